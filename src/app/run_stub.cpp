@@ -1,0 +1,7 @@
+// Temporary: replaced when the application and the terminal backend land.
+#include "app/run.h"
+
+namespace qb {
+int RunOnTerminal(int, char**) { return 0; }
+int RunApplication(Terminal&) { return 0; }
+}  // namespace qb

@@ -1,0 +1,18 @@
+// ErrorConsole: where the record store writes its catastrophic I/O error report. The
+// application connects it to the screen (lines at the cursor, then a key); tests record it.
+#pragma once
+
+#include <string_view>
+
+namespace qb {
+
+class ErrorConsole {
+ public:
+  virtual ~ErrorConsole() = default;
+  // Writes one line of text followed by a line break, at the cursor.
+  virtual void WriteLine(std::string_view text) = 0;
+  // Waits until a key is pressed.
+  virtual void WaitForKey() = 0;
+};
+
+}  // namespace qb
