@@ -1,0 +1,1 @@
+// Keeps a subsystem library without sources of its own buildable.
