@@ -3,5 +3,4 @@
 
 namespace qb {
 int RunOnTerminal(int, char**) { return 0; }
-int RunApplication(Terminal&) { return 0; }
 }  // namespace qb

@@ -1,0 +1,18 @@
+#include "app/colour_scheme.h"
+
+namespace qb {
+
+ColourScheme SchemeFor(bool colour) {
+  if (colour) return ColourScheme{};
+  ColourScheme m;
+  m.FrameColour = 15;
+  m.CardText = 7;    m.CardBack = 0;
+  m.ErrorText = 0;   m.ErrorBack = 7;
+  m.ListingText = 0; m.ListingBack = 7;
+  m.TitleText = 15;  m.TitleBack = 0;
+  m.MessageText = 0; m.MessageBack = 7;
+  m.PromptText = 0;  m.PromptBack = 7;
+  return m;
+}
+
+}  // namespace qb

@@ -1,0 +1,26 @@
+// DOS-style file names on this system. "A:\DATA\X.TXT": the drive letter stands for the
+// directory named by the environment variable QB_DRIVE_A (a letter with nothing set is a drive
+// with no disk in it); backslashes are directory separators. Printer ports "lpt1".."lpt3"
+// (also "prn") stand for what QB_LPT1..QB_LPT3 say: a path, or "|command" to pipe into.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace qb {
+
+// The host path of a DOS-style name; nullopt when its drive has no directory set.
+std::optional<std::string> HostPath(std::string_view dos_name);
+
+// 1..3 when the name is a printer port (lpt1..lpt3, prn = lpt1, case and a trailing ':'
+// ignored); 0 otherwise.
+int PrinterPortOf(std::string_view name);
+
+// True when the name is the screen ("con").
+bool IsConsoleName(std::string_view name);
+
+// What printer port n (1..3) is set to: empty when nothing is set.
+std::string PrinterPortSetting(int port);
+
+}  // namespace qb
