@@ -91,6 +91,12 @@ HeadlessTerminal& HeadlessTerminal::Then(std::function<void()> fn) {
 
 std::string HeadlessTerminal::Line(int y) const { return TextAt(1, y, kScreenCols); }
 
+std::string HeadlessTerminal::LineOf(const CellBuffer& cells, int y) {
+  std::string s;
+  for (int x = 1; x <= kScreenCols; ++x) s.push_back(static_cast<char>(cells.at(x, y).ch));
+  return s;
+}
+
 std::string HeadlessTerminal::TextAt(int x, int y, int length) const {
   std::string s;
   for (int i = 0; i < length && x + i <= kScreenCols; ++i) s.push_back(static_cast<char>(cells_.at(x + i, y).ch));
@@ -101,6 +107,7 @@ void HeadlessTerminal::Present(const CellBuffer& cells, const CursorState& curso
   cells_ = cells;
   cursor_ = cursor;
   ++presents_;
+  if (present_hook_) present_hook_(cells_);
 }
 
 TermEvent HeadlessTerminal::Poll(int timeout_ms) {

@@ -45,6 +45,10 @@ class HeadlessTerminal : public Terminal {
   const std::vector<ToneRecord>& tones() const { return tones_; }
   int presents() const { return presents_; }
   bool restored() const { return restored_; }
+  // Called with every presented screen, for tests that look at screens shown only briefly.
+  void SetPresentHook(std::function<void(const CellBuffer&)> hook) { present_hook_ = std::move(hook); }
+  // Line y of a cell buffer as PC bytes.
+  static std::string LineOf(const CellBuffer& cells, int y);
 
   // The clock: starts at 2026-12-19 12:00:00 unless set.
   void SetClock(const DateTime& when);
@@ -75,6 +79,7 @@ class HeadlessTerminal : public Terminal {
   CursorState cursor_;
   std::vector<ToneRecord> tones_;
   int presents_ = 0;
+  std::function<void(const CellBuffer&)> present_hook_;
   bool restored_ = false;
   int pointer_x_ = 40, pointer_y_ = 13;  // where the scripted pointer is
   bool pointer_shown_ = false;

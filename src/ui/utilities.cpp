@@ -77,7 +77,10 @@ int CopyFile(std::string_view source, std::string_view target) {
       close(out);
       throw ProgramAbort{err, "read error copying " + std::string(source)};
     }
-    if (got == 0) break;
+    if (got == 0) {
+      put = 0;  // the final empty block is "written" as well
+      break;
+    }
     put = write(out, block, static_cast<std::size_t>(got));
     if (put < 0) put = 0;  // a failed write (a full disk) counts as a short one
     if (put < got) break;
