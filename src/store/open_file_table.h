@@ -1,0 +1,105 @@
+// OpenFileTable: the one place where the store opens and closes operating-system files. It
+// keeps at most `limit` files open, keyed by the exact name the caller gave, reuses an open
+// file when the same name is asked for again and closes the least recently used one when it
+// needs room. Every open and reuse stamps the entry from the shared UseCounter; the victim is
+// the entry with the smallest stamp, kept first in a list in stamp order.
+//
+// Every file operation is checked as soon as it is performed. A failure is never returned:
+// CheckFileOperation writes the five-line I/O error report to the ErrorConsole, waits for a
+// key and throws ProgramAbort{0, report}. Damaged files are reported the same way, as a READ
+// failure with kErrorDamagedFile.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+#include "store/error_console.h"
+#include "store/file_error.h"
+#include "store/use_counter.h"
+
+namespace qb {
+
+class TextFile;
+struct OpenFileEntry;
+
+// The caller's handle on an untyped (record) file opened by the table. Valid until the next
+// call to the table; the page pool binds one for each disk access it makes.
+class UntypedFile {
+ public:
+  bool IsOpen() const { return entry_ != nullptr; }
+  std::uint32_t record_size() const;
+  // Size of the file in whole records.
+  std::int64_t SizeInRecords() const;
+  // Positions on record `record`: 0, or EINVAL for a negative record number.
+  int Seek(std::int64_t record);
+  // Reads or writes one record at the position set by Seek, and moves past it. The result is
+  // 0 or an error number: the system's errno, kErrorPastEndOfFile for a record that is not
+  // wholly inside the file, ENOSPC for a short write.
+  int ReadRecord(void* destination);
+  int WriteRecord(const void* source);
+
+ private:
+  friend class OpenFileTable;
+  OpenFileEntry* entry_ = nullptr;
+  std::int64_t position_ = 0;
+};
+
+class OpenFileTable {
+ public:
+  explicit OpenFileTable(UseCounter& counter, ErrorConsole* console = nullptr);
+  ~OpenFileTable();  // closes every file without checking
+  OpenFileTable(const OpenFileTable&) = delete;
+  OpenFileTable& operator=(const OpenFileTable&) = delete;
+
+  void set_console(ErrorConsole* console) { console_ = console; }
+  ErrorConsole* console() const { return console_; }
+
+  void CloseFile(std::string_view name);
+  void OpenUntypedFile(std::string_view name, UntypedFile& handle, std::uint32_t record_size);
+  void RewriteUntypedFile(std::string_view name, UntypedFile& handle, std::uint32_t record_size);
+  void OpenTextFile(std::string_view name, TextFile& handle);
+  void RewriteTextFile(std::string_view name, TextFile& handle);
+  void SetMaxOpenFiles(std::uint8_t limit);
+  void CloseAllFiles();
+
+  // Returns when `error` is 0; otherwise reports (routine cut to 50, file to 80 characters)
+  // and does not return.
+  void CheckFileOperation(std::string_view routine, std::string_view file, FileOperation op,
+                          int error);
+  [[noreturn]] void ReportCatastrophicError(const FileErrorReport& report);
+  // A damaged file: reported as a READ failure with kErrorDamagedFile.
+  [[noreturn]] void ReportDamagedFile(std::string_view routine, std::string_view file);
+
+  std::uint8_t limit() const { return limit_; }
+  std::uint8_t open_count() const { return open_count_; }
+  bool IsOpen(std::string_view name) const;
+  // Names in the table, most recently added first (the order CloseAllFiles closes them).
+  std::string OpenNamesForTest() const;
+
+ private:
+  struct NameHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+  };
+  OpenFileEntry* Find(std::string_view name) const;
+  OpenFileEntry* AcquireSlot();
+  void AddEntry(OpenFileEntry* e, std::string_view name);
+  void RemoveEntry(OpenFileEntry* e);
+  void Stamp(OpenFileEntry* e);
+  OpenFileEntry* LeastRecentlyUsed() const;
+  void CloseEntry(OpenFileEntry* e);
+
+  UseCounter& counter_;
+  ErrorConsole* console_;
+  OpenFileEntry* head_;      // sentinel of the list in order of addition (first = newest)
+  OpenFileEntry* lru_head_;  // sentinel of the list in stamp order (first = oldest)
+  OpenFileEntry* reserve_;
+  bool reserve_in_use_ = false;
+  std::uint8_t open_count_ = 0;
+  std::uint8_t limit_ = 1;
+  std::unordered_map<std::string, OpenFileEntry*, NameHash, std::equal_to<>> by_name_;
+};
+
+}  // namespace qb

@@ -1,0 +1,128 @@
+// PagePool: every store file (data, index and list overflow files) is read and written in
+// 512-byte pages through this pool; page n lies at byte 512 × n. The pool holds at most
+// `limit` pages in memory, keyed by the exact file name and page number, and writes a changed
+// (dirty) page back when its buffer is needed for another page, when flushed, or at once in
+// write-through mode. Files are opened only through the OpenFileTable.
+//
+// Which buffer is given up when the pool is full is the least recently used one (smallest use
+// stamp); buffers are kept in stamp order so that choice costs O(1). Buffers also stay in 199
+// hash buckets, bucket (page + sum of the name's character codes as 16 bits) mod 199, with new
+// buffers at the head of their chain: flushing and shrinking the pool visit buffers in that
+// bucket order. Lookups go through a hash index.
+//
+// Failures end the program through the table's I/O error report ("WriteToDisk" and
+// "ReadFromDisk"); a page read beyond the end of its file is one of them.
+//
+// The file-level operations on whole store files live here too: FilePresent, CreateStoreFile,
+// EraseStoreFile, UniqueFileName, ReadHeader and WriteHeader.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <random>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "store/open_file_table.h"
+#include "store/use_counter.h"
+
+namespace qb {
+
+inline constexpr int kPageSize = 512;
+
+class PagePool {
+ public:
+  PagePool(OpenFileTable& table, UseCounter& counter, std::mt19937& random);
+  ~PagePool();  // releases the buffers without writing them
+  PagePool(const PagePool&) = delete;
+  PagePool& operator=(const PagePool&) = delete;
+
+  // Copies the page into `destination` (512 bytes), reading it from the file if not held.
+  void ReadPage(std::string_view name, std::int32_t page, std::uint8_t* destination);
+  // Exactly ReadPage without the copy: the pool's own bytes of the page. The pointer is valid
+  // only until the next call to the pool (or to anything that uses it).
+  const std::uint8_t* ViewPage(std::string_view name, std::int32_t page);
+  // Holds the 512 source bytes as that page, dirty; writes it at once under write-through.
+  void WritePage(std::string_view name, std::int32_t page, const std::uint8_t* source);
+  // True if the page is held or lies inside the file (page < file size in whole pages).
+  bool PageExists(std::string_view name, std::int32_t page);
+
+  void FlushAllBuffers();
+  void FlushFileBuffers(std::string_view name);
+  // Forget pages without writing them, dirty or not. Pages not held: nothing.
+  void DropPage(std::string_view name, std::int32_t page);
+  void DropFileBuffers(std::string_view name);
+  // 0 is ignored; a limit below the number held writes back and gives up buffers.
+  void SetMaxBufferPages(std::uint16_t limit);
+  void SetWriteThrough(bool on) { write_through_ = on; }
+  bool WriteThrough() const { return write_through_; }
+  std::uint16_t max_buffer_pages() const { return limit_; }
+  std::uint16_t buffers_held() const { return held_; }
+  bool IsHeld(std::string_view name, std::int32_t page) const;
+  bool IsDirty(std::string_view name, std::int32_t page) const;
+
+  // Store files.
+  bool FilePresent(std::string_view name) const;
+  void CreateStoreFile(std::string_view name);
+  void EraseStoreFile(std::string_view name);
+  // directory + "xxx" + a random number 1..65534 right-aligned in five characters + extension,
+  // a name FilePresent does not find.
+  std::string UniqueFileName(std::string_view directory, std::string_view extension);
+  // The first n (≤ 512) bytes of page 0; WriteHeader replaces them, keeping the rest.
+  void ReadHeader(std::string_view name, std::uint8_t* destination, std::size_t n);
+  void WriteHeader(std::string_view name, const std::uint8_t* source, std::size_t n);
+
+  OpenFileTable& table() { return table_; }
+  // Reports a damaged file (READ, kErrorDamagedFile) through the table; does not return.
+  [[noreturn]] void ReportDamagedFile(std::string_view routine, std::string_view name) {
+    table_.ReportDamagedFile(routine, name);
+  }
+
+  // Bucket of a page: (page + 16-bit sum of the name's character codes) mod 199.
+  static int BucketOf(std::string_view name, std::int32_t page);
+
+ private:
+  struct FileState;
+  struct Buffer;
+  class PageIndex;
+
+  FileState* Intern(std::string_view name);
+  FileState* FindFile(std::string_view name) const;
+  Buffer* Lookup(const FileState* f, std::int32_t page) const;
+  Buffer* FindBuffer();  // a free buffer for a page not held (may evict)
+  void Attach(Buffer* b, FileState* f, std::int32_t page);
+  void Detach(Buffer* b);
+  void Release(Buffer* b);
+  void Touch(Buffer* b);
+  void WriteToDisk(Buffer* b);
+  void ReadFromDisk(FileState* f, std::int32_t page, Buffer* b);
+  void DropBuffer(Buffer* b);
+  void FlushFile(FileState* f);
+  Buffer* NewBuffer();
+
+  OpenFileTable& table_;
+  UseCounter& counter_;
+  std::mt19937& random_;
+  struct NameHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+  };
+  std::unordered_map<std::string, std::unique_ptr<FileState>, NameHash, std::equal_to<>> files_;
+  std::vector<FileState*> file_list_;  // by id
+  mutable FileState* last_file_ = nullptr;
+  std::unique_ptr<PageIndex> index_;
+  Buffer* buckets_[200] = {};
+  Buffer* lru_head_ = nullptr;  // oldest
+  Buffer* lru_tail_ = nullptr;  // newest
+  Buffer* free_ = nullptr;      // released buffers kept for reuse
+  Buffer* reserve_ = nullptr;
+  bool reserve_in_use_ = false;
+  std::uint16_t held_ = 0;
+  std::uint16_t limit_ = 256;
+  bool write_through_ = false;
+  UntypedFile handle_;
+};
+
+}  // namespace qb

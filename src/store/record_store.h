@@ -1,0 +1,174 @@
+// RecordStore: the database engine under every file of the program, one object owning the
+// open-file table, the page buffer pool and the random generator behind temporary names. Its
+// operations name the file on every call, e.g. store.GetDataRecord("card.dat", r, card) and
+// store.AddToList(r, list). Nothing is returned on file failure: the I/O error report is shown
+// on the ErrorConsole and ProgramAbort{0, ...} is thrown (see open_file_table.h).
+//
+// After construction: at most 1 file open, 256 page buffers, write-through off, the random
+// generator seeded from the time of day. The application then calls SetMaxOpenFiles(4) and
+// sizes the pool from AvailableMemoryForBuffers().
+#pragma once
+
+#include <cstdint>
+#include <random>
+#include <span>
+#include <string>
+#include <string_view>
+#include <type_traits>
+
+#include "store/bitmap.h"
+#include "store/data_file.h"
+#include "store/error_console.h"
+#include "store/file_error.h"
+#include "store/open_file_table.h"
+#include "store/page_pool.h"
+#include "store/record_list.h"
+#include "store/text_file.h"
+#include "store/use_counter.h"
+
+namespace qb {
+
+// Byte-for-byte record types (CardRecord, NotePadRecord, ...) may be passed as records.
+template <typename T>
+concept ByteRecord = std::is_trivially_copyable_v<T> && !std::is_pointer_v<T> &&
+                     std::has_unique_object_representations_v<T>;
+
+class RecordStore {
+ public:
+  explicit RecordStore(ErrorConsole* console = nullptr);
+  RecordStore(ErrorConsole* console, std::uint32_t random_seed);
+  RecordStore(const RecordStore&) = delete;
+  RecordStore& operator=(const RecordStore&) = delete;
+
+  void set_console(ErrorConsole* console) { table_.set_console(console); }
+
+  // Memory to size the pool by: the platform's available memory, capped at
+  // 25,000 + 65,535 × 512 bytes so that the page count derived from it fits 16 bits.
+  static std::int32_t AvailableMemoryForBuffers();
+  static constexpr std::int32_t kMemoryCap = 25000 + 65535 * 512;
+
+  // ---- Open-file table and I/O error report ----
+  void CloseFile(std::string_view name) { table_.CloseFile(name); }
+  void OpenUntypedFile(std::string_view name, UntypedFile& handle, std::uint32_t record_size) {
+    table_.OpenUntypedFile(name, handle, record_size);
+  }
+  void RewriteUntypedFile(std::string_view name, UntypedFile& handle, std::uint32_t record_size) {
+    table_.RewriteUntypedFile(name, handle, record_size);
+  }
+  void OpenTextFile(std::string_view name, TextFile& handle) { table_.OpenTextFile(name, handle); }
+  void RewriteTextFile(std::string_view name, TextFile& handle) { table_.RewriteTextFile(name, handle); }
+  void SetMaxOpenFiles(std::uint8_t limit) { table_.SetMaxOpenFiles(limit); }
+  void CloseAllFiles() { table_.CloseAllFiles(); }
+  void CheckFileOperation(std::string_view routine, std::string_view file, FileOperation op,
+                          int error) {
+    table_.CheckFileOperation(routine, file, op, error);
+  }
+  [[noreturn]] void ReportCatastrophicError(const FileErrorReport& report) {
+    table_.ReportCatastrophicError(report);
+  }
+
+  // ---- Page buffer pool and store files ----
+  void ReadPage(std::string_view name, std::int32_t page, std::uint8_t* destination) {
+    pool_.ReadPage(name, page, destination);
+  }
+  void WritePage(std::string_view name, std::int32_t page, const std::uint8_t* source) {
+    pool_.WritePage(name, page, source);
+  }
+  bool PageExists(std::string_view name, std::int32_t page) { return pool_.PageExists(name, page); }
+  void FlushAllBuffers() { pool_.FlushAllBuffers(); }
+  void FlushFileBuffers(std::string_view name) { pool_.FlushFileBuffers(name); }
+  void DropPage(std::string_view name, std::int32_t page) { pool_.DropPage(name, page); }
+  void DropFileBuffers(std::string_view name) { pool_.DropFileBuffers(name); }
+  void SetMaxBufferPages(std::uint16_t limit) { pool_.SetMaxBufferPages(limit); }
+  void SetWriteThrough(bool on) { pool_.SetWriteThrough(on); }
+  bool WriteThrough() const { return pool_.WriteThrough(); }
+  bool FilePresent(std::string_view name) const { return pool_.FilePresent(name); }
+  void CreateStoreFile(std::string_view name) { pool_.CreateStoreFile(name); }
+  void EraseStoreFile(std::string_view name) { pool_.EraseStoreFile(name); }
+  std::string UniqueFileName(std::string_view directory, std::string_view extension) {
+    return pool_.UniqueFileName(directory, extension);
+  }
+  void ReadHeader(std::string_view name, std::uint8_t* destination, std::size_t n) {
+    pool_.ReadHeader(name, destination, n);
+  }
+  void WriteHeader(std::string_view name, const std::uint8_t* source, std::size_t n) {
+    pool_.WriteHeader(name, source, n);
+  }
+
+  // ---- Record lists ----
+  void CreateList(RecordList& list) { qb::CreateList(list); }
+  void AddToList(RecordNumber r, RecordList& list) { qb::AddToList(pool_, r, list); }
+  void DeleteCurrentFromList(RecordList& list) { qb::DeleteCurrentFromList(pool_, list); }
+  void DestroyList(RecordList& list) { qb::DestroyList(pool_, list); }
+  RecordNumber FirstInList(RecordList& list) { return qb::FirstInList(pool_, list); }
+  RecordNumber LastInList(RecordList& list) { return qb::LastInList(pool_, list); }
+  RecordNumber NextInList(RecordList& list) { return qb::NextInList(pool_, list); }
+  RecordNumber PrevInList(RecordList& list) { return qb::PrevInList(pool_, list); }
+  RecordNumber CurrentInList(const RecordList& list) const { return qb::CurrentInList(list); }
+  std::int32_t ListSize(const RecordList& list) const { return qb::ListSize(list); }
+  void CopyList(const RecordList& source, RecordList& destination) {
+    qb::CopyList(pool_, source, destination);
+  }
+  void IntersectLists(const RecordList& a, const RecordList& b, RecordList& c) {
+    qb::IntersectLists(pool_, a, b, c, intersect_map_limit);
+  }
+  // Largest byte map IntersectLists builds; above it, it works without the map.
+  std::size_t intersect_map_limit = kDefaultIntersectMapLimit;
+
+  // ---- Data files and the bitmap ----
+  void CreateDataFile(std::string_view name, std::uint16_t record_length) {
+    qb::CreateDataFile(pool_, name, record_length);
+  }
+  RecordNumber AddDataRecord(std::string_view name, std::span<const std::uint8_t> record) {
+    return qb::AddDataRecord(pool_, name, record);
+  }
+  void GetDataRecord(std::string_view name, RecordNumber r, std::span<std::uint8_t> destination) {
+    qb::GetDataRecord(pool_, name, r, destination);
+  }
+  void StoreDataRecord(std::string_view name, RecordNumber r, std::span<const std::uint8_t> record) {
+    qb::StoreDataRecord(pool_, name, r, record);
+  }
+  template <ByteRecord T>
+  RecordNumber AddDataRecord(std::string_view name, const T& record) {
+    return AddDataRecord(name, std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(&record), sizeof(T)));
+  }
+  template <ByteRecord T>
+  void GetDataRecord(std::string_view name, RecordNumber r, T& destination) {
+    GetDataRecord(name, r, std::span<std::uint8_t>(reinterpret_cast<std::uint8_t*>(&destination), sizeof(T)));
+  }
+  template <ByteRecord T>
+  void StoreDataRecord(std::string_view name, RecordNumber r, const T& record) {
+    StoreDataRecord(name, r, std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(&record), sizeof(T)));
+  }
+  void DeleteDataRecord(std::string_view name, RecordNumber r) { qb::DeleteDataRecord(pool_, name, r); }
+  void ListDataRecords(std::string_view name, RecordList& list) { qb::ListDataRecords(pool_, name, list); }
+  RecordNumber LastRecordNumber(std::string_view name) { return qb::LastRecordNumber(pool_, name); }
+  std::int32_t ClaimNumber(std::string_view name, std::int32_t first, std::int32_t& last, std::int32_t n) {
+    return qb::ClaimNumber(pool_, name, first, last, n);
+  }
+  void SetUseBit(std::string_view name, std::int32_t first, std::int32_t n, int value) {
+    qb::SetUseBit(pool_, name, first, n, value);
+  }
+  int GetUseBit(std::string_view name, std::int32_t first, std::int32_t n) {
+    return qb::GetUseBit(pool_, name, first, n);
+  }
+  void ShiftPages(std::string_view name, std::int32_t& first, std::int32_t& last, std::int32_t d) {
+    qb::ShiftPages(pool_, name, first, last, d);
+  }
+
+  // ---- Index files ----
+  // (the index operations are added here by the index files' code)
+
+  // ---- Parts, for the layers built on the store ----
+  OpenFileTable& table() { return table_; }
+  PagePool& pool() { return pool_; }
+  UseCounter& counter() { return counter_; }
+
+ private:
+  UseCounter counter_;
+  std::mt19937 random_;
+  OpenFileTable table_;
+  PagePool pool_;
+};
+
+}  // namespace qb

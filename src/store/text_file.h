@@ -1,0 +1,52 @@
+// TextFile: the caller's handle on a text file that the open-file table has opened. It is
+// bound by OpenTextFile (reading) or RewriteTextFile (writing) and reads and writes the table's
+// file directly; what it wrote reaches the file at the latest when the table closes the entry.
+// A handle stays usable only while its entry stays in the table: once the table closes the
+// entry (CloseFile, CloseAllFiles, or room needed for another file) the handle is unbound and
+// its operations fail with EBADF. Handles are not copyable; destroying one unbinds it.
+//
+// Errors are not thrown: an operation that fails records the system's error number, which
+// TakeError() returns (and clears), for the caller to pass to CheckFileOperation.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace qb {
+
+struct TextFileState;
+class OpenFileTable;
+
+class TextFile {
+ public:
+  TextFile() = default;
+  ~TextFile();
+  TextFile(const TextFile&) = delete;
+  TextFile& operator=(const TextFile&) = delete;
+
+  bool IsOpen() const { return state_ != nullptr; }
+
+  // Writing (a file bound by RewriteTextFile).
+  void Write(std::string_view text);
+  void Write(char c) { Write(std::string_view(&c, 1)); }
+  // The text, then the line end CR LF.
+  void WriteLine(std::string_view text = {});
+
+  // Reading (a file bound by OpenTextFile). Reads the next line without its line end (LF,
+  // CR LF or a lone CR); false, with the line emptied, when the file has no more characters.
+  bool ReadLine(std::string& line);
+  // True when no character is left to read (or the handle is not bound).
+  bool AtEnd();
+
+  // The error number of the first failure since the last call, then 0 again; 0 when none.
+  int TakeError();
+
+ private:
+  friend class OpenFileTable;
+  friend struct TextFileState;
+  bool FillBuffer();
+  TextFileState* state_ = nullptr;
+  int unbound_error_ = 0;
+};
+
+}  // namespace qb
