@@ -280,6 +280,7 @@ struct KeyCase {
   std::vector<int> keys;
   Picks result;
 };
+void PrintTo(const KeyCase& c, std::ostream* os) { *os << c.name; }
 
 class MenuKeys : public MenuTest, public ::testing::WithParamInterface<KeyCase> {};
 
@@ -348,6 +349,7 @@ struct BareCase {
   std::vector<int> keys;
   Picks result;
 };
+void PrintTo(const BareCase& c, std::ostream* os) { *os << c.name; }
 
 class BareTitles : public MenuTest, public ::testing::WithParamInterface<BareCase> {};
 
@@ -490,6 +492,7 @@ struct BadCase {
   std::string message;
   std::uint8_t bar_column = 1;
 };
+void PrintTo(const BadCase& c, std::ostream* os) { *os << c.name; }
 
 std::vector<std::string> Titles(int n, int subs_each, const std::string& title = "Menu") {
   std::vector<std::string> e;
