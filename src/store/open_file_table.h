@@ -90,6 +90,7 @@ class OpenFileTable {
   void Stamp(OpenFileEntry* e);
   OpenFileEntry* LeastRecentlyUsed() const;
   void CloseEntry(OpenFileEntry* e);
+  static void BindText(OpenFileEntry* e, TextFile& handle);
 
   UseCounter& counter_;
   ErrorConsole* console_;

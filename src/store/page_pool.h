@@ -42,7 +42,8 @@ class PagePool {
   // Copies the page into `destination` (512 bytes), reading it from the file if not held.
   void ReadPage(std::string_view name, std::int32_t page, std::uint8_t* destination);
   // Exactly ReadPage without the copy: the pool's own bytes of the page. The pointer is valid
-  // only until the next call to the pool (or to anything that uses it).
+  // only until the next call to the pool (or to anything that uses it); it may be passed as
+  // the source of WritePage.
   const std::uint8_t* ViewPage(std::string_view name, std::int32_t page);
   // Holds the 512 source bytes as that page, dirty; writes it at once under write-through.
   void WritePage(std::string_view name, std::int32_t page, const std::uint8_t* source);
@@ -123,6 +124,7 @@ class PagePool {
   std::uint16_t limit_ = 256;
   bool write_through_ = false;
   UntypedFile handle_;
+  std::uint8_t scratch_[kPageSize];
 };
 
 }  // namespace qb

@@ -1,0 +1,213 @@
+#include "store/index_file.h"
+
+#include <cstring>
+
+#include "store/bitmap.h"
+#include "store/file_error.h"
+#include "store/index_key.h"
+
+namespace qb {
+
+void IndexFile::Open(std::string_view name, std::string_view routine,
+                     std::uint8_t* checked_header) {
+  name_ = name;
+  routine_ = routine;
+  checked_ = checked_header;
+  std::uint8_t raw[kIndexHeaderSize];
+  pool_.ReadHeader(name, raw, kIndexHeaderSize);
+  header_.Decode(raw);
+  k_ = header_.key_length;
+  capacity_ = NodeCapacity(k_);
+  CheckHeader();
+}
+
+void IndexFile::Attach(std::string_view name, std::string_view routine,
+                       const IndexHeader& header) {
+  name_ = name;
+  routine_ = routine;
+  checked_ = nullptr;
+  header_ = header;
+  k_ = header_.key_length;
+  capacity_ = NodeCapacity(k_);
+}
+
+void IndexFile::CheckHeader() {
+  const IndexHeader& h = header_;
+  auto node_page = [&](std::int32_t n) { return n >= 1 && n < h.first_bitmap; };
+  if (h.key_length == 0) Damaged(kErrorIndexHeader);
+  if (h.first_bitmap < 1 || h.last_bitmap < h.first_bitmap) Damaged(kErrorIndexHeader);
+  if (!node_page(h.root) || !node_page(h.first_leaf) || !node_page(h.last_leaf))
+    Damaged(kErrorIndexHeader);
+  if (h.lowest_free < 1 || h.lowest_free > h.first_bitmap) Damaged(kErrorIndexHeader);
+  if (std::int64_t(h.first_bitmap) + (h.lowest_free - 1) / 4096 > h.last_bitmap)
+    Damaged(kErrorIndexHeader);
+  // The length test costs a look at the file; a header already found sound is not retested.
+  if (checked_ != nullptr && std::memcmp(checked_, h.raw, kIndexHeaderSize) == 0) return;
+  if (!pool_.PageExists(name_, h.last_bitmap)) Damaged(kErrorIndexHeader);
+  if (checked_ != nullptr) std::memcpy(checked_, h.raw, kIndexHeaderSize);
+}
+
+void IndexFile::WriteHeader() {
+  std::uint8_t raw[kIndexHeaderSize];
+  header_.Encode(raw);
+  pool_.WriteHeader(name_, raw, kIndexHeaderSize);
+  // What this store writes is sound; the pool holds its bitmap pages.
+  if (checked_ != nullptr) std::memcpy(checked_, raw, kIndexHeaderSize);
+}
+
+void IndexFile::Damaged(std::uint16_t error) {
+  FileErrorReport report;
+  report.routine.assign(routine_);
+  report.file.assign(name_);
+  report.operation = FileOperation::kRead;
+  report.error = error;
+  pool_.table().ReportCatastrophicError(report);
+}
+
+void IndexFile::CheckPage(const std::uint8_t* page) {
+  IndexNode node = Node(page);
+  if (!node.is_inner() && !node.is_leaf()) Damaged(kErrorNodeType);
+  if (node.count() > capacity_) Damaged(kErrorNodeCount);
+  std::int32_t prev = node.prev(), next = node.next();
+  if (prev != 0) CheckNodeNumber(prev);
+  if (next != 0) CheckNodeNumber(next);
+}
+
+void IndexFile::ReadNode(std::int32_t n, std::uint8_t* destination) {
+  CheckNodeNumber(n);
+  pool_.ReadPage(name_, n, destination);
+  CheckPage(destination);
+}
+
+const std::uint8_t* IndexFile::ViewNode(std::int32_t n) {
+  CheckNodeNumber(n);
+  const std::uint8_t* page = pool_.ViewPage(name_, n);
+  CheckPage(page);
+  return page;
+}
+
+std::int32_t IndexFile::AllocateNode() {
+  const std::int32_t n = header_.lowest_free;
+  // The header's lowest free number must be a free node number at or below the bitmap.
+  if (n < 1 || n > header_.first_bitmap) Damaged(kErrorIndexHeader);
+  if (GetUseBit(pool_, name_, header_.first_bitmap, n) != 0) Damaged(kErrorIndexHeader);
+  header_.lowest_free = ClaimNumber(pool_, name_, header_.first_bitmap, header_.last_bitmap, n);
+  if (n == header_.first_bitmap) {
+    ShiftPages(pool_, name_, header_.first_bitmap, header_.last_bitmap,
+               GrowthDistance(header_.first_bitmap, 1));
+  }
+  return n;
+}
+
+void IndexFile::ReleaseNode(std::int32_t n) {
+  SetUseBit(pool_, name_, header_.first_bitmap, n, 0);
+  pool_.DropPage(name_, n);
+  if (n < header_.lowest_free) header_.lowest_free = n;
+}
+
+std::int32_t IndexFile::NewNode(std::int32_t previous, std::int32_t next, std::uint8_t type) {
+  const std::int32_t n = AllocateNode();
+  std::memset(scratch_, 0, sizeof scratch_);
+  scratch_[510] = type;
+  WriteNode(n, scratch_);
+
+  ReadNode(n, scratch_);
+  IndexNode node = Node(scratch_);
+  node.set_prev(previous);
+  node.set_next(next);
+  WriteNode(n, scratch_);
+
+  if (previous != 0) {
+    ReadNode(previous, scratch_);
+    Node(scratch_).set_next(n);
+    WriteNode(previous, scratch_);
+  } else if (type == kLeafNode) {
+    header_.first_leaf = n;
+  }
+  if (next != 0) {
+    ReadNode(next, scratch_);
+    Node(scratch_).set_prev(n);
+    WriteNode(next, scratch_);
+  } else if (type == kLeafNode) {
+    header_.last_leaf = n;
+  }
+  return n;
+}
+
+void IndexFile::UnlinkNode(std::int32_t n) {
+  ReadNode(n, scratch_);
+  IndexNode node = Node(scratch_);
+  const std::int32_t p = node.prev(), q = node.next();
+  const bool leaf = node.is_leaf();
+  if (p != 0) {
+    ReadNode(p, scratch_);
+    Node(scratch_).set_next(q);
+    WriteNode(p, scratch_);
+  } else if (leaf) {
+    header_.first_leaf = q;
+  }
+  if (q != 0) {
+    ReadNode(q, scratch_);
+    Node(scratch_).set_prev(p);
+    WriteNode(q, scratch_);
+  } else if (leaf) {
+    header_.last_leaf = p;
+  }
+  ReleaseNode(n);
+}
+
+std::int32_t IndexFile::ChildFor(const IndexNode& inner, const std::uint8_t* key,
+                                 std::size_t key_size) {
+  int i = inner.LowerBound(key, key_size, header_.key_type);
+  // Position 0 (an empty node) and c + 1 both name the trailing pointer.
+  std::int32_t child = inner.pointer(i == 0 ? 1 : i);
+  CheckNodeNumber(child);
+  return child;
+}
+
+std::int32_t IndexFile::FindLeaf(std::int32_t n, const std::uint8_t* key, std::size_t key_size) {
+  for (int depth = 0; depth < kMaxIndexDepth; ++depth) {
+    IndexNode node = Node(ViewNode(n));
+    if (!node.is_inner()) return n;
+    n = ChildFor(node, key, key_size);
+  }
+  Damaged(kErrorNodeLoop);
+}
+
+void CreateIndexFile(PagePool& pool, std::string_view name, std::uint8_t key_length,
+                     std::uint8_t key_type) {
+  pool.CreateStoreFile(name);
+  std::uint8_t page[kIndexPageSize] = {};
+  pool.WritePage(name, 0, page);
+  pool.WritePage(name, 1, page);
+  std::uint8_t raw[kIndexHeaderSize];
+  pool.ReadHeader(name, raw, kIndexHeaderSize);
+
+  IndexHeader h;
+  h.Decode(raw);
+  h.SetVersion();
+  h.lowest_free = 1;
+  h.first_bitmap = 1;
+  h.last_bitmap = 1;
+  h.kind = 0;
+  h.key_length = key_length;
+  h.raw[277] = 0;
+
+  IndexFile file(pool);
+  file.Attach(name, "CreateIndexFile", h);
+  const std::int32_t root = file.NewNode(0, 0, kInnerNode);
+  file.header().root = root;
+  file.header().first_leaf = 0;
+  file.header().last_leaf = 0;
+  const std::int32_t leaf = file.NewNode(0, 0, kLeafNode);
+
+  pool.ReadPage(name, root, page);
+  PutI32(page, leaf);
+  pool.WritePage(name, root, page);
+
+  file.header().key_type = key_type;
+  std::memset(file.header().raw + 291, 0, 6);
+  file.WriteHeader();
+}
+
+}  // namespace qb

@@ -1,0 +1,112 @@
+// IndexFile: one index file for the length of one index operation. Open reads and checks the
+// 297-byte header (layout in index_node.h); the node operations read, write, allocate, link
+// and release nodes through the page pool, with the header kept in memory until WriteHeader.
+//
+// Damage never goes further than the check that finds it: every node read is checked for its
+// number (a node page, 1 up to the first bitmap page), its type, its entry count and its
+// neighbour numbers, and descents and chain walks are bounded. What fails is reported through
+// the I/O error report as a READ failure naming the file and the index operation, with one of
+// the error numbers below, and the program ends (ProgramAbort).
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "store/index_node.h"
+#include "store/page_pool.h"
+
+namespace qb {
+
+// Error numbers of damaged index files (the system's own numbers lie far below).
+// The header contradicts itself or the file: key length 0, a node number of the header (root,
+// first or last leaf) that is not a node page, the lowest free node number outside 1..first
+// bitmap page or already in use, bitmap pages out of order or past the end of the file.
+inline constexpr std::uint16_t kErrorIndexHeader = 1010;
+// A node whose type is neither inner (1) nor leaf (2), or an inner node where the leaf chain
+// or a level chain must go on with a leaf, or the other way round.
+inline constexpr std::uint16_t kErrorNodeType = 1011;
+// A node holding more entries than its capacity.
+inline constexpr std::uint16_t kErrorNodeCount = 1012;
+// A child, previous or next pointer that is not a node page of the file.
+inline constexpr std::uint16_t kErrorNodePointer = 1013;
+// A chain that loops: a walk along a level visiting more nodes than the file has node pages,
+// or a descent deeper than kMaxIndexDepth levels.
+inline constexpr std::uint16_t kErrorNodeLoop = 1014;
+// A full node that cannot be split because its key length leaves room for only one entry
+// (K above 245); writing the second entry would run past the entry area.
+inline constexpr std::uint16_t kErrorKeyTooLong = 1015;
+
+// No tree this store writes comes near this height: each level needs the one below it to
+// have been split again and again.
+inline constexpr int kMaxIndexDepth = 64;
+
+class IndexFile {
+ public:
+  explicit IndexFile(PagePool& pool) : pool_(pool) {}
+
+  // Binds the file and reads its header; `routine` names the operation in damage reports.
+  // `checked_header` (297 bytes, may be null) is the header last found sound for this file:
+  // when the one read is equal, the test of the file's length is skipped. On return it holds
+  // the header read.
+  void Open(std::string_view name, std::string_view routine, std::uint8_t* checked_header);
+  // Binds the file with a header given as is (a new file), without checks.
+  void Attach(std::string_view name, std::string_view routine, const IndexHeader& header);
+  void WriteHeader();
+
+  std::string_view name() const { return name_; }
+  IndexHeader& header() { return header_; }
+  int key_length() const { return k_; }
+  int capacity() const { return capacity_; }
+  std::uint8_t key_type() const { return header_.key_type; }
+
+  // Node access. The number is checked before the page is touched, the page after it is read.
+  void ReadNode(std::int32_t n, std::uint8_t* destination);
+  const std::uint8_t* ViewNode(std::int32_t n);  // valid until the next pool call
+  void WriteNode(std::int32_t n, const std::uint8_t* source) { pool_.WritePage(name_, n, source); }
+  IndexNode Node(std::uint8_t* page) const { return IndexNode(page, k_); }
+  IndexNode Node(const std::uint8_t* page) const {
+    return IndexNode(const_cast<std::uint8_t*>(page), k_);
+  }
+
+  // The node operations of the file format.
+  std::int32_t AllocateNode();
+  void ReleaseNode(std::int32_t n);
+  std::int32_t NewNode(std::int32_t previous, std::int32_t next, std::uint8_t type);
+  void UnlinkNode(std::int32_t n);
+  // The child an inner node routes the key to: the pointer at LowerBound (the trailing child
+  // after the last entry, the pointer at byte 0 for an empty node). Checked.
+  std::int32_t ChildFor(const IndexNode& inner, const std::uint8_t* key, std::size_t key_size);
+  // Descends from node n while the node is inner; returns the first that is not (a leaf).
+  std::int32_t FindLeaf(std::int32_t n, const std::uint8_t* key, std::size_t key_size);
+
+  // Number of node pages (1 .. first bitmap page - 1): the bound of every chain walk.
+  std::int32_t node_pages() const { return header_.first_bitmap - 1; }
+  void CheckNodeNumber(std::int32_t n) {
+    if (n < 1 || n >= header_.first_bitmap) Damaged(kErrorNodePointer);
+  }
+  // A node split needs room for two entries.
+  void CheckSplit() {
+    if (capacity_ < 2) Damaged(kErrorKeyTooLong);
+  }
+  [[noreturn]] void Damaged(std::uint16_t error);
+
+ private:
+  void CheckHeader();
+  void CheckPage(const std::uint8_t* page);
+
+  PagePool& pool_;
+  std::string_view name_;
+  std::string_view routine_;
+  std::uint8_t* checked_ = nullptr;  // the caller's copy of the last header found sound
+  IndexHeader header_;
+  int k_ = 1;
+  int capacity_ = 0;
+  std::uint8_t scratch_[kIndexPageSize] = {};
+};
+
+// A new index file with an empty root (node 1) leading to one empty leaf (node 2), replacing
+// any file of that name: four pages, header, root, leaf and bitmap.
+void CreateIndexFile(PagePool& pool, std::string_view name, std::uint8_t key_length,
+                     std::uint8_t key_type);
+
+}  // namespace qb

@@ -1,0 +1,46 @@
+// OpenFileEntry and TextFileState: the open-file table's entries, shared by the table and the
+// handles it binds. Internal to the store.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace qb {
+
+class TextFile;
+
+// A text file's own state: descriptor, direction, buffer, first error. The bound caller's
+// handle points here; the table unbinds it when the entry closes.
+struct TextFileState {
+  static constexpr std::size_t kBufferSize = 4096;
+  int fd = -1;
+  bool writing = false;
+  std::size_t pos = 0;  // next character to read / number buffered for writing
+  std::size_t end = 0;  // characters in the buffer when reading
+  int error = 0;        // first failure not yet taken
+  TextFile* handle = nullptr;
+  char buffer[kBufferSize];
+
+  // Writes out what is buffered; 0 or the error number.
+  int Flush();
+  void Fail(int e) {
+    if (error == 0) error = e;
+  }
+};
+
+struct OpenFileEntry {
+  std::string name;
+  std::uint64_t stamp = 0;
+  OpenFileEntry* prev = nullptr;  // list in order of addition
+  OpenFileEntry* next = nullptr;
+  OpenFileEntry* lru_prev = nullptr;  // list in stamp order
+  OpenFileEntry* lru_next = nullptr;
+  std::uint8_t kind = 1;  // 1 = untyped, 0 = text
+  int fd = -1;
+  std::uint32_t record_size = 512;
+  std::int64_t size_bytes = 0;  // an untyped file's size, kept up to date by its writes
+  std::unique_ptr<TextFileState> text;
+};
+
+}  // namespace qb

@@ -1,0 +1,377 @@
+#include "store/open_file_table.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <new>
+
+#include "platform/program_end.h"
+#include "store/open_file_entry.h"
+#include "store/text_file.h"
+
+namespace qb {
+
+namespace {
+
+int OpenFd(const std::string& name, int flags) {
+  int fd;
+  do {
+    fd = ::open(name.c_str(), flags | O_CLOEXEC, 0666);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+std::int64_t FdSize(int fd) {
+  struct stat st;
+  if (::fstat(fd, &st) != 0) return 0;
+  return st.st_size;
+}
+
+}  // namespace
+
+// ---- UntypedFile ----
+
+std::uint32_t UntypedFile::record_size() const { return entry_ ? entry_->record_size : 0; }
+
+std::int64_t UntypedFile::SizeInRecords() const {
+  if (entry_ == nullptr || entry_->record_size == 0) return 0;
+  return entry_->size_bytes / entry_->record_size;
+}
+
+int UntypedFile::Seek(std::int64_t record) {
+  if (entry_ == nullptr) return EBADF;
+  if (record < 0) return EINVAL;
+  position_ = record;
+  return 0;
+}
+
+int UntypedFile::ReadRecord(void* destination) {
+  if (entry_ == nullptr) return EBADF;
+  std::size_t size = entry_->record_size;
+  off_t offset = static_cast<off_t>(position_) * static_cast<off_t>(size);
+  auto* out = static_cast<char*>(destination);
+  std::size_t done = 0;
+  while (done < size) {
+    ssize_t n = ::pread(entry_->fd, out + done, size - done, offset + static_cast<off_t>(done));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    if (n == 0) return kErrorPastEndOfFile;
+    done += static_cast<std::size_t>(n);
+  }
+  ++position_;
+  return 0;
+}
+
+int UntypedFile::WriteRecord(const void* source) {
+  if (entry_ == nullptr) return EBADF;
+  std::size_t size = entry_->record_size;
+  off_t offset = static_cast<off_t>(position_) * static_cast<off_t>(size);
+  auto* in = static_cast<const char*>(source);
+  std::size_t done = 0;
+  while (done < size) {
+    ssize_t n = ::pwrite(entry_->fd, in + done, size - done, offset + static_cast<off_t>(done));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    if (n == 0) return ENOSPC;
+    done += static_cast<std::size_t>(n);
+  }
+  std::int64_t end = static_cast<std::int64_t>(offset) + static_cast<std::int64_t>(size);
+  if (end > entry_->size_bytes) entry_->size_bytes = end;
+  ++position_;
+  return 0;
+}
+
+// ---- OpenFileTable ----
+
+OpenFileTable::OpenFileTable(UseCounter& counter, ErrorConsole* console)
+    : counter_(counter), console_(console) {
+  head_ = new OpenFileEntry;
+  head_->prev = head_->next = head_;
+  lru_head_ = new OpenFileEntry;
+  lru_head_->lru_prev = lru_head_->lru_next = lru_head_;
+  reserve_ = new OpenFileEntry;
+  SetMaxOpenFiles(1);
+}
+
+OpenFileTable::~OpenFileTable() {
+  while (head_->next != head_) {
+    OpenFileEntry* e = head_->next;
+    if (e->text && e->text->writing) e->text->Flush();
+    if (e->text && e->text->handle) e->text->handle->state_ = nullptr;
+    if (e->fd >= 0) ::close(e->fd);
+    RemoveEntry(e);
+  }
+  delete reserve_;
+  delete lru_head_;
+  delete head_;
+}
+
+OpenFileEntry* OpenFileTable::Find(std::string_view name) const {
+  auto it = by_name_.find(name);
+  return it == by_name_.end() ? nullptr : it->second;
+}
+
+bool OpenFileTable::IsOpen(std::string_view name) const { return Find(name) != nullptr; }
+
+std::string OpenFileTable::OpenNamesForTest() const {
+  std::string out;
+  for (OpenFileEntry* e = head_->next; e != head_; e = e->next) {
+    if (!out.empty()) out += ' ';
+    out += e->name;
+  }
+  return out;
+}
+
+void OpenFileTable::Stamp(OpenFileEntry* e) {
+  e->stamp = counter_.Next();
+  // The newest stamp goes to the end of the stamp-ordered list.
+  e->lru_prev->lru_next = e->lru_next;
+  e->lru_next->lru_prev = e->lru_prev;
+  e->lru_prev = lru_head_->lru_prev;
+  e->lru_next = lru_head_;
+  lru_head_->lru_prev->lru_next = e;
+  lru_head_->lru_prev = e;
+}
+
+OpenFileEntry* OpenFileTable::LeastRecentlyUsed() const {
+  OpenFileEntry* e = lru_head_->lru_next;
+  return e == lru_head_ ? nullptr : e;
+}
+
+OpenFileEntry* OpenFileTable::AcquireSlot() {
+  if (open_count_ >= limit_) {
+    if (OpenFileEntry* victim = LeastRecentlyUsed()) CloseEntry(victim);
+  }
+  if (auto* e = new (std::nothrow) OpenFileEntry) return e;
+  // No memory for a new entry: the reserve, or the slot of the least recently used file.
+  if (open_count_ == 0) {
+    reserve_in_use_ = true;
+    return reserve_;
+  }
+  OpenFileEntry* victim = LeastRecentlyUsed();
+  bool was_reserve = victim == reserve_;
+  CloseEntry(victim);
+  if (was_reserve) {
+    reserve_in_use_ = true;
+    return reserve_;
+  }
+  if (auto* e = new (std::nothrow) OpenFileEntry) return e;  // the memory just released
+  if (!reserve_in_use_) {
+    reserve_in_use_ = true;
+    return reserve_;
+  }
+  return new OpenFileEntry;
+}
+
+void OpenFileTable::AddEntry(OpenFileEntry* e, std::string_view name) {
+  e->name.assign(name);
+  e->prev = head_;
+  e->next = head_->next;
+  head_->next->prev = e;
+  head_->next = e;
+  // Not yet stamped: it joins the stamp order as the oldest until Stamp moves it.
+  e->lru_next = lru_head_->lru_next;
+  e->lru_prev = lru_head_;
+  lru_head_->lru_next->lru_prev = e;
+  lru_head_->lru_next = e;
+  by_name_.emplace(e->name, e);
+  ++open_count_;
+}
+
+void OpenFileTable::RemoveEntry(OpenFileEntry* e) {
+  e->prev->next = e->next;
+  e->next->prev = e->prev;
+  e->lru_prev->lru_next = e->lru_next;
+  e->lru_next->lru_prev = e->lru_prev;
+  by_name_.erase(e->name);
+  --open_count_;
+  if (e == reserve_) {
+    reserve_in_use_ = false;
+    e->text.reset();
+    e->fd = -1;
+    e->size_bytes = 0;
+  } else {
+    delete e;
+  }
+}
+
+// Closes and removes the entry, then checks the close (the entry is gone before a report, so
+// that the shutdown does not meet it again).
+void OpenFileTable::CloseEntry(OpenFileEntry* e) {
+  int error = 0;
+  FileOperation op = FileOperation::kClose;
+  if (e->text) {
+    // A failure of the caller's reads or writes that was never taken is reported now.
+    if (e->text->error != 0) {
+      error = e->text->error;
+      op = e->text->writing ? FileOperation::kWrite : FileOperation::kRead;
+    } else if (e->text->writing) {
+      error = e->text->Flush();
+    }
+    if (e->text->handle) {
+      e->text->handle->state_ = nullptr;
+      e->text->handle = nullptr;
+    }
+  }
+  if (e->fd >= 0 && ::close(e->fd) != 0 && error == 0 && errno != EINTR) error = errno;
+  e->fd = -1;
+  std::string name = e->name;
+  RemoveEntry(e);
+  CheckFileOperation("CloseFile", name, op, error);
+}
+
+void OpenFileTable::CloseFile(std::string_view name) {
+  if (OpenFileEntry* e = Find(name)) CloseEntry(e);
+}
+
+void OpenFileTable::RewriteUntypedFile(std::string_view name, UntypedFile& handle,
+                                       std::uint32_t record_size) {
+  CloseFile(name);
+  OpenFileEntry* e = AcquireSlot();
+  AddEntry(e, name);
+  CheckFileOperation("RewriteUntypedFile", name, FileOperation::kAssign, 0);
+  int fd = OpenFd(e->name, O_RDWR | O_CREAT | O_TRUNC);
+  if (fd < 0) {
+    int error = errno;
+    RemoveEntry(e);
+    CheckFileOperation("RewriteUntypedFile", name, FileOperation::kRewrite, error);
+  }
+  e->fd = fd;
+  e->kind = 1;
+  e->record_size = record_size == 0 ? 1 : record_size;
+  e->size_bytes = 0;
+  Stamp(e);
+  handle.entry_ = e;
+  handle.position_ = 0;
+}
+
+void OpenFileTable::OpenUntypedFile(std::string_view name, UntypedFile& handle,
+                                    std::uint32_t record_size) {
+  OpenFileEntry* e = Find(name);
+  if (e == nullptr) {
+    e = AcquireSlot();
+    AddEntry(e, name);
+    CheckFileOperation("OpenUntypedFile", name, FileOperation::kAssign, 0);
+    int fd = OpenFd(e->name, O_RDWR);
+    if (fd < 0) {
+      int error = errno;
+      RemoveEntry(e);
+      CheckFileOperation("OpenUntypedFile", name, FileOperation::kReset, error);
+    }
+    e->fd = fd;
+    e->kind = 1;
+    e->record_size = record_size == 0 ? 1 : record_size;
+    e->size_bytes = FdSize(fd);
+  }
+  Stamp(e);
+  handle.entry_ = e;
+  handle.position_ = 0;
+}
+
+void OpenFileTable::RewriteTextFile(std::string_view name, TextFile& handle) {
+  CloseFile(name);
+  OpenFileEntry* e = AcquireSlot();
+  AddEntry(e, name);
+  CheckFileOperation("RewriteUntypedFile", name, FileOperation::kAssign, 0);
+  int fd = OpenFd(e->name, O_WRONLY | O_CREAT | O_TRUNC);
+  if (fd < 0) {
+    int error = errno;
+    RemoveEntry(e);
+    CheckFileOperation("RewriteTextFile", name, FileOperation::kRewrite, error);
+  }
+  e->fd = fd;
+  e->kind = 0;
+  e->text = std::make_unique<TextFileState>();
+  e->text->fd = fd;
+  e->text->writing = true;
+  Stamp(e);
+  BindText(e, handle);
+}
+
+void OpenFileTable::OpenTextFile(std::string_view name, TextFile& handle) {
+  OpenFileEntry* e = Find(name);
+  if (e == nullptr) {
+    e = AcquireSlot();
+    AddEntry(e, name);
+    CheckFileOperation("OpenUntypedFile", name, FileOperation::kAssign, 0);
+    int fd = OpenFd(e->name, O_RDONLY);
+    if (fd < 0) {
+      int error = errno;
+      RemoveEntry(e);
+      CheckFileOperation("OpenTextFile", name, FileOperation::kReset, error);
+    }
+    e->fd = fd;
+    e->kind = 0;
+    e->text = std::make_unique<TextFileState>();
+    e->text->fd = fd;
+    e->text->writing = false;
+  }
+  Stamp(e);
+  // A reused entry keeps its position; a handle not yet bound to it is bound so that it can
+  // read on from there.
+  if (e->text && e->text->handle != &handle) BindText(e, handle);
+}
+
+void OpenFileTable::BindText(OpenFileEntry* e, TextFile& handle) {
+  TextFileState* state = e->text.get();
+  if (handle.state_ != nullptr && handle.state_ != state) handle.state_->handle = nullptr;
+  if (state->handle != nullptr && state->handle != &handle) state->handle->state_ = nullptr;
+  state->handle = &handle;
+  handle.state_ = state;
+  handle.unbound_error_ = 0;
+}
+
+void OpenFileTable::SetMaxOpenFiles(std::uint8_t limit) {
+  if (limit == 0) return;
+  while (open_count_ > limit) CloseEntry(LeastRecentlyUsed());
+  limit_ = limit;
+}
+
+void OpenFileTable::CloseAllFiles() {
+  while (head_->next != head_) CloseEntry(head_->next);
+}
+
+void OpenFileTable::CheckFileOperation(std::string_view routine, std::string_view file,
+                                       FileOperation op, int error) {
+  if (error == 0) return;
+  FileErrorReport report;
+  report.routine.assign(routine);
+  report.file.assign(file);
+  report.operation = op;
+  report.error = static_cast<std::uint16_t>(error);
+  ReportCatastrophicError(report);
+}
+
+void OpenFileTable::ReportDamagedFile(std::string_view routine, std::string_view file) {
+  CheckFileOperation(routine, file, FileOperation::kRead, kErrorDamagedFile);
+  throw ProgramAbort{0, "unreachable"};
+}
+
+void OpenFileTable::ReportCatastrophicError(const FileErrorReport& report) {
+  std::string lines[5] = {
+      "Catestrophic I/O error --->> " + std::to_string(report.error),
+      "Operation being performed was a " + std::string(FileOperationWord(report.operation)) +
+          " operation",
+      "Error Occurred when attempting to access " + report.file.str(),
+      "Error Occurred in the " + report.routine.str() + " routine",
+      "Press any key to continue",
+  };
+  if (console_ != nullptr) {
+    for (const std::string& line : lines) console_->WriteLine(line);
+    console_->WaitForKey();
+  }
+  std::string reason;
+  for (const std::string& line : lines) {
+    reason += line;
+    reason += '\n';
+  }
+  throw ProgramAbort{0, reason};
+}
+
+}  // namespace qb

@@ -1,0 +1,176 @@
+#include "store/record_list.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace qb {
+
+namespace {
+
+std::int32_t PageOfEntry(std::int32_t n) { return (n - 1) / kListPageEntries + 1; }
+std::int32_t SlotOfEntry(std::int32_t n) { return (n - 1) % kListPageEntries + 1; }
+
+void LoadPage(PagePool& pool, RecordList& list, std::int32_t page) {
+  list.current_page = page;
+  pool.ReadPage(list.overflow_name.view(), page, list.page.data());
+}
+
+// Calls f(entry) for every entry of the list, first to last, walking a copy of its
+// descriptor so that the list itself is not changed.
+template <typename F>
+void ForEachEntry(PagePool& pool, const RecordList& list, F f) {
+  if (list.count <= kListPageEntries) {
+    for (std::int32_t i = 1; i <= list.count; ++i) f(list.Slot(i));
+    return;
+  }
+  RecordList walk = list;
+  for (std::int32_t i = 1; i <= walk.count; ++i) f(i == 1 ? FirstInList(pool, walk) : NextInList(pool, walk));
+}
+
+}  // namespace
+
+void CreateList(RecordList& list) {
+  list.overflow_name.assign("");
+  list.current_page = 1;
+  list.position = 0;
+  list.count = 0;
+  list.page.fill(0);
+}
+
+void AddToList(PagePool& pool, RecordNumber r, RecordList& list) {
+  if (list.count == 0) {
+    list.count = list.position = 1;
+    list.SetSlot(1, r);
+    return;
+  }
+  list.position = list.count;
+  std::int32_t last_page = PageOfEntry(list.count);
+  if (last_page != list.current_page) LoadPage(pool, list, last_page);
+  if (list.count % kListPageEntries == 0) {
+    if (list.current_page == 1) {
+      // The 129th entry: the list moves its pages to an overflow file.
+      std::string name = pool.UniqueFileName("", ".LRF");
+      list.overflow_name.assign(name);
+      pool.CreateStoreFile(name);
+      pool.WritePage(name, 1, list.page.data());
+    }
+    ++list.current_page;
+    list.page.fill(0);
+  }
+  ++list.count;
+  ++list.position;
+  list.SetSlot(SlotOfEntry(list.position), r);
+  if (list.current_page > 1) pool.WritePage(list.overflow_name.view(), list.current_page, list.page.data());
+}
+
+void DestroyList(PagePool& pool, RecordList& list) {
+  list.current_page = 1;
+  list.position = 0;
+  list.count = 0;
+  list.page.fill(0);
+  if (!list.overflow_name.empty()) {
+    std::string name = list.overflow_name.str();
+    list.overflow_name.assign("");
+    pool.EraseStoreFile(name);
+  }
+}
+
+RecordNumber FirstInList(PagePool& pool, RecordList& list) {
+  if (list.count == 0) return 0;
+  list.position = 1;
+  if (list.current_page != 1) LoadPage(pool, list, 1);
+  return list.Slot(1);
+}
+
+RecordNumber LastInList(PagePool& pool, RecordList& list) {
+  if (list.count == 0) return 0;
+  list.position = list.count;
+  std::int32_t page = PageOfEntry(list.count);
+  if (page != list.current_page) LoadPage(pool, list, page);
+  return list.Slot(SlotOfEntry(list.count));
+}
+
+RecordNumber NextInList(PagePool& pool, RecordList& list) {
+  if (list.position == list.count || list.position == 0) return 0;
+  if (list.position % kListPageEntries == 0) LoadPage(pool, list, list.current_page + 1);
+  ++list.position;
+  return list.Slot(SlotOfEntry(list.position));
+}
+
+RecordNumber PrevInList(PagePool& pool, RecordList& list) {
+  if (list.position <= 1) return 0;
+  if ((list.position - 1) % kListPageEntries == 0) LoadPage(pool, list, list.current_page - 1);
+  --list.position;
+  return list.Slot(SlotOfEntry(list.position));
+}
+
+void DeleteCurrentFromList(PagePool& pool, RecordList& list) {
+  std::int32_t p = list.position;
+  RecordList rebuilt;
+  CreateList(rebuilt);
+  std::int32_t i = 0;
+  ForEachEntry(pool, list, [&](RecordNumber r) {
+    if (++i != p) AddToList(pool, r, rebuilt);
+  });
+  if (p == list.count) {
+    rebuilt.current_page = 1;
+    rebuilt.position = 0;
+  } else {
+    rebuilt.current_page = list.current_page;
+    rebuilt.position = p;
+  }
+  DestroyList(pool, list);
+  list = rebuilt;
+  if (!list.overflow_name.empty()) LoadPage(pool, list, list.current_page);
+}
+
+void CopyList(PagePool& pool, const RecordList& source, RecordList& destination) {
+  if (&source == &destination) return;
+  destination = source;
+  if (source.count <= kListPageEntries) return;
+  std::string name = pool.UniqueFileName("", ".LRF");
+  destination.overflow_name.assign(name);
+  pool.CreateStoreFile(name);
+  std::uint8_t buffer[kPageSize];
+  std::int32_t last_page = PageOfEntry(source.count);
+  for (std::int32_t page = 1; page <= last_page; ++page) {
+    pool.ReadPage(source.overflow_name.view(), page, buffer);
+    pool.WritePage(name, page, buffer);
+  }
+  LoadPage(pool, destination, destination.current_page);
+}
+
+void IntersectLists(PagePool& pool, const RecordList& a, const RecordList& b, RecordList& c,
+                    std::size_t map_limit) {
+  CreateList(c);
+  RecordNumber largest = 0, smallest = 1;
+  auto measure = [&](RecordNumber e) {
+    largest = std::max(largest, e);
+    smallest = std::min(smallest, e);
+  };
+  ForEachEntry(pool, a, measure);
+  std::vector<RecordNumber> sorted_b;
+  bool use_map = smallest >= 1 && std::size_t(largest) + 1 <= map_limit;
+  if (use_map) {
+    ForEachEntry(pool, b, measure);
+    use_map = smallest >= 1 && std::size_t(largest) + 1 <= map_limit;
+  }
+  if (use_map) {
+    std::vector<std::uint8_t> map(std::size_t(largest) + 1, 0);
+    ForEachEntry(pool, b, [&](RecordNumber e) { map[std::size_t(e)] = 1; });
+    ForEachEntry(pool, a, [&](RecordNumber e) {
+      if (map[std::size_t(e)]) AddToList(pool, e, c);
+    });
+    return;
+  }
+  // Without the map: B's entries sorted, looked up by binary search.
+  sorted_b.reserve(std::size_t(std::max<std::int32_t>(b.count, 0)));
+  ForEachEntry(pool, b, [&](RecordNumber e) { sorted_b.push_back(e); });
+  std::sort(sorted_b.begin(), sorted_b.end());
+  ForEachEntry(pool, a, [&](RecordNumber e) {
+    if (std::binary_search(sorted_b.begin(), sorted_b.end(), e)) AddToList(pool, e, c);
+  });
+}
+
+}  // namespace qb
