@@ -165,10 +165,15 @@ std::int32_t IndexFile::ChildFor(const IndexNode& inner, const std::uint8_t* key
   return child;
 }
 
-std::int32_t IndexFile::FindLeaf(std::int32_t n, const std::uint8_t* key, std::size_t key_size) {
+std::int32_t IndexFile::FindLeaf(std::int32_t n, const std::uint8_t* key, std::size_t key_size,
+                                 const std::uint8_t** page) {
   for (int depth = 0; depth < kMaxIndexDepth; ++depth) {
-    IndexNode node = Node(ViewNode(n));
-    if (!node.is_inner()) return n;
+    const std::uint8_t* bytes = ViewNode(n);
+    IndexNode node = Node(bytes);
+    if (!node.is_inner()) {
+      if (page != nullptr) *page = bytes;
+      return n;
+    }
     n = ChildFor(node, key, key_size);
   }
   Damaged(kErrorNodeLoop);

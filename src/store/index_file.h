@@ -76,8 +76,10 @@ class IndexFile {
   // The child an inner node routes the key to: the pointer at LowerBound (the trailing child
   // after the last entry, the pointer at byte 0 for an empty node). Checked.
   std::int32_t ChildFor(const IndexNode& inner, const std::uint8_t* key, std::size_t key_size);
-  // Descends from node n while the node is inner; returns the first that is not (a leaf).
-  std::int32_t FindLeaf(std::int32_t n, const std::uint8_t* key, std::size_t key_size);
+  // Descends from node n while the node is inner; returns the first that is not (a leaf),
+  // with its page as the pool holds it (valid until the next pool call).
+  std::int32_t FindLeaf(std::int32_t n, const std::uint8_t* key, std::size_t key_size,
+                        const std::uint8_t** page = nullptr);
 
   // Number of node pages (1 .. first bitmap page - 1): the bound of every chain walk.
   std::int32_t node_pages() const { return header_.first_bitmap - 1; }

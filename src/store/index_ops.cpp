@@ -1,0 +1,469 @@
+#include "store/index_ops.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace qb {
+
+// What the engine remembers of one index file between calls.
+struct IndexEngine::Known {
+  // The header last found sound (all zero: none; a zero header is never sound).
+  std::uint8_t checked_header[kIndexHeaderSize] = {};
+  // Record numbers that may have an entry: every number inserted since the set was made, and
+  // the numbers found in the leaves then. Numbers outside 1 .. kLimit - 1 are always "may".
+  bool presence_known = false;
+  std::vector<std::uint64_t> presence;
+  static constexpr RecordNumber kLimit = RecordNumber(1) << 24;
+
+  bool MayHold(RecordNumber r) const {
+    if (r < 1 || r >= kLimit) return true;
+    std::size_t w = std::size_t(r) >> 6;
+    return w < presence.size() && ((presence[w] >> (r & 63)) & 1) != 0;
+  }
+  void Add(RecordNumber r) {
+    if (r < 1 || r >= kLimit) return;
+    std::size_t w = std::size_t(r) >> 6;
+    if (w >= presence.size()) presence.resize(std::max(w + 1, presence.size() * 2));
+    presence[w] |= std::uint64_t(1) << (r & 63);
+  }
+};
+
+IndexEngine::IndexEngine(PagePool& pool)
+    : pool_(pool), file_(pool), path_(new Level[kMaxIndexDepth]) {}
+
+IndexEngine::~IndexEngine() = default;
+
+IndexEngine::Known& IndexEngine::KnownFor(std::string_view name) {
+  if (last_known_ != nullptr && last_name_ == name) return *last_known_;
+  auto it = known_.find(std::string(name));
+  if (it == known_.end()) it = known_.emplace(std::string(name), std::make_unique<Known>()).first;
+  last_name_.assign(name);
+  last_known_ = it->second.get();
+  return *last_known_;
+}
+
+void IndexEngine::Forget(std::string_view name) {
+  if (last_known_ != nullptr && last_name_ == name) last_known_ = nullptr;
+  known_.erase(std::string(name));
+}
+
+void IndexEngine::LoadKey(std::span<const std::uint8_t> key) {
+  std::size_t n = std::min<std::size_t>(key.size(), sizeof key_);
+  if (n != 0) std::memcpy(key_, key.data(), n);
+  std::memset(key_ + n, 0, sizeof key_ - n);
+}
+
+bool IndexEngine::MayHold(Known& known, std::string_view name, RecordNumber r) {
+  if (!known.presence_known) {
+    // One walk of the leaves makes the set for a file this engine did not create.
+    file_.Open(name, "InsertKey", known.checked_header);
+    std::int32_t first = file_.header().first_leaf;
+    Walk(first, ViewLeaf(first), 1, nullptr, [&](const std::uint8_t*, std::int32_t p) {
+      known.Add(p);
+      return Step::kSkip;
+    });
+    known.presence_known = true;
+  }
+  return known.MayHold(r);
+}
+
+// ---- Creating ----
+
+void IndexEngine::CreateIndexFile(std::string_view name, std::uint8_t key_length,
+                                  std::uint8_t key_type) {
+  Forget(name);
+  qb::CreateIndexFile(pool_, name, key_length, key_type);
+  KnownFor(name).presence_known = true;  // empty
+}
+
+// ---- Inserting ----
+
+void IndexEngine::InsertKey(std::string_view name, RecordNumber r,
+                            std::span<const std::uint8_t> key) {
+  Known& known = KnownFor(name);
+  LoadKey(key);
+  if (r == 0) {
+    DeleteAll(name, "DeleteKey", known);
+  } else if (!skip_absent_pairs || MayHold(known, name, r)) {
+    DeletePair(name, "DeleteKey", known, r);
+  }
+  file_.Open(name, "InsertKey", known.checked_header);
+  InsertUnderRoot(r);
+  file_.WriteHeader();
+  known.Add(r);
+}
+
+int IndexEngine::Descend() {
+  std::int32_t n = file_.header().root;
+  for (int depth = 0; depth < kMaxIndexDepth; ++depth) {
+    Level& level = path_[depth];
+    file_.ReadNode(n, level.page);
+    level.node = n;
+    IndexNode a = file_.Node(level.page);
+    if (!a.is_inner()) return depth;
+    n = file_.ChildFor(a, key_, std::size_t(file_.key_length()));
+  }
+  file_.Damaged(kErrorNodeLoop);
+}
+
+// The insertion walks down to the leaf, then back up: a node split below puts its new left
+// neighbour's entry into the node above, which may split in turn.
+void IndexEngine::InsertUnderRoot(RecordNumber r) {
+  const std::size_t k = std::size_t(file_.key_length());
+  const std::uint8_t type = file_.key_type();
+  const int capacity = file_.capacity();
+  const int depth = Descend();
+
+  // The leaf.
+  std::int32_t s = 0;
+  {
+    Level& level = path_[depth];
+    const std::int32_t n = level.node;
+    IndexNode a = file_.Node(level.page);
+    if (a.count() < capacity) {
+      a.InsertEntry(key_, r, 0, type);
+    } else {
+      file_.CheckSplit();
+      const std::int32_t t = file_.NewNode(a.prev(), n, kLeafNode);
+      file_.ReadNode(n, level.page);
+      file_.ReadNode(t, t_page_);
+      IndexNode left = file_.Node(t_page_);
+      SplitNode(a, left);
+      if (KeyOrder(key_, k, a.key(1), k, type) > 0) {
+        a.InsertEntry(key_, r, 0, type);
+      } else {
+        left.InsertEntry(key_, r, 0, type);
+      }
+      file_.WriteNode(t, t_page_);
+      s = t;
+    }
+    file_.WriteNode(n, level.page);
+  }
+
+  // The inner nodes above it, while a split below gives them a new entry.
+  for (int d = depth - 1; d >= 0 && s != 0; --d) {
+    Level& level = path_[d];
+    const std::int32_t n = level.node;
+    IndexNode a = file_.Node(level.page);
+    file_.ReadNode(s, s_page_);
+    IndexNode split = file_.Node(s_page_);
+    if (split.count() == 0) file_.Damaged(kErrorNodeCount);
+    std::memcpy(separator_, split.key(split.count()), k);
+    const std::int32_t old = split.next();
+    std::int32_t result = 0;
+    if (a.count() < capacity) {
+      a.InsertEntry(separator_, s, old, type);
+    } else {
+      file_.CheckSplit();
+      const std::int32_t t = file_.NewNode(a.prev(), n, kInnerNode);
+      file_.ReadNode(n, level.page);
+      file_.ReadNode(t, t_page_);
+      IndexNode left = file_.Node(t_page_);
+      SplitNode(a, left);
+      int order = KeyOrder(separator_, k, a.key(1), k, type);
+      bool into_left = order < 0;
+      if (order == 0) {
+        for (int i = 1; i <= left.count() && !into_left; ++i) into_left = left.pointer(i) == old;
+      }
+      (into_left ? left : a).InsertEntry(separator_, s, old, type);
+      file_.WriteNode(t, t_page_);
+      result = t;
+    }
+    file_.WriteNode(n, level.page);
+    s = result;
+  }
+
+  // The root was split: a new root above the old one and its new left neighbour.
+  if (s != 0) {
+    const std::int32_t t = file_.NewNode(0, 0, kInnerNode);
+    file_.header().root = t;
+    file_.ReadNode(t, t_page_);
+    file_.ReadNode(s, s_page_);
+    IndexNode root = file_.Node(t_page_);
+    IndexNode split = file_.Node(s_page_);
+    if (split.count() == 0) file_.Damaged(kErrorNodeCount);
+    root.set_pointer(1, split.next());
+    root.InsertEntry(split.key(split.count()), s, split.next(), type);
+    file_.WriteNode(t, t_page_);
+  }
+}
+
+// ---- Deleting ----
+
+void IndexEngine::DeleteKey(std::string_view name, RecordNumber r,
+                            std::span<const std::uint8_t> key) {
+  Known& known = KnownFor(name);
+  LoadKey(key);
+  if (r == 0) {
+    DeleteAll(name, "DeleteKey", known);
+  } else {
+    DeletePair(name, "DeleteKey", known, r);
+  }
+}
+
+void IndexEngine::DeletePair(std::string_view name, std::string_view routine, Known& known,
+                             RecordNumber r) {
+  file_.Open(name, routine, known.checked_header);
+  // A number the file cannot hold has nothing to remove; only the header is written.
+  if (!skip_absent_pairs || !known.presence_known || known.MayHold(r)) RemoveUnderRoot(r);
+  file_.WriteHeader();
+}
+
+void IndexEngine::DeleteAll(std::string_view name, std::string_view routine, Known& known) {
+  file_.Open(name, routine, known.checked_header);
+  CreateList(doomed_);
+  ScanEqual(doomed_);
+  // By count: a record number 0 in a damaged leaf is removed as a pair, not taken for "all".
+  const std::int32_t n = ListSize(doomed_);
+  for (std::int32_t i = 1; i <= n; ++i) {
+    RecordNumber r = i == 1 ? FirstInList(pool_, doomed_) : NextInList(pool_, doomed_);
+    DeletePair(name, routine, known, r);
+  }
+  DestroyList(pool_, doomed_);
+}
+
+// The deletion walks down to the leaf and removes the entry there, then back up: a node that
+// loses its only entry leaves its level (its entry above is removed in turn), and a node whose
+// largest key changed passes the new key up while it was the last entry of its parent.
+void IndexEngine::RemoveUnderRoot(RecordNumber r) {
+  const std::size_t k = std::size_t(file_.key_length());
+  const std::uint8_t type = file_.key_type();
+  const int depth = Descend();
+  Flags flags;
+  bool work = RemoveEntry(r, path_[depth].node, flags);
+  for (int d = depth - 1; d >= 0 && work; --d) {
+    Level& level = path_[d];
+    const std::int32_t child = path_[d + 1].node;
+    if (flags.remove) {
+      work = RemoveEntry(child, level.node, flags);
+      file_.UnlinkNode(child);
+    } else if (flags.update) {
+      IndexNode a = file_.Node(level.page);
+      const int c = a.count();
+      const int i = a.LowerBound(key_, k, type);
+      if (i >= 1 && i <= c && a.pointer(i) == child) {
+        file_.ReadNode(child, child_page_);
+        IndexNode below = file_.Node(child_page_);
+        if (below.count() > 0) a.set_key(i, below.key(below.count()));
+        file_.WriteNode(level.node, level.page);
+        flags.update = i == c;
+      } else {
+        flags.update = false;
+      }
+      work = flags.update;
+    } else {
+      work = false;
+    }
+  }
+}
+
+// Removes the entry with the key and pointer p from n's level, starting at n and going on
+// along the level through equal keys; n follows to the node where the entry is found.
+bool IndexEngine::RemoveEntry(std::int32_t p, std::int32_t& n, Flags& flags) {
+  const std::size_t k = std::size_t(file_.key_length());
+  const std::uint8_t type = file_.key_type();
+  flags = Flags{};
+  file_.ReadNode(n, entry_page_);
+  IndexNode node = file_.Node(entry_page_);
+  int c = node.count();
+  int i = node.LowerBound(key_, k, type);
+  if (i == 0 || i > c) return false;
+  const std::int32_t limit = file_.node_pages();
+  std::int32_t visited = 1;
+  for (;;) {
+    if (KeyOrder(node.key(i), k, key_, k, type) > 0) return false;
+    if (node.pointer(i) == p) {
+      if (c == 1 && node.next() != 0) {
+        flags.remove = true;  // the level above takes the node out whole
+        flags.update = true;
+        return true;
+      }
+      const bool was_last = i == c;
+      node.RemoveAt(i);
+      file_.WriteNode(n, entry_page_);
+      flags.update = was_last && c > 1 && node.next() != 0;
+      return true;
+    }
+    if (i < c) {
+      ++i;
+      continue;
+    }
+    const std::int32_t next = node.next();
+    if (next == 0) return false;
+    if (++visited > limit) file_.Damaged(kErrorNodeLoop);
+    const std::uint8_t level_type = node.type();
+    n = next;
+    file_.ReadNode(n, entry_page_);
+    if (node.type() != level_type) file_.Damaged(kErrorNodeType);
+    c = node.count();
+    if (c == 0) return false;
+    i = 1;
+  }
+}
+
+// ---- Scanning ----
+
+const std::uint8_t* IndexEngine::ViewLeaf(std::int32_t n) {
+  const std::uint8_t* page = file_.ViewNode(n);
+  if (!file_.Node(page).is_leaf()) file_.Damaged(kErrorNodeType);
+  return page;
+}
+
+// Takes entries from position i of the leaf on, crossing into the next leaves, until the chain
+// ends, a leaf has no entries, or `decide` says stop. A position past the leaf's entries goes
+// on with the next leaf (callers apply the rule that a walk with no start entry ends at once).
+template <typename Decide>
+void IndexEngine::Walk(std::int32_t, const std::uint8_t* page, int i, RecordList* list,
+                       Decide decide) {
+  const std::int32_t limit = file_.node_pages();
+  std::int32_t visited = 1;
+  for (;;) {
+    IndexNode node = file_.Node(page);
+    const int c = node.count();
+    int taken = 0;
+    bool stop = false;
+    for (; i <= c; ++i) {
+      Step step = decide(node.key(i), node.pointer(i));
+      if (step == Step::kStop) {
+        stop = true;
+        break;
+      }
+      if (step == Step::kTake) batch_[taken++] = node.pointer(i);
+    }
+    const std::int32_t next = node.next();
+    // The page may not outlive pool calls: the list's pages go through the pool too.
+    if (list != nullptr) {
+      for (int j = 0; j < taken; ++j) AddToList(pool_, batch_[j], *list);
+    }
+    if (stop || next == 0) return;
+    if (++visited > limit) file_.Damaged(kErrorNodeLoop);
+    page = ViewLeaf(next);
+    if (file_.Node(page).count() == 0) return;
+    i = 1;
+  }
+}
+
+void IndexEngine::ScanEqual(RecordList& list) {
+  const std::size_t k = std::size_t(file_.key_length());
+  const std::uint8_t type = file_.key_type();
+  const std::uint8_t* page = nullptr;
+  std::int32_t leaf = file_.FindLeaf(file_.header().root, key_, k, &page);
+  IndexNode node = file_.Node(page);
+  int i = node.LowerBound(key_, k, type);
+  if (i == 0 || i > node.count()) return;
+  Walk(leaf, page, i, &list, [&](const std::uint8_t* key, std::int32_t) {
+    return KeyOrder(key, k, key_, k, type) == 0 ? Step::kTake : Step::kStop;
+  });
+}
+
+void IndexEngine::ScanIndex(std::string_view name, std::span<const std::uint8_t> key,
+                            std::uint8_t condition, RecordList& list) {
+  CreateList(list);
+  Known& known = KnownFor(name);
+  LoadKey(key);
+  file_.Open(name, "ScanIndex", known.checked_header);
+  const std::size_t k = std::size_t(file_.key_length());
+  const std::uint8_t type = file_.key_type();
+  auto order = [&](const std::uint8_t* entry) { return KeyOrder(entry, k, key_, k, type); };
+  const std::int32_t first = file_.header().first_leaf;
+
+  // From the first leaf's first entry.
+  auto from_first = [&](auto decide) {
+    const std::uint8_t* page = ViewLeaf(first);
+    if (file_.Node(page).count() == 0) return;
+    Walk(first, page, 1, &list, decide);
+  };
+  switch (condition) {
+    case kScanAll:
+      from_first([](const std::uint8_t*, std::int32_t) { return Step::kTake; });
+      break;
+    case kScanBelow:
+      from_first([&](const std::uint8_t* e, std::int32_t) {
+        return order(e) < 0 ? Step::kTake : Step::kStop;
+      });
+      break;
+    case kScanNotAbove:
+      from_first([&](const std::uint8_t* e, std::int32_t) {
+        return order(e) <= 0 ? Step::kTake : Step::kStop;
+      });
+      break;
+    case kScanEqual:
+      ScanEqual(list);
+      break;
+    case kScanNotEqual:
+      from_first([&](const std::uint8_t* e, std::int32_t) {
+        return order(e) != 0 ? Step::kTake : Step::kSkip;
+      });
+      break;
+    case kScanNotBelow:
+    case kScanAbove: {
+      const std::uint8_t* page = nullptr;
+      std::int32_t leaf = file_.FindLeaf(file_.header().root, key_, k, &page);
+      IndexNode node = file_.Node(page);
+      int i = node.LowerBound(key_, k, type);
+      if (condition == kScanNotBelow) {
+        if (i == 0 || i > node.count()) return;
+        Walk(leaf, page, i, &list, [](const std::uint8_t*, std::int32_t) { return Step::kTake; });
+      } else {
+        // The first key above may lie in a later leaf, after keys equal to the key that end
+        // this one, so the walk goes on past the leaf's end and skips keys not above it.
+        if (i == 0) return;
+        Walk(leaf, page, i, &list, [&](const std::uint8_t* e, std::int32_t) {
+          return order(e) > 0 ? Step::kTake : Step::kSkip;
+        });
+      }
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+void IndexEngine::ScanIndexRange(std::string_view name, std::string_view text, std::uint8_t kind,
+                                 std::uint8_t position, RecordList& list) {
+  CreateList(list);
+  Known& known = KnownFor(name);
+  file_.Open(name, "ScanIndexRange", known.checked_header);
+  const std::size_t k = std::size_t(file_.key_length());
+  const std::uint8_t type = file_.key_type();
+  if (text.size() > 255) text = text.substr(0, 255);
+  const std::int32_t first = file_.header().first_leaf;
+
+  auto every_entry = [&](auto match) {
+    const std::uint8_t* page = ViewLeaf(first);
+    if (file_.Node(page).count() == 0) return;
+    Walk(first, page, 1, &list, [&](const std::uint8_t* e, std::int32_t) {
+      return match(KeyText(e, k)) ? Step::kTake : Step::kSkip;
+    });
+  };
+  switch (kind) {
+    case kMatchPrefix: {
+      text_key_[0] = std::uint8_t(text.size());
+      if (!text.empty()) std::memcpy(text_key_ + 1, text.data(), text.size());
+      const std::size_t size = text.size() + 1;
+      const std::uint8_t* page = nullptr;
+      std::int32_t leaf = file_.FindLeaf(file_.header().root, text_key_, size, &page);
+      IndexNode node = file_.Node(page);
+      int i = node.LowerBound(text_key_, size, type);
+      if (i == 0 || i > node.count()) return;
+      Walk(leaf, page, i, &list, [&](const std::uint8_t* e, std::int32_t) {
+        return KeyBeginsWith(KeyText(e, k), text) ? Step::kTake : Step::kStop;
+      });
+      break;
+    }
+    case kMatchInside:
+      if (position == 0) {
+        every_entry([&](std::string_view key) { return KeyContains(key, text); });
+      } else {
+        every_entry([&](std::string_view key) { return KeyMatchesAt(key, text, position); });
+      }
+      break;
+    case kMatchSuffix:
+      every_entry([&](std::string_view key) { return KeyEndsWith(key, text); });
+      break;
+    default:
+      break;
+  }
+}
+
+}  // namespace qb

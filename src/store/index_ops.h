@@ -1,0 +1,128 @@
+// IndexEngine: the operations the application performs on index files: insert a (key, record
+// number) pair, delete one pair or every pair of a key, and scan an index into a RecordList by
+// a condition on the key or by matching key text. Every call names the file and reads its
+// header first; calls that change the tree write the header back at their end.
+//
+// The tree (layout in index_node.h) is a B+ tree whose inner keys are the largest key under
+// each child. A pair is held at most once; equal keys of different records are kept most
+// recently inserted first. Insertion splits full nodes on the way back up (a full root gets a
+// new root above it); deletion removes emptied nodes, except the last node of each level, and
+// keeps the inner keys equal to the largest key below them. The tree never shrinks in height.
+//
+// InsertKey first deletes the pair it inserts. The engine remembers, per file name, which
+// record numbers may have an entry (every number inserted, plus those found by one walk of
+// the leaves the first time a file it did not create is changed), and skips that deletion for
+// a number that cannot have one: the result is the same, without a walk over every equal key.
+// What it remembers about a file is forgotten by Forget, which the store calls whenever the
+// pool drops, erases or recreates that file's pages.
+//
+// Damaged files end the program through the I/O error report (error numbers in index_file.h).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "store/index_file.h"
+#include "store/index_key.h"
+#include "store/page_pool.h"
+#include "store/record_list.h"
+
+namespace qb {
+
+// ScanIndex conditions.
+inline constexpr std::uint8_t kScanAll = 0;           // every entry, the key unused
+inline constexpr std::uint8_t kScanBelow = 1;         // key below the key
+inline constexpr std::uint8_t kScanNotAbove = 2;      // key not above the key
+inline constexpr std::uint8_t kScanEqual = 3;         // key equal to the key
+inline constexpr std::uint8_t kScanNotEqual = 4;      // key not equal to the key
+inline constexpr std::uint8_t kScanNotBelow = 5;      // key not below the key
+inline constexpr std::uint8_t kScanAbove = 6;         // key above the key
+// ScanIndexRange kinds.
+inline constexpr std::uint8_t kMatchPrefix = 0;       // keys that begin with the text
+inline constexpr std::uint8_t kMatchInside = 1;       // position 0: anywhere; p: from character p
+inline constexpr std::uint8_t kMatchSuffix = 2;       // keys that end with the text
+
+class IndexEngine {
+ public:
+  explicit IndexEngine(PagePool& pool);
+  ~IndexEngine();
+  IndexEngine(const IndexEngine&) = delete;
+  IndexEngine& operator=(const IndexEngine&) = delete;
+
+  // A new index with an empty root leading to one empty leaf (four pages), replacing any file
+  // of that name. K is 1..255 bytes; a K above 245 leaves room for one entry per node, and
+  // such an index reports the first split it would need (kErrorKeyTooLong).
+  void CreateIndexFile(std::string_view name, std::uint8_t key_length, std::uint8_t key_type);
+
+  // `key` gives the key's bytes; the first K are used, missing bytes count as zero.
+  // The pair is in the index once.
+  void InsertKey(std::string_view name, RecordNumber r, std::span<const std::uint8_t> key);
+  // r not 0: the pair is removed if present. r = 0: every pair with that key is removed.
+  void DeleteKey(std::string_view name, RecordNumber r, std::span<const std::uint8_t> key);
+  // The list is made empty (CreateList: an overflow file it named before is not deleted) and
+  // receives, in key order, the record numbers of the entries that meet the condition; it
+  // stands on its last entry. A condition above 6 leaves the list empty.
+  void ScanIndex(std::string_view name, std::span<const std::uint8_t> key, std::uint8_t condition,
+                 RecordList& list);
+  // The same for the entries whose key text matches `text` (at most 255 characters are used):
+  // kind 0 prefix, kind 1 anywhere (position 0) or from character `position`, kind 2 suffix.
+  // Other kinds leave the list empty.
+  void ScanIndexRange(std::string_view name, std::string_view text, std::uint8_t kind,
+                      std::uint8_t position, RecordList& list);
+
+  // Forgets what the engine remembers of the file (see above).
+  void Forget(std::string_view name);
+
+  // Off: InsertKey always performs its deletion in full (for tests comparing the two).
+  bool skip_absent_pairs = true;
+
+ private:
+  struct Known;
+  struct Flags {
+    bool remove = false;  // the node must leave its level
+    bool update = false;  // the node's largest key has changed
+  };
+  enum class Step { kTake, kSkip, kStop };
+
+  Known& KnownFor(std::string_view name);
+  bool MayHold(Known& known, std::string_view name, RecordNumber r);
+  void LoadKey(std::span<const std::uint8_t> key);
+  void DeletePair(std::string_view name, std::string_view routine, Known& known, RecordNumber r);
+  void DeleteAll(std::string_view name, std::string_view routine, Known& known);
+  void ScanEqual(RecordList& list);
+  void InsertUnderRoot(RecordNumber r);
+  void RemoveUnderRoot(RecordNumber r);
+  bool RemoveEntry(std::int32_t p, std::int32_t& n, Flags& flags);
+  int Descend();
+  template <typename Decide>
+  void Walk(std::int32_t leaf, const std::uint8_t* page, int i, RecordList* list, Decide decide);
+  const std::uint8_t* ViewLeaf(std::int32_t n);
+
+  PagePool& pool_;
+  IndexFile file_;
+  std::unordered_map<std::string, std::unique_ptr<Known>> known_;
+  std::string last_name_;
+  Known* last_known_ = nullptr;
+
+  struct Level {
+    std::int32_t node = 0;
+    std::uint8_t page[kIndexPageSize];
+  };
+  std::unique_ptr<Level[]> path_;               // the nodes of one descent, root first
+  std::uint8_t key_[256] = {};                  // the operation's key, K bytes
+  std::uint8_t separator_[256] = {};
+  std::uint8_t text_key_[256] = {};             // a pattern text as a counted string
+  std::uint8_t entry_page_[kIndexPageSize] = {};
+  std::uint8_t s_page_[kIndexPageSize] = {};
+  std::uint8_t t_page_[kIndexPageSize] = {};
+  std::uint8_t child_page_[kIndexPageSize] = {};
+  RecordNumber batch_[128] = {};
+  RecordList doomed_;                           // DeleteKey with record number 0
+};
+
+}  // namespace qb
