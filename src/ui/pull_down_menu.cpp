@@ -51,12 +51,14 @@ std::uint8_t UpperLetter(std::uint8_t key) {
   return (key >= 'a' && key <= 'z') ? static_cast<std::uint8_t>(key - 32) : key;
 }
 
+void PutChar(ScreenKit& kit, int x, int y, int fg, int bg, std::uint8_t ch) {
+  char c = static_cast<char>(ch);
+  kit.PutText(x, y, fg, bg, std::string_view(&c, 1));
+}
+
 // Writes one saved cell back with its own character and attribute.
 void PutCell(ScreenKit& kit, int x, int y, const Cell& c) {
-  int fg = (c.attr & 0x0F) | ((c.attr & 0x80) ? 0x10 : 0);
-  int bg = (c.attr >> 4) & 0x07;
-  char ch = static_cast<char>(c.ch);
-  kit.PutText(x, y, fg, bg, std::string_view(&ch, 1));
+  PutChar(kit, x, y, (c.attr & 0x0F) | ((c.attr & 0x80) ? 0x10 : 0), (c.attr >> 4) & 0x07, c.ch);
 }
 
 void RestoreArea(ScreenKit& kit, const CellBuffer& saved, int x1, int y1, int x2, int y2) {
@@ -190,10 +192,7 @@ void MenuEngine::OpenPullDown(int pick, int line) {
   if (framed_) {
     // Join the pull-down's top line to the bar's bottom line.
     const MenuFrame& f = kMenuFrames[FrameStyle == 1 ? 1 : 2];
-    auto joint = [&](int x, std::uint8_t ch) {
-      char c = static_cast<char>(ch);
-      kit_.PutText(x, b.top, FrameColour, BackColour, std::string_view(&c, 1));
-    };
+    auto joint = [&](int x, std::uint8_t ch) { PutChar(kit_, x, b.top, FrameColour, BackColour, ch); };
     int bar_end = BarColumn + bar_width_;
     joint(b.left, f.t_down);
     if (b.right < bar_end) {
@@ -214,27 +213,25 @@ void MenuEngine::ClosePullDown(int pick, int line) {
   MainPick& m = mains_[static_cast<std::size_t>(pick - 1)];
   if (m.subs.empty()) return;
   m.remembered = line;
-  Box b = PullDownBox(pick);
+  const Box b = PullDownBox(pick);
   const CellBuffer& saved = *saved_;
-  int bar_line = BarLine;
-  int bar_end = BarColumn + bar_width_;
-  if (framed_) {
-    const MenuFrame& f = kMenuFrames[FrameStyle == 1 ? 1 : 2];
-    char h = static_cast<char>(f.horiz);
-    kit_.PutText(b.left, bar_line + 2, FrameColour, BackColour, std::string_view(&h, 1));
-    kit_.PutText(b.right, bar_line + 2, FrameColour, BackColour, std::string_view(&h, 1));
+  const int bar_bottom = BarLine + 2;
+  const int bar_end = BarColumn + bar_width_;
+  // The box's lines below the bar; a box shifted left past the bar's left end there too.
+  RestoreArea(kit_, saved, std::min<int>(BarColumn, b.left), BarLine + 1 + 2 * framed_, kScreenCols, kScreenLines);
+  if (!framed_) return;
+  // The bar's bottom line: its joints become plain line again, its corners come back, and
+  // whatever lay beside the bar reappears.
+  const MenuFrame& f = kMenuFrames[FrameStyle == 1 ? 1 : 2];
+  PutChar(kit_, b.left, bar_bottom, FrameColour, BackColour, f.horiz);
+  PutChar(kit_, b.right, bar_bottom, FrameColour, BackColour, f.horiz);
+  if (b.right >= bar_end) {
+    RestoreArea(kit_, saved, bar_end + 1, bar_bottom, kScreenCols, bar_bottom);
+    PutChar(kit_, bar_end, bar_bottom, FrameColour, BackColour, f.bottom_right);
   }
-  // A pull-down shifted left past the bar's left end is restored there too.
-  int from = std::min<int>(BarColumn, b.left);
-  RestoreArea(kit_, saved, from, bar_line + 1 + 2 * framed_, kScreenCols, kScreenLines);
-  if (framed_) {
-    if (b.right >= bar_end) {
-      RestoreArea(kit_, saved, bar_end + 1, bar_line + 2, kScreenCols, bar_line + 2);
-      const MenuFrame& f = kMenuFrames[FrameStyle == 1 ? 1 : 2];
-      char c = static_cast<char>(f.bottom_right);
-      kit_.PutText(bar_end, bar_line + 2, FrameColour, BackColour, std::string_view(&c, 1));
-    }
-    if (b.left < BarColumn) RestoreArea(kit_, saved, b.left, bar_line + 2, BarColumn - 1, bar_line + 2);
+  if (b.left <= BarColumn) {
+    RestoreArea(kit_, saved, b.left, bar_bottom, BarColumn - 1, bar_bottom);
+    PutChar(kit_, BarColumn, bar_bottom, FrameColour, BackColour, f.bottom_left);
   }
 }
 

@@ -36,6 +36,10 @@ MenuDefinition SystemMenu() {
   });
 }
 
+constexpr int kEnter = 13, kEsc = 27, kLeft = 203, kRight = 205, kUp = 200, kDown = 208, kHome = 199,
+              kEnd = 207, kMouseUp = 128, kMouseDown = 129, kMouseLeft = 130, kMouseRight = 131,
+              kRightButton = 132, kLeftButton = 133, kF1 = 187;
+
 struct Picks {
   int main, sub;
   bool operator==(const Picks&) const = default;
@@ -237,6 +241,23 @@ TEST_F(MenuTest, PullDownPastTheBarEndJoinsAndCloses) {
   EXPECT_EQ(Ch(closed, 8, 6), 217);
 }
 
+// A bar far to the right: a wide pull-down is shifted left past the bar's left end, and closing
+// it leaves nothing there either.
+TEST_F(MenuTest, PullDownShiftedPastTheBarStartCloses) {
+  menu.BarColumn = 60;
+  MenuDefinition d = MakeMenu({"\\One", "Ace", "\\Two", "A line of exactly thirty chars", "\\\\"});
+  Shot moved, direct;
+  Script({kLeft});
+  Capture(moved);
+  Script({27});
+  Run(d, 2, 1);
+  Capture(direct);
+  Script({27});
+  Run(d, 1, 1);
+  for (int y = 1; y <= kScreenLines; ++y)
+    for (int x = 1; x <= kScreenCols; ++x) EXPECT_EQ(moved.cells.at(x, y), direct.cells.at(x, y)) << x << "," << y;
+}
+
 // Moving from one title to another leaves exactly the screen that opening the other directly
 // gives: the old pull-down and its joints leave nothing behind.
 struct MoveCase {
@@ -293,9 +314,6 @@ TEST_P(MenuKeys, EndWithThePicks) {
   EXPECT_TRUE(term.ScriptDone());
 }
 
-constexpr int kEnter = 13, kEsc = 27, kLeft = 203, kRight = 205, kUp = 200, kDown = 208, kHome = 199,
-              kEnd = 207, kMouseUp = 128, kMouseDown = 129, kMouseLeft = 130, kMouseRight = 131,
-              kRightButton = 132, kLeftButton = 133, kF1 = 187;
 
 INSTANTIATE_TEST_SUITE_P(
     Menu, MenuKeys,
