@@ -6,18 +6,31 @@
 
 namespace qb {
 
-Application::Application(ScreenKit& kit) : kit_(kit), util_(kit) {}
+Application::Application(ScreenKit& screen_kit)
+    : kit(screen_kit),
+      util(screen_kit),
+      console(screen_kit),
+      store(&console),
+      forms(screen_kit),
+      input(screen_kit),
+      menu(screen_kit),
+      pick(screen_kit),
+      screen(*this),
+      files(*this),
+      browse(*this),
+      cards(*this),
+      tags(*this) {}
 
 void Application::ChooseColourScheme() {
-  scheme_ = SchemeFor(kit_.IsColourScreen());
-  kit_.SetDefaultColours(scheme_.ListingText, scheme_.ListingBack);
+  scheme_ = SchemeFor(kit.IsColourScreen());
+  kit.SetDefaultColours(scheme_.ListingText, scheme_.ListingBack);
 }
 
 int Application::Run() {
   try {
     try {
       Startup();
-      MainLoop();
+      browse.Run();
     } catch (const ProgramEnd&) {
       throw;
     } catch (...) {
@@ -31,52 +44,48 @@ int Application::Run() {
 }
 
 void Application::Startup() {
-  kit_.ClearScreen();
-  last_browse_key_ = 0;
+  kit.ClearScreen();
+  store.SetMaxOpenFiles(4);
+  forms.Last_Key = 0;
+  state.LastBrowseKey = 0;
   ChooseColourScheme();
-  kit_.CursorHidden();
-  util_.ClockColumn = 68;
-  util_.ClockLine = 1;
-  util_.ClockText = scheme_.TitleText;
-  util_.ClockBack = scheme_.TitleBack;
-  kit_.SetIdleHook([this] { util_.ShowClock(); });
-}
-
-void Application::MainLoop() {
-  kit_.ClearArea(1, 1, 80, 1, scheme_.TitleText, scheme_.TitleBack);
-  kit_.PutText(1, 1, scheme_.TitleText, scheme_.TitleBack, util_.DateLineText());
-  for (;;) {
-    kit_.PlaceCursor(1, 1);
-    kit_.CursorHidden();
-    last_browse_key_ = kit_.ReadKeyCode();
-    if (last_browse_key_ == 17 && !kit_.LastKeyExtended()) Shutdown();
-  }
+  kit.CursorHidden();
+  files.CreateMissingFiles();
+  screen.DefineForms();
+  browse.DefineMenu();
+  cards.SetInputOptions();
+  browse.SetMenuOptions();
+  screen.PlaceClock();
 }
 
 void Application::Shutdown() {
   if (shutdown_started_) throw ProgramEnd{0};
   shutdown_started_ = true;
-  // Each step runs even when an earlier one failed: the screen is always given back.
+  // Each step runs even when an earlier one failed, so that the files are written and the
+  // screen is always given back.
   auto step = [](auto&& fn) {
     try {
       fn();
-    } catch (const ProgramEnd&) {
     } catch (...) {
     }
   };
   bool window = false;
   step([&] {
-    kit_.CursorUnderline();
-    kit_.OpenWindow(20, 9, 60, 15, scheme_.MessageText, scheme_.MessageBack, 7);
+    kit.CursorUnderline();
+    kit.OpenWindow(20, 9, 60, 15, scheme_.MessageText, scheme_.MessageBack, 7);
     window = true;
-    kit_.PutCentred(11, scheme_.MessageText, scheme_.MessageBack, "Closing files and saving data.");
-    kit_.PutCentred(13, scheme_.MessageText, scheme_.MessageBack, "Thank you for using Quillonderbrook!");
-    kit_.Refresh();
+    kit.PutCentred(11, scheme_.MessageText, scheme_.MessageBack, "Closing files and saving data.");
+    kit.PutCentred(13, scheme_.MessageText, scheme_.MessageBack, "Thank you for using Quillonderbrook!");
+    kit.Refresh();
   });
+  step([&] { store.FlushAllBuffers(); });
+  step([&] { files.DestroyLists(); });
   step([&] {
-    if (window) kit_.CloseWindow();
+    if (window) kit.CloseWindow();
   });
-  step([&] { kit_.RestoreScreenMode(); });
+  step([&] { screen.ReleaseForms(); });
+  step([&] { files.CloseAll(); });
+  step([&] { kit.RestoreScreenMode(); });
   throw ProgramEnd{0};
 }
 

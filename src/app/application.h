@@ -1,15 +1,40 @@
-// Application: the card file program. Owns the application state and the engines it drives,
-// runs the start-up order, browse mode, and the shutdown that ends every run exactly once
-// (after Ctrl+Q, a fatal engine error, a signal, the terminal going away or a run-time error).
+// Application: the card file program. Owns the engines (screen utilities, record store, forms,
+// line input, menu, pick list), the colour scheme and the application state, and the parts of
+// the program that work on them. Runs the start-up order, then browse mode, and ends every run
+// exactly once through Shutdown: after a Quit command, a fatal engine error, a signal, the
+// terminal going away, or a run-time error.
 #pragma once
 
 #include <cstdint>
 
+#include "app/app_state.h"
+#include "app/browse_mode.h"
+#include "app/card_files.h"
+#include "app/card_maintenance.h"
+#include "app/card_screen.h"
 #include "app/colour_scheme.h"
+#include "app/tagging.h"
 #include "screen/screen_kit.h"
+#include "store/error_console.h"
+#include "store/record_store.h"
+#include "ui/form_engine.h"
+#include "ui/line_input.h"
+#include "ui/pick_list.h"
+#include "ui/pull_down_menu.h"
 #include "ui/utilities.h"
 
 namespace qb {
+
+// The record store's error report on the screen: lines at the cursor, then a key.
+class ScreenErrorConsole : public ErrorConsole {
+ public:
+  explicit ScreenErrorConsole(ScreenKit& kit) : kit_(kit) {}
+  void WriteLine(std::string_view text) override { kit_.WriteLine(text); }
+  void WaitForKey() override { kit_.ReadKeyCode(); }
+
+ private:
+  ScreenKit& kit_;
+};
 
 class Application {
  public:
@@ -26,18 +51,31 @@ class Application {
 
   void ChooseColourScheme();
   const ColourScheme& scheme() const { return scheme_; }
-  ScreenKit& kit() { return kit_; }
-  Utilities& utilities() { return util_; }
+
+  // Engines.
+  ScreenKit& kit;
+  Utilities util;
+  ScreenErrorConsole console;
+  RecordStore store;
+  FormEngine forms;
+  LineInput input;
+  MenuEngine menu;
+  PickList pick;
+
+  AppState state;
+
+  // The parts of the program.
+  CardScreen screen;
+  CardFiles files;
+  BrowseMode browse;
+  CardMaintenance cards;
+  Tagging tags;
 
  private:
   void Startup();
-  void MainLoop();
 
-  ScreenKit& kit_;
-  Utilities util_;
   ColourScheme scheme_;
   bool shutdown_started_ = false;
-  std::uint8_t last_browse_key_ = 0;
 };
 
 }  // namespace qb

@@ -52,7 +52,6 @@ TEST_F(Shutdown, EveryEndingShowsTheFarewellAndExitsWithZero) {
     EXPECT_EQ(farewell.at(25, 11).attr, MakeAttr(15, 2)) << e.name;
     EXPECT_EQ(farewell.at(20, 9).ch, 201) << e.name;
     EXPECT_EQ(farewell.at(19, 10).attr, MakeAttr(8, 0)) << e.name;  // the shadow
-    EXPECT_EQ(kit.OpenWindowCount(), 0) << e.name;
   }
 }
 

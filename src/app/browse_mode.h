@@ -1,0 +1,42 @@
+// BrowseMode: the program's main loop. Shows the current card, reads a key and acts on it:
+// movement keys walk BrowseList (wrapping at both ends), a letter zooms to the first last name
+// starting with it, control keys act on the card on display, Esc and the Alt keys open the
+// pull-down menu whose pick DispatchMenuPick runs. Left only through Shutdown.
+#pragma once
+
+#include <cstdint>
+
+#include "ui/pull_down_menu.h"
+
+namespace qb {
+
+class Application;
+
+class BrowseMode {
+ public:
+  explicit BrowseMode(Application& app) : app_(app) {}
+
+  void DefineMenu();
+  void SetMenuOptions();
+  [[noreturn]] void Run();
+  // One pass of the loop: show the card, read a key, act on it.
+  void Step();
+  void OpenMenu();
+  void DispatchMenuPick();
+  // Positions BrowseList on CurrentRecord (or on its last entry when it is not there).
+  void RepositionBrowseList();
+
+  const MenuDefinition& definition() const { return definition_; }
+
+ private:
+  void EmptyFileCheck();
+  void LetterZoom(std::uint8_t letter);
+  void Save();
+  void RetagNotice();
+  void Act(std::uint8_t key, bool extended);
+
+  Application& app_;
+  MenuDefinition definition_{};
+};
+
+}  // namespace qb

@@ -1,0 +1,73 @@
+#include "app/card_files.h"
+
+#include "app/application.h"
+#include "app/card_indexes.h"
+
+namespace qb {
+
+void CardFiles::CreateMissingFiles() {
+  RecordStore& st = app_.store;
+  if (!st.FilePresent("card.dat")) st.CreateDataFile("card.dat", static_cast<std::uint16_t>(kCardRecordSize));
+  if (!st.FilePresent("notepad.dat")) st.CreateDataFile("notepad.dat", 744);
+  for (const CardIndexInfo& info : kCardIndexes)
+    if (!st.FilePresent(info.file)) st.CreateIndexFile(info.file, info.key_length, info.key_type);
+}
+
+void CardFiles::OpenCardFile() {
+  ScreenKit& kit = app_.kit;
+  const ColourScheme& s = app_.scheme();
+  AppState& st = app_.state;
+  app_.forms.Activate_Table(1);
+  kit.OpenWindow(20, 9, 60, 15, s.MessageText, s.MessageBack, 7);
+  kit.PutCentred(11, s.MessageText, s.MessageBack, "Please Stand-by");
+  kit.PutCentred(13, s.MessageText, s.MessageBack, "Loading Card.dat");
+  kit.Refresh();
+  LoadBrowseList(true);
+  kit.CloseWindow();
+  SizeBufferPool(RecordStore::AvailableMemoryForBuffers());
+  app_.store.DestroyList(st.WorkListA);
+  app_.store.DestroyList(st.WorkListB);
+  st.CurrentRecord = app_.store.FirstInList(st.BrowseList);
+}
+
+void CardFiles::LoadBrowseList(bool keep_work_lists) {
+  RecordStore& store = app_.store;
+  AppState& st = app_.state;
+  // Condition 0 takes every key in key order; the key given is not used.
+  store.ScanIndex("lname.ndx", st.CurrentCard.LastName.bytes, 0, st.WorkListA);
+  store.ScanIndex("lname.ndx", st.CurrentCard.FirstName.bytes, 0, st.WorkListB);
+  store.IntersectLists(st.WorkListA, st.WorkListB, st.BrowseList);
+  if (!keep_work_lists) {
+    store.DestroyList(st.WorkListA);
+    store.DestroyList(st.WorkListB);
+  }
+}
+
+void CardFiles::ReloadBrowseList() {
+  app_.store.DestroyList(app_.state.BrowseList);
+  LoadBrowseList();
+}
+
+void CardFiles::SizeBufferPool(std::int32_t free_bytes) {
+  if (free_bytes <= 26000) {
+    app_.store.SetMaxBufferPages(2);
+    app_.store.SetWriteThrough(true);
+  } else {
+    app_.store.SetMaxBufferPages(static_cast<std::uint16_t>((free_bytes - 25000) / 512));
+    app_.store.SetWriteThrough(false);
+  }
+}
+
+void CardFiles::DestroyLists() {
+  RecordStore& store = app_.store;
+  AppState& st = app_.state;
+  store.DestroyList(st.BrowseList);
+  store.DestroyList(st.SearchList);
+  store.DestroyList(st.ZoomList);
+  store.DestroyList(st.WorkListA);
+  store.DestroyList(st.WorkListB);
+}
+
+void CardFiles::CloseAll() { app_.store.CloseAllFiles(); }
+
+}  // namespace qb

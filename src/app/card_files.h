@@ -1,0 +1,36 @@
+// CardFiles: the files that make up the card file (card.dat, notepad.dat and the eleven
+// indexes), created when missing; BrowseList loaded in last-name order; the page pool sized
+// from the free memory; everything written back and closed at the end.
+#pragma once
+
+#include <cstdint>
+
+namespace qb {
+
+class Application;
+
+class CardFiles {
+ public:
+  explicit CardFiles(Application& app) : app_(app) {}
+
+  void CreateMissingFiles();
+  // Loads BrowseList behind a "Please Stand-by" window, sizes the pool, and makes the first
+  // card current.
+  void OpenCardFile();
+  // BrowseList := every record of lname.ndx in key order, standing on its last entry. The
+  // work lists are destroyed unless keep_work_lists (OpenCardFile destroys them later).
+  void LoadBrowseList(bool keep_work_lists = false);
+  // DestroyList(BrowseList), then LoadBrowseList.
+  void ReloadBrowseList();
+  // Page limit and write mode from the free memory in bytes.
+  void SizeBufferPool(std::int32_t free_bytes);
+  // Shutdown: the five lists destroyed (after FlushAllBuffers).
+  void DestroyLists();
+  // Shutdown: every file still open closed.
+  void CloseAll();
+
+ private:
+  Application& app_;
+};
+
+}  // namespace qb

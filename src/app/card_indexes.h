@@ -1,0 +1,59 @@
+// The eleven index files over card.dat: which member of a card feeds each, with its key
+// length and key type, and the orders in which the card operations visit them.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+#include "app/card_record.h"
+
+namespace qb {
+
+enum class CardIndex { LName, FName, Company, City, Code, ZipCode, Notes, State, Phone, Addr1, Tag };
+
+struct CardIndexInfo {
+  CardIndex index;
+  std::string_view file;
+  std::uint8_t key_length;
+  std::uint8_t key_type;  // 6 counted string compared as text, 1 unsigned byte
+};
+
+inline constexpr std::uint8_t kStringKey = 6;
+inline constexpr std::uint8_t kByteKey = 1;
+
+// In the order the files are created at start-up.
+inline constexpr std::array<CardIndexInfo, 11> kCardIndexes{{
+    {CardIndex::LName, "lname.ndx", 26, kStringKey},
+    {CardIndex::FName, "fname.ndx", 26, kStringKey},
+    {CardIndex::Company, "company.ndx", 36, kStringKey},
+    {CardIndex::City, "city.ndx", 21, kStringKey},
+    {CardIndex::Code, "code.ndx", 2, kStringKey},
+    {CardIndex::ZipCode, "zipcode.ndx", 11, kStringKey},
+    {CardIndex::Notes, "notes.ndx", 48, kStringKey},
+    {CardIndex::State, "state.ndx", 3, kStringKey},
+    {CardIndex::Phone, "phone.ndx", 15, kStringKey},
+    {CardIndex::Addr1, "addr1.ndx", 36, kStringKey},
+    {CardIndex::Tag, "tag.ndx", 1, kByteKey},
+}};
+
+const CardIndexInfo& InfoOf(CardIndex index);
+
+// The key bytes a card gives an index: the member's whole counted string, or the tag byte.
+std::span<const std::uint8_t> KeyOf(const CardRecord& card, CardIndex index);
+
+// Add: the ten text indexes with tag.ndx before phone and address.
+inline constexpr std::array<CardIndex, 11> kAddOrder{
+    CardIndex::LName, CardIndex::FName,  CardIndex::Company, CardIndex::City,  CardIndex::Code, CardIndex::ZipCode,
+    CardIndex::Notes, CardIndex::State,  CardIndex::Tag,     CardIndex::Phone, CardIndex::Addr1};
+// The ten text indexes, as edits replace their keys.
+inline constexpr std::array<CardIndex, 10> kTextOrder{
+    CardIndex::LName, CardIndex::FName, CardIndex::Company, CardIndex::City,  CardIndex::Code,
+    CardIndex::ZipCode, CardIndex::Notes, CardIndex::State, CardIndex::Phone, CardIndex::Addr1};
+// Delete: the ten text indexes, then tag.ndx.
+inline constexpr std::array<CardIndex, 11> kDeleteOrder{
+    CardIndex::LName, CardIndex::FName, CardIndex::Company, CardIndex::City,  CardIndex::Code, CardIndex::ZipCode,
+    CardIndex::Notes, CardIndex::State, CardIndex::Phone,   CardIndex::Addr1, CardIndex::Tag};
+
+}  // namespace qb

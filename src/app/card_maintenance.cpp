@@ -1,0 +1,226 @@
+#include "app/card_maintenance.h"
+
+#include "app/application.h"
+#include "app/card_indexes.h"
+
+namespace qb {
+
+void CardMaintenance::SetInputOptions() {
+  LineInput& in = app_.input;
+  const ColourScheme& s = app_.scheme();
+  in.EscAllowed = true;
+  in.InputTerminators = KeySet{13, 27, 132, 133};
+  in.PromptText = s.PromptText;
+  in.PromptBack = s.PromptBack;
+  in.ChoiceHighText = s.PromptBack;
+  in.ChoiceHighBack = 7;
+  in.ChoiceText = s.PromptText;
+  in.ChoiceBack = s.PromptBack;
+}
+
+void CardMaintenance::OpenEditLine() {
+  const ColourScheme& s = app_.scheme();
+  app_.kit.OpenWindow(20, 23, 60, 23, s.MessageText, s.MessageBack, 0);
+  app_.kit.PutCentred(23, s.MessageText, s.MessageBack, "F1=Help  F10=Save  ESC=Abort");
+}
+
+void CardMaintenance::CloseEditLine() { app_.kit.CloseWindow(); }
+
+void CardMaintenance::RunCardForm() {
+  app_.forms.Assign_Key_Hook(nullptr);
+  app_.forms.Process_Input(1);
+}
+
+bool CardMaintenance::Abandoned() const {
+  std::uint8_t k = app_.forms.Last_Key;
+  return k == 27 || k == 132;
+}
+
+void CardMaintenance::AddCards() {
+  AppState& st = app_.state;
+  RecordStore& store = app_.store;
+  for (;;) {
+    app_.forms.Last_Key = 0;
+    app_.screen.ClearCard();
+    OpenEditLine();
+    app_.screen.ModeTitle("Add Mode");
+    app_.forms.Display_All_Fields();
+    RunCardForm();
+    if (Abandoned()) {
+      CloseEditLine();
+      return;
+    }
+    st.CurrentCard.TagMark = 0;
+    st.CurrentRecord = store.AddDataRecord("card.dat", st.CurrentCard);
+    for (CardIndex idx : kAddOrder) store.InsertKey(InfoOf(idx).file, st.CurrentRecord, KeyOf(st.CurrentCard, idx));
+    app_.files.ReloadBrowseList();
+    CloseEditLine();
+  }
+}
+
+void CardMaintenance::ReplaceCardKeys(const CardRecord& old_card, RecordNumber r) {
+  RecordStore& store = app_.store;
+  const CardRecord& card = app_.state.CurrentCard;
+  for (CardIndex idx : kTextOrder) store.DeleteKey(InfoOf(idx).file, r, KeyOf(old_card, idx));
+  for (CardIndex idx : kTextOrder) store.InsertKey(InfoOf(idx).file, r, KeyOf(card, idx));
+  store.StoreDataRecord("card.dat", r, card);
+}
+
+void CardMaintenance::DeleteCard(RecordNumber r) {
+  RecordStore& store = app_.store;
+  store.DeleteDataRecord("card.dat", r);
+  for (CardIndex idx : kDeleteOrder) store.DeleteKey(InfoOf(idx).file, r, KeyOf(app_.state.CurrentCard, idx));
+}
+
+void CardMaintenance::EditOnDisplay() {
+  AppState& st = app_.state;
+  if (st.CurrentRecord == 0) return;  // no card on display: nothing to edit
+  app_.screen.ModeTitle("Edit Mode");
+  OpenEditLine();
+  app_.store.GetDataRecord("card.dat", st.CurrentRecord, st.CurrentCard);
+  CardRecord old_card = st.CurrentCard;
+  RunCardForm();
+  if (!Abandoned()) ReplaceCardKeys(old_card, st.CurrentRecord);
+  CloseEditLine();
+}
+
+bool CardMaintenance::AskDelete() {
+  LineInput& in = app_.input;
+  const ColourScheme& s = app_.scheme();
+  in.InputTerminators = KeySet{13, 27, 89, 78, 121, 110, 132, 133};
+  in.InputLastKey = 0;
+  app_.kit.OpenWindow(25, 20, 55, 22, s.PromptText, s.PromptBack, 7);
+  int answer = 2;
+  in.ChooseOption(26, 21, "DELETE THIS CARD ? ", "(Y)es (N)o", answer);
+  app_.kit.CloseWindow();
+  in.InputTerminators = KeySet{13, 27, 132, 133};
+  switch (in.InputLastKey) {
+    case 27: case 132: case 'N': case 'n': return false;
+    case 'Y': case 'y': return true;
+    default: return answer == 1;
+  }
+}
+
+void CardMaintenance::DeletingWindow(bool open) {
+  const ColourScheme& s = app_.scheme();
+  if (!open) {
+    app_.kit.CloseWindow();
+    return;
+  }
+  app_.kit.OpenWindow(20, 10, 60, 14, s.MessageText, s.MessageBack, 7);
+  app_.kit.PutCentred(12, s.MessageText, s.MessageBack, "Card is being deleted");
+  app_.kit.Refresh();
+}
+
+void CardMaintenance::DeleteOnDisplay() {
+  AppState& st = app_.state;
+  RecordStore& store = app_.store;
+  if (st.CurrentRecord == 0) return;  // no card on display: nothing to delete
+  app_.screen.ModeTitle("Delete Mode");
+  app_.kit.PlaceCursor(1, 1);
+  if (!AskDelete()) return;
+  DeletingWindow(true);
+  DeleteCard(st.CurrentRecord);
+  if (store.CurrentInList(st.BrowseList) != st.CurrentRecord) app_.browse.RepositionBrowseList();
+  // Only an entry that is the card may go: a card missing from the list (the walk ran to its
+  // end) leaves the list as it is.
+  if (store.CurrentInList(st.BrowseList) == st.CurrentRecord) store.DeleteCurrentFromList(st.BrowseList);
+  st.CurrentRecord = store.CurrentInList(st.BrowseList);
+  if (st.CurrentRecord == 0) st.CurrentRecord = store.FirstInList(st.BrowseList);
+  DeletingWindow(false);
+}
+
+bool CardMaintenance::ReadNames(const std::string& prompt, CountedString<25>& first, CountedString<25>& last) {
+  first = "";
+  last = "";
+  app_.state.CurrentCard.Clear();
+  app_.forms.Display_All_Fields();
+  app_.screen.Prompt(prompt);
+  auto cancelled = [&] { return app_.input.InputLastKey == 27 || app_.input.InputLastKey == 132; };
+  app_.input.ReadLineUpper(23, 9, 25, "", 0, first);
+  if (cancelled()) return false;
+  app_.input.ReadLineUpper(23, 10, 25, "", 0, last);
+  return !cancelled();
+}
+
+void CardMaintenance::MatchNames(const CountedString<25>& first, const CountedString<25>& last, RecordList& f,
+                                 RecordList& l, RecordList& m) {
+  app_.store.ScanIndexRange("fname.ndx", first.view(), 1, 1, f);
+  app_.store.ScanIndexRange("lname.ndx", last.view(), 1, 1, l);
+  app_.store.IntersectLists(f, l, m);
+}
+
+void CardMaintenance::NotFound(const CountedString<25>& first, const CountedString<25>& last) {
+  const ColourScheme& s = app_.scheme();
+  app_.kit.OpenWindow(5, 10, 75, 14, s.ErrorText, s.ErrorBack, 7);
+  app_.kit.PutCentred(12, s.ErrorText, s.ErrorBack, "Sorry, " + first.str() + " " + last.str() + " not found");
+  app_.kit.WaitKeyOrTimeout(10000);
+  app_.kit.CloseWindow();
+}
+
+void CardMaintenance::EditByName() {
+  AppState& st = app_.state;
+  RecordStore& store = app_.store;
+  st.SavedRecord = st.CurrentRecord;
+  CountedString<25> first, last;
+  if (!ReadNames("Enter the Name to Edit: ", first, last)) return;
+  RecordList f, l, m;
+  MatchNames(first, last, f, l, m);
+  st.CurrentRecord = store.FirstInList(m);
+  if (st.CurrentRecord == 0) {
+    NotFound(first, last);
+    st.CurrentRecord = st.SavedRecord;
+    app_.screen.ShowTagMark();
+  } else {
+    store.DestroyList(f);
+    store.DestroyList(l);
+    app_.forms.Last_Key = 0;
+    app_.screen.ModeTitle("Edit Mode");
+    OpenEditLine();
+    store.GetDataRecord("card.dat", st.CurrentRecord, st.CurrentCard);
+    CardRecord old_card = st.CurrentCard;
+    app_.screen.ShowTagMark();
+    app_.forms.Display_All_Fields();
+    RunCardForm();
+    if (!Abandoned()) ReplaceCardKeys(old_card, st.CurrentRecord);
+    CloseEditLine();
+  }
+  store.DestroyList(m);
+  store.DestroyList(f);
+  store.DestroyList(l);
+}
+
+void CardMaintenance::DeleteByName() {
+  AppState& st = app_.state;
+  RecordStore& store = app_.store;
+  CountedString<25> first, last;
+  if (!ReadNames("Enter the Name to Delete: ", first, last)) return;
+  RecordList f, l, m;
+  MatchNames(first, last, f, l, m);
+  st.SavedRecord = store.FirstInList(m);
+  if (st.SavedRecord == 0) {
+    NotFound(first, last);
+  } else {
+    store.DestroyList(f);
+    store.DestroyList(l);
+    app_.forms.Last_Key = 0;
+    store.GetDataRecord("card.dat", st.SavedRecord, st.CurrentCard);
+    app_.screen.ShowTagMark();
+    app_.screen.ModeTitle("Delete Mode");
+    app_.kit.PlaceCursor(1, 1);
+    app_.forms.Display_All_Fields();
+    if (AskDelete()) {
+      DeletingWindow(true);
+      DeleteCard(st.SavedRecord);
+      app_.files.ReloadBrowseList();
+      st.CurrentCard.Clear();
+      st.CurrentRecord = store.FirstInList(st.BrowseList);
+      DeletingWindow(false);
+    }
+  }
+  store.DestroyList(m);
+  store.DestroyList(f);
+  store.DestroyList(l);
+}
+
+}  // namespace qb

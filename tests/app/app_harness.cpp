@@ -1,0 +1,101 @@
+#include "app_harness.h"
+
+#include <algorithm>
+#include <map>
+#include <set>
+
+#include "app/card_indexes.h"
+#include "app/run.h"
+#include "store/record_store.h"
+
+namespace qb::test {
+
+void TypeCard(HeadlessTerminal& term, const CardText& c, bool save) {
+  struct Field {
+    const std::string& text;
+    std::size_t width;
+  };
+  const Field fields[] = {{c.first, 25}, {c.last, 25}, {c.company, 35}, {c.phone, 10}, {c.code, 1},
+                          {c.addr1, 35}, {c.addr2, 35}, {c.city, 20},    {c.state, 2},  {c.zip, 9},
+                          {c.note1, 47}, {c.note2, 47}, {c.note3, 47}};
+  std::size_t last = 0;
+  for (std::size_t i = 0; i < std::size(fields); ++i)
+    if (!fields[i].text.empty()) last = i;
+  for (std::size_t i = 0; i <= last; ++i) {
+    term.Text(fields[i].text);
+    if (fields[i].text.size() < fields[i].width && i < last) term.Key(13);
+  }
+  if (save) term.Ext(196);
+}
+
+int RunApp(HeadlessTerminal& term) { return RunApplication(term); }
+
+std::vector<std::pair<RecordNumber, CardRecord>> StoredCards() {
+  RecordStore store;
+  RecordList all;
+  store.ListDataRecords("card.dat", all);
+  std::vector<std::pair<RecordNumber, CardRecord>> cards;
+  for (RecordNumber r = store.FirstInList(all); r != 0; r = store.NextInList(all)) {
+    CardRecord c;
+    store.GetDataRecord("card.dat", r, c);
+    cards.emplace_back(r, c);
+  }
+  store.DestroyList(all);
+  return cards;
+}
+
+std::string CheckIndexes() {
+  RecordStore store;
+  auto cards = StoredCards();
+  std::set<RecordNumber> numbers;
+  for (auto& [r, c] : cards) numbers.insert(r);
+  for (const CardIndexInfo& info : kCardIndexes) {
+    RecordList all;
+    store.ScanIndex(info.file, {}, 0, all);
+    std::multiset<RecordNumber> keyed;
+    for (RecordNumber r = store.FirstInList(all); r != 0; r = store.NextInList(all)) keyed.insert(r);
+    store.DestroyList(all);
+    if (keyed.size() != cards.size())
+      return std::string(info.file) + " holds " + std::to_string(keyed.size()) + " keys for " +
+             std::to_string(cards.size()) + " cards";
+    for (auto& [r, c] : cards) {
+      if (keyed.count(r) != 1) return std::string(info.file) + ": record " + std::to_string(r) + " not keyed once";
+      RecordList eq;
+      store.ScanIndex(info.file, KeyOf(c, info.index), 3, eq);
+      bool found = false;
+      for (RecordNumber e = store.FirstInList(eq); e != 0; e = store.NextInList(eq)) found = found || e == r;
+      store.DestroyList(eq);
+      if (!found) return std::string(info.file) + ": record " + std::to_string(r) + " not under its value";
+    }
+  }
+  store.CloseAllFiles();
+  return {};
+}
+
+std::vector<std::string> LastNamesInIndexOrder() {
+  RecordStore store;
+  RecordList all;
+  store.ScanIndex("lname.ndx", {}, 0, all);
+  std::vector<std::string> names;
+  for (RecordNumber r = store.FirstInList(all); r != 0; r = store.NextInList(all)) {
+    CardRecord c;
+    store.GetDataRecord("card.dat", r, c);
+    names.push_back(c.LastName.str());
+  }
+  store.DestroyList(all);
+  return names;
+}
+
+std::string Trimmed(const HeadlessTerminal& term, int y) {
+  std::string s = term.Line(y);
+  while (!s.empty() && s.back() == ' ') s.pop_back();
+  return s;
+}
+
+std::string FieldText(const HeadlessTerminal& term, int x, int y, int width) {
+  std::string s = term.TextAt(x, y, width);
+  while (!s.empty() && (s.back() == ' ' || s.back() == static_cast<char>(250))) s.pop_back();
+  return s;
+}
+
+}  // namespace qb::test

@@ -1,0 +1,41 @@
+// Test support for the whole application on the headless terminal: a run in a fresh folder,
+// typing a card into the card form, reading the card on screen, and checking the card files
+// (every index holds exactly one key per card, under the card's values).
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "app/card_record.h"
+#include "screen/headless_terminal.h"
+#include "store/record_list.h"
+
+namespace qb::test {
+
+// Members of a card in the order the card form visits them with Enter.
+struct CardText {
+  std::string first, last, company, phone, code, addr1, addr2, city, state, zip, note1, note2, note3;
+};
+
+// Keys that type the card into an empty card form and end it with F10 (fields that fill up
+// advance by themselves, the others take an Enter).
+void TypeCard(HeadlessTerminal& term, const CardText& card, bool save = true);
+
+// Runs the application on term until the script ends; returns the exit code.
+int RunApp(HeadlessTerminal& term);
+
+// The cards of card.dat by record number, read after the run.
+std::vector<std::pair<RecordNumber, CardRecord>> StoredCards();
+
+// Empty when every index holds exactly one key per card, equal to the card's member; else a
+// description of the first fault found.
+std::string CheckIndexes();
+
+// The last names in BrowseList order as lname.ndx gives them.
+std::vector<std::string> LastNamesInIndexOrder();
+
+// Text of line y of what was presented, without trailing blanks.
+std::string Trimmed(const HeadlessTerminal& term, int y);
+std::string FieldText(const HeadlessTerminal& term, int x, int y, int width);
+
+}  // namespace qb::test
