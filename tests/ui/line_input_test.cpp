@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -119,6 +120,8 @@ const std::vector<EditCase>& EditCases() {
   return cases;
 }
 
+void PrintTo(const EditCase& c, std::ostream* os) { *os << c.name; }
+
 class LineEditorCase : public LineInputTest, public ::testing::WithParamInterface<EditCase> {};
 
 TEST_P(LineEditorCase, EndsWithTheRightTextAndKey) {
@@ -213,6 +216,8 @@ struct PlaceCase {
   int prompt_x, field_x, line;
 };
 
+void PrintTo(const PlaceCase& c, std::ostream* os) { *os << c.name; }
+
 class PositionCase : public LineInputTest, public ::testing::WithParamInterface<PlaceCase> {};
 
 TEST_P(PositionCase, CorrectsWrongPositions) {
@@ -286,6 +291,8 @@ const std::vector<NumberCase>& NumberCases() {
   return cases;
 }
 
+void PrintTo(const NumberCase& c, std::ostream* os) { *os << c.name; }
+
 class NumberInput : public LineInputTest, public ::testing::WithParamInterface<NumberCase> {};
 
 TEST_P(NumberInput, ReadsANumberInRange) {
@@ -354,6 +361,8 @@ struct YesNoCase {
   std::uint8_t last_key;
   int choice;
 };
+
+void PrintTo(const YesNoCase& c, std::ostream* os) { *os << c.name; }
 
 class YesNo : public LineInputTest, public ::testing::WithParamInterface<YesNoCase> {};
 
@@ -440,6 +449,8 @@ struct VerticalMove {
   Script keys;
   int choice;
 };
+
+void PrintTo(const VerticalMove& c, std::ostream* os) { *os << c.name; }
 
 class VerticalList : public LineInputTest, public ::testing::WithParamInterface<VerticalMove> {};
 
