@@ -4,6 +4,7 @@
 
 #include "app_harness.h"
 #include "platform/signals.h"
+#include "store/record_store.h"
 #include "support/temp_dir.h"
 
 namespace qb {
@@ -51,6 +52,261 @@ TEST_F(CardFile, EmptyFolderStartsInTheAddMenuAndTheFirstCardIsShown) {
   EXPECT_EQ(cards[0].second.Code.str(), "X");
   EXPECT_EQ(cards[0].second.State.str(), "IL");
   EXPECT_EQ(test::CheckIndexes(), "");
+}
+
+}  // namespace
+}  // namespace qb
+
+namespace qb {
+namespace {
+
+// Cards named by last name only, enough for the browse order.
+std::vector<CardText> Named(std::initializer_list<const char*> lasts) {
+  std::vector<CardText> v;
+  for (const char* l : lasts) v.push_back(CardText{"", l});
+  return v;
+}
+
+class Browse : public testing::Test {
+ protected:
+  void TearDown() override { SetPendingSignal(0); }
+  // First run: from the empty-file menu into Add mode, the cards, Esc, then the rest of the script.
+  void StartWithCards(const std::vector<CardText>& cards) {
+    term_.Key(13);
+    for (const CardText& c : cards) test::TypeCard(term_, c);
+    term_.Key(27);
+  }
+  std::string ShownLast() { return test::FieldText(term_, 23, 10, 25); }
+  std::string ShownFirst() { return test::FieldText(term_, 23, 9, 25); }
+  TempDir dir_;
+  HeadlessTerminal term_;
+};
+
+constexpr std::uint8_t kUp = 200, kDown = 208, kF10 = 196;
+
+TEST_F(Browse, AddModeStoresEachCardAndEscOnAHalfFilledFormStoresNothing) {
+  term_.Key(13);
+  for (const char* l : {"BAKER", "ADAMS", "CLARK"}) test::TypeCard(term_, CardText{"", l});
+  term_.Text("MA").Key(13).Text("DAVIS").Key(27);  // a fourth card, half typed
+  std::string shown;
+  term_.Then([&] { shown = ShownLast(); }).Key(17);
+  EXPECT_EQ(test::RunApp(term_), 0);
+  EXPECT_EQ(test::StoredCards().size(), 3u);
+  EXPECT_EQ(test::LastNamesInIndexOrder(), (std::vector<std::string>{"ADAMS", "BAKER", "CLARK"}));
+  EXPECT_EQ(shown, "CLARK");  // the last card added
+  EXPECT_EQ(test::CheckIndexes(), "");
+}
+
+TEST_F(Browse, MovementWrapsAtBothEndsAndAfterAddStartsFromTheTop) {
+  StartWithCards(Named({"BAKER", "ADAMS", "CLARK"}));
+  auto seen = std::make_shared<std::vector<std::string>>();
+  auto look = [&] { term_.Then([this, seen] { seen->push_back(ShownLast()); }); };
+  // BrowseList stands on its last entry after Add: Down shows the first card.
+  for (int k : {kDown, kDown, kDown, kDown, kUp, kUp, std::uint8_t{201}, std::uint8_t{209}}) {
+    term_.Ext(static_cast<std::uint8_t>(k));
+    look();
+  }
+  term_.Key(17);
+  EXPECT_EQ(test::RunApp(term_), 0);
+  EXPECT_EQ(*seen, (std::vector<std::string>{"ADAMS", "BAKER", "CLARK", "ADAMS", "CLARK", "BAKER", "ADAMS", "BAKER"}));
+}
+
+TEST_F(Browse, LetterZoomAndAFailedZoom) {
+  StartWithCards(Named({"MILLER", "ADAMS", "ZANE", "MOORE", "BAKER"}));
+  auto seen = std::make_shared<std::vector<std::string>>();
+  auto look = [&] { term_.Then([this, seen] { seen->push_back(ShownLast()); }); };
+  term_.Key('m');
+  look();
+  term_.Ext(kDown);
+  look();
+  term_.Key('Z');
+  look();
+  term_.Ext(kDown);  // from the last card, wraps to the first
+  look();
+  term_.Key('Q');    // no last name starts with Q: the screen keeps the card, the list its last entry
+  look();
+  term_.Ext(kUp);    // the card before the last
+  look();
+  term_.Key('q');
+  term_.Ext(kDown);  // the first card
+  look();
+  term_.Key(17);
+  EXPECT_EQ(test::RunApp(term_), 0);
+  EXPECT_EQ(*seen, (std::vector<std::string>{"MILLER", "MOORE", "ZANE", "ADAMS", "ADAMS", "MOORE", "ADAMS"}));
+}
+
+TEST_F(Browse, EditChangesEveryKeyAndTheRightButtonWritesNothing) {
+  StartWithCards({CardText{"ANN", "LEE", "", "2175551234", "", "1 OAK ST", "", "SALEM", "OR", "97301"}});
+  term_.Ext(kDown);
+  // Ctrl+E: change the phone's area code, the zip code and the first address line.
+  term_.Key(5);
+  constexpr std::uint8_t kAltD = 160;  // clears the field
+  term_.Key(13).Key(13).Key(13).Ext(kAltD).Text("5035551234");  // full: moves on to the code
+  term_.Key(13).Ext(kAltD).Text("9 ELM ST").Key(13).Key(13).Key(13).Key(13);
+  term_.Ext(kAltD).Text("97302").Ext(kF10);
+  // Ctrl+E again, type over the last name and leave with the right button.
+  term_.Key(5).Key(13).Text("XX").Ext(13 + 119);  // 132: the right mouse button
+  std::string shown;
+  term_.Then([&] { shown = ShownLast(); });
+  term_.Key(17);
+  EXPECT_EQ(test::RunApp(term_), 0);
+  auto cards = test::StoredCards();
+  ASSERT_EQ(cards.size(), 1u);
+  const CardRecord& c = cards[0].second;
+  EXPECT_EQ(c.Phone.str(), "5035551234");
+  EXPECT_EQ(c.Address1.str(), "9 ELM ST");
+  EXPECT_EQ(c.ZipCode.str(), "97302");
+  EXPECT_EQ(c.LastName.str(), "LEE");
+  EXPECT_EQ(shown, "LEE");  // the abandoned typing is gone from the screen
+  EXPECT_EQ(test::CheckIndexes(), "");
+  RecordStore store;
+  RecordList l;
+  store.ScanIndexRange("phone.ndx", std::string_view("217"), 1, 1, l);
+  EXPECT_EQ(store.ListSize(l), 0);
+  store.ScanIndexRange("phone.ndx", std::string_view("503"), 1, 1, l);
+  EXPECT_EQ(store.ListSize(l), 1);
+  store.ScanIndexRange("zipcode.ndx", std::string_view("97301"), 0, 0, l);
+  EXPECT_EQ(store.ListSize(l), 0);
+  store.ScanIndexRange("addr1.ndx", std::string_view("1 OAK"), 0, 0, l);
+  EXPECT_EQ(store.ListSize(l), 0);
+  store.DestroyList(l);
+}
+
+TEST_F(Browse, DeletingTheLastCardShowsTheFirstAndDeletingTheOnlyCardLeavesNone) {
+  StartWithCards(Named({"ADAMS", "BAKER", "CLARK"}));
+  auto seen = std::make_shared<std::vector<std::string>>();
+  auto look = [&] { term_.Then([this, seen] { seen->push_back(ShownLast()); }); };
+  term_.Ext(kUp);  // CLARK... the list stood on CLARK: Up shows BAKER
+  look();
+  term_.Ext(kDown);  // CLARK, the last card
+  look();
+  term_.Key(4).Key('y');
+  look();  // the first card
+  term_.Ext(kDown);
+  look();
+  term_.Key(4).Key('n');  // answered No: nothing changes
+  look();
+  term_.Key(17);
+  EXPECT_EQ(test::RunApp(term_), 0);
+  EXPECT_EQ(*seen, (std::vector<std::string>{"BAKER", "CLARK", "ADAMS", "BAKER", "BAKER"}));
+  EXPECT_EQ(test::LastNamesInIndexOrder(), (std::vector<std::string>{"ADAMS", "BAKER"}));
+  EXPECT_EQ(test::CheckIndexes(), "");
+}
+
+TEST_F(Browse, DeleteRightAfterAddRemovesExactlyThatCard) {
+  StartWithCards(Named({"ADAMS", "CLARK"}));
+  term_.Ext(158).Key(13);  // Alt+A opens Add, Enter takes "Add card"
+  test::TypeCard(term_, CardText{"", "BAKER"});
+  term_.Key(27);
+  std::string shown;
+  term_.Then([&] { shown = ShownLast(); });
+  term_.Key(4).Key('Y');
+  auto seen = std::make_shared<std::vector<std::string>>();
+  for (int i = 0; i < 3; ++i) {
+    term_.Ext(kDown);
+    term_.Then([this, seen] { seen->push_back(ShownLast()); });
+  }
+  term_.Key(17);
+  EXPECT_EQ(test::RunApp(term_), 0);
+  EXPECT_EQ(shown, "BAKER");
+  EXPECT_EQ(test::LastNamesInIndexOrder(), (std::vector<std::string>{"ADAMS", "CLARK"}));
+  EXPECT_EQ(*seen, (std::vector<std::string>{"ADAMS", "CLARK", "ADAMS"}));
+  EXPECT_EQ(test::CheckIndexes(), "");
+}
+
+TEST_F(Browse, EditByNameWithEmptyNamesEditsTheFirstCardInFirstNameOrder) {
+  StartWithCards({CardText{"ZOE", "ADAMS"}, CardText{"AL", "YOUNG"}, CardText{"MAX", "BAKER"}});
+  term_.Ext(146).Key(13);  // Alt+E, "Edit card"
+  term_.Key(13).Key(13);   // both names empty
+  term_.Ext(160).Text("ALFRED").Ext(kF10);
+  term_.Key(17);
+  EXPECT_EQ(test::RunApp(term_), 0);
+  bool found = false;
+  for (auto& [r, c] : test::StoredCards())
+    if (c.LastName.str() == "YOUNG") {
+      EXPECT_EQ(c.FirstName.str(), "ALFRED");
+      found = true;
+    }
+  EXPECT_TRUE(found);
+  EXPECT_EQ(test::CheckIndexes(), "");
+}
+
+TEST_F(Browse, NamesThatMatchNothingShowTheSorryWindow) {
+  StartWithCards(Named({"ADAMS"}));
+  term_.Ext(146).Key(13).Text("bob").Key(13).Text("nobody").Key(13);
+  std::string sorry;
+  term_.Then([&] { sorry = test::Trimmed(term_, 12); });
+  term_.Key(' ');
+  term_.Key(17);
+  EXPECT_EQ(test::RunApp(term_), 0);
+  EXPECT_NE(sorry.find("Sorry, BOB NOBODY not found"), std::string::npos) << sorry;
+}
+
+TEST_F(Browse, DeleteByNameAnsweredNoChangesNothingAndYesShowsTheFirstCard) {
+  StartWithCards({CardText{"ANN", "ADAMS"}, CardText{"BOB", "BAKER"}, CardText{"CY", "CLARK"}});
+  term_.Ext(kDown).Ext(kDown);  // BAKER
+  term_.Ext(160).Key(13).Text("c").Key(13).Key(13).Key('n');  // Alt+D, first name "C": CLARK; No
+  std::string after_no, after_yes;
+  term_.Then([&] { after_no = ShownLast(); });
+  term_.Ext(160).Key(13).Key(13).Text("baker").Key(13).Key('y');
+  term_.Then([&] { after_yes = ShownLast(); });
+  term_.Key(17);
+  EXPECT_EQ(test::RunApp(term_), 0);
+  EXPECT_EQ(after_no, "BAKER");
+  EXPECT_EQ(after_yes, "ADAMS");
+  EXPECT_EQ(test::LastNamesInIndexOrder(), (std::vector<std::string>{"ADAMS", "CLARK"}));
+  EXPECT_EQ(test::CheckIndexes(), "");
+}
+
+TEST_F(Browse, TaggingOneCardAndWholeLists) {
+  StartWithCards(Named({"ADAMS", "BAKER", "CLARK"}));
+  term_.Ext(kDown);  // ADAMS
+  std::string tagged, untagged;
+  term_.Key(20);
+  term_.Then([&] { tagged = term_.TextAt(11, 20, 10); });
+  term_.Key(20);
+  term_.Then([&] { untagged = term_.TextAt(11, 20, 10); });
+  term_.Key(20);      // ADAMS tagged again
+  term_.Ext(245);     // Ctrl+End: all untagged
+  term_.Ext(247);     // Ctrl+Home: all tagged
+  std::string shown;
+  term_.Then([&] { shown = ShownLast(); });
+  term_.Key(17);
+  EXPECT_EQ(test::RunApp(term_), 0);
+  EXPECT_EQ(tagged, "* Tagged *");
+  EXPECT_EQ(untagged, std::string(10, ' '));
+  EXPECT_EQ(shown, "ADAMS");  // the card shown before the whole-list command
+  for (auto& [r, c] : test::StoredCards()) EXPECT_EQ(c.TagMark, 1) << c.LastName.str();
+  EXPECT_EQ(test::CheckIndexes(), "");
+}
+
+TEST_F(Browse, CommandsWithoutACurrentCardDoNothing) {
+  term_.Key(27);  // leave the empty-file menu
+  term_.Key(4).Key(5).Key(20).Key('y');  // delete, edit, tag: no card
+  term_.Ext(247).Ext(245);               // tag and untag every card of an empty list
+  term_.Key(17);
+  EXPECT_EQ(test::RunApp(term_), 0);
+  EXPECT_TRUE(test::StoredCards().empty());
+  EXPECT_EQ(test::CheckIndexes(), "");
+}
+
+TEST_F(Browse, SaveAndRetagNoticeShowTheirWindows) {
+  StartWithCards(Named({"ADAMS"}));
+  std::string notice;
+  bool save_seen = false;
+  term_.SetPresentHook([&](const CellBuffer& cells) {
+    if (HeadlessTerminal::LineOf(cells, 13).find("Copying data from memory to disk") != std::string::npos) save_seen = true;
+  });
+  term_.Key(19);
+  term_.Key(18);
+  term_.Then([&] { notice = test::Trimmed(term_, 13); });
+  term_.Key(' ');
+  term_.Key(17);
+  EXPECT_EQ(test::RunApp(term_), 0);
+  EXPECT_TRUE(save_seen);
+  EXPECT_NE(notice.find("Use \"Ctrl-Home\" or \"Ctrl-End\" to Tag or Un-Tag ALL Cards"), std::string::npos);
+  ASSERT_GE(term_.tones().size(), 2u);
+  EXPECT_EQ(term_.tones()[0].hz, 800);
 }
 
 }  // namespace

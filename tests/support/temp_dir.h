@@ -17,7 +17,9 @@ class TempDir {
     std::string name = info ? std::string(info->test_suite_name()) + "_" + info->name() : "qb";
     for (char& c : name)
       if (c == '/') c = '_';
-    path_ = std::filesystem::temp_directory_path() / ("qb_" + std::to_string(getpid()) + "_" + name);
+    static int serial = 0;
+    path_ = std::filesystem::temp_directory_path() /
+            ("qb_" + std::to_string(getpid()) + "_" + std::to_string(++serial) + "_" + name);
     std::filesystem::remove_all(path_);
     std::filesystem::create_directories(path_);
     std::filesystem::current_path(path_);
