@@ -139,6 +139,7 @@ void FormEngine::Create_Fields(int count) {
   t.count = count;
   t.current = 1;
   t.fields_created = true;
+  t.displayed = false;
 }
 
 void FormEngine::Set_Field_Options(int bits) {

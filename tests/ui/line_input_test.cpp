@@ -513,5 +513,23 @@ TEST_F(LineInputTest, ChoiceGivesTheCursorBack) {
   EXPECT_EQ(kit.cursor().start, 0);
 }
 
+TEST(LineInputColours, FollowTheScreenType) {
+  struct Expect {
+    bool colour;
+    int high_fg, high_bg, fg, bg, message_fg, message_bg;
+  };
+  for (const Expect& e : {Expect{true, 0, 7, 7, 0, 12, 0}, Expect{false, 15, 0, 7, 0, 15, 0}}) {
+    HeadlessTerminal term(e.colour);
+    ScreenKit kit(term);
+    LineInput input(kit);
+    EXPECT_EQ(input.ChoiceHighText, e.high_fg) << e.colour;
+    EXPECT_EQ(input.ChoiceHighBack, e.high_bg) << e.colour;
+    EXPECT_EQ(input.ChoiceText, e.fg) << e.colour;
+    EXPECT_EQ(input.ChoiceBack, e.bg) << e.colour;
+    EXPECT_EQ(input.MessageText, e.message_fg) << e.colour;
+    EXPECT_EQ(input.MessageBack, e.message_bg) << e.colour;
+  }
+}
+
 }  // namespace
 }  // namespace qb
