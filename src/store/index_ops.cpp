@@ -35,7 +35,7 @@ IndexEngine::~IndexEngine() = default;
 
 IndexEngine::Known& IndexEngine::KnownFor(std::string_view name) {
   if (last_known_ != nullptr && last_name_ == name) return *last_known_;
-  auto it = known_.find(std::string(name));
+  auto it = known_.find(name);
   if (it == known_.end()) it = known_.emplace(std::string(name), std::make_unique<Known>()).first;
   last_name_.assign(name);
   last_known_ = it->second.get();
@@ -44,7 +44,8 @@ IndexEngine::Known& IndexEngine::KnownFor(std::string_view name) {
 
 void IndexEngine::Forget(std::string_view name) {
   if (last_known_ != nullptr && last_name_ == name) last_known_ = nullptr;
-  known_.erase(std::string(name));
+  auto it = known_.find(name);
+  if (it != known_.end()) known_.erase(it);
 }
 
 void IndexEngine::LoadKey(std::span<const std::uint8_t> key) {

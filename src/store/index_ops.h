@@ -20,6 +20,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -105,7 +106,11 @@ class IndexEngine {
 
   PagePool& pool_;
   IndexFile file_;
-  std::unordered_map<std::string, std::unique_ptr<Known>> known_;
+  struct NameHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+  };
+  std::unordered_map<std::string, std::unique_ptr<Known>, NameHash, std::equal_to<>> known_;
   std::string last_name_;
   Known* last_known_ = nullptr;
 

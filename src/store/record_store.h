@@ -20,6 +20,7 @@
 #include "store/data_file.h"
 #include "store/error_console.h"
 #include "store/file_error.h"
+#include "store/index_ops.h"
 #include "store/open_file_table.h"
 #include "store/page_pool.h"
 #include "store/record_list.h"
@@ -77,14 +78,27 @@ class RecordStore {
   bool PageExists(std::string_view name, std::int32_t page) { return pool_.PageExists(name, page); }
   void FlushAllBuffers() { pool_.FlushAllBuffers(); }
   void FlushFileBuffers(std::string_view name) { pool_.FlushFileBuffers(name); }
-  void DropPage(std::string_view name, std::int32_t page) { pool_.DropPage(name, page); }
-  void DropFileBuffers(std::string_view name) { pool_.DropFileBuffers(name); }
+  // (The index engine forgets what it knows of a file whose pages are dropped or replaced.)
+  void DropPage(std::string_view name, std::int32_t page) {
+    pool_.DropPage(name, page);
+    index_.Forget(name);
+  }
+  void DropFileBuffers(std::string_view name) {
+    pool_.DropFileBuffers(name);
+    index_.Forget(name);
+  }
   void SetMaxBufferPages(std::uint16_t limit) { pool_.SetMaxBufferPages(limit); }
   void SetWriteThrough(bool on) { pool_.SetWriteThrough(on); }
   bool WriteThrough() const { return pool_.WriteThrough(); }
   bool FilePresent(std::string_view name) const { return pool_.FilePresent(name); }
-  void CreateStoreFile(std::string_view name) { pool_.CreateStoreFile(name); }
-  void EraseStoreFile(std::string_view name) { pool_.EraseStoreFile(name); }
+  void CreateStoreFile(std::string_view name) {
+    pool_.CreateStoreFile(name);
+    index_.Forget(name);
+  }
+  void EraseStoreFile(std::string_view name) {
+    pool_.EraseStoreFile(name);
+    index_.Forget(name);
+  }
   std::string UniqueFileName(std::string_view directory, std::string_view extension) {
     return pool_.UniqueFileName(directory, extension);
   }
@@ -157,7 +171,58 @@ class RecordStore {
   }
 
   // ---- Index files ----
-  // (the index operations are added here by the index files' code)
+  // Keys are given as bytes (the first K are used, missing ones count as zero), as a counted
+  // string (its length byte and characters, e.g. card.last_name for "lname.ndx") or as one
+  // byte ("tag.ndx"). Conditions and kinds: index_ops.h.
+  void CreateIndexFile(std::string_view name, std::uint8_t key_length, std::uint8_t key_type) {
+    index_.CreateIndexFile(name, key_length, key_type);
+  }
+  static int CompareKeys(std::span<const std::uint8_t> a, std::span<const std::uint8_t> b,
+                         std::uint8_t key_type) {
+    return qb::CompareKeys(a, b, key_type);
+  }
+  void InsertKey(std::string_view name, RecordNumber r, std::span<const std::uint8_t> key) {
+    index_.InsertKey(name, r, key);
+  }
+  void DeleteKey(std::string_view name, RecordNumber r, std::span<const std::uint8_t> key) {
+    index_.DeleteKey(name, r, key);
+  }
+  void ScanIndex(std::string_view name, std::span<const std::uint8_t> key, std::uint8_t condition,
+                 RecordList& list) {
+    index_.ScanIndex(name, key, condition, list);
+  }
+  template <std::size_t N>
+  void InsertKey(std::string_view name, RecordNumber r, const CountedString<N>& key) {
+    index_.InsertKey(name, r, key.bytes);
+  }
+  template <std::size_t N>
+  void DeleteKey(std::string_view name, RecordNumber r, const CountedString<N>& key) {
+    index_.DeleteKey(name, r, key.bytes);
+  }
+  template <std::size_t N>
+  void ScanIndex(std::string_view name, const CountedString<N>& key, std::uint8_t condition,
+                 RecordList& list) {
+    index_.ScanIndex(name, key.bytes, condition, list);
+  }
+  void InsertKey(std::string_view name, RecordNumber r, std::uint8_t key) {
+    index_.InsertKey(name, r, std::span<const std::uint8_t>(&key, 1));
+  }
+  void DeleteKey(std::string_view name, RecordNumber r, std::uint8_t key) {
+    index_.DeleteKey(name, r, std::span<const std::uint8_t>(&key, 1));
+  }
+  void ScanIndex(std::string_view name, std::uint8_t key, std::uint8_t condition, RecordList& list) {
+    index_.ScanIndex(name, std::span<const std::uint8_t>(&key, 1), condition, list);
+  }
+  void ScanIndexRange(std::string_view name, std::string_view text, std::uint8_t kind,
+                      std::uint8_t position, RecordList& list) {
+    index_.ScanIndexRange(name, text, kind, position, list);
+  }
+  template <std::size_t N>
+  void ScanIndexRange(std::string_view name, const CountedString<N>& text, std::uint8_t kind,
+                      std::uint8_t position, RecordList& list) {
+    index_.ScanIndexRange(name, text.view(), kind, position, list);
+  }
+  IndexEngine& index() { return index_; }
 
   // ---- Parts, for the layers built on the store ----
   OpenFileTable& table() { return table_; }
@@ -169,6 +234,7 @@ class RecordStore {
   std::mt19937 random_;
   OpenFileTable table_;
   PagePool pool_;
+  IndexEngine index_{pool_};
 };
 
 }  // namespace qb
