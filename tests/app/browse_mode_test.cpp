@@ -309,5 +309,25 @@ TEST_F(Browse, SaveAndRetagNoticeShowTheirWindows) {
   EXPECT_EQ(term_.tones()[0].hz, 800);
 }
 
+TEST_F(Browse, AltUOpensTheUtilitiesMenuOnQuit) {
+  StartWithCards(Named({"ADAMS"}));
+  std::string pulldown;
+  term_.Ext(150);
+  term_.Then([&] {
+    for (int y = 5; y <= 13; ++y)
+      if (test::Trimmed(term_, y).find("Quit") != std::string::npos) pulldown = term_.Line(y);
+  });
+  term_.Key(13);  // Enter on "Quit": the program ends
+  bool farewell = false;
+  term_.SetPresentHook([&](const CellBuffer& cells) {
+    farewell = farewell || HeadlessTerminal::LineOf(cells, 11).find("Closing files") != std::string::npos;
+  });
+  term_.Key('x');  // never read
+  EXPECT_EQ(test::RunApp(term_), 0);
+  EXPECT_FALSE(pulldown.empty());
+  EXPECT_TRUE(farewell);
+  EXPECT_FALSE(term_.ScriptDone());
+}
+
 }  // namespace
 }  // namespace qb

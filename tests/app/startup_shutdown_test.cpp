@@ -55,6 +55,35 @@ TEST_F(Shutdown, EveryEndingShowsTheFarewellAndExitsWithZero) {
   }
 }
 
+// A fatal error of the form engine or the menu engine (exit codes 10 and 12) ends through the
+// farewell window with exit code 0, and the files are saved.
+TEST_F(Shutdown, FatalEngineErrorsEndThroughTheShutdownWithZero) {
+  for (int engine = 0; engine < 2; ++engine) {
+    TempDir dir;
+    HeadlessTerminal term;
+    ScreenKit kit(term);
+    Application app(kit);
+    std::string message;
+    bool farewell = false;
+    term.SetPresentHook([&](const CellBuffer& cells) {
+      farewell = farewell || HeadlessTerminal::LineOf(cells, 11).find("Closing files") != std::string::npos;
+    });
+    term.Key(27).Then([&] {
+      if (engine == 0) {
+        app.forms.Add_Field(1, 1, 1, 1, 1, 81, 5);  // column 81: a fatal form error
+      } else {
+        MenuDefinition bad{};
+        bad[0] = "no title";
+        std::uint8_t m = 1, sp = 1;
+        app.menu.PullDownMenu(bad, m, sp);
+      }
+    }).Key(' ');  // the key the fatal message waits for
+    EXPECT_EQ(app.Run(), 0) << engine;
+    EXPECT_TRUE(farewell) << engine;
+    EXPECT_TRUE(term.restored()) << engine;
+  }
+}
+
 TEST_F(Shutdown, RunsOnceAndWorksWithEveryWindowOpen) {
   HeadlessTerminal term;
   ScreenKit kit(term);
