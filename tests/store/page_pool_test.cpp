@@ -3,7 +3,6 @@
 #include <cerrno>
 #include <map>
 #include <random>
-#include <regex>
 #include <string>
 
 #include "store/record_store.h"
@@ -290,10 +289,12 @@ TEST_F(PagePoolTest, EraseStoreFileDeletesAndForgets) {
 }
 
 TEST_F(PagePoolTest, UniqueFileNamesHaveEightCharactersBeforeTheExtensionAndAreNew) {
-  std::regex form("xxx[ 0-9]{5}\\.LRF");
   for (int i = 0; i < 200; ++i) {
     std::string name = store.UniqueFileName("", ".LRF");
-    ASSERT_TRUE(std::regex_match(name, form)) << "'" << name << "'";
+    ASSERT_EQ(name.size(), 12u) << "'" << name << "'";
+    EXPECT_EQ(name.substr(0, 3), "xxx");
+    EXPECT_EQ(name.substr(8), ".LRF");
+    EXPECT_EQ(name.substr(3, 5).find_first_not_of(" 0123456789"), std::string::npos) << name;
     int n = std::stoi(name.substr(3, 5));
     EXPECT_GE(n, 1);
     EXPECT_LE(n, 65534);
