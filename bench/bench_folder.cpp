@@ -1,0 +1,74 @@
+#include "bench_folder.h"
+
+#include <fstream>
+#include <system_error>
+
+#include "app/card_indexes.h"
+
+namespace qb::bench {
+
+bool IsBenchFile(std::string_view name) {
+  if (name == "card.dat" || name == "notepad.dat" || name == kSqliteFile || name == kFolderMark) return true;
+  if (name.size() > std::string_view(kSqliteFile).size() && name.starts_with(kSqliteFile) &&
+      name[std::string_view(kSqliteFile).size()] == '-')
+    return true;  // SQLite's side files
+  for (const CardIndexInfo& info : kCardIndexes)
+    if (name == info.file) return true;
+  // A list overflow file: "xxx" + five characters + ".LRF".
+  return name.size() == 12 && name.starts_with("xxx") && name.ends_with(".LRF");
+}
+
+bool PrepareBenchFolder(const std::filesystem::path& dir, std::string& error) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  if (!fs::exists(dir, ec)) {
+    fs::create_directories(dir, ec);
+    if (ec) {
+      error = "cannot create " + dir.string() + ": " + ec.message();
+      return false;
+    }
+  }
+  if (!fs::is_directory(dir, ec)) {
+    error = dir.string() + " is not a folder";
+    return false;
+  }
+  bool marked = fs::exists(dir / kFolderMark, ec);
+  bool empty = fs::is_empty(dir, ec);
+  if (ec) {
+    error = "cannot read " + dir.string() + ": " + ec.message();
+    return false;
+  }
+  if (!marked && !empty) {
+    error = dir.string() + " is not empty and was not made by the bench; give a new or empty folder";
+    return false;
+  }
+  for (const fs::directory_entry& entry : fs::directory_iterator(dir, ec)) {
+    std::string name = entry.path().filename().string();
+    if (name == kFolderMark || !IsBenchFile(name) || !entry.is_regular_file()) continue;
+    fs::remove(entry.path(), ec);
+    if (ec) {
+      error = "cannot delete " + entry.path().string() + ": " + ec.message();
+      return false;
+    }
+  }
+  if (ec) {
+    error = "cannot read " + dir.string() + ": " + ec.message();
+    return false;
+  }
+  if (!marked) {
+    std::ofstream mark(dir / kFolderMark);
+    mark << "Made by quillonderbrook-bench; the bench may delete its own files here.\n";
+    if (!mark) {
+      error = "cannot write in " + dir.string();
+      return false;
+    }
+  }
+  fs::current_path(dir, ec);
+  if (ec) {
+    error = "cannot enter " + dir.string() + ": " + ec.message();
+    return false;
+  }
+  return true;
+}
+
+}  // namespace qb::bench

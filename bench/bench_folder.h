@@ -1,0 +1,24 @@
+// The folder a benchmark run builds its files in. The bench only ever deletes files it makes
+// itself (card.dat, notepad.dat, the eleven index files, list overflow files and its SQLite
+// file), and only in a folder that is new, empty, or marked as made by the bench, so that a
+// folder of real cards given by mistake is never emptied.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace qb::bench {
+
+inline constexpr const char* kFolderMark = ".quillonderbrook-bench";
+inline constexpr const char* kSqliteFile = "bench.sqlite";
+
+// True for the names of the files a run makes.
+bool IsBenchFile(std::string_view name);
+
+// Creates the folder when missing; refuses (false, `error` set) a folder that holds anything
+// and lacks the mark; otherwise deletes the bench's files in it, marks it and makes it the
+// working directory.
+bool PrepareBenchFolder(const std::filesystem::path& dir, std::string& error);
+
+}  // namespace qb::bench

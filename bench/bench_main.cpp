@@ -1,0 +1,148 @@
+// quillonderbrook-bench: builds a card file of N synthetic cards in a folder and times the
+// record store's phases and the application's, optionally against SQLite 3. See
+// bench_options.h for the command line; the files are left in the folder.
+#include <sys/resource.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "app_phases.h"
+#include "bench_folder.h"
+#include "bench_options.h"
+#include "platform/program_end.h"
+#include "search_texts.h"
+#include "sqlite_phases.h"
+#include "store/record_store.h"
+#include "store_phases.h"
+
+namespace qb::bench {
+namespace {
+
+constexpr int kSearchSample = 20000;  // cards looked at to choose the search texts
+
+long PeakRssKib() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss;  // kilobytes on Linux
+}
+
+std::int32_t CardsOnFile() {
+  RecordStore store;
+  RecordList all;
+  store.ListDataRecords("card.dat", all);
+  std::int32_t n = store.ListSize(all);
+  store.DestroyList(all);
+  store.CloseAllFiles();
+  return n;
+}
+
+void PrintJson(int cards, const StorePhaseResult& s, long rss, const AppPhaseResult& a) {
+  std::printf(
+      "{\"cards\": %d, \"insert_s\": %.6f, \"rebuild_s\": %.6f, \"load_s\": %.6f, \"zoom_s\": %.6f, "
+      "\"search_s\": %.6f, \"delete_s\": %.6f, \"flush_s\": %.6f, \"peak_rss_kib\": %ld, "
+      "\"app_start_s\": %.6f, \"app_down_ms\": %.6f, \"app_add_s\": %.6f, \"app_delete_s\": %.6f}\n",
+      cards, s.insert_s, s.rebuild_s, s.load_s, s.zoom_s, s.search_s, s.delete_s, s.flush_s, rss, a.start_s,
+      a.down_ms, a.add_s, a.delete_s);
+}
+
+void PrintTable(const BenchOptions& o, const std::filesystem::path& dir, const std::vector<SearchCase>& searches,
+                const StorePhaseResult& s, long rss, const AppPhaseResult& a) {
+  std::printf("quillonderbrook-bench: %d cards, seed %llu, in %s\n", o.cards,
+              static_cast<unsigned long long>(o.seed), dir.string().c_str());
+  std::printf("page pool: %u pages of 512 bytes\n\n", static_cast<unsigned>(s.pool_pages));
+  std::printf("%-10s %12s\n", "phase", "seconds");
+  const std::pair<const char*, double> rows[] = {{"insert", s.insert_s}, {"rebuild", s.rebuild_s},
+                                                 {"load", s.load_s},     {"zoom", s.zoom_s},
+                                                 {"search", s.search_s}, {"delete", s.delete_s},
+                                                 {"flush", s.flush_s}};
+  for (const auto& [name, sec] : rows) std::printf("%-10s %12.4f\n", name, sec);
+  std::printf("\npeak resident memory: %ld KiB (%.1f MiB)\n", rss, static_cast<double>(rss) / 1024.0);
+  std::printf("browse list: %d cards; 26 zooms found %d; deleted %d\n", s.browse_cards, s.zoomed_cards,
+              s.deleted_cards);
+  std::printf("searches (index, scan, text: matches):\n");
+  for (std::size_t i = 0; i < searches.size(); ++i) {
+    const SearchCase& c = searches[i];
+    const char* scan = c.kind == 0 ? "prefix" : c.position == 0 ? "contains" : "begins";
+    std::printf("  %-12s %-8s \"%s\": %d\n", std::string(InfoOf(c.index).file).c_str(), scan, c.text.c_str(),
+                i < s.search_matches.size() ? s.search_matches[i] : -1);
+  }
+  std::printf("\n%-22s %12s\n", "application", "");
+  std::printf("%-22s %12.4f s\n", "start to first card", a.start_s);
+  std::printf("%-22s %12.4f ms\n", "one Down (mean)", a.down_ms);
+  std::printf("%-22s %12.4f s\n", "add one card", a.add_s);
+  std::printf("%-22s %12.4f s\n", "delete card on display", a.delete_s);
+  std::printf("%-22s %12.4f s\n", "delete card just added", a.delete_after_add_s);
+  std::printf("%-22s %12.4f s\n", "shutdown", a.quit_s);
+}
+
+int Main(int argc, char** argv) {
+  BenchOptions o;
+  std::string error;
+  if (!ParseBenchOptions(argc, argv, o, error)) {
+    std::fprintf(stderr, "quillonderbrook-bench: %s\n%s\n", error.c_str(), kBenchUsage);
+    return 2;
+  }
+  std::filesystem::path dir = std::filesystem::absolute(o.dir);
+  if (!PrepareBenchFolder(dir, error)) {
+    std::fprintf(stderr, "quillonderbrook-bench: %s\n", error.c_str());
+    return 2;
+  }
+#if !QB_HAVE_SQLITE
+  if (o.vs_sqlite) {
+    std::fprintf(stderr, "quillonderbrook-bench: built without SQLite 3; --vs-sqlite is not available\n");
+    return 2;
+  }
+#endif
+
+  std::vector<SearchCase> searches = ChooseSearchTexts(o.seed, std::min(o.cards, kSearchSample));
+  StorePhaseResult store;
+  try {
+    store = RunStorePhases(o.cards, o.seed, searches);
+  } catch (const ProgramAbort& abort) {
+    std::fprintf(stderr, "quillonderbrook-bench: the record store failed: %s\n", abort.reason.c_str());
+    return 1;
+  }
+  AppPhaseResult app = RunAppPhases();
+  long rss = PeakRssKib();
+
+  int status = 0;
+  if (app.exit_code != 0 || !app.problem.empty()) {
+    std::fprintf(stderr, "quillonderbrook-bench: application run: exit code %d%s%s\n", app.exit_code,
+                 app.problem.empty() ? "" : ", ", app.problem.c_str());
+    status = 1;
+  }
+  std::int32_t expected = o.cards - store.deleted_cards - 1;  // one deleted, one added and deleted
+  std::int32_t on_file = CardsOnFile();
+  if (on_file != expected) {
+    std::fprintf(stderr, "quillonderbrook-bench: card.dat holds %d cards, expected %d\n", on_file, expected);
+    status = 1;
+  }
+
+  if (o.json)
+    PrintJson(o.cards, store, rss, app);
+  else
+    PrintTable(o, dir, searches, store, rss, app);
+
+  if (o.vs_sqlite) {
+    SqliteResult sql;
+    if (!RunSqlitePhases(o.cards, o.seed, kSqliteFile, sql, error)) {
+      std::fprintf(stderr, "quillonderbrook-bench: %s\n", error.c_str());
+      return 1;
+    }
+    // With --json the standard output holds the JSON line only.
+    std::FILE* to = o.json ? stderr : stdout;
+    std::fprintf(to, "\nSQLite %s, same cards and eleven indexes:\n", sql.version.c_str());
+    std::fprintf(to, "%-10s %12s %12s %12s\n", "phase", "ours s", "sqlite s", "ours/sqlite");
+    std::fprintf(to, "%-10s %12.4f %12.4f %12.3f\n", "insert", store.insert_s, sql.insert_s,
+                 store.insert_s / sql.insert_s);
+    std::fprintf(to, "%-10s %12.4f %12.4f %12.3f\n", "rebuild", store.rebuild_s, sql.rebuild_s,
+                 store.rebuild_s / sql.rebuild_s);
+  }
+  return status;
+}
+
+}  // namespace
+}  // namespace qb::bench
+
+int main(int argc, char** argv) { return qb::bench::Main(argc, argv); }
