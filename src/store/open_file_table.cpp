@@ -107,6 +107,7 @@ OpenFileTable::~OpenFileTable() {
     if (e->fd >= 0) ::close(e->fd);
     RemoveEntry(e);
   }
+  for (Parked& p : parked_) ::close(p.fd);
   delete reserve_;
   delete lru_head_;
   delete head_;
@@ -219,7 +220,13 @@ void OpenFileTable::CloseEntry(OpenFileEntry* e) {
       e->text->handle = nullptr;
     }
   }
-  if (e->fd >= 0 && ::close(e->fd) != 0 && error == 0 && errno != EINTR) error = errno;
+  if (e->fd >= 0) {
+    if (e->kind == 1 && e->text == nullptr) {
+      Park(e->name, e->fd);
+    } else if (::close(e->fd) != 0 && error == 0 && errno != EINTR) {
+      error = errno;
+    }
+  }
   e->fd = -1;
   std::string name = e->name;
   RemoveEntry(e);
@@ -233,6 +240,7 @@ void OpenFileTable::CloseFile(std::string_view name) {
 void OpenFileTable::RewriteUntypedFile(std::string_view name, UntypedFile& handle,
                                        std::uint32_t record_size) {
   CloseFile(name);
+  ForgetParked(name);
   OpenFileEntry* e = AcquireSlot();
   AddEntry(e, name);
   CheckFileOperation("RewriteUntypedFile", name, FileOperation::kAssign, 0);
@@ -258,16 +266,21 @@ void OpenFileTable::OpenUntypedFile(std::string_view name, UntypedFile& handle,
     e = AcquireSlot();
     AddEntry(e, name);
     CheckFileOperation("OpenUntypedFile", name, FileOperation::kAssign, 0);
-    int fd = OpenFd(e->name, O_RDWR);
+    std::int64_t size = 0;
+    int fd = Unpark(name, size);
     if (fd < 0) {
-      int error = errno;
-      RemoveEntry(e);
-      CheckFileOperation("OpenUntypedFile", name, FileOperation::kReset, error);
+      fd = OpenFd(e->name, O_RDWR);
+      if (fd < 0) {
+        int error = errno;
+        RemoveEntry(e);
+        CheckFileOperation("OpenUntypedFile", name, FileOperation::kReset, error);
+      }
+      size = FdSize(fd);
     }
     e->fd = fd;
     e->kind = 1;
     e->record_size = record_size == 0 ? 1 : record_size;
-    e->size_bytes = FdSize(fd);
+    e->size_bytes = size;
   }
   Stamp(e);
   handle.entry_ = e;
@@ -276,6 +289,7 @@ void OpenFileTable::OpenUntypedFile(std::string_view name, UntypedFile& handle,
 
 void OpenFileTable::RewriteTextFile(std::string_view name, TextFile& handle) {
   CloseFile(name);
+  ForgetParked(name);
   OpenFileEntry* e = AcquireSlot();
   AddEntry(e, name);
   CheckFileOperation("RewriteUntypedFile", name, FileOperation::kAssign, 0);
@@ -335,6 +349,52 @@ void OpenFileTable::SetMaxOpenFiles(std::uint8_t limit) {
 
 void OpenFileTable::CloseAllFiles() {
   while (head_->next != head_) CloseEntry(head_->next);
+  while (!parked_.empty()) CloseParked(0, true);
+}
+
+void OpenFileTable::Park(const std::string& name, int fd) {
+  ForgetParked(name);
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return;
+  }
+  if (parked_.size() >= kParkedFiles) CloseParked(0, true);
+  parked_.push_back({name, fd, std::uint64_t(st.st_dev), std::uint64_t(st.st_ino)});
+}
+
+int OpenFileTable::Unpark(std::string_view name, std::int64_t& size) {
+  for (std::size_t i = 0; i < parked_.size(); ++i) {
+    if (parked_[i].name != name) continue;
+    // Taken up again only while the name still leads to the same file.
+    struct stat st;
+    if (::stat(parked_[i].name.c_str(), &st) != 0 || std::uint64_t(st.st_dev) != parked_[i].device ||
+        std::uint64_t(st.st_ino) != parked_[i].inode) {
+      CloseParked(i, false);
+      return -1;
+    }
+    int fd = parked_[i].fd;
+    parked_.erase(parked_.begin() + std::ptrdiff_t(i));
+    size = st.st_size;
+    return fd;
+  }
+  return -1;
+}
+
+void OpenFileTable::ForgetParked(std::string_view name) {
+  for (std::size_t i = 0; i < parked_.size(); ++i)
+    if (parked_[i].name == name) {
+      CloseParked(i, false);
+      return;
+    }
+}
+
+// Closes a parked descriptor; with `check`, a failure is reported as the close of its file.
+void OpenFileTable::CloseParked(std::size_t i, bool check) {
+  Parked p = std::move(parked_[i]);
+  parked_.erase(parked_.begin() + std::ptrdiff_t(i));
+  int error = ::close(p.fd) != 0 && errno != EINTR ? errno : 0;
+  if (check) CheckFileOperation("CloseFile", p.name, FileOperation::kClose, error);
 }
 
 void OpenFileTable::CheckFileOperation(std::string_view routine, std::string_view file,

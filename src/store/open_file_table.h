@@ -4,6 +4,11 @@
 // needs room. Every open and reuse stamps the entry from the shared UseCounter; the victim is
 // the entry with the smallest stamp, kept first in a list in stamp order.
 //
+// Beneath the table, the descriptors of untyped files it closes are parked (at most
+// kParkedFiles) and taken up again when the same name is opened while it still names the same
+// file (device and inode); the table's entries, stamps, victims and checks are unchanged by
+// this. CloseAllFiles closes the parked descriptors as well.
+//
 // Every file operation is checked as soon as it is performed. A failure is never returned:
 // CheckFileOperation writes the five-line I/O error report to the ErrorConsole, waits for a
 // key and throws ProgramAbort{0, report}. Damaged files are reported the same way, as a READ
@@ -14,6 +19,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "store/error_console.h"
 #include "store/file_error.h"
@@ -63,6 +69,9 @@ class OpenFileTable {
   void RewriteTextFile(std::string_view name, TextFile& handle);
   void SetMaxOpenFiles(std::uint8_t limit);
   void CloseAllFiles();
+  // Closes a parked descriptor of that name, if any (before the file is deleted or replaced).
+  void ForgetParked(std::string_view name);
+  static constexpr std::size_t kParkedFiles = 16;
 
   // Returns when `error` is 0; otherwise reports (routine cut to 50, file to 80 characters)
   // and does not return.
@@ -91,6 +100,16 @@ class OpenFileTable {
   OpenFileEntry* LeastRecentlyUsed() const;
   void CloseEntry(OpenFileEntry* e);
   static void BindText(OpenFileEntry* e, TextFile& handle);
+  // A descriptor of a file closed by the table, kept for a reopen of the same name.
+  struct Parked {
+    std::string name;
+    int fd = -1;
+    std::uint64_t device = 0, inode = 0;
+  };
+  void Park(const std::string& name, int fd);
+  int Unpark(std::string_view name, std::int64_t& size);  // the fd, or -1
+  void CloseParked(std::size_t i, bool check);
+  std::vector<Parked> parked_;  // oldest first
 
   UseCounter& counter_;
   ErrorConsole* console_;

@@ -14,22 +14,21 @@ struct PagePool::FileState {
   std::string name;
   std::uint32_t id = 0;
   std::uint16_t name_sum = 0;  // sum of the character codes, as 16 bits
-  Buffer* buffers = nullptr;   // every buffer of this file, in no particular order
+  Id buffers = kNone;          // every buffer of this file, in no particular order
 };
 
-struct PagePool::Buffer {
-  std::uint8_t data[kPageSize];
-  FileState* file = nullptr;
-  std::int32_t page = 0;
-  bool dirty = false;
-  std::uint8_t bucket = 0;
+// What the pool knows of one buffer. Kept apart from the page data, in one compact array, so
+// that lookups and the stamp-order links stay in the processor's caches.
+struct PagePool::Meta {
+  FileState* file = nullptr;  // nullptr while the buffer holds no page
   std::uint64_t stamp = 0;
-  Buffer* bucket_prev = nullptr;  // nullptr at the head of the chain
-  Buffer* bucket_next = nullptr;
-  Buffer* lru_prev = nullptr;  // stamp order, oldest first
-  Buffer* lru_next = nullptr;
-  Buffer* file_prev = nullptr;
-  Buffer* file_next = nullptr;
+  std::int32_t page = 0;
+  Id bucket_prev = kNone;  // kNone at the head of the chain
+  Id bucket_next = kNone;
+  Id file_prev = kNone;
+  Id file_next = kNone;
+  std::uint8_t bucket = 0;
+  bool dirty = false;
 };
 
 // Hash index from (file id, page) to the buffer holding it: open addressing with linear
@@ -38,40 +37,40 @@ class PagePool::PageIndex {
  public:
   PageIndex() { Resize(1024); }
 
-  Buffer* Find(std::uint64_t key) const {
+  Id Find(std::uint64_t key) const {
     std::size_t i = Home(key);
     for (;;) {
       const Slot& s = slots_[i];
-      if (s.buffer == nullptr) return nullptr;
-      if (s.key == key) return s.buffer;
+      if (s.id == kNone) return kNone;
+      if (s.key == key) return s.id;
       i = (i + 1) & mask_;
     }
   }
 
-  void Insert(std::uint64_t key, Buffer* b) {
+  void Insert(std::uint64_t key, Id id) {
     if ((count_ + 1) * 2 > slots_.size()) Resize(slots_.size() * 2);
     std::size_t i = Home(key);
-    while (slots_[i].buffer != nullptr) i = (i + 1) & mask_;
-    slots_[i] = {key, b};
+    while (slots_[i].id != kNone) i = (i + 1) & mask_;
+    slots_[i] = {key, id};
     ++count_;
   }
 
   void Erase(std::uint64_t key) {
     std::size_t i = Home(key);
-    while (slots_[i].buffer != nullptr && slots_[i].key != key) i = (i + 1) & mask_;
-    if (slots_[i].buffer == nullptr) return;
-    slots_[i].buffer = nullptr;
+    while (slots_[i].id != kNone && slots_[i].key != key) i = (i + 1) & mask_;
+    if (slots_[i].id == kNone) return;
+    slots_[i].id = kNone;
     --count_;
     std::size_t j = i;
     for (;;) {
       j = (j + 1) & mask_;
-      if (slots_[j].buffer == nullptr) return;
+      if (slots_[j].id == kNone) return;
       std::size_t home = Home(slots_[j].key);
-      // Move slot j back into the hole at i unless its home lies cyclically in (i, j].
+      // Slot j moves back into the hole at i unless its home lies cyclically in (i, j].
       bool stays = (i <= j) ? (home > i && home <= j) : (home > i || home <= j);
       if (!stays) {
         slots_[i] = slots_[j];
-        slots_[j].buffer = nullptr;
+        slots_[j].id = kNone;
         i = j;
       }
     }
@@ -84,7 +83,7 @@ class PagePool::PageIndex {
  private:
   struct Slot {
     std::uint64_t key = 0;
-    Buffer* buffer = nullptr;
+    Id id = kNone;
   };
   std::size_t Home(std::uint64_t k) const {
     k ^= k >> 33;
@@ -99,7 +98,7 @@ class PagePool::PageIndex {
     mask_ = n - 1;
     count_ = 0;
     for (const Slot& s : old)
-      if (s.buffer != nullptr) Insert(s.key, s.buffer);
+      if (s.id != kNone) Insert(s.key, s.id);
   }
   std::vector<Slot> slots_;
   std::size_t mask_ = 0;
@@ -108,24 +107,15 @@ class PagePool::PageIndex {
 
 PagePool::PagePool(OpenFileTable& table, UseCounter& counter, std::mt19937& random)
     : table_(table), counter_(counter), random_(random), index_(std::make_unique<PageIndex>()) {
-  reserve_ = new Buffer;
+  for (Id& b : buckets_) b = kNone;
+  // The first slab is the pool's reserve: with it there is always a buffer to work with.
+  Id first = NewBuffer();
+  spare_.push_back(first);
   SetMaxBufferPages(256);
   write_through_ = false;
 }
 
-PagePool::~PagePool() {
-  for (Buffer* b = lru_head_; b != nullptr;) {
-    Buffer* next = b->lru_next;
-    if (b != reserve_) delete b;
-    b = next;
-  }
-  while (free_ != nullptr) {
-    Buffer* next = free_->lru_next;
-    delete free_;
-    free_ = next;
-  }
-  delete reserve_;
-}
+PagePool::~PagePool() = default;
 
 int PagePool::BucketOf(std::string_view name, std::int32_t page) {
   std::uint16_t sum = 0;
@@ -146,131 +136,139 @@ PagePool::FileState* PagePool::Intern(std::string_view name) {
   if (FileState* f = FindFile(name)) return f;
   auto f = std::make_unique<FileState>();
   f->name.assign(name);
-  f->id = static_cast<std::uint32_t>(file_list_.size());
+  f->id = next_file_id_++;
   for (char c : name) f->name_sum = static_cast<std::uint16_t>(f->name_sum + static_cast<unsigned char>(c));
   FileState* raw = f.get();
-  file_list_.push_back(raw);
   files_.emplace(raw->name, std::move(f));
   last_file_ = raw;
   return raw;
 }
 
-PagePool::Buffer* PagePool::Lookup(const FileState* f, std::int32_t page) const {
+PagePool::Id PagePool::Lookup(const FileState* f, std::int32_t page) const {
   return index_->Find(PageIndex::Key(f->id, page));
 }
 
 bool PagePool::IsHeld(std::string_view name, std::int32_t page) const {
   const FileState* f = FindFile(name);
-  return f != nullptr && Lookup(f, page) != nullptr;
+  return f != nullptr && Lookup(f, page) != kNone;
 }
 
 bool PagePool::IsDirty(std::string_view name, std::int32_t page) const {
   const FileState* f = FindFile(name);
-  const Buffer* b = f ? Lookup(f, page) : nullptr;
-  return b != nullptr && b->dirty;
+  Id b = f ? Lookup(f, page) : kNone;
+  return b != kNone && meta_[b].dirty;
 }
 
-void PagePool::Touch(Buffer* b) {
-  b->stamp = counter_.Next();
-  if (b == lru_tail_) return;
-  // Unlink, then append as the newest.
-  if (b->lru_prev) b->lru_prev->lru_next = b->lru_next; else lru_head_ = b->lru_next;
-  b->lru_next->lru_prev = b->lru_prev;
-  b->lru_prev = lru_tail_;
-  b->lru_next = nullptr;
-  lru_tail_->lru_next = b;
-  lru_tail_ = b;
+void PagePool::Touch(Id b) {
+  std::uint64_t stamp = counter_.Next();
+  meta_[b].stamp = stamp;
+  uses_.push_back({stamp, b});
+  if (uses_.size() - uses_head_ > 2 * std::size_t(held_) + 4096) CompactQueue();
 }
 
-void PagePool::Attach(Buffer* b, FileState* f, std::int32_t page) {
-  b->file = f;
-  b->page = page;
+PagePool::Id PagePool::Oldest() {
+  for (;; ++uses_head_) {
+    if (uses_head_ >= uses_.size()) throw std::bad_alloc();  // nothing held: cannot happen
+    const Use& u = uses_[uses_head_];
+    const Meta& m = meta_[u.id];
+    if (m.file != nullptr && m.stamp == u.stamp) return u.id;
+  }
+}
+
+// Drops the stale entries, keeping the live ones in stamp order.
+void PagePool::CompactQueue() {
+  std::size_t j = 0;
+  for (std::size_t i = uses_head_; i < uses_.size(); ++i) {
+    const Use& u = uses_[i];
+    const Meta& m = meta_[u.id];
+    if (m.file != nullptr && m.stamp == u.stamp) uses_[j++] = u;
+  }
+  uses_.resize(j);
+  uses_head_ = 0;
+}
+
+void PagePool::Attach(Id b, FileState* f, std::int32_t page) {
+  Meta& m = meta_[b];
+  m.file = f;
+  m.page = page;
   std::int64_t r = (std::int64_t(page) + f->name_sum) % 199;
-  b->bucket = static_cast<std::uint8_t>(r < 0 ? r + 199 : r);
-  Buffer*& head = buckets_[b->bucket];
-  b->bucket_prev = nullptr;
-  b->bucket_next = head;
-  if (head) head->bucket_prev = b;
+  m.bucket = static_cast<std::uint8_t>(r < 0 ? r + 199 : r);
+  Id& head = buckets_[m.bucket];
+  m.bucket_prev = kNone;
+  m.bucket_next = head;
+  if (head != kNone) meta_[head].bucket_prev = b;
   head = b;
-  b->lru_prev = lru_tail_;
-  b->lru_next = nullptr;
-  if (lru_tail_) lru_tail_->lru_next = b; else lru_head_ = b;
-  lru_tail_ = b;
-  b->file_prev = nullptr;
-  b->file_next = f->buffers;
-  if (f->buffers) f->buffers->file_prev = b;
+  m.file_prev = kNone;
+  m.file_next = f->buffers;
+  if (f->buffers != kNone) meta_[f->buffers].file_prev = b;
   f->buffers = b;
   index_->Insert(PageIndex::Key(f->id, page), b);
 }
 
-void PagePool::Detach(Buffer* b) {
-  index_->Erase(PageIndex::Key(b->file->id, b->page));
-  if (b->bucket_prev) b->bucket_prev->bucket_next = b->bucket_next; else buckets_[b->bucket] = b->bucket_next;
-  if (b->bucket_next) b->bucket_next->bucket_prev = b->bucket_prev;
-  if (b->lru_prev) b->lru_prev->lru_next = b->lru_next; else lru_head_ = b->lru_next;
-  if (b->lru_next) b->lru_next->lru_prev = b->lru_prev; else lru_tail_ = b->lru_prev;
-  if (b->file_prev) b->file_prev->file_next = b->file_next; else b->file->buffers = b->file_next;
-  if (b->file_next) b->file_next->file_prev = b->file_prev;
-  b->file = nullptr;
-  b->bucket_prev = b->bucket_next = b->lru_prev = b->lru_next = b->file_prev = b->file_next = nullptr;
+void PagePool::Detach(Id b) {
+  Meta& m = meta_[b];
+  index_->Erase(PageIndex::Key(m.file->id, m.page));
+  if (m.bucket_prev != kNone) meta_[m.bucket_prev].bucket_next = m.bucket_next; else buckets_[m.bucket] = m.bucket_next;
+  if (m.bucket_next != kNone) meta_[m.bucket_next].bucket_prev = m.bucket_prev;
+  if (m.file_prev != kNone) meta_[m.file_prev].file_next = m.file_next; else m.file->buffers = m.file_next;
+  if (m.file_next != kNone) meta_[m.file_next].file_prev = m.file_prev;
+  m.file = nullptr;
+  m.bucket_prev = m.bucket_next = m.file_prev = m.file_next = kNone;
 }
 
 // A buffer that holds no page any more leaves the count; its memory is kept for reuse.
-void PagePool::Release(Buffer* b) {
+void PagePool::Release(Id b) {
   --held_;
-  b->dirty = false;
-  if (b == reserve_) {
-    reserve_in_use_ = false;
-    return;
-  }
-  b->lru_next = free_;
-  free_ = b;
+  meta_[b].dirty = false;
+  spare_.push_back(b);
 }
 
-void PagePool::DropBuffer(Buffer* b) {
+void PagePool::DropBuffer(Id b) {
   Detach(b);
   Release(b);
 }
 
-PagePool::Buffer* PagePool::NewBuffer() {
-  if (free_ != nullptr) {
-    Buffer* b = free_;
-    free_ = b->lru_next;
-    b->lru_next = nullptr;
+PagePool::Id PagePool::NewBuffer() {
+  if (!spare_.empty()) {
+    Id b = spare_.back();
+    spare_.pop_back();
     return b;
   }
-  return new (std::nothrow) Buffer;
+  // A new slab of pages; its first buffer is returned, the others become spare.
+  std::unique_ptr<std::uint8_t[]> slab(new (std::nothrow) std::uint8_t[std::size_t(kPageSize) << kSlabShift]);
+  if (!slab) return kNone;
+  Id base = static_cast<Id>(meta_.size());
+  meta_.resize(meta_.size() + (std::size_t(1) << kSlabShift));
+  slabs_.push_back(std::move(slab));
+  for (Id i = (Id(1) << kSlabShift) - 1; i >= 1; --i) spare_.push_back(base + i);
+  return base;
 }
 
-PagePool::Buffer* PagePool::FindBuffer() {
-  Buffer* b = nullptr;
-  if (held_ < limit_) b = NewBuffer();
-  if (b != nullptr) {
-    ++held_;
-    return b;
+PagePool::Id PagePool::FindBuffer() {
+  if (held_ < limit_) {
+    Id b = NewBuffer();
+    if (b != kNone) {
+      ++held_;
+      return b;
+    }
   }
-  // Full, or no memory: the reserve when nothing is held, else the least recently used.
-  if (held_ == 0 || lru_head_ == nullptr) {
-    if (reserve_in_use_) throw std::bad_alloc();
-    reserve_in_use_ = true;
-    ++held_;
-    return reserve_;
-  }
-  Buffer* victim = lru_head_;
-  if (victim->dirty) WriteToDisk(victim);
+  // Full, or no memory for another buffer: the least recently used one is given up.
+  Id victim = Oldest();
+  if (meta_[victim].dirty) WriteToDisk(victim);
   Detach(victim);
   return victim;
 }
 
-void PagePool::WriteToDisk(Buffer* b) {
-  const std::string& name = b->file->name;
+void PagePool::WriteToDisk(Id b) {
+  Meta& m = meta_[b];
+  const std::string& name = m.file->name;
   table_.OpenUntypedFile(name, handle_, kPageSize);
-  table_.CheckFileOperation("WriteToDisk", name, FileOperation::kSeek, handle_.Seek(b->page));
-  table_.CheckFileOperation("WriteToDisk", name, FileOperation::kWrite, handle_.WriteRecord(b->data));
-  b->dirty = false;
+  table_.CheckFileOperation("WriteToDisk", name, FileOperation::kSeek, handle_.Seek(m.page));
+  table_.CheckFileOperation("WriteToDisk", name, FileOperation::kWrite, handle_.WriteRecord(Data(b)));
+  m.dirty = false;
 }
 
-void PagePool::ReadFromDisk(FileState* f, std::int32_t page, Buffer* b) {
+void PagePool::ReadFromDisk(FileState* f, std::int32_t page, Id b) {
   int error = 0;
   FileOperation op = FileOperation::kSeek;
   try {
@@ -278,7 +276,7 @@ void PagePool::ReadFromDisk(FileState* f, std::int32_t page, Buffer* b) {
     error = handle_.Seek(page);
     if (error == 0) {
       op = FileOperation::kRead;
-      error = handle_.ReadRecord(b->data);
+      error = handle_.ReadRecord(Data(b));
     }
   } catch (...) {
     Release(b);
@@ -288,19 +286,19 @@ void PagePool::ReadFromDisk(FileState* f, std::int32_t page, Buffer* b) {
     Release(b);
     table_.CheckFileOperation("ReadFromDisk", f->name, op, error);
   }
-  b->dirty = false;
+  meta_[b].dirty = false;
 }
 
 const std::uint8_t* PagePool::ViewPage(std::string_view name, std::int32_t page) {
   FileState* f = Intern(name);
-  Buffer* b = Lookup(f, page);
-  if (b == nullptr) {
+  Id b = Lookup(f, page);
+  if (b == kNone) {
     b = FindBuffer();
     ReadFromDisk(f, page, b);
     Attach(b, f, page);
   }
   Touch(b);
-  return b->data;
+  return Data(b);
 }
 
 void PagePool::ReadPage(std::string_view name, std::int32_t page, std::uint8_t* destination) {
@@ -309,8 +307,8 @@ void PagePool::ReadPage(std::string_view name, std::int32_t page, std::uint8_t* 
 
 void PagePool::WritePage(std::string_view name, std::int32_t page, const std::uint8_t* source) {
   FileState* f = Intern(name);
-  Buffer* b = Lookup(f, page);
-  if (b == nullptr) {
+  Id b = Lookup(f, page);
+  if (b == kNone) {
     // The source may be a page of the pool itself (ViewPage), which finding a buffer can
     // give up: take the bytes first.
     std::memcpy(scratch_, source, kPageSize);
@@ -318,8 +316,9 @@ void PagePool::WritePage(std::string_view name, std::int32_t page, const std::ui
     b = FindBuffer();
     Attach(b, f, page);
   }
-  if (b->data != source) std::memcpy(b->data, source, kPageSize);
-  b->dirty = true;
+  std::uint8_t* data = Data(b);
+  if (data != source) std::memcpy(data, source, kPageSize);
+  meta_[b].dirty = true;
   Touch(b);
   if (write_through_) WriteToDisk(b);
 }
@@ -331,15 +330,15 @@ bool PagePool::PageExists(std::string_view name, std::int32_t page) {
 }
 
 void PagePool::FlushFile(FileState* f) {
-  for (Buffer* b = f->buffers; b != nullptr; b = b->file_next)
-    if (b->dirty) WriteToDisk(b);
+  for (Id b = f->buffers; b != kNone; b = meta_[b].file_next)
+    if (meta_[b].dirty) WriteToDisk(b);
 }
 
 void PagePool::FlushAllBuffers() {
   // Files are written in the order their first dirty buffer is met walking the buckets.
   for (int i = 0; i < 200; ++i)
-    for (Buffer* b = buckets_[i]; b != nullptr; b = b->bucket_next)
-      if (b->dirty) FlushFile(b->file);
+    for (Id b = buckets_[i]; b != kNone; b = meta_[b].bucket_next)
+      if (meta_[b].dirty) FlushFile(meta_[b].file);
 }
 
 void PagePool::FlushFileBuffers(std::string_view name) {
@@ -349,13 +348,14 @@ void PagePool::FlushFileBuffers(std::string_view name) {
 void PagePool::DropPage(std::string_view name, std::int32_t page) {
   FileState* f = FindFile(name);
   if (f == nullptr) return;
-  if (Buffer* b = Lookup(f, page)) DropBuffer(b);
+  Id b = Lookup(f, page);
+  if (b != kNone) DropBuffer(b);
 }
 
 void PagePool::DropFileBuffers(std::string_view name) {
   FileState* f = FindFile(name);
   if (f == nullptr) return;
-  while (f->buffers != nullptr) DropBuffer(f->buffers);
+  while (f->buffers != kNone) DropBuffer(f->buffers);
 }
 
 void PagePool::SetMaxBufferPages(std::uint16_t limit) {
@@ -363,20 +363,15 @@ void PagePool::SetMaxBufferPages(std::uint16_t limit) {
   // Buffers are given up in bucket order, not by age.
   int i = 0;
   while (held_ > limit && i < 200) {
-    Buffer* b = buckets_[i];
-    if (b == nullptr) {
+    Id b = buckets_[i];
+    if (b == kNone) {
       ++i;
       continue;
     }
-    if (b->dirty) WriteToDisk(b);
+    if (meta_[b].dirty) WriteToDisk(b);
     DropBuffer(b);
   }
   limit_ = limit;
-  while (free_ != nullptr) {
-    Buffer* next = free_->lru_next;
-    delete free_;
-    free_ = next;
-  }
 }
 
 bool PagePool::FilePresent(std::string_view name) const {
@@ -391,6 +386,7 @@ void PagePool::EraseStoreFile(std::string_view name) {
   DropFileBuffers(name);
   table_.OpenUntypedFile(name, handle_, kPageSize);
   table_.CloseFile(name);
+  table_.ForgetParked(name);
   std::string path(name);
   ::unlink(path.c_str());  // a failure of the deletion itself is not reported
 }

@@ -5,7 +5,7 @@
 // write-through mode. Files are opened only through the OpenFileTable.
 //
 // Which buffer is given up when the pool is full is the least recently used one (smallest use
-// stamp); buffers are kept in stamp order so that choice costs O(1). Buffers also stay in 199
+// stamp); uses are queued in stamp order so that choice costs amortised O(1). Buffers also stay in 199
 // hash buckets, bucket (page + sum of the name's character codes as 16 bits) mod 199, with new
 // buffers at the head of their chain: flushing and shrinking the pool visit buffers in that
 // bucket order. Lookups go through a hash index.
@@ -85,41 +85,55 @@ class PagePool {
   static int BucketOf(std::string_view name, std::int32_t page);
 
  private:
+  using Id = std::uint32_t;  // a buffer: index into meta_, its page data in a slab
+  static constexpr Id kNone = 0xFFFFFFFFu;
+  static constexpr int kSlabShift = 6;  // 64 pages per slab
   struct FileState;
-  struct Buffer;
+  struct Meta;
   class PageIndex;
-
-  FileState* Intern(std::string_view name);
-  FileState* FindFile(std::string_view name) const;
-  Buffer* Lookup(const FileState* f, std::int32_t page) const;
-  Buffer* FindBuffer();  // a free buffer for a page not held (may evict)
-  void Attach(Buffer* b, FileState* f, std::int32_t page);
-  void Detach(Buffer* b);
-  void Release(Buffer* b);
-  void Touch(Buffer* b);
-  void WriteToDisk(Buffer* b);
-  void ReadFromDisk(FileState* f, std::int32_t page, Buffer* b);
-  void DropBuffer(Buffer* b);
-  void FlushFile(FileState* f);
-  Buffer* NewBuffer();
-
-  OpenFileTable& table_;
-  UseCounter& counter_;
-  std::mt19937& random_;
   struct NameHash {
     using is_transparent = void;
     std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
   };
+
+  FileState* Intern(std::string_view name);
+  FileState* FindFile(std::string_view name) const;
+  Id Lookup(const FileState* f, std::int32_t page) const;
+  std::uint8_t* Data(Id id) const {
+    return slabs_[id >> kSlabShift].get() + std::size_t(id & ((1u << kSlabShift) - 1)) * kPageSize;
+  }
+  Id FindBuffer();  // a buffer for a page not held, counted (may evict)
+  Id NewBuffer();   // a spare buffer, or kNone when no memory can be had
+  void Attach(Id b, FileState* f, std::int32_t page);
+  void Detach(Id b);
+  void Release(Id b);
+  void Touch(Id b);
+  Id Oldest();  // the held buffer with the smallest stamp
+  void CompactQueue();
+  void WriteToDisk(Id b);
+  void ReadFromDisk(FileState* f, std::int32_t page, Id b);
+  void DropBuffer(Id b);
+  void FlushFile(FileState* f);
+
+  OpenFileTable& table_;
+  UseCounter& counter_;
+  std::mt19937& random_;
   std::unordered_map<std::string, std::unique_ptr<FileState>, NameHash, std::equal_to<>> files_;
-  std::vector<FileState*> file_list_;  // by id
+  std::uint32_t next_file_id_ = 0;
   mutable FileState* last_file_ = nullptr;
   std::unique_ptr<PageIndex> index_;
-  Buffer* buckets_[200] = {};
-  Buffer* lru_head_ = nullptr;  // oldest
-  Buffer* lru_tail_ = nullptr;  // newest
-  Buffer* free_ = nullptr;      // released buffers kept for reuse
-  Buffer* reserve_ = nullptr;
-  bool reserve_in_use_ = false;
+  std::vector<Meta> meta_;
+  std::vector<std::unique_ptr<std::uint8_t[]>> slabs_;
+  std::vector<Id> spare_;  // buffers holding no page
+  Id buckets_[200];
+  // Every use appends (stamp, buffer) here; an entry whose stamp is no longer its buffer's
+  // is stale and skipped. The first live entry is the least recently used buffer.
+  struct Use {
+    std::uint64_t stamp;
+    Id id;
+  };
+  std::vector<Use> uses_;
+  std::size_t uses_head_ = 0;
   std::uint16_t held_ = 0;
   std::uint16_t limit_ = 256;
   bool write_through_ = false;

@@ -215,6 +215,58 @@ TEST_F(OpenFileTableTest, ADestroyedHandleIsForgottenByItsEntry) {
   EXPECT_EQ(FileSize("r.txt"), 4);
 }
 
+// Closed files' descriptors are kept beneath the table; none of that may show.
+TEST_F(OpenFileTableTest, AFileReplacedAfterItsCloseIsOpenedAnew) {
+  PutFileBytes("a", std::vector<std::uint8_t>(512, 7));
+  Touch("b");
+  Open("a");
+  Open("b");  // closes "a" (limit 1)
+  ASSERT_EQ(::unlink("a"), 0);
+  PutFileBytes("a", std::vector<std::uint8_t>(1024, 9));
+  Open("a");
+  EXPECT_EQ(handle.SizeInRecords(), 2);
+  std::uint8_t page[512];
+  ASSERT_EQ(handle.Seek(0), 0);
+  ASSERT_EQ(handle.ReadRecord(page), 0);
+  EXPECT_EQ(page[0], 9);
+}
+
+TEST_F(OpenFileTableTest, AFileDeletedAfterItsCloseCannotBeOpened) {
+  Touch("a");
+  Touch("b");
+  Open("a");
+  Open("b");
+  ASSERT_EQ(::unlink("a"), 0);
+  ExpectAbort([&] { Open("a"); });
+  ASSERT_EQ(console.lines.size(), 5u);
+  EXPECT_EQ(console.lines[1], "Operation being performed was a RESET operation");
+}
+
+TEST_F(OpenFileTableTest, AFileGrownAfterItsCloseShowsItsNewSize) {
+  Touch("a");
+  Touch("b");
+  Open("a");
+  Open("b");
+  PutFileBytes("a", std::vector<std::uint8_t>(3 * 512, 1));  // same file, rewritten in place
+  Open("a");
+  EXPECT_EQ(handle.SizeInRecords(), 3);
+}
+
+TEST_F(OpenFileTableTest, CloseAllFilesLeavesNoDescriptorOpen) {
+  auto open_descriptors = [] {
+    int n = 0;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator("/proc/self/fd")) ++n;
+    return n;
+  };
+  int before = open_descriptors();
+  for (const char* n : {"a", "b", "c", "d", "e", "f"}) {
+    Touch(n);
+    Open(n);
+  }
+  table.CloseAllFiles();
+  EXPECT_EQ(open_descriptors(), before);
+}
+
 // ---- The I/O error report ----
 
 struct FailureCase {
