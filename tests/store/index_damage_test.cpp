@@ -3,6 +3,7 @@
 // report, never in a crash or a hang.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <random>
@@ -182,7 +183,7 @@ TEST_F(IndexByteFlipTest, FlippedFilesEndNormallyOrThroughTheReport) {
         switch (pick(0, 3)) {
           case 0: at = std::size_t(pick(256, 296)); break;
           case 1: at = std::size_t(pick(1, pages - 1)) * 512 + std::size_t(pick(502, 511)); break;
-          case 2: at = std::size_t(pick(1, pages - 1)) * 512 + std::size_t((s.k + 4) * pick(0, 10)); break;
+          case 2: at = std::size_t(pick(1, pages - 1)) * 512 + std::size_t(std::min(501, (s.k + 4) * pick(0, 10))); break;
           default: at = std::size_t(pick(0, int(bytes.size()) - 1)); break;
         }
         bytes[at] = pick(0, 2) == 0 ? std::uint8_t(bytes[at] ^ (1 << pick(0, 7))) : std::uint8_t(pick(0, 255));
