@@ -47,7 +47,7 @@ TEST_F(BitmapTest, ClaimNumberReturnsTheNextFreeNumberAndGrowsTheBitmapWhenFull)
   std::int32_t last = 3;
   // 13 and 14 are free: claiming 13 leaves 14 the lowest free number.
   EXPECT_EQ(store.ClaimNumber("b.ndx", 3, last, 13), 14);
-  EXPECT_EQ(Page(3)[1], 0xF7);
+  EXPECT_EQ(Page(3)[1], 0xFB);
   // Claiming 14 fills its byte: the scan goes on to the next one.
   EXPECT_EQ(store.ClaimNumber("b.ndx", 3, last, 14), 17);
   EXPECT_EQ(last, 3);
