@@ -2,5 +2,4 @@
 #include "app/run.h"
 
 namespace qb {
-int RunOnTerminal(int, char**) { return 0; }
 }  // namespace qb
