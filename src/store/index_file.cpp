@@ -13,6 +13,7 @@ void IndexFile::Open(std::string_view name, std::string_view routine,
   name_ = name;
   routine_ = routine;
   checked_ = checked_header;
+  opened_ = true;
   std::uint8_t raw[kIndexHeaderSize];
   pool_.ReadHeader(name, raw, kIndexHeaderSize);
   header_.Decode(raw);
@@ -26,6 +27,7 @@ void IndexFile::Attach(std::string_view name, std::string_view routine,
   name_ = name;
   routine_ = routine;
   checked_ = nullptr;
+  opened_ = false;
   header_ = header;
   k_ = header_.key_length;
   capacity_ = NodeCapacity(k_);
@@ -50,6 +52,9 @@ void IndexFile::CheckHeader() {
 void IndexFile::WriteHeader() {
   std::uint8_t raw[kIndexHeaderSize];
   header_.Encode(raw);
+  // A header that the operation left as it was read is not written again: page 0 already
+  // holds exactly these bytes, and rewriting them would only repeat a write of the same bytes.
+  if (opened_ && std::memcmp(raw, header_.raw, kIndexHeaderSize) == 0) return;
   pool_.WriteHeader(name_, raw, kIndexHeaderSize);
   // What this store writes is sound; the pool holds its bitmap pages.
   if (checked_ != nullptr) std::memcpy(checked_, raw, kIndexHeaderSize);

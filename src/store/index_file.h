@@ -51,6 +51,7 @@ class IndexFile {
   void Open(std::string_view name, std::string_view routine, std::uint8_t* checked_header);
   // Binds the file with a header given as is (a new file), without checks.
   void Attach(std::string_view name, std::string_view routine, const IndexHeader& header);
+  // Writes the header back (not when it is unchanged since Open read it).
   void WriteHeader();
 
   std::string_view name() const { return name_; }
@@ -100,6 +101,7 @@ class IndexFile {
   std::string_view name_;
   std::string_view routine_;
   std::uint8_t* checked_ = nullptr;  // the caller's copy of the last header found sound
+  bool opened_ = false;              // the header was read from the file (not given)
   IndexHeader header_;
   int k_ = 1;
   int capacity_ = 0;
