@@ -1,7 +1,5 @@
 #include "app_phases.h"
 
-#include <vector>
-
 #include "app/run.h"
 #include "screen/headless_terminal.h"
 #include "stopwatch.h"
@@ -16,59 +14,93 @@ std::string Trim(std::string s) {
   return s;
 }
 
+// The last name field of the card form.
+std::string LastNameShown(const HeadlessTerminal& term) { return Trim(term.TextAt(23, 10, 25)); }
+
 }  // namespace
 
 AppPhaseResult RunAppPhases() {
   AppPhaseResult out;
   HeadlessTerminal term;
   Stopwatch clock;
-  // Moments in seconds since the start, in the order the script reaches them.
-  enum Mark { kShown, kDownsDone, kDeleteStart, kDeleteDone, kAddStart, kAddDone, kDelete2Start, kDelete2Done,
-              kScriptEnd, kMarks };
-  std::vector<double> at(kMarks, -1.0);
+
+  // The steps, each timed between two moments the script reaches. A step's start reads the
+  // counters before the clock and its end after it, so that reading them is not part of it.
+  struct Step {
+    const char* name;
+    double start = -1, end = -1;
+    ProcessCounters before, after;
+  };
+  enum { kStart, kDowns, kDelete, kAdd, kAddAgain, kDeleteAdded, kQuit, kSteps };
+  std::vector<Step> steps{{"start"},     {"1000 Down"},  {"delete"},  {"add"},
+                          {"add again"}, {"delete new"}, {"shutdown"}};
+  auto begin = [&](int s) {
+    steps[s].before = ProcessCounters::Now();
+    steps[s].start = clock.Seconds();
+  };
+  auto finish = [&](int s) {
+    steps[s].end = clock.Seconds();
+    steps[s].after = ProcessCounters::Now();
+  };
   std::string added_shown;
-  auto mark = [&](Mark m) { term.Then([&at, &clock, m] { at[m] = clock.Seconds(); }); };
 
   // The first card on screen: the run is waiting for its first key in browse mode.
   term.Then([&] {
-    at[kShown] = clock.Seconds();
-    out.first_last_name = Trim(term.TextAt(23, 10, 25));
+    finish(kStart);
+    out.first_last_name = LastNameShown(term);
+    begin(kDowns);
   });
   for (int i = 0; i < kDownKeys; ++i) term.Ext(kDown);
-  mark(kDownsDone);
-  // Delete the card on display.
-  mark(kDeleteStart);
-  term.Key(kCtrlD).Key('y');
-  mark(kDeleteDone);
-  // Esc opens the menu on Add, Enter picks "Add card"; first name, Enter, last name, F10.
-  term.Key(kEsc).Key(kEnter).Text("BENCHMARK").Key(kEnter).Text("ZYZZYVA");
-  mark(kAddStart);
-  term.Ext(kF10);
-  mark(kAddDone);
-  term.Key(kEsc);  // leave Add mode on the next, empty form: the new card is on display
   term.Then([&] {
-    at[kDelete2Start] = clock.Seconds();
-    added_shown = Trim(term.TextAt(23, 10, 25));
+    finish(kDowns);
+    begin(kDelete);
   });
   term.Key(kCtrlD).Key('y');
-  mark(kDelete2Done);
-  mark(kScriptEnd);
+  term.Then([&] { finish(kDelete); });
+  // Esc opens the menu on Add, Enter picks "Add card"; first name, Enter, last name, F10.
+  term.Key(kEsc).Key(kEnter).Text("BENCHMARK").Key(kEnter).Text("ZYZZYVA");
+  term.Then([&] { begin(kAdd); });
+  term.Ext(kF10);
+  term.Then([&] { finish(kAdd); });
+  // A second card in the same visit of Add mode.
+  term.Text("BENCHMARK").Key(kEnter).Text("ZYZZYVA");
+  term.Then([&] { begin(kAddAgain); });
+  term.Ext(kF10);
+  term.Then([&] { finish(kAddAgain); });
+  term.Key(kEsc);  // leave Add mode on the next, empty form: the new card is on display
+  term.Then([&] {
+    added_shown = LastNameShown(term);
+    begin(kDeleteAdded);
+  });
+  term.Key(kCtrlD).Key('y');
+  term.Then([&] {
+    finish(kDeleteAdded);
+    begin(kQuit);
+  });
 
+  steps[kStart].before = ProcessCounters::Now();
   clock.Restart();
+  steps[kStart].start = 0;
   out.exit_code = RunApplication(term);
-  double end = clock.Seconds();
+  finish(kQuit);
 
-  for (double t : at)
-    if (t < 0) out.problem = "the run ended before the end of its script";
-  if (out.problem.empty() && out.first_last_name.empty()) out.problem = "no card was shown at start";
-  if (out.problem.empty() && added_shown != "ZYZZYVA") out.problem = "the added card was not shown after Add mode";
-  if (!out.problem.empty()) return out;
-  out.start_s = at[kShown];
-  out.down_ms = (at[kDownsDone] - at[kShown]) * 1000.0 / kDownKeys;
-  out.delete_s = at[kDeleteDone] - at[kDeleteStart];
-  out.add_s = at[kAddDone] - at[kAddStart];
-  out.delete_after_add_s = at[kDelete2Done] - at[kDelete2Start];
-  out.quit_s = end - at[kScriptEnd];
+  for (const Step& s : steps) {
+    if (s.start < 0 || s.end < 0) {
+      out.problem = "the run ended before the end of its script";
+      return out;
+    }
+    out.usage.push_back({s.name, s.after - s.before});
+  }
+  if (out.first_last_name.empty()) out.problem = "no card was shown at start";
+  if (added_shown != "ZYZZYVA") out.problem = "the added card was not shown after Add mode";
+  auto took = [&](int s) { return steps[s].end - steps[s].start; };
+  out.start_s = took(kStart);
+  out.down_ms = took(kDowns) * 1000.0 / kDownKeys;
+  out.delete_s = took(kDelete);
+  out.add_s = took(kAdd);
+  out.add_again_s = took(kAddAgain);
+  out.delete_after_add_s = took(kDeleteAdded);
+  out.quit_s = took(kQuit);
   return out;
 }
 

@@ -1,12 +1,14 @@
 // The application phases of the benchmark: the whole program run on the headless terminal
 // over the card files in the working directory, timed from the script of keys it is given:
 // start-up until the first card is shown, 1,000 Down keys, one card deleted on display
-// (Ctrl+D, Y), one card added through Add mode (browse list rebuild included), the new card
-// deleted again at once, and the shutdown at the end of the script.
+// (Ctrl+D, Y), two cards added in one visit of Add mode (browse list rebuild included), the
+// second deleted again at once, and the shutdown at the end of the script.
 #pragma once
 
-#include <cstdint>
 #include <string>
+#include <vector>
+
+#include "process_counters.h"
 
 namespace qb::bench {
 
@@ -14,12 +16,19 @@ struct AppPhaseResult {
   double start_s = 0;             // from the start of the run to the first card on screen
   double down_ms = 0;             // mean time of one Down key
   double add_s = 0;               // F10 on a typed card until the next empty form is shown
+  double add_again_s = 0;         // the same for a second card
   double delete_s = 0;            // Ctrl+D, Y on a card reached by browsing
   double delete_after_add_s = 0;  // the same on the card just added (the list is walked to it)
   double quit_s = 0;              // the end of the script until the run returned
   int exit_code = -1;
   std::string first_last_name;    // the last name on screen at the first card
   std::string problem;            // empty when every step was seen as expected
+  // What each step used (for profiles, not targets).
+  struct Usage {
+    const char* step;
+    ProcessCounters used;
+  };
+  std::vector<Usage> usage;
 };
 
 inline constexpr int kDownKeys = 1000;

@@ -19,7 +19,7 @@
 namespace qb::bench {
 namespace {
 
-constexpr int kSearchSample = 20000;  // cards looked at to choose the search texts
+constexpr int kSearchSample = 10000;  // cards looked at to choose the search texts
 
 long PeakRssKib() {
   rusage usage{};
@@ -57,6 +57,10 @@ void PrintTable(const BenchOptions& o, const std::filesystem::path& dir, const s
                                                  {"search", s.search_s}, {"delete", s.delete_s},
                                                  {"flush", s.flush_s}};
   for (const auto& [name, sec] : rows) std::printf("%-10s %12.4f\n", name, sec);
+  std::printf("\n%-10s %10s %10s %12s %12s\n", "used by", "user s", "system s", "read calls", "write calls");
+  for (const auto& u : s.usage)
+    std::printf("%-10s %10.3f %10.3f %12lld %12lld\n", u.phase, u.used.user_s, u.used.system_s, u.used.read_calls,
+                u.used.write_calls);
   std::printf("\npeak resident memory: %ld KiB (%.1f MiB)\n", rss, static_cast<double>(rss) / 1024.0);
   std::printf("browse list: %d cards; 26 zooms found %d; deleted %d\n", s.browse_cards, s.zoomed_cards,
               s.deleted_cards);
@@ -71,9 +75,14 @@ void PrintTable(const BenchOptions& o, const std::filesystem::path& dir, const s
   std::printf("%-22s %12.4f s\n", "start to first card", a.start_s);
   std::printf("%-22s %12.4f ms\n", "one Down (mean)", a.down_ms);
   std::printf("%-22s %12.4f s\n", "add one card", a.add_s);
+  std::printf("%-22s %12.4f s\n", "add a second card", a.add_again_s);
   std::printf("%-22s %12.4f s\n", "delete card on display", a.delete_s);
   std::printf("%-22s %12.4f s\n", "delete card just added", a.delete_after_add_s);
   std::printf("%-22s %12.4f s\n", "shutdown", a.quit_s);
+  std::printf("\n%-10s %10s %10s %12s %12s\n", "used by", "user s", "system s", "read calls", "write calls");
+  for (const auto& u : a.usage)
+    std::printf("%-10s %10.3f %10.3f %12lld %12lld\n", u.step, u.used.user_s, u.used.system_s, u.used.read_calls,
+                u.used.write_calls);
 }
 
 int Main(int argc, char** argv) {
@@ -112,7 +121,8 @@ int Main(int argc, char** argv) {
                  app.problem.empty() ? "" : ", ", app.problem.c_str());
     status = 1;
   }
-  std::int32_t expected = o.cards - store.deleted_cards - 1;  // one deleted, one added and deleted
+  // The run deletes one card, adds two and deletes the second again.
+  std::int32_t expected = o.cards - store.deleted_cards;
   std::int32_t on_file = CardsOnFile();
   if (on_file != expected) {
     std::fprintf(stderr, "quillonderbrook-bench: card.dat holds %d cards, expected %d\n", on_file, expected);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <map>
 #include <string_view>
+#include <unordered_map>
 
 #include "synthetic_cards.h"
 
@@ -37,9 +38,9 @@ std::string_view TextOf(std::span<const std::uint8_t> key) {
 }  // namespace
 
 std::vector<SearchCase> ChooseSearchTexts(std::uint64_t seed, int sample_cards) {
-  std::map<CardIndex, std::map<std::string, int>> counts;
+  std::map<CardIndex, std::unordered_map<std::string, int>> counts;
   SyntheticCardStream stream(seed);
-  std::vector<std::string> texts;
+  std::vector<std::string_view> texts;
   for (int i = 0; i < sample_cards; ++i) {
     CardRecord card = stream.Next();
     for (CardIndex index : kTextOrder) {
@@ -55,7 +56,7 @@ std::vector<SearchCase> ChooseSearchTexts(std::uint64_t seed, int sample_cards) 
         texts.erase(std::unique(texts.begin(), texts.end()), texts.end());
       }
       auto& of_index = counts[index];
-      for (const std::string& t : texts) ++of_index[t];
+      for (std::string_view t : texts) ++of_index[std::string(t)];
     }
   }
   std::vector<SearchCase> cases;
@@ -63,12 +64,14 @@ std::vector<SearchCase> ChooseSearchTexts(std::uint64_t seed, int sample_cards) 
     Kind k = KindOf(index);
     SearchCase best{index, k.kind, k.position, "", 0.0};
     double best_distance = INFINITY;
-    // Map order makes the choice between equally good texts the same on every run.
+    // Between equally good texts the shorter, then the first in byte order: the same choice
+    // on every run.
     for (const auto& [text, n] : counts[index]) {
       double share = static_cast<double>(n) / std::max(sample_cards, 1);
       double distance = std::fabs(std::log(share / kTargetShare));
+      bool tie = std::fabs(distance - best_distance) <= 1e-12;
       if (distance < best_distance - 1e-12 ||
-          (std::fabs(distance - best_distance) <= 1e-12 && text.size() < best.text.size())) {
+          (tie && (text.size() < best.text.size() || (text.size() == best.text.size() && text < best.text)))) {
         best_distance = distance;
         best.text = text;
         best.sample_share = share;

@@ -33,133 +33,174 @@ constexpr std::array<CardIndex, 11> kRebuildPassOrder{
 
 constexpr int kChunk = 4096;  // cards made ahead of each timed stretch of the insert
 
+// The phases in their order over one application object. Each phase is a function of its
+// own, kept out of line so that a profile shows the phases apart.
+class StorePhases {
+ public:
+  StorePhases(int cards, std::uint64_t seed) : cards_(cards), seed_(seed), kit_(term_), app_(kit_) {
+    app_.store.set_console(&console_);
+  }
+  StorePhaseResult Run(const std::vector<SearchCase>& searches) {
+    Open();
+    Measure("insert", [&] { Insert(); });
+    Measure("rebuild", [&] { Rebuild(); });
+    Measure("load", [&] { Load(); });
+    Measure("zoom", [&] { Zoom(); });
+    Measure("search", [&] { Search(searches); });
+    Measure("delete", [&] { Delete(); });
+    Measure("flush", [&] { Flush(); });
+    return out_;
+  }
+
+ private:
+  template <typename Phase>
+  void Measure(const char* name, Phase phase) {
+    ProcessCounters before = ProcessCounters::Now();
+    phase();
+    out_.usage.push_back({name, ProcessCounters::Now() - before});
+  }
+  [[gnu::noinline]] void Open();
+  [[gnu::noinline]] void Insert();
+  [[gnu::noinline]] void Rebuild();
+  [[gnu::noinline]] void Load();
+  [[gnu::noinline]] void Zoom();
+  [[gnu::noinline]] void Search(const std::vector<SearchCase>& searches);
+  [[gnu::noinline]] void Delete();
+  [[gnu::noinline]] void Flush();
+
+  const int cards_;
+  const std::uint64_t seed_;
+  StderrConsole console_;
+  HeadlessTerminal term_;
+  ScreenKit kit_;
+  Application app_;
+  RecordStore& store_ = app_.store;
+  AppState& st_ = app_.state;
+  std::vector<RecordNumber> numbers_;  // of the cards in the order they were added
+  StorePhaseResult out_;
+};
+
+// As at start-up: four open files, the card files created, the pool sized from the memory.
+void StorePhases::Open() {
+  store_.SetMaxOpenFiles(4);
+  app_.files.CreateMissingFiles();
+  app_.files.SizeBufferPool(RecordStore::AvailableMemoryForBuffers());
+  out_.pool_pages = store_.pool().max_buffer_pages();
+}
+
+// Each card stored and keyed into the eleven indexes as Add mode does.
+void StorePhases::Insert() {
+  numbers_.reserve(static_cast<std::size_t>(cards_));
+  SyntheticCardStream stream(seed_);
+  std::vector<CardRecord> chunk;
+  chunk.reserve(kChunk);
+  for (int done = 0; done < cards_;) {
+    chunk.clear();
+    for (int i = 0; i < kChunk && done + i < cards_; ++i) chunk.push_back(stream.Next());
+    Stopwatch w;
+    for (const CardRecord& card : chunk) {
+      RecordNumber r = store_.AddDataRecord("card.dat", card);
+      for (CardIndex idx : kAddOrder) store_.InsertKey(InfoOf(idx).file, r, KeyOf(card, idx));
+      numbers_.push_back(r);
+    }
+    out_.insert_s += w.Seconds();
+    done += static_cast<int>(chunk.size());
+  }
+}
+
+// Every record listed, the eleven files created anew, one pass per index reading each card,
+// then everything written back.
+void StorePhases::Rebuild() {
+  Stopwatch w;
+  store_.ListDataRecords("card.dat", st_.ZoomList);
+  for (CardIndex idx : kRebuildCreateOrder) {
+    const CardIndexInfo& info = InfoOf(idx);
+    store_.CreateIndexFile(info.file, info.key_length, info.key_type);
+  }
+  for (CardIndex idx : kRebuildPassOrder) {
+    std::string_view file = InfoOf(idx).file;
+    for (st_.CurrentRecord = store_.FirstInList(st_.ZoomList); st_.CurrentRecord != 0;
+         st_.CurrentRecord = store_.NextInList(st_.ZoomList)) {
+      store_.GetDataRecord("card.dat", st_.CurrentRecord, st_.CurrentCard);
+      store_.InsertKey(file, st_.CurrentRecord, KeyOf(st_.CurrentCard, idx));
+    }
+  }
+  store_.FlushAllBuffers();
+  out_.rebuild_s = w.Seconds();
+  store_.DestroyList(st_.ZoomList);
+}
+
+// The browse list in last-name order.
+void StorePhases::Load() {
+  st_.CurrentCard.Clear();
+  Stopwatch w;
+  app_.files.LoadBrowseList();
+  out_.load_s = w.Seconds();
+  out_.browse_cards = store_.ListSize(st_.BrowseList);
+}
+
+// The 26 letter zooms, each scan followed by the browse list placed on its first card.
+void StorePhases::Zoom() {
+  Stopwatch w;
+  for (char letter = 'A'; letter <= 'Z'; ++letter) {
+    store_.DestroyList(st_.ZoomList);
+    CountedString<25> text;
+    text = std::string(1, letter);
+    store_.ScanIndexRange("lname.ndx", text.view(), 1, 1, st_.ZoomList);
+    out_.zoomed_cards += store_.ListSize(st_.ZoomList);
+    st_.CurrentRecord = store_.FirstInList(st_.ZoomList);
+    app_.browse.RepositionBrowseList();
+  }
+  out_.zoom_s = w.Seconds();
+  store_.DestroyList(st_.ZoomList);
+}
+
+// The matches of each text, put in last-name order.
+void StorePhases::Search(const std::vector<SearchCase>& searches) {
+  Stopwatch w;
+  for (const SearchCase& sc : searches) {
+    RecordList matches, by_name;
+    store_.ScanIndexRange(InfoOf(sc.index).file, sc.text, sc.kind, sc.position, matches);
+    store_.ScanIndex("lname.ndx", std::span<const std::uint8_t>{}, 0, by_name);
+    store_.IntersectLists(by_name, matches, st_.SearchList);
+    out_.search_matches.push_back(store_.ListSize(st_.SearchList));
+    store_.DestroyList(matches);
+    store_.DestroyList(by_name);
+    store_.DestroyList(st_.SearchList);
+  }
+  out_.search_s = w.Seconds();
+}
+
+// 1% of the cards, spread over the file, each read as the card on display and removed with
+// its keys.
+void StorePhases::Delete() {
+  constexpr std::size_t kStep = 100;
+  std::size_t count = std::max<std::size_t>(numbers_.size() / kStep, 1);
+  Stopwatch w;
+  for (std::size_t i = 0; i < count; ++i) {
+    RecordNumber r = numbers_[std::min(i * kStep + kStep / 2, numbers_.size() - 1)];
+    store_.GetDataRecord("card.dat", r, st_.CurrentCard);
+    app_.cards.DeleteCard(r);
+    ++out_.deleted_cards;
+  }
+  out_.delete_s = w.Seconds();
+}
+
+// Every page written back and every file closed (the lists go first: their pages need no
+// writing).
+void StorePhases::Flush() {
+  app_.files.DestroyLists();
+  Stopwatch w;
+  store_.FlushAllBuffers();
+  store_.CloseAllFiles();
+  out_.flush_s = w.Seconds();
+}
+
 }  // namespace
 
 StorePhaseResult RunStorePhases(int cards, std::uint64_t seed, const std::vector<SearchCase>& searches) {
-  StorePhaseResult out;
-  HeadlessTerminal term;
-  ScreenKit kit(term);
-  Application app(kit);
-  StderrConsole console;
-  app.store.set_console(&console);
-  RecordStore& store = app.store;
-  AppState& st = app.state;
-
-  // As at start-up: four open files, the card files created, the pool sized from the memory.
-  store.SetMaxOpenFiles(4);
-  app.files.CreateMissingFiles();
-  app.files.SizeBufferPool(RecordStore::AvailableMemoryForBuffers());
-  out.pool_pages = store.pool().max_buffer_pages();
-
-  // insert: each card stored and keyed into the eleven indexes as Add mode does.
-  std::vector<RecordNumber> numbers;
-  numbers.reserve(static_cast<std::size_t>(cards));
-  {
-    SyntheticCardStream stream(seed);
-    std::vector<CardRecord> chunk;
-    chunk.reserve(kChunk);
-    for (int done = 0; done < cards;) {
-      chunk.clear();
-      for (int i = 0; i < kChunk && done + i < cards; ++i) chunk.push_back(stream.Next());
-      Stopwatch w;
-      for (const CardRecord& card : chunk) {
-        RecordNumber r = store.AddDataRecord("card.dat", card);
-        for (CardIndex idx : kAddOrder) store.InsertKey(InfoOf(idx).file, r, KeyOf(card, idx));
-        numbers.push_back(r);
-      }
-      out.insert_s += w.Seconds();
-      done += static_cast<int>(chunk.size());
-    }
-  }
-
-  // rebuild: every record listed, the eleven files created anew, one pass per index reading
-  // each card, then everything written back.
-  {
-    Stopwatch w;
-    store.ListDataRecords("card.dat", st.ZoomList);
-    for (CardIndex idx : kRebuildCreateOrder) {
-      const CardIndexInfo& info = InfoOf(idx);
-      store.CreateIndexFile(info.file, info.key_length, info.key_type);
-    }
-    for (CardIndex idx : kRebuildPassOrder) {
-      std::string_view file = InfoOf(idx).file;
-      for (st.CurrentRecord = store.FirstInList(st.ZoomList); st.CurrentRecord != 0;
-           st.CurrentRecord = store.NextInList(st.ZoomList)) {
-        store.GetDataRecord("card.dat", st.CurrentRecord, st.CurrentCard);
-        store.InsertKey(file, st.CurrentRecord, KeyOf(st.CurrentCard, idx));
-      }
-    }
-    store.FlushAllBuffers();
-    out.rebuild_s = w.Seconds();
-    store.DestroyList(st.ZoomList);
-  }
-
-  // load: the browse list in last-name order.
-  {
-    st.CurrentCard.Clear();
-    Stopwatch w;
-    app.files.LoadBrowseList();
-    out.load_s = w.Seconds();
-    out.browse_cards = store.ListSize(st.BrowseList);
-  }
-
-  // zoom: the 26 letter zooms, each scan followed by the browse list placed on its first card.
-  {
-    Stopwatch w;
-    for (char letter = 'A'; letter <= 'Z'; ++letter) {
-      store.DestroyList(st.ZoomList);
-      CountedString<25> text;
-      text = std::string(1, letter);
-      store.ScanIndexRange("lname.ndx", text.view(), 1, 1, st.ZoomList);
-      out.zoomed_cards += store.ListSize(st.ZoomList);
-      st.CurrentRecord = store.FirstInList(st.ZoomList);
-      app.browse.RepositionBrowseList();
-    }
-    out.zoom_s = w.Seconds();
-    store.DestroyList(st.ZoomList);
-  }
-
-  // search: the matches of each text, put in last-name order.
-  {
-    Stopwatch w;
-    for (const SearchCase& sc : searches) {
-      RecordList matches, by_name;
-      store.ScanIndexRange(InfoOf(sc.index).file, sc.text, sc.kind, sc.position, matches);
-      store.ScanIndex("lname.ndx", std::span<const std::uint8_t>{}, 0, by_name);
-      store.IntersectLists(by_name, matches, st.SearchList);
-      out.search_matches.push_back(store.ListSize(st.SearchList));
-      store.DestroyList(matches);
-      store.DestroyList(by_name);
-      store.DestroyList(st.SearchList);
-    }
-    out.search_s = w.Seconds();
-  }
-
-  // delete: 1% of the cards, spread over the file, each read as the card on display and
-  // removed with its keys.
-  {
-    std::size_t step = 100;
-    std::size_t count = std::max<std::size_t>(numbers.size() / step, 1);
-    Stopwatch w;
-    for (std::size_t i = 0; i < count; ++i) {
-      RecordNumber r = numbers[std::min(i * step + step / 2, numbers.size() - 1)];
-      store.GetDataRecord("card.dat", r, st.CurrentCard);
-      app.cards.DeleteCard(r);
-      ++out.deleted_cards;
-    }
-    out.delete_s = w.Seconds();
-  }
-
-  // flush: every page written back and every file closed (the lists go first, as their
-  // pages need no writing).
-  app.files.DestroyLists();
-  {
-    Stopwatch w;
-    store.FlushAllBuffers();
-    store.CloseAllFiles();
-    out.flush_s = w.Seconds();
-  }
-  return out;
+  StorePhases phases(cards, seed);
+  return phases.Run(searches);
 }
 
 }  // namespace qb::bench

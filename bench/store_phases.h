@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "process_counters.h"
 #include "search_texts.h"
 
 namespace qb::bench {
@@ -19,6 +20,12 @@ struct StorePhaseResult {
   std::int32_t zoomed_cards = 0;       // cards found by the 26 zooms together
   std::vector<std::int32_t> search_matches;  // per search case
   std::int32_t deleted_cards = 0;
+  // What each phase used, including the making of its cards (for profiles, not targets).
+  struct Usage {
+    const char* phase;
+    ProcessCounters used;
+  };
+  std::vector<Usage> usage;
 };
 
 // Expects a working directory without card files. Store failures end it with ProgramAbort
