@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <new>
 
 #include "platform/program_end.h"
@@ -47,21 +48,51 @@ int UntypedFile::Seek(std::int64_t record) {
   return 0;
 }
 
-int UntypedFile::ReadRecord(void* destination) {
-  if (entry_ == nullptr) return EBADF;
-  std::size_t size = entry_->record_size;
-  off_t offset = static_cast<off_t>(position_) * static_cast<off_t>(size);
-  auto* out = static_cast<char*>(destination);
-  std::size_t done = 0;
-  while (done < size) {
-    ssize_t n = ::pread(entry_->fd, out + done, size - done, offset + static_cast<off_t>(done));
+namespace {
+
+// Reads `size` bytes at `offset`: 0, the errno, or kErrorPastEndOfFile when fewer than `need`
+// bytes lie in the file. `got` receives the number read.
+int ReadAt(int fd, void* out, std::size_t size, off_t offset, std::size_t need, std::size_t& got) {
+  auto* p = static_cast<char*>(out);
+  got = 0;
+  while (got < size) {
+    ssize_t n = ::pread(fd, p + got, size - got, offset + static_cast<off_t>(got));
     if (n < 0) {
       if (errno == EINTR) continue;
       return errno;
     }
-    if (n == 0) return kErrorPastEndOfFile;
-    done += static_cast<std::size_t>(n);
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
   }
+  return got < need ? kErrorPastEndOfFile : 0;
+}
+
+}  // namespace
+
+int UntypedFile::ReadRecord(void* destination) {
+  if (entry_ == nullptr) return EBADF;
+  OpenFileEntry& e = *entry_;
+  std::size_t size = e.record_size;
+  std::int64_t record = position_;
+  if (e.ahead_count > 0 && record >= e.ahead_first && record < e.ahead_first + e.ahead_count) {
+    std::memcpy(destination, e.ahead.get() + std::size_t(record - e.ahead_first) * size, size);
+  } else if (record == e.last_read + 1 && size == 512) {
+    // A sequence: read the next records in one call.
+    if (!e.ahead) e.ahead.reset(new std::uint8_t[OpenFileEntry::kReadAheadRecords * 512]);
+    std::size_t got = 0;
+    e.ahead_count = 0;
+    int error = ReadAt(e.fd, e.ahead.get(), OpenFileEntry::kReadAheadRecords * size,
+                       static_cast<off_t>(record) * static_cast<off_t>(size), size, got);
+    if (error != 0) return error;
+    e.ahead_first = record;
+    e.ahead_count = static_cast<std::int32_t>(got / size);
+    std::memcpy(destination, e.ahead.get(), size);
+  } else {
+    std::size_t got = 0;
+    int error = ReadAt(e.fd, destination, size, static_cast<off_t>(record) * static_cast<off_t>(size), size, got);
+    if (error != 0) return error;
+  }
+  e.last_read = record;
   ++position_;
   return 0;
 }
@@ -83,6 +114,9 @@ int UntypedFile::WriteRecord(const void* source) {
   }
   std::int64_t end = static_cast<std::int64_t>(offset) + static_cast<std::int64_t>(size);
   if (end > entry_->size_bytes) entry_->size_bytes = end;
+  OpenFileEntry& e = *entry_;
+  if (e.ahead_count > 0 && position_ >= e.ahead_first && position_ < e.ahead_first + e.ahead_count)
+    std::memcpy(e.ahead.get() + std::size_t(position_ - e.ahead_first) * size, source, size);
   ++position_;
   return 0;
 }
@@ -379,6 +413,13 @@ int OpenFileTable::Unpark(std::string_view name, std::int64_t& size) {
     return fd;
   }
   return -1;
+}
+
+void OpenFileTable::ForgetReadAhead(std::string_view name) {
+  if (OpenFileEntry* e = Find(name)) {
+    e->ahead_count = 0;
+    e->last_read = -2;
+  }
 }
 
 void OpenFileTable::ForgetParked(std::string_view name) {

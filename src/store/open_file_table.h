@@ -71,6 +71,10 @@ class OpenFileTable {
   void CloseAllFiles();
   // Closes a parked descriptor of that name, if any (before the file is deleted or replaced).
   void ForgetParked(std::string_view name);
+  // Forgets the records read ahead for an open file of that name: its next read goes to the
+  // file. (Reads in sequence are served from one larger read; writes through the table keep
+  // those records equal to the file.)
+  void ForgetReadAhead(std::string_view name);
   static constexpr std::size_t kParkedFiles = 16;
 
   // Returns when `error` is 0; otherwise reports (routine cut to 50, file to 80 characters)

@@ -15,13 +15,13 @@ struct PagePool::FileState {
   std::uint32_t id = 0;
   std::uint16_t name_sum = 0;  // sum of the character codes, as 16 bits
   Id buffers = kNone;          // every buffer of this file, in no particular order
+  std::vector<Id> direct;      // page -> buffer holding it (kNone), for pages < kDirectPages
 };
 
 // What the pool knows of one buffer. Kept apart from the page data, in one compact array, so
 // that lookups and the stamp-order links stay in the processor's caches.
 struct PagePool::Meta {
   FileState* file = nullptr;  // nullptr while the buffer holds no page
-  std::uint64_t stamp = 0;
   std::int32_t page = 0;
   Id bucket_prev = kNone;  // kNone at the head of the chain
   Id bucket_next = kNone;
@@ -145,7 +145,28 @@ PagePool::FileState* PagePool::Intern(std::string_view name) {
 }
 
 PagePool::Id PagePool::Lookup(const FileState* f, std::int32_t page) const {
+  if (static_cast<std::uint32_t>(page) < f->direct.size()) return f->direct[std::size_t(page)];
+  if (page >= 0 && page < kDirectPages) return kNone;
   return index_->Find(PageIndex::Key(f->id, page));
+}
+
+void PagePool::IndexInsert(FileState* f, std::int32_t page, Id b) {
+  if (page >= 0 && page < kDirectPages) {
+    std::size_t need = std::size_t(page) + 1;
+    if (need > f->direct.size())
+      f->direct.resize(std::min<std::size_t>(std::max(need, 2 * f->direct.size()), kDirectPages), kNone);
+    f->direct[std::size_t(page)] = b;
+    return;
+  }
+  index_->Insert(PageIndex::Key(f->id, page), b);
+}
+
+void PagePool::IndexErase(FileState* f, std::int32_t page) {
+  if (page >= 0 && page < kDirectPages) {
+    if (std::size_t(page) < f->direct.size()) f->direct[std::size_t(page)] = kNone;
+    return;
+  }
+  index_->Erase(PageIndex::Key(f->id, page));
 }
 
 bool PagePool::IsHeld(std::string_view name, std::int32_t page) const {
@@ -160,9 +181,9 @@ bool PagePool::IsDirty(std::string_view name, std::int32_t page) const {
 }
 
 void PagePool::Touch(Id b) {
-  std::uint64_t stamp = counter_.Next();
-  meta_[b].stamp = stamp;
-  uses_.push_back({stamp, b});
+  std::uint32_t low = static_cast<std::uint32_t>(counter_.Next());
+  use_low_[b] = low;
+  uses_.push_back({b, low});
   if (uses_.size() - uses_head_ > 2 * std::size_t(held_) + 4096) CompactQueue();
 }
 
@@ -170,8 +191,7 @@ PagePool::Id PagePool::Oldest() {
   for (;; ++uses_head_) {
     if (uses_head_ >= uses_.size()) throw std::bad_alloc();  // nothing held: cannot happen
     const Use& u = uses_[uses_head_];
-    const Meta& m = meta_[u.id];
-    if (m.file != nullptr && m.stamp == u.stamp) return u.id;
+    if (use_low_[u.id] == u.low) return u.id;
   }
 }
 
@@ -180,8 +200,7 @@ void PagePool::CompactQueue() {
   std::size_t j = 0;
   for (std::size_t i = uses_head_; i < uses_.size(); ++i) {
     const Use& u = uses_[i];
-    const Meta& m = meta_[u.id];
-    if (m.file != nullptr && m.stamp == u.stamp) uses_[j++] = u;
+    if (use_low_[u.id] == u.low) uses_[j++] = u;
   }
   uses_.resize(j);
   uses_head_ = 0;
@@ -202,12 +221,14 @@ void PagePool::Attach(Id b, FileState* f, std::int32_t page) {
   m.file_next = f->buffers;
   if (f->buffers != kNone) meta_[f->buffers].file_prev = b;
   f->buffers = b;
-  index_->Insert(PageIndex::Key(f->id, page), b);
+  IndexInsert(f, page, b);
 }
 
 void PagePool::Detach(Id b) {
   Meta& m = meta_[b];
-  index_->Erase(PageIndex::Key(m.file->id, m.page));
+  IndexErase(m.file, m.page);
+  // No entry of the queue can match this (stamps in it lie within far less than 2^31).
+  use_low_[b] = static_cast<std::uint32_t>(counter_.value) + 0x80000000u;
   if (m.bucket_prev != kNone) meta_[m.bucket_prev].bucket_next = m.bucket_next; else buckets_[m.bucket] = m.bucket_next;
   if (m.bucket_next != kNone) meta_[m.bucket_next].bucket_prev = m.bucket_prev;
   if (m.file_prev != kNone) meta_[m.file_prev].file_next = m.file_next; else m.file->buffers = m.file_next;
@@ -239,6 +260,7 @@ PagePool::Id PagePool::NewBuffer() {
   if (!slab) return kNone;
   Id base = static_cast<Id>(meta_.size());
   meta_.resize(meta_.size() + (std::size_t(1) << kSlabShift));
+  use_low_.resize(meta_.size(), static_cast<std::uint32_t>(counter_.value) + 0x80000000u);
   slabs_.push_back(std::move(slab));
   for (Id i = (Id(1) << kSlabShift) - 1; i >= 1; --i) spare_.push_back(base + i);
   return base;
@@ -350,12 +372,14 @@ void PagePool::DropPage(std::string_view name, std::int32_t page) {
   if (f == nullptr) return;
   Id b = Lookup(f, page);
   if (b != kNone) DropBuffer(b);
+  table_.ForgetReadAhead(name);
 }
 
 void PagePool::DropFileBuffers(std::string_view name) {
   FileState* f = FindFile(name);
   if (f == nullptr) return;
   while (f->buffers != kNone) DropBuffer(f->buffers);
+  table_.ForgetReadAhead(name);
 }
 
 void PagePool::SetMaxBufferPages(std::uint16_t limit) {

@@ -8,7 +8,7 @@
 // stamp); uses are queued in stamp order so that choice costs amortised O(1). Buffers also stay in 199
 // hash buckets, bucket (page + sum of the name's character codes as 16 bits) mod 199, with new
 // buffers at the head of their chain: flushing and shrinking the pool visit buffers in that
-// bucket order. Lookups go through a hash index.
+// bucket order. Lookups go through a table per file indexed by page number.
 //
 // Failures end the program through the table's I/O error report ("WriteToDisk" and
 // "ReadFromDisk"); a page read beyond the end of its file is one of them.
@@ -99,6 +99,10 @@ class PagePool {
   FileState* Intern(std::string_view name);
   FileState* FindFile(std::string_view name) const;
   Id Lookup(const FileState* f, std::int32_t page) const;
+  void IndexInsert(FileState* f, std::int32_t page, Id b);
+  void IndexErase(FileState* f, std::int32_t page);
+  // Pages below this are found through the file's own table; others through a hash index.
+  static constexpr std::int32_t kDirectPages = 1 << 22;
   std::uint8_t* Data(Id id) const {
     return slabs_[id >> kSlabShift].get() + std::size_t(id & ((1u << kSlabShift) - 1)) * kPageSize;
   }
@@ -128,12 +132,16 @@ class PagePool {
   Id buckets_[200];
   // Every use appends (stamp, buffer) here; an entry whose stamp is no longer its buffer's
   // is stale and skipped. The first live entry is the least recently used buffer.
+  // Stamps are compared by their low 32 bits: a stale entry never lives long enough for them
+  // to wrap round. use_low_[b] is buffer b's current stamp, or a value far from every stamp
+  // in the queue while b holds no page.
   struct Use {
-    std::uint64_t stamp;
     Id id;
+    std::uint32_t low;
   };
   std::vector<Use> uses_;
   std::size_t uses_head_ = 0;
+  std::vector<std::uint32_t> use_low_;
   std::uint16_t held_ = 0;
   std::uint16_t limit_ = 256;
   bool write_through_ = false;
