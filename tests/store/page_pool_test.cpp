@@ -336,6 +336,32 @@ TEST_F(PagePoolTest, WritingFromAViewOfAPageTheWriteGivesUp) {
   EXPECT_EQ(Read("a.dat", 1), Filled(5));
 }
 
+// Pages read in sequence come from one larger read of the file beneath the pool; what the
+// pool writes, and what it forgets, must still show.
+TEST_F(PagePoolTest, PagesReadInSequenceStayEqualToTheFile) {
+  std::vector<std::uint8_t> bytes;
+  for (int p = 0; p < 64; ++p) bytes.insert(bytes.end(), 512, std::uint8_t(p));
+  PutFileBytes("s.dat", bytes);
+  store.SetMaxBufferPages(1);
+  for (int p = 0; p < 4; ++p) ASSERT_EQ(Read("s.dat", p), Filled(std::uint8_t(p)));
+  store.SetWriteThrough(true);
+  Write("s.dat", 10, 99);
+  store.SetWriteThrough(false);
+  Write("s.dat", 11, 98);
+  Read("s.dat", 4);  // page 11 is written as it is given up
+  EXPECT_EQ(Read("s.dat", 10), Filled(99));
+  EXPECT_EQ(Read("s.dat", 11), Filled(98));
+  EXPECT_EQ(Read("s.dat", 12), Filled(12));
+  // A change made to the file outside the pool shows once the pool has dropped the file.
+  bytes[std::size_t(20) * 512] = 0x77;
+  PutFileBytes("s.dat", bytes);
+  store.DropFileBuffers("s.dat");
+  EXPECT_EQ(Read("s.dat", 20)[0], 0x77);
+  for (int p = 21; p < 64; ++p) ASSERT_EQ(Read("s.dat", p)[5], std::uint8_t(p)) << p;
+  ExpectAbort([&] { Read("s.dat", 64); });
+  EXPECT_EQ(console.lines[0], "Catestrophic I/O error --->> 1000");
+}
+
 // Random reads, writes, drops, flushes and limit changes over three files, against a model of
 // what each page holds for a reader and what each file holds on disk.
 TEST_F(PagePoolTest, RandomOperationsAgreeWithAModel) {
