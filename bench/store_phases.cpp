@@ -175,10 +175,10 @@ void StorePhases::Search(const std::vector<SearchCase>& searches) {
 // its keys.
 void StorePhases::Delete() {
   constexpr std::size_t kStep = 100;
-  std::size_t count = std::max<std::size_t>(numbers_.size() / kStep, 1);
+  const std::size_t count = numbers_.size() / kStep;  // none below 100 cards
   Stopwatch w;
   for (std::size_t i = 0; i < count; ++i) {
-    RecordNumber r = numbers_[std::min(i * kStep + kStep / 2, numbers_.size() - 1)];
+    RecordNumber r = numbers_[i * kStep + kStep / 2];
     store_.GetDataRecord("card.dat", r, st_.CurrentCard);
     app_.cards.DeleteCard(r);
     ++out_.deleted_cards;
