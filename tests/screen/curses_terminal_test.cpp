@@ -14,7 +14,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <optional>
-#include <regex>
 #include <string>
 #include <thread>
 
@@ -89,6 +88,22 @@ class CursesTerminalPty : public testing::Test {
 
 bool Has(const std::string& out, std::string_view what) { return out.find(what) != std::string::npos; }
 
+// True when the output holds an SGR colour parameter: 30-37, 40-47, 90-97, 100-107 or 38;/48;.
+bool SetsAColour(const std::string& out) {
+  for (std::size_t at = out.find("\x1b["); at != std::string::npos; at = out.find("\x1b[", at + 1)) {
+    std::size_t end = out.find_first_not_of("0123456789;", at + 2);
+    if (end == std::string::npos || out[end] != 'm') continue;
+    std::string params = out.substr(at + 2, end - at - 2) + ";";
+    for (std::size_t p = 0, q; (q = params.find(';', p)) != std::string::npos; p = q + 1) {
+      std::string n = params.substr(p, q - p);
+      if (n.empty()) continue;
+      int v = std::stoi(n);
+      if ((v >= 30 && v <= 38) || (v >= 40 && v <= 48) || (v >= 90 && v <= 97) || (v >= 100 && v <= 107)) return true;
+    }
+  }
+  return false;
+}
+
 CellBuffer Sample() {
   CellBuffer c;
   c.at(1, 1) = {201, MakeAttr(14, 1)};  // double frame corner, yellow on blue
@@ -132,7 +147,7 @@ TEST_F(CursesTerminalPty, NoColoursWithoutThemOrWithNoColorSet) {
   t.Present(c, CursorState{});
   std::string out = Output();
   EXPECT_TRUE(Has(out, "7mR")) << out;  // dark on light is reverse video
-  EXPECT_FALSE(std::regex_search(out, std::regex("\x1b\\[(3|4|9|10)[0-9]m"))) << out;  // no colour anywhere
+  EXPECT_FALSE(SetsAColour(out)) << out;
 }
 
 TEST_F(CursesTerminalPty, PresentWritesOnlyWhatChanged) {
