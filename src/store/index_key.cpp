@@ -19,18 +19,6 @@ int Order(T a, T b) {
   return a < b ? -1 : (b < a ? 1 : 0);
 }
 
-int StringOrder(const std::uint8_t* a, std::size_t a_size, const std::uint8_t* b,
-                std::size_t b_size) {
-  std::string_view ta = KeyText(a, a_size);
-  std::string_view tb = KeyText(b, b_size);
-  std::size_t n = std::min(ta.size(), tb.size());
-  if (n != 0) {
-    int c = std::memcmp(ta.data(), tb.data(), n);  // unsigned character codes
-    if (c != 0) return c;
-  }
-  return Order(ta.size(), tb.size());
-}
-
 }  // namespace
 
 double RealKeyValue(const std::uint8_t* p) {
@@ -48,7 +36,7 @@ int KeyOrder(const std::uint8_t* a, std::size_t a_size, const std::uint8_t* b,
   switch (type) {
     case kKeyString:
     case kKeyString2:
-      return StringOrder(a, a_size, b, b_size);
+      return StringKeyOrder(a, a_size, b, b_size);
     case kKeyUnsignedByte:
       return Order(Raw(a, a_size, 1), Raw(b, b_size, 1));
     case kKeySignedByte:

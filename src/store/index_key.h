@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <string_view>
 
@@ -25,6 +26,14 @@ inline constexpr int kKeyBelow = 0;
 inline constexpr int kKeyEqual = 1;
 inline constexpr int kKeyAbove = 2;
 
+// The characters of a counted-string key of `size` bytes (length byte included).
+inline std::string_view KeyText(const std::uint8_t* key, std::size_t size) {
+  if (size == 0) return {};
+  std::size_t n = key[0];
+  if (n > size - 1) n = size - 1;
+  return {reinterpret_cast<const char*>(key + 1), n};
+}
+
 // Order of key a against key b for the key type: negative, zero or positive. Numeric types
 // read their bytes little-endian (missing bytes count as zero); string types compare the
 // characters up to each length byte one by one, the shorter string being the lower when one
@@ -32,6 +41,21 @@ inline constexpr int kKeyAbove = 2;
 // numbers, first byte first, over the shorter key.
 int KeyOrder(const std::uint8_t* a, std::size_t a_size, const std::uint8_t* b,
              std::size_t b_size, std::uint8_t type);
+
+// KeyOrder for the string types, inline for the searches of the tree.
+inline int StringKeyOrder(const std::uint8_t* a, std::size_t a_size, const std::uint8_t* b,
+                          std::size_t b_size) {
+  std::string_view ta = KeyText(a, a_size), tb = KeyText(b, b_size);
+  std::size_t n = ta.size() < tb.size() ? ta.size() : tb.size();
+  int c = n != 0 ? std::memcmp(ta.data(), tb.data(), n) : 0;  // unsigned character codes
+  if (c != 0) return c;
+  return ta.size() < tb.size() ? -1 : (tb.size() < ta.size() ? 1 : 0);
+}
+inline int FastKeyOrder(const std::uint8_t* a, std::size_t a_size, const std::uint8_t* b,
+                        std::size_t b_size, std::uint8_t type) {
+  if (type == kKeyString || type == kKeyString2) return StringKeyOrder(a, a_size, b, b_size);
+  return KeyOrder(a, a_size, b, b_size, type);
+}
 
 // 0 when a is below b, 1 when they are equal, 2 when a is above b.
 int CompareKeys(std::span<const std::uint8_t> a, std::span<const std::uint8_t> b,
@@ -41,13 +65,6 @@ int CompareKeys(std::span<const std::uint8_t> a, std::span<const std::uint8_t> b
 // the 39-bit fraction, low byte first, with the sign in the top bit of byte 5.
 double RealKeyValue(const std::uint8_t* six_bytes);
 
-// The characters of a counted-string key of `size` bytes (length byte included).
-inline std::string_view KeyText(const std::uint8_t* key, std::size_t size) {
-  if (size == 0) return {};
-  std::size_t n = key[0];
-  if (n > size - 1) n = size - 1;
-  return {reinterpret_cast<const char*>(key + 1), n};
-}
 
 // Text matching of pattern scans, on the key's characters (case-sensitive).
 // The text occurs at character 1; an empty text begins every non-empty key, never an empty one.

@@ -39,7 +39,7 @@ void IndexHeader::SetVersion() {
 int IndexNode::LowerBound(const std::uint8_t* k, std::size_t key_size, std::uint8_t type) const {
   const int c = count();
   if (c == 0) return 0;
-  auto below = [&](int i) { return KeyOrder(key(i), std::size_t(k_), k, key_size, type) < 0; };
+  auto below = [&](int i) { return FastKeyOrder(key(i), std::size_t(k_), k, key_size, type) < 0; };
   if (!below(1)) return 1;
   if (below(c)) return c + 1;
   int lo = 1, hi = c;

@@ -48,16 +48,22 @@ void IndexEngine::Forget(std::string_view name) {
   if (it != known_.end()) known_.erase(it);
 }
 
-void IndexEngine::LoadKey(std::span<const std::uint8_t> key) {
-  std::size_t n = std::min<std::size_t>(key.size(), sizeof key_);
-  if (n != 0) std::memcpy(key_, key.data(), n);
-  std::memset(key_ + n, 0, sizeof key_ - n);
+void IndexEngine::LoadKey(std::span<const std::uint8_t> key) { key_source_ = key; }
+
+void IndexEngine::Open(std::string_view name, std::string_view routine, Known& known) {
+  file_.Open(name, routine, known.checked_header);
+  // The operation's key as K bytes, missing ones zero.
+  const std::size_t k = std::size_t(file_.key_length());
+  const std::size_t n = std::min(key_source_.size(), k);
+  if (n != 0 && key_source_.data() != key_) std::memmove(key_, key_source_.data(), n);
+  std::memset(key_ + n, 0, k - n);
+  key_source_ = std::span<const std::uint8_t>(key_, k);
 }
 
 bool IndexEngine::MayHold(Known& known, std::string_view name, RecordNumber r) {
   if (!known.presence_known) {
     // One walk of the leaves makes the set for a file this engine did not create.
-    file_.Open(name, "InsertKey", known.checked_header);
+    Open(name, "InsertKey", known);
     std::int32_t first = file_.header().first_leaf;
     Walk(first, ViewLeaf(first), 1, nullptr, [&](const std::uint8_t*, std::int32_t p) {
       known.Add(p);
@@ -88,7 +94,7 @@ void IndexEngine::InsertKey(std::string_view name, RecordNumber r,
   } else if (!skip_absent_pairs || MayHold(known, name, r)) {
     DeletePair(name, "DeleteKey", known, r);
   }
-  file_.Open(name, "InsertKey", known.checked_header);
+  Open(name, "InsertKey", known);
   InsertUnderRoot(r);
   file_.WriteHeader();
   known.Add(r);
@@ -130,7 +136,7 @@ void IndexEngine::InsertUnderRoot(RecordNumber r) {
       file_.ReadNode(t, t_page_);
       IndexNode left = file_.Node(t_page_);
       SplitNode(a, left);
-      if (KeyOrder(key_, k, a.key(1), k, type) > 0) {
+      if (FastKeyOrder(key_, k, a.key(1), k, type) > 0) {
         a.InsertEntry(key_, r, 0, type);
       } else {
         left.InsertEntry(key_, r, 0, type);
@@ -161,7 +167,7 @@ void IndexEngine::InsertUnderRoot(RecordNumber r) {
       file_.ReadNode(t, t_page_);
       IndexNode left = file_.Node(t_page_);
       SplitNode(a, left);
-      int order = KeyOrder(separator_, k, a.key(1), k, type);
+      int order = FastKeyOrder(separator_, k, a.key(1), k, type);
       bool into_left = order < 0;
       if (order == 0) {
         for (int i = 1; i <= left.count() && !into_left; ++i) into_left = left.pointer(i) == old;
@@ -204,14 +210,14 @@ void IndexEngine::DeleteKey(std::string_view name, RecordNumber r,
 
 void IndexEngine::DeletePair(std::string_view name, std::string_view routine, Known& known,
                              RecordNumber r) {
-  file_.Open(name, routine, known.checked_header);
+  Open(name, routine, known);
   // A number the file cannot hold has nothing to remove; only the header is written.
   if (!skip_absent_pairs || !known.presence_known || known.MayHold(r)) RemoveUnderRoot(r);
   file_.WriteHeader();
 }
 
 void IndexEngine::DeleteAll(std::string_view name, std::string_view routine, Known& known) {
-  file_.Open(name, routine, known.checked_header);
+  Open(name, routine, known);
   CreateList(doomed_);
   ScanEqual(doomed_);
   // By count: a record number 0 in a damaged leaf is removed as a pair, not taken for "all".
@@ -272,7 +278,7 @@ bool IndexEngine::RemoveEntry(std::int32_t p, std::int32_t& n, Flags& flags) {
   const std::int32_t limit = file_.node_pages();
   std::int32_t visited = 1;
   for (;;) {
-    if (KeyOrder(node.key(i), k, key_, k, type) > 0) return false;
+    if (FastKeyOrder(node.key(i), k, key_, k, type) > 0) return false;
     if (node.pointer(i) == p) {
       if (c == 1 && node.next() != 0) {
         flags.remove = true;  // the level above takes the node out whole
@@ -353,7 +359,7 @@ void IndexEngine::ScanEqual(RecordList& list) {
   int i = node.LowerBound(key_, k, type);
   if (i == 0 || i > node.count()) return;
   Walk(leaf, page, i, &list, [&](const std::uint8_t* key, std::int32_t) {
-    return KeyOrder(key, k, key_, k, type) == 0 ? Step::kTake : Step::kStop;
+    return FastKeyOrder(key, k, key_, k, type) == 0 ? Step::kTake : Step::kStop;
   });
 }
 
@@ -362,10 +368,10 @@ void IndexEngine::ScanIndex(std::string_view name, std::span<const std::uint8_t>
   CreateList(list);
   Known& known = KnownFor(name);
   LoadKey(key);
-  file_.Open(name, "ScanIndex", known.checked_header);
+  Open(name, "ScanIndex", known);
   const std::size_t k = std::size_t(file_.key_length());
   const std::uint8_t type = file_.key_type();
-  auto order = [&](const std::uint8_t* entry) { return KeyOrder(entry, k, key_, k, type); };
+  auto order = [&](const std::uint8_t* entry) { return FastKeyOrder(entry, k, key_, k, type); };
   const std::int32_t first = file_.header().first_leaf;
 
   // From the first leaf's first entry.
@@ -424,7 +430,8 @@ void IndexEngine::ScanIndexRange(std::string_view name, std::string_view text, s
                                  std::uint8_t position, RecordList& list) {
   CreateList(list);
   Known& known = KnownFor(name);
-  file_.Open(name, "ScanIndexRange", known.checked_header);
+  LoadKey({});
+  Open(name, "ScanIndexRange", known);
   const std::size_t k = std::size_t(file_.key_length());
   const std::uint8_t type = file_.key_type();
   if (text.size() > 255) text = text.substr(0, 255);

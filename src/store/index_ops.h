@@ -93,6 +93,7 @@ class IndexEngine {
   Known& KnownFor(std::string_view name);
   bool MayHold(Known& known, std::string_view name, RecordNumber r);
   void LoadKey(std::span<const std::uint8_t> key);
+  void Open(std::string_view name, std::string_view routine, Known& known);
   void DeletePair(std::string_view name, std::string_view routine, Known& known, RecordNumber r);
   void DeleteAll(std::string_view name, std::string_view routine, Known& known);
   void ScanEqual(RecordList& list);
@@ -119,6 +120,7 @@ class IndexEngine {
     std::uint8_t page[kIndexPageSize];
   };
   std::unique_ptr<Level[]> path_;               // the nodes of one descent, root first
+  std::span<const std::uint8_t> key_source_;     // the caller's key, until a file is opened
   std::uint8_t key_[256] = {};                  // the operation's key, K bytes
   std::uint8_t separator_[256] = {};
   std::uint8_t text_key_[256] = {};             // a pattern text as a counted string

@@ -297,6 +297,18 @@ TEST_F(IndexOpsTest, InsertingRecordZeroFirstDeletesEveryPairOfTheKey) {
   EXPECT_TRUE(Sound("lname.ndx", 26));
 }
 
+TEST_F(IndexOpsTest, TheHeaderIsWrittenWhenItChanges) {
+  Deep(4);  // one full leaf
+  store.FlushAllBuffers();
+  Delete("deep.ndx", 4, "04", 120);  // no node comes or goes: the header is as it was
+  EXPECT_FALSE(store.pool().IsDirty("deep.ndx", 0));
+  EXPECT_TRUE(store.pool().IsDirty("deep.ndx", 2));
+  Insert("deep.ndx", 4, "04", 120);
+  Insert("deep.ndx", 5, "05", 120);  // the leaf splits: a new node and a moved bitmap
+  EXPECT_TRUE(store.pool().IsDirty("deep.ndx", 0));
+  EXPECT_EQ(Header("deep.ndx").first_leaf, 3);
+}
+
 TEST_F(IndexOpsTest, DroppedPagesAreLearnedAgain) {
   store.CreateIndexFile("lname.ndx", 26, kKeyString);
   Insert("lname.ndx", 7, "X", 26);
