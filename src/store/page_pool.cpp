@@ -125,11 +125,13 @@ int PagePool::BucketOf(std::string_view name, std::int32_t page) {
 }
 
 PagePool::FileState* PagePool::FindFile(std::string_view name) const {
-  if (last_file_ != nullptr && last_file_->name == name) return last_file_;
+  for (FileState* f : recent_files_)
+    if (f != nullptr && f->name.size() == name.size() && std::memcmp(f->name.data(), name.data(), name.size()) == 0)
+      return f;
   auto it = files_.find(name);
   if (it == files_.end()) return nullptr;
-  last_file_ = it->second.get();
-  return last_file_;
+  recent_files_[recent_next_++ & 3] = it->second.get();
+  return it->second.get();
 }
 
 PagePool::FileState* PagePool::Intern(std::string_view name) {
@@ -140,7 +142,7 @@ PagePool::FileState* PagePool::Intern(std::string_view name) {
   for (char c : name) f->name_sum = static_cast<std::uint16_t>(f->name_sum + static_cast<unsigned char>(c));
   FileState* raw = f.get();
   files_.emplace(raw->name, std::move(f));
-  last_file_ = raw;
+  recent_files_[recent_next_++ & 3] = raw;
   return raw;
 }
 

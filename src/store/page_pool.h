@@ -124,7 +124,8 @@ class PagePool {
   std::mt19937& random_;
   std::unordered_map<std::string, std::unique_ptr<FileState>, NameHash, std::equal_to<>> files_;
   std::uint32_t next_file_id_ = 0;
-  mutable FileState* last_file_ = nullptr;
+  mutable FileState* recent_files_[4] = {};  // the files named last, tried before the map
+  mutable unsigned recent_next_ = 0;
   std::unique_ptr<PageIndex> index_;
   std::vector<Meta> meta_;
   std::vector<std::unique_ptr<std::uint8_t[]>> slabs_;
