@@ -5,10 +5,11 @@
 // write-through mode. Files are opened only through the OpenFileTable.
 //
 // Which buffer is given up when the pool is full is the least recently used one (smallest use
-// stamp); uses are queued in stamp order so that choice costs amortised O(1). Buffers also stay in 199
-// hash buckets, bucket (page + sum of the name's character codes as 16 bits) mod 199, with new
-// buffers at the head of their chain: flushing and shrinking the pool visit buffers in that
-// bucket order. Lookups go through a table per file indexed by page number.
+// stamp); uses are queued in stamp order so that choice costs amortised O(1). Buffers also
+// stay in 199 hash buckets, bucket (page + sum of the name's character codes as 16 bits)
+// mod 199, with new buffers at the head of their chain: flushing and shrinking the pool visit
+// buffers in that bucket order. Lookups go through a table per file indexed by page number.
+// Memory of buffers given up is kept for reuse, not returned.
 //
 // Failures end the program through the table's I/O error report ("WriteToDisk" and
 // "ReadFromDisk"); a page read beyond the end of its file is one of them.
