@@ -1,5 +1,6 @@
 #include "store/index_file.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "store/bitmap.h"
@@ -170,10 +171,22 @@ std::int32_t IndexFile::ChildFor(const IndexNode& inner, const std::uint8_t* key
   return child;
 }
 
+void IndexFile::StartDescent() {
+  // Numbers up to the first bitmap page (the nodes, all checked to lie below it).
+  const std::size_t size = std::size_t(header_.first_bitmap) + 1;
+  if (marks_.size() < size) marks_.resize(size, 0);
+  if (++generation_ == 0) {
+    std::fill(marks_.begin(), marks_.end(), 0);
+    generation_ = 1;
+  }
+}
+
 std::int32_t IndexFile::FindLeaf(std::int32_t n, const std::uint8_t* key, std::size_t key_size,
                                  const std::uint8_t** page) {
-  for (int depth = 0; depth < kMaxIndexDepth; ++depth) {
+  StartDescent();
+  for (;;) {
     const std::uint8_t* bytes = ViewNode(n);
+    Visit(n);
     IndexNode node = Node(bytes);
     if (!node.is_inner()) {
       if (page != nullptr) *page = bytes;
@@ -181,7 +194,6 @@ std::int32_t IndexFile::FindLeaf(std::int32_t n, const std::uint8_t* key, std::s
     }
     n = ChildFor(node, key, key_size);
   }
-  Damaged(kErrorNodeLoop);
 }
 
 void CreateIndexFile(PagePool& pool, std::string_view name, std::uint8_t key_length,

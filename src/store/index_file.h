@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 #include "store/index_node.h"
 #include "store/page_pool.h"
@@ -30,15 +31,11 @@ inline constexpr std::uint16_t kErrorNodeCount = 1012;
 // A child, previous or next pointer that is not a node page of the file.
 inline constexpr std::uint16_t kErrorNodePointer = 1013;
 // A chain that loops: a walk along a level visiting more nodes than the file has node pages,
-// or a descent deeper than kMaxIndexDepth levels.
+// or a descent from the root that meets a node twice.
 inline constexpr std::uint16_t kErrorNodeLoop = 1014;
 // A full node that cannot be split because its key length leaves room for only one entry
 // (K above 245); writing the second entry would run past the entry area.
 inline constexpr std::uint16_t kErrorKeyTooLong = 1015;
-
-// No tree this store writes comes near this height: each level needs the one below it to
-// have been split again and again.
-inline constexpr int kMaxIndexDepth = 64;
 
 class IndexFile {
  public:
@@ -82,6 +79,15 @@ class IndexFile {
   std::int32_t FindLeaf(std::int32_t n, const std::uint8_t* key, std::size_t key_size,
                         const std::uint8_t** page = nullptr);
 
+  // A descent from the root meets every node at most once (the tree's height is not bounded
+  // otherwise: it grows with every root split and never shrinks). Visit reports the second
+  // meeting as a loop.
+  void StartDescent();
+  void Visit(std::int32_t n) {
+    if (marks_[std::size_t(n)] == generation_) Damaged(kErrorNodeLoop);
+    marks_[std::size_t(n)] = generation_;
+  }
+
   // Number of node pages (1 .. first bitmap page - 1): the bound of every chain walk.
   std::int32_t node_pages() const { return header_.first_bitmap - 1; }
   void CheckNodeNumber(std::int32_t n) {
@@ -106,6 +112,8 @@ class IndexFile {
   int k_ = 1;
   int capacity_ = 0;
   std::uint8_t scratch_[kIndexPageSize] = {};
+  std::vector<std::uint32_t> marks_;  // by node number: the descent that last met the node
+  std::uint32_t generation_ = 0;
 };
 
 // A new index file with an empty root (node 1) leading to one empty leaf (node 2), replacing

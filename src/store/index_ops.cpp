@@ -29,7 +29,9 @@ struct IndexEngine::Known {
 };
 
 IndexEngine::IndexEngine(PagePool& pool)
-    : pool_(pool), file_(pool), path_(new Level[kMaxIndexDepth]) {}
+    : pool_(pool), file_(pool) {
+  for (int i = 0; i < 8; ++i) path_.push_back(std::make_unique<Level>());
+}
 
 IndexEngine::~IndexEngine() = default;
 
@@ -102,15 +104,17 @@ void IndexEngine::InsertKey(std::string_view name, RecordNumber r,
 
 int IndexEngine::Descend() {
   std::int32_t n = file_.header().root;
-  for (int depth = 0; depth < kMaxIndexDepth; ++depth) {
-    Level& level = path_[depth];
+  file_.StartDescent();
+  for (int depth = 0;; ++depth) {
+    if (std::size_t(depth) == path_.size()) path_.push_back(std::make_unique<Level>());
+    Level& level = *path_[std::size_t(depth)];
     file_.ReadNode(n, level.page);
+    file_.Visit(n);
     level.node = n;
     IndexNode a = file_.Node(level.page);
     if (!a.is_inner()) return depth;
     n = file_.ChildFor(a, key_, std::size_t(file_.key_length()));
   }
-  file_.Damaged(kErrorNodeLoop);
 }
 
 // The insertion walks down to the leaf, then back up: a node split below puts its new left
@@ -124,7 +128,7 @@ void IndexEngine::InsertUnderRoot(RecordNumber r) {
   // The leaf.
   std::int32_t s = 0;
   {
-    Level& level = path_[depth];
+    Level& level = (*path_[std::size_t(depth)]);
     const std::int32_t n = level.node;
     IndexNode a = file_.Node(level.page);
     if (a.count() < capacity) {
@@ -149,7 +153,7 @@ void IndexEngine::InsertUnderRoot(RecordNumber r) {
 
   // The inner nodes above it, while a split below gives them a new entry.
   for (int d = depth - 1; d >= 0 && s != 0; --d) {
-    Level& level = path_[d];
+    Level& level = *path_[std::size_t(d)];
     const std::int32_t n = level.node;
     IndexNode a = file_.Node(level.page);
     file_.ReadNode(s, s_page_);
@@ -237,10 +241,10 @@ void IndexEngine::RemoveUnderRoot(RecordNumber r) {
   const std::uint8_t type = file_.key_type();
   const int depth = Descend();
   Flags flags;
-  bool work = RemoveEntry(r, path_[depth].node, flags);
+  bool work = RemoveEntry(r, (*path_[std::size_t(depth)]).node, flags);
   for (int d = depth - 1; d >= 0 && work; --d) {
-    Level& level = path_[d];
-    const std::int32_t child = path_[d + 1].node;
+    Level& level = *path_[std::size_t(d)];
+    const std::int32_t child = (*path_[std::size_t(d + 1)]).node;
     if (flags.remove) {
       work = RemoveEntry(child, level.node, flags);
       file_.UnlinkNode(child);

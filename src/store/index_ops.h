@@ -119,7 +119,7 @@ class IndexEngine {
     std::int32_t node = 0;
     std::uint8_t page[kIndexPageSize];
   };
-  std::unique_ptr<Level[]> path_;               // the nodes of one descent, root first
+  std::vector<std::unique_ptr<Level>> path_;    // the nodes of one descent, root first
   std::span<const std::uint8_t> key_source_;     // the caller's key, until a file is opened
   std::uint8_t key_[256] = {};                  // the operation's key, K bytes
   std::uint8_t separator_[256] = {};

@@ -3,6 +3,7 @@
 // whole tree is checked (index_tree_check.h) and its leaf chain compared with the model.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <random>
 #include <string>
@@ -96,6 +97,9 @@ struct Config {
   int letters;       // key characters from the first `letters` of "ABCD"
   int max_length;    // key texts of 0..max_length characters
   std::uint16_t pool_pages;
+  int delete_all_permille;  // how often a step deletes every pair of a key
+  std::size_t big_delete;   // some delete-all must remove more than this many pairs
+  int min_height;           // the tree must reach this height
   std::uint32_t seed;
 };
 
@@ -157,11 +161,21 @@ TEST_P(IndexModelTest, RandomOperationsMatchTheModel) {
   Model model(cfg.k, cfg.type);
   const int batch = 400;
   int scans = 0;
+  std::size_t biggest_delete = 0;
+  int tallest = 0;
   for (int step = 1; step <= cfg.steps; ++step) {
     if (step == cfg.steps / 2) Restart();  // a new engine that has to learn the file again
     int op = pick(0, 99);
     const auto& all = model.entries();
-    if (op < 45) {
+    if (pick(0, 999) < cfg.delete_all_permille) {
+      Key key = all.empty() || pick(0, 3) == 0
+                    ? make_key(random_text())
+                    : same_value(all[std::size_t(pick(0, int(all.size()) - 1))].key);
+      std::size_t before = all.size();
+      store->DeleteKey(name, 0, key);
+      model.DeleteAll(key);
+      biggest_delete = std::max(biggest_delete, before - all.size());
+    } else if (op < 45) {
       RecordNumber r = pick(1, cfg.records);
       Key key = make_key(random_text());
       store->InsertKey(name, r, key);
@@ -181,11 +195,6 @@ TEST_P(IndexModelTest, RandomOperationsMatchTheModel) {
       Key key = make_key(random_text());
       store->DeleteKey(name, r, key);
       model.DeletePair(r, key);
-    } else if (op < 74) {
-      Key key = all.empty() || pick(0, 1) ? make_key(random_text())
-                                           : same_value(all[std::size_t(pick(0, int(all.size()) - 1))].key);
-      store->DeleteKey(name, 0, key);
-      model.DeleteAll(key);
     } else if (op < 88) {
       int condition = pick(0, 7);
       Key key = make_key(random_text());
@@ -210,6 +219,7 @@ TEST_P(IndexModelTest, RandomOperationsMatchTheModel) {
       test::TreeCheck tree;
       ASSERT_TRUE(test::CheckTree(*store, name, cfg.k, cfg.type, &tree)) << "after step " << step;
       ASSERT_EQ(tree.entries.size(), all.size()) << "after step " << step;
+      tallest = std::max(tallest, tree.height);
       for (std::size_t i = 0; i < all.size(); ++i) {
         ASSERT_EQ(tree.entries[i].record, all[i].record) << "entry " << i << " after step " << step;
         ASSERT_EQ(tree.entries[i].key, all[i].key) << "entry " << i << " after step " << step;
@@ -218,6 +228,8 @@ TEST_P(IndexModelTest, RandomOperationsMatchTheModel) {
     }
   }
   EXPECT_GT(scans, cfg.steps / 10);
+  EXPECT_GT(biggest_delete, cfg.big_delete);
+  EXPECT_GE(tallest, cfg.min_height);
   EXPECT_TRUE(console.lines.empty());
 }
 
@@ -225,14 +237,14 @@ INSTANTIATE_TEST_SUITE_P(
     Sequences, IndexModelTest,
     ::testing::Values(
         // lname.ndx-sized keys, 16 per node, many equal names.
-        Config{"names", 26, kKeyString, 24000, 900, 3, 3, 256, 1},
+        Config{"names", 26, kKeyString, 24000, 900, 3, 3, 256, 30, 20, 3, 1},
         // 4 per node: deep trees, splits and removals at every level; a pool that evicts.
-        Config{"deep", 120, kKeyString, 16000, 700, 3, 3, 24, 2},
+        Config{"deep", 120, kKeyString, 16000, 700, 3, 3, 24, 30, 10, 5, 2},
         // tag.ndx-like: one-byte keys, four values, runs of equal keys over many leaves and
         // delete-all lists longer than 128 entries.
-        Config{"bytes", 1, kKeyUnsignedByte, 12000, 2500, 4, 0, 64, 3},
+        Config{"bytes", 1, kKeyUnsignedByte, 12000, 2500, 4, 0, 64, 1, 200, 2, 3},
         // Two entries per node, the smallest that can split.
-        Config{"narrow", 245, kKeyString, 6000, 300, 2, 4, 256, 4}),
+        Config{"narrow", 245, kKeyString, 6000, 300, 2, 4, 256, 30, 5, 20, 4}),
     [](const ::testing::TestParamInfo<Config>& param_info) { return std::string(param_info.param.label); });
 
 // The deletion InsertKey performs first is skipped for record numbers the file cannot hold;

@@ -154,6 +154,30 @@ TEST_F(IndexOpsTest, EmptiedInnerNodesLeaveTheirLevelButTheHeightStays) {
   EXPECT_EQ(tree.nodes, 3);
 }
 
+TEST_F(IndexOpsTest, TreesTallerThanAnyFixedBoundAreNotTakenForLoops) {
+  // Two entries per node. Emptied nodes leave the tree but half-empty ones stay, and the
+  // height never shrinks: adding twelve keys and taking eleven away again, over and over,
+  // grows the tree by a level every other round.
+  store.CreateIndexFile("tall.ndx", 245, kKeyString);
+  auto key = [](int r) { return "K" + std::to_string(1000 + r); };
+  int r = 0;
+  for (int round = 0; round < 150; ++round) {
+    for (int i = 0; i < 12; ++i) {
+      ++r;
+      Insert("tall.ndx", r, key(r), 245);
+    }
+    for (int i = r - 11; i < r; ++i) Delete("tall.ndx", i, key(i), 245);
+  }
+  test::TreeCheck tree;
+  ASSERT_TRUE(test::CheckTree(store, "tall.ndx", 245, kKeyString, &tree));
+  EXPECT_GT(tree.height, 70);
+  ASSERT_EQ(tree.entries.size(), 150u);
+  EXPECT_EQ(Scan("tall.ndx", key(12 * 75), 245, kScanEqual), R{12 * 75});
+  EXPECT_EQ(Scan("tall.ndx", key(12 * 149), 245, kScanAbove), R{12 * 150});
+  Delete("tall.ndx", 12 * 75, key(12 * 75), 245);
+  EXPECT_TRUE(Sound("tall.ndx", 245));
+}
+
 TEST_F(IndexOpsTest, ScanConditions) {
   store.CreateIndexFile("city.ndx", 21, kKeyString);
   const char* cities[] = {"BOSTON", "DALLAS", "DALLAS", "DENVER", "MIAMI", "RENO"};

@@ -67,7 +67,6 @@ inline ::testing::AssertionResult CheckTree(RecordStore& store, const std::strin
   std::vector<std::uint8_t> last_key;
   for (;;) {
     ++result.height;
-    if (result.height > 64) return fail("tree too deep");
     std::vector<std::int32_t> children;
     std::uint8_t level_type = 0;
     for (std::size_t i = 0; i < level.size(); ++i) {
