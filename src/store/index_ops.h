@@ -1,7 +1,7 @@
 // IndexEngine: the operations the application performs on index files: insert a (key, record
 // number) pair, delete one pair or every pair of a key, and scan an index into a RecordList by
 // a condition on the key or by matching key text. Every call names the file and reads its
-// header first; calls that change the tree write the header back at their end.
+// header first; calls that change the tree write the header back at their end when it changed.
 //
 // The tree (layout in index_node.h) is a B+ tree whose inner keys are the largest key under
 // each child. A pair is held at most once; equal keys of different records are kept most
@@ -11,7 +11,7 @@
 //
 // InsertKey first deletes the pair it inserts. The engine remembers, per file name, which
 // record numbers may have an entry (every number inserted, plus those found by one walk of
-// the leaves the first time a file it did not create is changed), and skips that deletion for
+// the leaves at the first InsertKey into a file it did not create), and skips that deletion for
 // a number that cannot have one: the result is the same, without a walk over every equal key.
 // What it remembers about a file is forgotten by Forget, which the store calls whenever the
 // pool drops, erases or recreates that file's pages.
@@ -67,7 +67,8 @@ class IndexEngine {
   void DeleteKey(std::string_view name, RecordNumber r, std::span<const std::uint8_t> key);
   // The list is made empty (CreateList: an overflow file it named before is not deleted) and
   // receives, in key order, the record numbers of the entries that meet the condition; it
-  // stands on its last entry. A condition above 6 leaves the list empty.
+  // stands on its last entry. A condition above 6 leaves the list empty. Condition 6 goes on
+  // into the following leaves when the leaf the key leads to holds no key above it.
   void ScanIndex(std::string_view name, std::span<const std::uint8_t> key, std::uint8_t condition,
                  RecordList& list);
   // The same for the entries whose key text matches `text` (at most 255 characters are used):
