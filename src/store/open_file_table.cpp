@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -118,6 +119,44 @@ int UntypedFile::WriteRecord(const void* source) {
   if (e.ahead_count > 0 && position_ >= e.ahead_first && position_ < e.ahead_first + e.ahead_count)
     std::memcpy(e.ahead.get() + std::size_t(position_ - e.ahead_first) * size, source, size);
   ++position_;
+  return 0;
+}
+
+int UntypedFile::WriteRecords(const void* const* sources, int count) {
+  if (entry_ == nullptr) return EBADF;
+  if (count <= 0) return 0;
+  if (count > kMaxRecordsPerWrite) count = kMaxRecordsPerWrite;
+  OpenFileEntry& e = *entry_;
+  std::size_t size = e.record_size;
+  iovec parts[kMaxRecordsPerWrite];
+  for (int i = 0; i < count; ++i) parts[i] = {const_cast<void*>(sources[i]), size};
+  off_t offset = static_cast<off_t>(position_) * static_cast<off_t>(size);
+  std::size_t total = size * std::size_t(count), done = 0;
+  int first = 0;
+  while (done < total) {
+    ssize_t n = ::pwritev(e.fd, parts + first, count - first, offset + static_cast<off_t>(done));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    if (n == 0) return ENOSPC;
+    done += static_cast<std::size_t>(n);
+    // Step over what was written, part of a record included.
+    std::size_t skip = static_cast<std::size_t>(n);
+    while (first < count && skip >= parts[first].iov_len) skip -= parts[first++].iov_len;
+    if (first < count) {
+      parts[first].iov_base = static_cast<char*>(parts[first].iov_base) + skip;
+      parts[first].iov_len -= skip;
+    }
+  }
+  std::int64_t end = static_cast<std::int64_t>(offset) + static_cast<std::int64_t>(total);
+  if (end > e.size_bytes) e.size_bytes = end;
+  for (int i = 0; i < count; ++i) {
+    std::int64_t record = position_ + i;
+    if (e.ahead_count > 0 && record >= e.ahead_first && record < e.ahead_first + e.ahead_count)
+      std::memcpy(e.ahead.get() + std::size_t(record - e.ahead_first) * size, sources[i], size);
+  }
+  position_ += count;
   return 0;
 }
 

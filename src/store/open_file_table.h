@@ -45,6 +45,10 @@ class UntypedFile {
   // wholly inside the file, ENOSPC for a short write.
   int ReadRecord(void* destination);
   int WriteRecord(const void* source);
+  // Writes `count` records (at most kMaxRecordsPerWrite) from the position on, one after the
+  // other, in one call; the result as for WriteRecord.
+  int WriteRecords(const void* const* sources, int count);
+  static constexpr int kMaxRecordsPerWrite = 64;
 
  private:
   friend class OpenFileTable;

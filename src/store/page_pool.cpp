@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -353,9 +354,27 @@ bool PagePool::PageExists(std::string_view name, std::int32_t page) {
   return page >= 0 && page < handle_.SizeInRecords();
 }
 
+// Writes every dirty page of the file, in ascending runs of consecutive pages.
 void PagePool::FlushFile(FileState* f) {
+  flush_.clear();
   for (Id b = f->buffers; b != kNone; b = meta_[b].file_next)
-    if (meta_[b].dirty) WriteToDisk(b);
+    if (meta_[b].dirty) flush_.push_back(b);
+  std::sort(flush_.begin(), flush_.end(), [this](Id a, Id b) { return meta_[a].page < meta_[b].page; });
+  const void* sources[UntypedFile::kMaxRecordsPerWrite];
+  for (std::size_t i = 0; i < flush_.size();) {
+    std::int32_t first = meta_[flush_[i]].page;
+    int n = 0;
+    while (i + std::size_t(n) < flush_.size() && n < UntypedFile::kMaxRecordsPerWrite &&
+           meta_[flush_[i + std::size_t(n)]].page == first + n) {
+      sources[n] = Data(flush_[i + std::size_t(n)]);
+      ++n;
+    }
+    table_.OpenUntypedFile(f->name, handle_, kPageSize);
+    table_.CheckFileOperation("WriteToDisk", f->name, FileOperation::kSeek, handle_.Seek(first));
+    table_.CheckFileOperation("WriteToDisk", f->name, FileOperation::kWrite, handle_.WriteRecords(sources, n));
+    for (int k = 0; k < n; ++k) meta_[flush_[i + std::size_t(k)]].dirty = false;
+    i += std::size_t(n);
+  }
 }
 
 void PagePool::FlushAllBuffers() {

@@ -149,6 +149,7 @@ class PagePool {
   bool write_through_ = false;
   UntypedFile handle_;
   std::uint8_t scratch_[kPageSize];
+  std::vector<Id> flush_;  // the dirty buffers of the file being flushed
 };
 
 }  // namespace qb
