@@ -249,6 +249,16 @@ TEST_F(PagePoolTest, AFailedWriteIsReportedByWriteToDisk) {
   EXPECT_EQ(console.lines[3], "Error Occurred in the WriteToDisk routine");
 }
 
+TEST_F(PagePoolTest, AFailedFlushIsReportedByWriteToDisk) {
+  Write("/dev/full", 0, 1);
+  Write("/dev/full", 1, 2);
+  ExpectAbort([&] { store.FlushAllBuffers(); });
+  ASSERT_EQ(console.lines.size(), 5u);
+  EXPECT_EQ(console.lines[0], "Catestrophic I/O error --->> " + std::to_string(ENOSPC));
+  EXPECT_EQ(console.lines[1], "Operation being performed was a WRITE operation");
+  EXPECT_EQ(console.lines[3], "Error Occurred in the WriteToDisk routine");
+}
+
 TEST_F(PagePoolTest, ReadingAMissingFileIsReportedByTheOpen) {
   ExpectAbort([&] { Read("nothing.dat", 0); });
   ASSERT_EQ(console.lines.size(), 5u);
