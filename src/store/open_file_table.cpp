@@ -8,7 +8,9 @@
 #include <cerrno>
 #include <cstring>
 #include <new>
+#include <optional>
 
+#include "platform/dos_path.h"
 #include "platform/program_end.h"
 #include "store/open_file_entry.h"
 #include "store/text_file.h"
@@ -18,9 +20,16 @@ namespace qb {
 namespace {
 
 int OpenFd(const std::string& name, int flags) {
+  // DOS-style names ("a:\\CARD.DAT") lead to their host paths; a drive with nothing set
+  // has no disk in it.
+  std::optional<std::string> path = HostPath(name);
+  if (!path) {
+    errno = ENOMEDIUM;
+    return -1;
+  }
   int fd;
   do {
-    fd = ::open(name.c_str(), flags | O_CLOEXEC, 0666);
+    fd = ::open(path->c_str(), flags | O_CLOEXEC, 0666);
   } while (fd < 0 && errno == EINTR);
   return fd;
 }
@@ -441,7 +450,8 @@ int OpenFileTable::Unpark(std::string_view name, std::int64_t& size) {
     if (parked_[i].name != name) continue;
     // Taken up again only while the name still leads to the same file.
     struct stat st;
-    if (::stat(parked_[i].name.c_str(), &st) != 0 || std::uint64_t(st.st_dev) != parked_[i].device ||
+    std::optional<std::string> path = HostPath(parked_[i].name);
+    if (!path || ::stat(path->c_str(), &st) != 0 || std::uint64_t(st.st_dev) != parked_[i].device ||
         std::uint64_t(st.st_ino) != parked_[i].inode) {
       CloseParked(i, false);
       return -1;

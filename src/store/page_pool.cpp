@@ -1,5 +1,7 @@
 #include "store/page_pool.h"
 
+#include "platform/dos_path.h"
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,6 +10,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <optional>
 
 namespace qb {
 
@@ -421,9 +424,9 @@ void PagePool::SetMaxBufferPages(std::uint16_t limit) {
 
 bool PagePool::FilePresent(std::string_view name) const {
   if (name.empty()) return false;
-  std::string path(name);
+  std::optional<std::string> path = HostPath(name);
   struct stat st;
-  return ::lstat(path.c_str(), &st) == 0;
+  return path && ::lstat(path->c_str(), &st) == 0;
 }
 
 void PagePool::EraseStoreFile(std::string_view name) {
@@ -432,8 +435,8 @@ void PagePool::EraseStoreFile(std::string_view name) {
   table_.OpenUntypedFile(name, handle_, kPageSize);
   table_.CloseFile(name);
   table_.ForgetParked(name);
-  std::string path(name);
-  ::unlink(path.c_str());  // a failure of the deletion itself is not reported
+  if (std::optional<std::string> path = HostPath(name))
+    ::unlink(path->c_str());  // a failure of the deletion itself is not reported
 }
 
 void PagePool::CreateStoreFile(std::string_view name) {
