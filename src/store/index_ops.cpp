@@ -64,13 +64,19 @@ void IndexEngine::Open(std::string_view name, std::string_view routine, Known& k
 
 bool IndexEngine::MayHold(Known& known, std::string_view name, RecordNumber r) {
   if (!known.presence_known) {
-    // One walk of the leaves makes the set for a file this engine did not create.
+    // One pass over the node pages, in file order so that the reads are sequential, makes
+    // the set for a file this engine did not create. Every page that looks like a leaf counts,
+    // in use or not: a number too many only costs a deletion, a number missed would not be
+    // safe, and every leaf of the chain is among these pages.
     Open(name, "InsertKey", known);
-    std::int32_t first = file_.header().first_leaf;
-    Walk(first, ViewLeaf(first), 1, nullptr, [&](const std::uint8_t*, std::int32_t p) {
-      known.Add(p);
-      return Step::kSkip;
-    });
+    const int k = file_.key_length();
+    const int capacity = NodeCapacity(k);
+    for (std::int32_t n = 1; n <= file_.node_pages(); ++n) {
+      const std::uint8_t* page = pool_.ViewPage(name, n);
+      if (page[510] != kLeafNode) continue;
+      const int count = std::min<int>(page[511], capacity);
+      for (int i = 0; i < count; ++i) known.Add(GetI32(page + (k + 4) * i));
+    }
     known.presence_known = true;
   }
   return known.MayHold(r);
