@@ -152,6 +152,8 @@ void BrowseMode::LetterZoom(std::uint8_t letter) {
   AppState& st = app_.state;
   CountedString<25> text;
   text = std::string(1, static_cast<char>(letter));
+  // A scan empties the list but leaves an overflow file it had; let it go first.
+  app_.store.DestroyList(st.ZoomList);
   app_.store.ScanIndexRange("lname.ndx", text.view(), 1, 1, st.ZoomList);
   st.CurrentRecord = app_.store.FirstInList(st.ZoomList);
   RepositionBrowseList();

@@ -2,6 +2,7 @@
 
 #include "app/application.h"
 #include "app/card_indexes.h"
+#include "app/owned_list.h"
 
 namespace qb {
 
@@ -164,7 +165,8 @@ void CardMaintenance::EditByName() {
   st.SavedRecord = st.CurrentRecord;
   CountedString<25> first, last;
   if (!ReadNames("Enter the Name to Edit: ", first, last)) return;
-  RecordList f, l, m;
+  OwnedList owned_f(store), owned_l(store), owned_m(store);
+  RecordList &f = owned_f.list, &l = owned_l.list, &m = owned_m.list;
   MatchNames(first, last, f, l, m);
   st.CurrentRecord = store.FirstInList(m);
   if (st.CurrentRecord == 0) {
@@ -185,9 +187,6 @@ void CardMaintenance::EditByName() {
     if (!Abandoned()) ReplaceCardKeys(old_card, st.CurrentRecord);
     CloseEditLine();
   }
-  store.DestroyList(m);
-  store.DestroyList(f);
-  store.DestroyList(l);
 }
 
 void CardMaintenance::DeleteByName() {
@@ -195,7 +194,8 @@ void CardMaintenance::DeleteByName() {
   RecordStore& store = app_.store;
   CountedString<25> first, last;
   if (!ReadNames("Enter the Name to Delete: ", first, last)) return;
-  RecordList f, l, m;
+  OwnedList owned_f(store), owned_l(store), owned_m(store);
+  RecordList &f = owned_f.list, &l = owned_l.list, &m = owned_m.list;
   MatchNames(first, last, f, l, m);
   st.SavedRecord = store.FirstInList(m);
   if (st.SavedRecord == 0) {
@@ -218,9 +218,6 @@ void CardMaintenance::DeleteByName() {
       DeletingWindow(false);
     }
   }
-  store.DestroyList(m);
-  store.DestroyList(f);
-  store.DestroyList(l);
 }
 
 }  // namespace qb

@@ -329,5 +329,21 @@ TEST_F(Browse, AltUOpensTheUtilitiesMenuOnQuit) {
   EXPECT_FALSE(term_.ScriptDone());
 }
 
+TEST_F(Browse, RepeatedZoomsLeaveNoListFilesBehind) {
+  std::vector<CardText> cards;
+  for (int i = 0; i < 140; ++i) cards.push_back(CardText{"", "M" + std::to_string(1000 + i)});
+  StartWithCards(cards);
+  std::size_t lists_while_running = 0;
+  term_.Key('M').Key('M').Key('M');
+  term_.Then([&] {
+    for (auto& e : std::filesystem::directory_iterator(".")) lists_while_running += e.path().extension() == ".LRF";
+  });
+  term_.Key(17);
+  EXPECT_EQ(test::RunApp(term_), 0);
+  // BrowseList and ZoomList each hold one overflow file while the program runs; none is left.
+  EXPECT_EQ(lists_while_running, 2u);
+  for (auto& e : std::filesystem::directory_iterator(".")) EXPECT_NE(e.path().extension(), ".LRF") << e.path();
+}
+
 }  // namespace
 }  // namespace qb
