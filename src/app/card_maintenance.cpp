@@ -159,65 +159,58 @@ void CardMaintenance::NotFound(const CountedString<25>& first, const CountedStri
   app_.kit.CloseWindow();
 }
 
+RecordNumber CardMaintenance::FindByName(const std::string& prompt) {
+  RecordStore& store = app_.store;
+  CountedString<25> first, last;
+  if (!ReadNames(prompt, first, last)) return -1;
+  OwnedList f(store), l(store), m(store);
+  MatchNames(first, last, f.list, l.list, m.list);
+  RecordNumber found = store.FirstInList(m.list);
+  if (found == 0) NotFound(first, last);
+  return found;
+}
+
 void CardMaintenance::EditByName() {
   AppState& st = app_.state;
-  RecordStore& store = app_.store;
   st.SavedRecord = st.CurrentRecord;
-  CountedString<25> first, last;
-  if (!ReadNames("Enter the Name to Edit: ", first, last)) return;
-  OwnedList owned_f(store), owned_l(store), owned_m(store);
-  RecordList &f = owned_f.list, &l = owned_l.list, &m = owned_m.list;
-  MatchNames(first, last, f, l, m);
-  st.CurrentRecord = store.FirstInList(m);
-  if (st.CurrentRecord == 0) {
-    NotFound(first, last);
+  RecordNumber found = FindByName("Enter the Name to Edit: ");
+  if (found < 0) return;
+  if (found == 0) {
     st.CurrentRecord = st.SavedRecord;
     app_.screen.ShowTagMark();
-  } else {
-    store.DestroyList(f);
-    store.DestroyList(l);
-    app_.forms.Last_Key = 0;
-    app_.screen.ModeTitle("Edit Mode");
-    OpenEditLine();
-    store.GetDataRecord("card.dat", st.CurrentRecord, st.CurrentCard);
-    CardRecord old_card = st.CurrentCard;
-    app_.screen.ShowTagMark();
-    app_.forms.Display_All_Fields();
-    RunCardForm();
-    if (!Abandoned()) ReplaceCardKeys(old_card, st.CurrentRecord);
-    CloseEditLine();
+    return;
   }
+  st.CurrentRecord = found;
+  app_.forms.Last_Key = 0;
+  app_.screen.ModeTitle("Edit Mode");
+  OpenEditLine();
+  app_.store.GetDataRecord("card.dat", st.CurrentRecord, st.CurrentCard);
+  CardRecord old_card = st.CurrentCard;
+  app_.screen.ShowTagMark();
+  app_.forms.Display_All_Fields();
+  RunCardForm();
+  if (!Abandoned()) ReplaceCardKeys(old_card, st.CurrentRecord);
+  CloseEditLine();
 }
 
 void CardMaintenance::DeleteByName() {
   AppState& st = app_.state;
-  RecordStore& store = app_.store;
-  CountedString<25> first, last;
-  if (!ReadNames("Enter the Name to Delete: ", first, last)) return;
-  OwnedList owned_f(store), owned_l(store), owned_m(store);
-  RecordList &f = owned_f.list, &l = owned_l.list, &m = owned_m.list;
-  MatchNames(first, last, f, l, m);
-  st.SavedRecord = store.FirstInList(m);
-  if (st.SavedRecord == 0) {
-    NotFound(first, last);
-  } else {
-    store.DestroyList(f);
-    store.DestroyList(l);
-    app_.forms.Last_Key = 0;
-    store.GetDataRecord("card.dat", st.SavedRecord, st.CurrentCard);
-    app_.screen.ShowTagMark();
-    app_.screen.ModeTitle("Delete Mode");
-    app_.kit.PlaceCursor(1, 1);
-    app_.forms.Display_All_Fields();
-    if (AskDelete()) {
-      DeletingWindow(true);
-      DeleteCard(st.SavedRecord);
-      app_.files.ReloadBrowseList();
-      st.CurrentCard.Clear();
-      st.CurrentRecord = store.FirstInList(st.BrowseList);
-      DeletingWindow(false);
-    }
-  }
+  RecordNumber found = FindByName("Enter the Name to Delete: ");
+  if (found <= 0) return;
+  st.SavedRecord = found;
+  app_.forms.Last_Key = 0;
+  app_.store.GetDataRecord("card.dat", st.SavedRecord, st.CurrentCard);
+  app_.screen.ShowTagMark();
+  app_.screen.ModeTitle("Delete Mode");
+  app_.kit.PlaceCursor(1, 1);
+  app_.forms.Display_All_Fields();
+  if (!AskDelete()) return;
+  DeletingWindow(true);
+  DeleteCard(st.SavedRecord);
+  app_.files.ReloadBrowseList();
+  st.CurrentCard.Clear();
+  st.CurrentRecord = app_.store.FirstInList(st.BrowseList);
+  DeletingWindow(false);
 }
 
 }  // namespace qb

@@ -42,6 +42,9 @@ class CardMaintenance {
   // M := the cards whose first and last names begin with the texts, in first-name order.
   void MatchNames(const CountedString<25>& first, const CountedString<25>& last, RecordList& f, RecordList& l,
                   RecordList& m);
+  // Asks for the two names under the prompt and gives the first card matching both in
+  // first-name order; 0 after the not-found window, -1 when the user left with Esc.
+  RecordNumber FindByName(const std::string& prompt);
   void NotFound(const CountedString<25>& first, const CountedString<25>& last);
   void DeletingWindow(bool open);
 

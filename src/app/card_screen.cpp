@@ -54,32 +54,25 @@ void CardScreen::DefineForms() {
     f.Set_Field_Colours(s.ListingText, s.ListingBack, s.TitleText, s.TitleBack, s.MessageText, s.MessageBack);
   f.Allow_Escape(true);
   const std::string name25(25, '!'), text35(35, '!'), text20(20, '!'), text47(47, '!');
-  f.Add_Field(1, 11, 2, 11, 2, 23, 9);
-  f.String_Field(1, c.FirstName, name25);
-  f.Add_Field(2, 1, 3, 1, 3, 23, 10);
-  f.String_Field(2, c.LastName, name25);
-  f.Add_Field(3, 2, 12, 8, 12, 23, 11);
-  f.String_Field(3, c.Company, text35);
-  f.Add_Field(4, 13, 5, 3, 5, 23, 13);
-  f.String_Field(4, c.Address1, text35);
-  f.Add_Field(5, 4, 6, 4, 6, 23, 14);
-  f.String_Field(5, c.Address2, text35);
-  f.Add_Field(6, 5, 7, 5, 7, 23, 15);
-  f.String_Field(6, c.City, text20);
-  f.Add_Field(7, 6, 8, 6, 8, 50, 15);
-  f.String_Field(7, c.State, "!!");
-  f.Add_Field(8, 7, 9, 7, 9, 60, 15);
-  f.String_Field(8, c.ZipCode, "#####-####");
-  f.Add_Field(9, 8, 10, 8, 10, 23, 17);
-  f.String_Field(9, c.Note1, text47);
-  f.Add_Field(10, 9, 11, 9, 11, 23, 18);
-  f.String_Field(10, c.Note2, text47);
-  f.Add_Field(11, 10, 1, 10, 1, 23, 19);
-  f.String_Field(11, c.Note3, text47);
-  f.Add_Field(12, 3, 13, 3, 13, 56, 9);
-  f.String_Field(12, c.Phone, "(***) ###-####");
-  f.Add_Field(13, 12, 4, 12, 4, 56, 10);
-  f.String_Field(13, c.Code, "!");
+  // Each field placed (ID, up, down, previous, next, column, line), then bound to its member.
+  auto field = [&f](int id, int up, int down, int previous, int next, int x, int y, auto& member,
+                    std::string_view picture) {
+    f.Add_Field(id, up, down, previous, next, x, y);
+    f.String_Field(id, member, picture);
+  };
+  field(1, 11, 2, 11, 2, 23, 9, c.FirstName, name25);
+  field(2, 1, 3, 1, 3, 23, 10, c.LastName, name25);
+  field(3, 2, 12, 8, 12, 23, 11, c.Company, text35);
+  field(4, 13, 5, 3, 5, 23, 13, c.Address1, text35);
+  field(5, 4, 6, 4, 6, 23, 14, c.Address2, text35);
+  field(6, 5, 7, 5, 7, 23, 15, c.City, text20);
+  field(7, 6, 8, 6, 8, 50, 15, c.State, "!!");
+  field(8, 7, 9, 7, 9, 60, 15, c.ZipCode, "#####-####");
+  field(9, 8, 10, 8, 10, 23, 17, c.Note1, text47);
+  field(10, 9, 11, 9, 11, 23, 18, c.Note2, text47);
+  field(11, 10, 1, 10, 1, 23, 19, c.Note3, text47);
+  field(12, 3, 13, 3, 13, 56, 9, c.Phone, "(***) ###-####");
+  field(13, 12, 4, 12, 4, 56, 10, c.Code, "!");
 }
 
 void CardScreen::ReleaseForms() {

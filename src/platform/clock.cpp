@@ -5,12 +5,7 @@
 
 namespace qb {
 
-DateTime SystemNow() {
-  timeval tv{};
-  gettimeofday(&tv, nullptr);
-  std::tm tm{};
-  time_t secs = tv.tv_sec;
-  localtime_r(&secs, &tm);
+DateTime DateTimeFrom(const std::tm& tm, int hundredths) {
   DateTime d;
   d.year = tm.tm_year + 1900;
   d.month = tm.tm_mon + 1;
@@ -19,8 +14,17 @@ DateTime SystemNow() {
   d.hour = tm.tm_hour;
   d.minute = tm.tm_min;
   d.second = tm.tm_sec;
-  d.hundredths = static_cast<int>(tv.tv_usec / 10000);
+  d.hundredths = hundredths;
   return d;
+}
+
+DateTime SystemNow() {
+  timeval tv{};
+  gettimeofday(&tv, nullptr);
+  std::tm tm{};
+  time_t secs = tv.tv_sec;
+  localtime_r(&secs, &tm);
+  return DateTimeFrom(tm, static_cast<int>(tv.tv_usec / 10000));
 }
 
 int WeekdayOf(int year, int month, int day) {

@@ -165,16 +165,7 @@ DateTime HeadlessTerminal::Now() {
   time_t secs = static_cast<time_t>(clock_ms_ / 1000);
   std::tm tm{};
   gmtime_r(&secs, &tm);
-  DateTime d;
-  d.year = tm.tm_year + 1900;
-  d.month = tm.tm_mon + 1;
-  d.day = tm.tm_mday;
-  d.weekday = tm.tm_wday;
-  d.hour = tm.tm_hour;
-  d.minute = tm.tm_min;
-  d.second = tm.tm_sec;
-  d.hundredths = static_cast<int>((clock_ms_ % 1000) / 10);
-  return d;
+  return DateTimeFrom(tm, static_cast<int>((clock_ms_ % 1000) / 10));
 }
 
 }  // namespace qb
