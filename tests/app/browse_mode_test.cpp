@@ -345,5 +345,19 @@ TEST_F(Browse, RepeatedZoomsLeaveNoListFilesBehind) {
   for (auto& e : std::filesystem::directory_iterator(".")) EXPECT_NE(e.path().extension(), ".LRF") << e.path();
 }
 
+TEST_F(Browse, AMissingLastNameIndexShowsAnEmptyListAndLosesNoCard) {
+  StartWithCards(Named({"ADAMS", "BAKER"}));
+  term_.Key(17);
+  ASSERT_EQ(test::RunApp(term_), 0);
+  std::filesystem::remove("lname.ndx");
+  HeadlessTerminal again;
+  std::string message;
+  again.Then([&] { message = test::Trimmed(again, 20); }).Key(27).Key(17);
+  EXPECT_EQ(test::RunApp(again), 0);
+  EXPECT_NE(message.find("Data File is Empty"), std::string::npos);
+  EXPECT_TRUE(std::filesystem::exists("lname.ndx"));
+  EXPECT_EQ(test::StoredCards().size(), 2u);
+}
+
 }  // namespace
 }  // namespace qb
