@@ -224,7 +224,7 @@ class RecordStore {
   }
   IndexEngine& index() { return index_; }
 
-  // ---- Parts, for the layers built on the store ----
+  // ---- Its pieces, for the layers built on the store ----
   OpenFileTable& table() { return table_; }
   PagePool& pool() { return pool_; }
   UseCounter& counter() { return counter_; }

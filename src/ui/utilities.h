@@ -21,7 +21,7 @@ bool FileExists(std::string_view name);
 int CopyFile(std::string_view source, std::string_view target);
 // Size in bytes, or -1 when the file cannot be opened.
 std::int32_t FileSizeOf(std::string_view name);
-// Part 1 directory (with its trailing backslash), 2 name, 3 extension (with its dot).
+// part: 1 the directory (with its trailing backslash), 2 the name, 3 the extension (with its dot).
 std::string SplitFileName(std::string_view name, int part);
 std::string DrivePart(std::string_view name);
 std::string DirectoryPart(std::string_view name);
