@@ -196,8 +196,17 @@ OpenFileTable::~OpenFileTable() {
 }
 
 OpenFileEntry* OpenFileTable::Find(std::string_view name) const {
+  // The pool alternates between few files (the one it reads, the one whose page it gives up):
+  // the two entries found last are tried before the name map.
+  for (OpenFileEntry* e : recent_)
+    if (e != nullptr && e->name.size() == name.size() &&
+        std::memcmp(e->name.data(), name.data(), name.size()) == 0)
+      return e;
   auto it = by_name_.find(name);
-  return it == by_name_.end() ? nullptr : it->second;
+  if (it == by_name_.end()) return nullptr;
+  recent_[1] = recent_[0];
+  recent_[0] = it->second;
+  return it->second;
 }
 
 bool OpenFileTable::IsOpen(std::string_view name) const { return Find(name) != nullptr; }
@@ -273,6 +282,8 @@ void OpenFileTable::RemoveEntry(OpenFileEntry* e) {
   e->lru_prev->lru_next = e->lru_next;
   e->lru_next->lru_prev = e->lru_prev;
   by_name_.erase(e->name);
+  for (OpenFileEntry*& r : recent_)
+    if (r == e) r = nullptr;
   --open_count_;
   if (e == reserve_) {
     reserve_in_use_ = false;

@@ -128,6 +128,7 @@ class OpenFileTable {
   std::uint8_t open_count_ = 0;
   std::uint8_t limit_ = 1;
   std::unordered_map<std::string, OpenFileEntry*, NameHash, std::equal_to<>> by_name_;
+  mutable OpenFileEntry* recent_[2] = {};  // the entries found last by name, or nullptr
 };
 
 }  // namespace qb
