@@ -42,7 +42,7 @@ struct OpenFileEntry {
   std::int64_t size_bytes = 0;  // an untyped file's size, kept up to date by its writes
   // Read-ahead of an untyped file read in sequence: records ahead_first .. + ahead_count − 1
   // as they are in the file (kept equal to it by the writes through the table).
-  static constexpr int kReadAheadRecords = 32;
+  static constexpr int kReadAheadRecords = 128;
   std::unique_ptr<std::uint8_t[]> ahead;
   std::int64_t ahead_first = 0;
   std::int32_t ahead_count = 0;
