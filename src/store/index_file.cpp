@@ -92,6 +92,13 @@ const std::uint8_t* IndexFile::ViewNode(std::int32_t n) {
   return page;
 }
 
+const std::uint8_t* IndexFile::ViewNodeIfHeld(std::int32_t n) {
+  CheckNodeNumber(n);
+  const std::uint8_t* page = pool_.ViewPageIfHeld(name_, n);
+  if (page != nullptr) CheckPage(page);
+  return page;
+}
+
 std::int32_t IndexFile::AllocateNode() {
   const std::int32_t n = header_.lowest_free;
   // The header's lowest free number must be a free node number at or below the bitmap.

@@ -60,6 +60,9 @@ class IndexFile {
   // Node access. The number is checked before the page is touched, the page after it is read.
   void ReadNode(std::int32_t n, std::uint8_t* destination);
   const std::uint8_t* ViewNode(std::int32_t n);  // valid until the next pool call
+  // ViewNode of a node the pool holds; nullptr (the number checked, nothing else done) when
+  // the pool does not hold it.
+  const std::uint8_t* ViewNodeIfHeld(std::int32_t n);
   void WriteNode(std::int32_t n, const std::uint8_t* source) { pool_.WritePage(name_, n, source); }
   IndexNode Node(std::uint8_t* page) const { return IndexNode(page, k_); }
   IndexNode Node(const std::uint8_t* page) const {

@@ -117,9 +117,43 @@ int IndexEngine::Descend() {
     file_.ReadNode(n, level.page);
     file_.Visit(n);
     level.node = n;
+    level.view = nullptr;
     IndexNode a = file_.Node(level.page);
     if (!a.is_inner()) return depth;
     n = file_.ChildFor(a, key_, std::size_t(file_.key_length()));
+  }
+}
+
+// Descend, looking at the nodes in the pool instead of copying them: most insertions change
+// the leaf alone. A view stays valid while the pool gives up no buffer, which only reading a
+// page it does not hold can do; before such a read the views taken so far are copied.
+int IndexEngine::DescendViewing() {
+  std::int32_t n = file_.header().root;
+  file_.StartDescent();
+  for (int depth = 0;; ++depth) {
+    if (std::size_t(depth) == path_.size()) path_.push_back(std::make_unique<Level>());
+    Level& level = *path_[std::size_t(depth)];
+    const std::uint8_t* bytes = file_.ViewNodeIfHeld(n);
+    if (bytes == nullptr) {
+      KeepViews(depth);
+      bytes = file_.ViewNode(n);
+    }
+    file_.Visit(n);
+    level.node = n;
+    level.view = bytes;
+    IndexNode a = file_.Node(bytes);
+    if (!a.is_inner()) return depth;
+    n = file_.ChildFor(a, key_, std::size_t(file_.key_length()));
+  }
+}
+
+// Copies the pages of levels 0 .. levels - 1 still looked at in the pool.
+void IndexEngine::KeepViews(int levels) {
+  for (int d = 0; d < levels; ++d) {
+    Level& level = *path_[std::size_t(d)];
+    if (level.view == nullptr) continue;
+    std::memcpy(level.page, level.view, kIndexPageSize);
+    level.view = nullptr;
   }
 }
 
@@ -129,31 +163,41 @@ void IndexEngine::InsertUnderRoot(RecordNumber r) {
   const std::size_t k = std::size_t(file_.key_length());
   const std::uint8_t type = file_.key_type();
   const int capacity = file_.capacity();
-  const int depth = Descend();
+  const int depth = DescendViewing();
 
-  // The leaf.
+  // A leaf with room takes the entry in place, in the pool's own page (nothing has been asked
+  // of the pool since it was looked at), and nothing above it changes.
+  {
+    Level& level = *path_[std::size_t(depth)];
+    if (file_.Node(level.view).count() < capacity) {
+      auto* page = const_cast<std::uint8_t*>(level.view);
+      file_.Node(page).InsertEntry(key_, r, 0, type);
+      file_.WriteNode(level.node, page);
+      return;
+    }
+  }
+  // A split changes nodes above: every node of the path is copied before the pool is used.
+  KeepViews(depth + 1);
+
+  // The full leaf splits.
   std::int32_t s = 0;
   {
     Level& level = (*path_[std::size_t(depth)]);
     const std::int32_t n = level.node;
     IndexNode a = file_.Node(level.page);
-    if (a.count() < capacity) {
+    file_.CheckSplit();
+    const std::int32_t t = file_.NewNode(a.prev(), n, kLeafNode);
+    file_.ReadNode(n, level.page);
+    file_.ReadNode(t, t_page_);
+    IndexNode left = file_.Node(t_page_);
+    SplitNode(a, left);
+    if (FastKeyOrder(key_, k, a.key(1), k, type) > 0) {
       a.InsertEntry(key_, r, 0, type);
     } else {
-      file_.CheckSplit();
-      const std::int32_t t = file_.NewNode(a.prev(), n, kLeafNode);
-      file_.ReadNode(n, level.page);
-      file_.ReadNode(t, t_page_);
-      IndexNode left = file_.Node(t_page_);
-      SplitNode(a, left);
-      if (FastKeyOrder(key_, k, a.key(1), k, type) > 0) {
-        a.InsertEntry(key_, r, 0, type);
-      } else {
-        left.InsertEntry(key_, r, 0, type);
-      }
-      file_.WriteNode(t, t_page_);
-      s = t;
+      left.InsertEntry(key_, r, 0, type);
     }
+    file_.WriteNode(t, t_page_);
+    s = t;
     file_.WriteNode(n, level.page);
   }
 

@@ -102,6 +102,8 @@ class IndexEngine {
   void RemoveUnderRoot(RecordNumber r);
   bool RemoveEntry(std::int32_t p, std::int32_t& n, Flags& flags);
   int Descend();
+  int DescendViewing();
+  void KeepViews(int levels);
   template <typename Decide>
   void Walk(std::int32_t leaf, const std::uint8_t* page, int i, RecordList* list, Decide decide);
   const std::uint8_t* ViewLeaf(std::int32_t n);
@@ -116,8 +118,10 @@ class IndexEngine {
   std::string last_name_;
   Known* last_known_ = nullptr;
 
+  // One node of a descent: its page copied, or (view not null) still looked at in the pool.
   struct Level {
     std::int32_t node = 0;
+    const std::uint8_t* view = nullptr;
     std::uint8_t page[kIndexPageSize];
   };
   std::vector<std::unique_ptr<Level>> path_;    // the nodes of one descent, root first

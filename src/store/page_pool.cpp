@@ -329,6 +329,14 @@ const std::uint8_t* PagePool::ViewPage(std::string_view name, std::int32_t page)
   return Data(b);
 }
 
+const std::uint8_t* PagePool::ViewPageIfHeld(std::string_view name, std::int32_t page) {
+  FileState* f = FindFile(name);
+  Id b = f != nullptr ? Lookup(f, page) : kNone;
+  if (b == kNone) return nullptr;
+  Touch(b);
+  return Data(b);
+}
+
 void PagePool::ReadPage(std::string_view name, std::int32_t page, std::uint8_t* destination) {
   std::memcpy(destination, ViewPage(name, page), kPageSize);
 }

@@ -46,7 +46,12 @@ class PagePool {
   // only until the next call to the pool (or to anything that uses it); it may be passed as
   // the source of WritePage.
   const std::uint8_t* ViewPage(std::string_view name, std::int32_t page);
+  // ViewPage of a page that is held; nullptr, with nothing done, when it is not. A call that
+  // finds the page held gives up no buffer, so views taken before it stay valid.
+  const std::uint8_t* ViewPageIfHeld(std::string_view name, std::int32_t page);
   // Holds the 512 source bytes as that page, dirty; writes it at once under write-through.
+  // The source may be the page's own view, changed in place since the view was taken (with no
+  // other pool call in between): the page is then taken as it stands, without a copy.
   void WritePage(std::string_view name, std::int32_t page, const std::uint8_t* source);
   // True if the page is held or lies inside the file (page < file size in whole pages).
   bool PageExists(std::string_view name, std::int32_t page);

@@ -278,5 +278,35 @@ TEST_F(IndexShortcutTest, SkippingTheFirstDeletionWritesTheSameBytes) {
   EXPECT_TRUE(test::SameBytes(Flushed("a.ndx"), Flushed("b.ndx")));
 }
 
+// Insertions look at nodes in the pool and change a leaf in place; with a pool too small for
+// one descent every view must be given up safely. The pool's size never shows in the bytes.
+TEST_F(IndexShortcutTest, APoolOfAnySizeWritesTheSameBytes) {
+  const std::uint16_t sizes[] = {2, 3, 7, 20000};
+  std::vector<std::uint8_t> first;
+  for (std::uint16_t pages : sizes) {
+    store.SetMaxBufferPages(pages);
+    store.CreateIndexFile("p.ndx", 40, kKeyString);
+    std::mt19937 rng(11);
+    for (int step = 0; step < 5000; ++step) {
+      RecordNumber r = RecordNumber(rng() % 3000 + 1);
+      Key key = test::TextKey(std::to_string(rng() % 400), 40);
+      if (rng() % 5 == 0) {
+        store.DeleteKey("p.ndx", r, key);
+      } else {
+        store.InsertKey("p.ndx", r, key);
+      }
+    }
+    std::vector<std::uint8_t> bytes = Flushed("p.ndx");
+    if (first.empty()) {
+      test::TreeCheck tree;
+      ASSERT_TRUE(test::CheckTree(store, "p.ndx", 40, kKeyString, &tree));
+      EXPECT_GT(tree.height, 3);
+      first = bytes;
+    } else {
+      EXPECT_TRUE(test::SameBytes(bytes, first)) << pages << " pages";
+    }
+  }
+}
+
 }  // namespace
 }  // namespace qb
