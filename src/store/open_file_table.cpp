@@ -222,6 +222,7 @@ std::string OpenFileTable::OpenNamesForTest() const {
 
 void OpenFileTable::Stamp(OpenFileEntry* e) {
   e->stamp = counter_.Next();
+  if (lru_head_->lru_prev == e) return;  // already the newest
   // The newest stamp goes to the end of the stamp-ordered list.
   e->lru_prev->lru_next = e->lru_next;
   e->lru_next->lru_prev = e->lru_prev;

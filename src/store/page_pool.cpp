@@ -188,6 +188,12 @@ bool PagePool::IsDirty(std::string_view name, std::int32_t page) const {
 
 void PagePool::Touch(Id b) {
   std::uint32_t low = static_cast<std::uint32_t>(counter_.Next());
+  // The buffer used last again (a header page, a root): its entry stays the last, restamped.
+  if (uses_.size() > uses_head_ && uses_.back().id == b && uses_.back().low == use_low_[b]) {
+    use_low_[b] = low;
+    uses_.back().low = low;
+    return;
+  }
   use_low_[b] = low;
   uses_.push_back({b, low});
   if (uses_.size() - uses_head_ > 2 * std::size_t(held_) + 4096) CompactQueue();
