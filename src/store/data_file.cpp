@@ -31,16 +31,19 @@ struct DataHeader {
   }
 };
 
-DataHeader LoadHeader(PagePool& pool, std::string_view routine, std::string_view name) {
+// `keep_raw`: the header's bytes are kept in h.raw, for an operation that writes it back.
+DataHeader LoadHeader(PagePool& pool, std::string_view routine, std::string_view name,
+                      bool keep_raw = true) {
   DataHeader h;
-  pool.ReadHeader(name, h.raw, kDataHeaderSize);
-  h.lowest_free = GetI32(h.raw + kHeaderLowestFreeOffset);
-  h.first = GetI32(h.raw + kHeaderFirstBitmapOffset);
-  h.last = GetI32(h.raw + kHeaderLastBitmapOffset);
-  h.length = GetU16(h.raw + kDataRecordLengthOffset);
-  h.per_page = GetU16(h.raw + kDataPerPageOffset);
-  h.pages_per_record = GetU16(h.raw + kDataPagesPerRecordOffset);
-  h.last_record = GetI32(h.raw + kDataLastRecordOffset);
+  const std::uint8_t* raw = pool.ViewPage(name, 0);
+  if (keep_raw) std::memcpy(h.raw, raw, kDataHeaderSize);
+  h.lowest_free = GetI32(raw + kHeaderLowestFreeOffset);
+  h.first = GetI32(raw + kHeaderFirstBitmapOffset);
+  h.last = GetI32(raw + kHeaderLastBitmapOffset);
+  h.length = GetU16(raw + kDataRecordLengthOffset);
+  h.per_page = GetU16(raw + kDataPerPageOffset);
+  h.pages_per_record = GetU16(raw + kDataPagesPerRecordOffset);
+  h.last_record = GetI32(raw + kDataLastRecordOffset);
   bool sound = h.length >= 1;
   if (sound) {
     std::uint16_t ppr = h.small() ? 1 : static_cast<std::uint16_t>((h.length - 1) / kPageSize + 1);
@@ -104,7 +107,7 @@ RecordNumber AddDataRecord(PagePool& pool, std::string_view name,
 
 void GetDataRecord(PagePool& pool, std::string_view name, RecordNumber r,
                    std::span<std::uint8_t> destination) {
-  DataHeader h = LoadHeader(pool, "GetDataRecord", name);
+  DataHeader h = LoadHeader(pool, "GetDataRecord", name, false);
   if (!InUse(pool, name, h, r)) return;
   if (destination.size() < h.length) pool.ReportDamagedFile("GetDataRecord", name);
   std::int32_t page = h.PageOf(r);

@@ -15,9 +15,7 @@ void IndexFile::Open(std::string_view name, std::string_view routine,
   routine_ = routine;
   checked_ = checked_header;
   opened_ = true;
-  std::uint8_t raw[kIndexHeaderSize];
-  pool_.ReadHeader(name, raw, kIndexHeaderSize);
-  header_.Decode(raw);
+  header_.Decode(pool_.ViewPage(name, 0));
   k_ = header_.key_length;
   capacity_ = NodeCapacity(k_);
   CheckHeader();
@@ -51,11 +49,11 @@ void IndexFile::CheckHeader() {
 }
 
 void IndexFile::WriteHeader() {
-  std::uint8_t raw[kIndexHeaderSize];
-  header_.Encode(raw);
   // A header that the operation left as it was read is not written again: page 0 already
   // holds exactly these bytes, and rewriting them would only repeat a write of the same bytes.
-  if (opened_ && std::memcmp(raw, header_.raw, kIndexHeaderSize) == 0) return;
+  if (opened_ && header_.Unchanged()) return;
+  std::uint8_t raw[kIndexHeaderSize];
+  header_.Encode(raw);
   pool_.WriteHeader(name_, raw, kIndexHeaderSize);
   // What this store writes is sound; the pool holds its bitmap pages.
   if (checked_ != nullptr) std::memcpy(checked_, raw, kIndexHeaderSize);

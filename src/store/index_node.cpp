@@ -30,6 +30,13 @@ void IndexHeader::Encode(std::uint8_t* page) const {
   page[290] = key_type;
 }
 
+bool IndexHeader::Unchanged() const {
+  return GetI32(raw + 263) == lowest_free && GetI32(raw + 267) == first_bitmap &&
+         GetI32(raw + 271) == last_bitmap && raw[275] == kind && raw[276] == key_length &&
+         GetI32(raw + 278) == root && GetI32(raw + 282) == first_leaf &&
+         GetI32(raw + 286) == last_leaf && raw[290] == key_type;
+}
+
 void IndexHeader::SetVersion() {
   static const char kVersion[] = "VER1.7";
   raw[256] = 6;

@@ -68,6 +68,8 @@ struct IndexHeader {
   // Writes the 297 bytes as read, with the fields put back over them; the version text and
   // the reserved bytes stay as they were read.
   void Encode(std::uint8_t* page) const;
+  // True when Encode would give back exactly the bytes as read: no field has changed.
+  bool Unchanged() const;
   // Sets the version text "VER1.7".
   void SetVersion();
 };
