@@ -18,19 +18,19 @@ struct PagePool::FileState {
   std::string name;
   std::uint32_t id = 0;
   std::uint16_t name_sum = 0;  // sum of the character codes, as 16 bits
-  Id buffers = kNone;          // every buffer of this file, in no particular order
+  std::uint32_t held = 0;      // buffers holding pages of this file
+  std::uint32_t far = 0;       // of them, those whose pages lie outside `direct`
   std::vector<Id> direct;      // page -> buffer holding it (kNone), for pages < kDirectPages
 };
 
 // What the pool knows of one buffer. Kept apart from the page data, in one compact array, so
-// that lookups and the stamp-order links stay in the processor's caches.
+// that lookups stay in the processor's caches. A bucket's chain is its buffers in the order
+// of `placed`, the latest first: the order is kept as numbers, not links, so that taking and
+// giving up pages touches no other buffer's entry.
 struct PagePool::Meta {
   FileState* file = nullptr;  // nullptr while the buffer holds no page
+  std::uint64_t placed = 0;   // when the buffer took its page (a count of placings)
   std::int32_t page = 0;
-  Id bucket_prev = kNone;  // kNone at the head of the chain
-  Id bucket_next = kNone;
-  Id file_prev = kNone;
-  Id file_next = kNone;
   std::uint8_t bucket = 0;
   bool dirty = false;
 };
@@ -111,7 +111,6 @@ class PagePool::PageIndex {
 
 PagePool::PagePool(OpenFileTable& table, UseCounter& counter, std::mt19937& random)
     : table_(table), counter_(counter), random_(random), index_(std::make_unique<PageIndex>()) {
-  for (Id& b : buckets_) b = kNone;
   // The first slab is the pool's reserve: with it there is always a buffer to work with.
   Id first = NewBuffer();
   spare_.push_back(first);
@@ -224,15 +223,9 @@ void PagePool::Attach(Id b, FileState* f, std::int32_t page) {
   m.page = page;
   std::int64_t r = (std::int64_t(page) + f->name_sum) % 199;
   m.bucket = static_cast<std::uint8_t>(r < 0 ? r + 199 : r);
-  Id& head = buckets_[m.bucket];
-  m.bucket_prev = kNone;
-  m.bucket_next = head;
-  if (head != kNone) meta_[head].bucket_prev = b;
-  head = b;
-  m.file_prev = kNone;
-  m.file_next = f->buffers;
-  if (f->buffers != kNone) meta_[f->buffers].file_prev = b;
-  f->buffers = b;
+  m.placed = ++placings_;
+  ++f->held;
+  if (page < 0 || page >= kDirectPages) ++f->far;
   IndexInsert(f, page, b);
 }
 
@@ -241,12 +234,9 @@ void PagePool::Detach(Id b) {
   IndexErase(m.file, m.page);
   // No entry of the queue can match this (stamps in it lie within far less than 2^31).
   use_low_[b] = static_cast<std::uint32_t>(counter_.value) + 0x80000000u;
-  if (m.bucket_prev != kNone) meta_[m.bucket_prev].bucket_next = m.bucket_next; else buckets_[m.bucket] = m.bucket_next;
-  if (m.bucket_next != kNone) meta_[m.bucket_next].bucket_prev = m.bucket_prev;
-  if (m.file_prev != kNone) meta_[m.file_prev].file_next = m.file_next; else m.file->buffers = m.file_next;
-  if (m.file_next != kNone) meta_[m.file_next].file_prev = m.file_prev;
+  --m.file->held;
+  if (m.page < 0 || m.page >= kDirectPages) --m.file->far;
   m.file = nullptr;
-  m.bucket_prev = m.bucket_next = m.file_prev = m.file_next = kNone;
 }
 
 // A buffer that holds no page any more leaves the count; its memory is kept for reuse.
@@ -371,11 +361,33 @@ bool PagePool::PageExists(std::string_view name, std::int32_t page) {
   return page >= 0 && page < handle_.SizeInRecords();
 }
 
+// The buffers of the file: those of its direct table in page order, then any others.
+void PagePool::BuffersOf(const FileState* f, std::vector<Id>& out) const {
+  out.clear();
+  if (f->held == 0) return;
+  for (Id b : f->direct)
+    if (b != kNone) out.push_back(b);
+  if (f->far == 0) return;
+  for (Id b = 0; b < meta_.size(); ++b)
+    if (meta_[b].file == f && (meta_[b].page < 0 || meta_[b].page >= kDirectPages)) out.push_back(b);
+}
+
+// The held buffers in bucket order: bucket by bucket, the latest placed first.
+void PagePool::BucketOrder(bool dirty_only, std::vector<Id>& out) const {
+  out.clear();
+  for (Id b = 0; b < meta_.size(); ++b)
+    if (meta_[b].file != nullptr && (meta_[b].dirty || !dirty_only)) out.push_back(b);
+  std::sort(out.begin(), out.end(), [this](Id a, Id b) {
+    const Meta &x = meta_[a], &y = meta_[b];
+    return x.bucket != y.bucket ? x.bucket < y.bucket : x.placed > y.placed;
+  });
+}
+
 // Writes every dirty page of the file, in ascending runs of consecutive pages.
 void PagePool::FlushFile(FileState* f) {
-  flush_.clear();
-  for (Id b = f->buffers; b != kNone; b = meta_[b].file_next)
-    if (meta_[b].dirty) flush_.push_back(b);
+  BuffersOf(f, flush_);
+  flush_.erase(std::remove_if(flush_.begin(), flush_.end(), [this](Id b) { return !meta_[b].dirty; }),
+               flush_.end());
   std::sort(flush_.begin(), flush_.end(), [this](Id a, Id b) { return meta_[a].page < meta_[b].page; });
   const void* sources[UntypedFile::kMaxRecordsPerWrite];
   for (std::size_t i = 0; i < flush_.size();) {
@@ -396,9 +408,9 @@ void PagePool::FlushFile(FileState* f) {
 
 void PagePool::FlushAllBuffers() {
   // Files are written in the order their first dirty buffer is met walking the buckets.
-  for (int i = 0; i < 200; ++i)
-    for (Id b = buckets_[i]; b != kNone; b = meta_[b].bucket_next)
-      if (meta_[b].dirty) FlushFile(meta_[b].file);
+  BucketOrder(true, order_);
+  for (Id b : order_)
+    if (meta_[b].file != nullptr && meta_[b].dirty) FlushFile(meta_[b].file);
 }
 
 void PagePool::FlushFileBuffers(std::string_view name) {
@@ -416,22 +428,21 @@ void PagePool::DropPage(std::string_view name, std::int32_t page) {
 void PagePool::DropFileBuffers(std::string_view name) {
   FileState* f = FindFile(name);
   if (f == nullptr) return;
-  while (f->buffers != kNone) DropBuffer(f->buffers);
+  BuffersOf(f, order_);
+  for (Id b : order_) DropBuffer(b);
   table_.ForgetReadAhead(name);
 }
 
 void PagePool::SetMaxBufferPages(std::uint16_t limit) {
   if (limit == 0) return;
   // Buffers are given up in bucket order, not by age.
-  int i = 0;
-  while (held_ > limit && i < 200) {
-    Id b = buckets_[i];
-    if (b == kNone) {
-      ++i;
-      continue;
+  if (held_ > limit) {
+    BucketOrder(false, order_);
+    for (std::size_t i = 0; i < order_.size() && held_ > limit; ++i) {
+      Id b = order_[i];
+      if (meta_[b].dirty) WriteToDisk(b);
+      DropBuffer(b);
     }
-    if (meta_[b].dirty) WriteToDisk(b);
-    DropBuffer(b);
   }
   limit_ = limit;
 }

@@ -6,10 +6,11 @@
 //
 // Which buffer is given up when the pool is full is the least recently used one (smallest use
 // stamp); uses are queued in stamp order so that choice costs amortised O(1). Buffers also
-// stay in 199 hash buckets, bucket (page + sum of the name's character codes as 16 bits)
-// mod 199, with new buffers at the head of their chain: flushing and shrinking the pool visit
-// buffers in that bucket order. Lookups go through a table per file indexed by page number.
-// Memory of buffers given up is kept for reuse, not returned.
+// belong to 199 hash buckets, bucket (page + sum of the name's character codes as 16 bits)
+// mod 199, each a chain with the buffer that took its page last at the head: flushing and
+// shrinking the pool visit buffers in that bucket order (worked out when needed, by sorting).
+// Lookups go through a table per file indexed by page number. Memory of buffers given up is
+// kept for reuse, not returned.
 //
 // Failures end the program through the table's I/O error report ("WriteToDisk" and
 // "ReadFromDisk"); a page read beyond the end of its file is one of them.
@@ -124,6 +125,8 @@ class PagePool {
   void ReadFromDisk(FileState* f, std::int32_t page, Id b);
   void DropBuffer(Id b);
   void FlushFile(FileState* f);
+  void BuffersOf(const FileState* f, std::vector<Id>& out) const;
+  void BucketOrder(bool dirty_only, std::vector<Id>& out) const;
 
   OpenFileTable& table_;
   UseCounter& counter_;
@@ -136,7 +139,7 @@ class PagePool {
   std::vector<Meta> meta_;
   std::vector<std::unique_ptr<std::uint8_t[]>> slabs_;
   std::vector<Id> spare_;  // buffers holding no page
-  Id buckets_[200];
+  std::uint64_t placings_ = 0;  // pages taken by buffers so far: the bucket chains' order
   // Every use appends (stamp, buffer) here; an entry whose stamp is no longer its buffer's
   // is stale and skipped. The first live entry is the least recently used buffer.
   // Stamps are compared by their low 32 bits: a stale entry never lives long enough for them
@@ -155,6 +158,7 @@ class PagePool {
   UntypedFile handle_;
   std::uint8_t scratch_[kPageSize];
   std::vector<Id> flush_;  // the dirty buffers of the file being flushed
+  std::vector<Id> order_;  // buffers in the order a flush, drop or shrink visits them
 };
 
 }  // namespace qb

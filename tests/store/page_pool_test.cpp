@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <map>
 #include <random>
@@ -213,6 +216,56 @@ TEST_F(PagePoolTest, ShrinkingTheLimitGivesUpBuffersInBucketOrderWritingTheDirty
   EXPECT_EQ(OnDisk("a.dat", high), Filled(0));  // inside the file, but not written yet
   Write("a.dat", 0, 9);                          // the one buffer goes to the new page
   EXPECT_EQ(OnDisk("a.dat", high), Filled(3));
+}
+
+// Within a bucket the buffer that took its page last comes first; using a page again does not
+// move it, giving it up and taking it anew does.
+TEST_F(PagePoolTest, WithinABucketTheLatestPlacedBufferIsMetFirst) {
+  store.CreateStoreFile("a.dat");
+  store.CreateStoreFile("bb.dat");
+  const int a = PageInBucket("a.dat", 30), b = PageInBucket("bb.dat", 30);
+  Write("a.dat", a, 1);
+  Write("bb.dat", b, 2);
+  Write("a.dat", a, 3);  // used again, not placed again
+  store.CloseAllFiles();
+  store.FlushAllBuffers();
+  EXPECT_EQ(store.table().OpenNamesForTest(), "a.dat bb.dat");  // bb.dat was written first
+  EXPECT_EQ(OnDisk("a.dat", a), Filled(3));
+
+  store.DropPage("a.dat", a);
+  Write("a.dat", a, 4);  // placed anew: now the head of the chain
+  Write("bb.dat", b, 5);
+  store.CloseAllFiles();
+  store.FlushAllBuffers();
+  EXPECT_EQ(store.table().OpenNamesForTest(), "bb.dat a.dat");
+
+  // Shrinking gives up the head first: a.dat's buffer, and bb.dat's stays.
+  store.SetMaxBufferPages(1);
+  EXPECT_TRUE(store.pool().IsHeld("bb.dat", b));
+  EXPECT_FALSE(store.pool().IsHeld("a.dat", a));
+}
+
+// Pages far out in a file are found through the pool's hash index rather than its page table;
+// flushing and dropping the file reach them all the same.
+TEST_F(PagePoolTest, PagesFarOutAreFlushedAndDroppedWithTheirFile) {
+  store.CreateStoreFile("f.dat");
+  const int far = 5000000;  // beyond the page table: about 2.4 GB into a sparse file
+  Write("f.dat", 1, 1);
+  Write("f.dat", far, 2);
+  store.FlushFileBuffers("f.dat");
+  EXPECT_FALSE(store.pool().IsDirty("f.dat", far));
+  std::uint8_t page[512] = {};
+  int fd = ::open("f.dat", O_RDONLY);
+  ASSERT_GE(fd, 0);
+  EXPECT_EQ(::pread(fd, page, 512, off_t(far) * 512), 512);
+  ::close(fd);
+  EXPECT_EQ(std::vector<std::uint8_t>(page, page + 512), Filled(2));
+  Write("f.dat", far, 3);
+  store.DropFileBuffers("f.dat");
+  EXPECT_FALSE(store.pool().IsHeld("f.dat", far));
+  EXPECT_FALSE(store.pool().IsHeld("f.dat", 1));
+  EXPECT_EQ(store.pool().buffers_held(), 0);
+  EXPECT_EQ(Read("f.dat", far), Filled(2));  // the dropped change never reached the file
 }
 
 TEST_F(PagePoolTest, ReadingBeyondTheEndOfTheFileIsAReadFailure) {
