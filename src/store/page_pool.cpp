@@ -202,7 +202,19 @@ PagePool::Id PagePool::Oldest() {
   for (;; ++uses_head_) {
     if (uses_head_ >= uses_.size()) throw std::bad_alloc();  // nothing held: cannot happen
     const Use& u = uses_[uses_head_];
-    if (use_low_[u.id] == u.low) return u.id;
+    if (use_low_[u.id] == u.low) {
+      // A full pool gives up buffers in queue order, whose entries lie anywhere in memory:
+      // what the next victims' choice and reuse will read is fetched ahead.
+      constexpr std::size_t kAhead = 6;
+      if (uses_head_ + kAhead < uses_.size()) {
+        const Id next = uses_[uses_head_ + kAhead].id;
+        __builtin_prefetch(&use_low_[next]);
+        __builtin_prefetch(&meta_[next]);
+        const std::uint8_t* data = Data(next);
+        for (int line = 0; line < kPageSize; line += 64) __builtin_prefetch(data + line, 1);
+      }
+      return u.id;
+    }
   }
 }
 
