@@ -71,8 +71,10 @@ bool IndexEngine::MayHold(Known& known, std::string_view name, RecordNumber r) {
     Open(name, "InsertKey", known);
     const int k = file_.key_length();
     const int capacity = NodeCapacity(k);
-    for (std::int32_t n = 1; n <= file_.node_pages(); ++n) {
-      const std::uint8_t* page = pool_.ViewPage(name, n);
+    // Peeked, not held: the pass would otherwise push every other page out of the pool.
+    std::uint8_t page[kIndexPageSize];
+    for (std::int32_t n = 1, pages = file_.node_pages(); n <= pages; ++n) {
+      pool_.PeekPage(name, n, page);
       if (page[510] != kLeafNode) continue;
       const int count = std::min<int>(page[511], capacity);
       for (int i = 0; i < count; ++i) known.Add(GetI32(page + (k + 4) * i));

@@ -345,6 +345,23 @@ const std::uint8_t* PagePool::ViewPageIfHeld(std::string_view name, std::int32_t
   return Data(b);
 }
 
+void PagePool::PeekPage(std::string_view name, std::int32_t page, std::uint8_t* destination) {
+  FileState* f = FindFile(name);
+  Id b = f != nullptr ? Lookup(f, page) : kNone;
+  if (b != kNone) {
+    std::memcpy(destination, Data(b), kPageSize);
+    return;
+  }
+  FileOperation op = FileOperation::kSeek;
+  table_.OpenUntypedFile(name, handle_, kPageSize);
+  int error = handle_.Seek(page);
+  if (error == 0) {
+    op = FileOperation::kRead;
+    error = handle_.ReadRecord(destination);
+  }
+  if (error != 0) table_.CheckFileOperation("ReadFromDisk", name, op, error);
+}
+
 void PagePool::ReadPage(std::string_view name, std::int32_t page, std::uint8_t* destination) {
   std::memcpy(destination, ViewPage(name, page), kPageSize);
 }

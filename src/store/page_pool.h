@@ -50,6 +50,10 @@ class PagePool {
   // ViewPage of a page that is held; nullptr, with nothing done, when it is not. A call that
   // finds the page held gives up no buffer, so views taken before it stay valid.
   const std::uint8_t* ViewPageIfHeld(std::string_view name, std::int32_t page);
+  // The page's current bytes into `destination` without making it held: the pool's copy if
+  // held (its use order untouched), else the file's. For one pass over a whole file that must
+  // not push every other page out of the pool. Failures are reported as "ReadFromDisk".
+  void PeekPage(std::string_view name, std::int32_t page, std::uint8_t* destination);
   // Holds the 512 source bytes as that page, dirty; writes it at once under write-through.
   // The source may be the page's own view, changed in place since the view was taken (with no
   // other pool call in between): the page is then taken as it stands, without a copy.
