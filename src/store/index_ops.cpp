@@ -99,11 +99,7 @@ void IndexEngine::InsertKey(std::string_view name, RecordNumber r,
                             std::span<const std::uint8_t> key) {
   Known& known = KnownFor(name);
   LoadKey(key);
-  if (r == 0) {
-    DeleteAll(name, "DeleteKey", known);
-  } else if (!skip_absent_pairs || MayHold(known, name, r)) {
-    DeletePair(name, "DeleteKey", known, r);
-  }
+  if (r == 0 || !skip_absent_pairs || MayHold(known, name, r)) Remove(name, known, r);
   Open(name, "InsertKey", known);
   InsertUnderRoot(r);
   file_.WriteHeader();
@@ -257,11 +253,12 @@ void IndexEngine::DeleteKey(std::string_view name, RecordNumber r,
                             std::span<const std::uint8_t> key) {
   Known& known = KnownFor(name);
   LoadKey(key);
-  if (r == 0) {
-    DeleteAll(name, "DeleteKey", known);
-  } else {
-    DeletePair(name, "DeleteKey", known, r);
-  }
+  Remove(name, known, r);
+}
+
+void IndexEngine::Remove(std::string_view name, Known& known, RecordNumber r) {
+  if (r == 0) DeleteAll(name, "DeleteKey", known);
+  else DeletePair(name, "DeleteKey", known, r);
 }
 
 void IndexEngine::DeletePair(std::string_view name, std::string_view routine, Known& known,

@@ -95,6 +95,8 @@ class IndexEngine {
   bool MayHold(Known& known, std::string_view name, RecordNumber r);
   void LoadKey(std::span<const std::uint8_t> key);
   void Open(std::string_view name, std::string_view routine, Known& known);
+  // The pair (r, the loaded key) leaves the index; with r = 0, every pair of the key.
+  void Remove(std::string_view name, Known& known, RecordNumber r);
   void DeletePair(std::string_view name, std::string_view routine, Known& known, RecordNumber r);
   void DeleteAll(std::string_view name, std::string_view routine, Known& known);
   void ScanEqual(RecordList& list);
