@@ -12,40 +12,13 @@
 #include "screen/headless_terminal.h"
 #include "screen/key_decoder.h"
 #include "screen/screen_kit.h"
+#include "support/key_codes.h"
 
 namespace qb {
 namespace {
 
-struct Code {
-  int code;
-  bool extended;
-  bool operator==(const Code&) const = default;
-};
-
-std::ostream& operator<<(std::ostream& os, const Code& c) { return os << (c.extended ? "ext " : "") << c.code; }
-
-std::vector<Code> KeyCodes(const std::string& bytes) {
-  KeyDecoder d;
-  d.Feed(bytes);
-  d.Expire();
-  HeadlessTerminal term;
-  DecodedInput in;
-  while (d.Next(in))
-    if (in.type == DecodedInput::Type::Event && in.event.kind == TermEvent::Kind::Key) {
-      if (in.event.extended) term.Scan(in.event.value);
-      else term.Key(in.event.value);
-    }
-  ScreenKit kit(term);
-  std::vector<Code> out;
-  try {
-    for (;;) {
-      int code = kit.ReadKeyCode();
-      out.push_back({code, kit.LastKeyExtended()});
-    }
-  } catch (const ProgramAbort&) {
-  }
-  return out;
-}
+using test::Code;
+using test::KeyCodes;
 
 std::string Hex(const std::string& s) {
   std::string out;

@@ -8,6 +8,7 @@
 #include "platform/program_end.h"
 #include "screen/headless_terminal.h"
 #include "screen/screen_kit.h"
+#include "support/key_codes.h"
 
 namespace qb {
 namespace {
@@ -28,45 +29,8 @@ std::vector<DecodedInput> Decode(std::string_view bytes, Flavour flavour = Flavo
   return DecodeAll(d);
 }
 
-struct Code {
-  int code;
-  bool extended;
-  bool operator==(const Code&) const = default;
-};
-
-std::ostream& operator<<(std::ostream& os, const Code& c) {
-  return os << (c.extended ? "ext " : "") << c.code;
-}
-
-// What ReadKeyCode makes of the bytes: the decoder's events played through the screen kit.
-std::vector<Code> KeyCodes(std::string_view bytes, Flavour flavour = Flavour::Xterm) {
-  HeadlessTerminal term;
-  for (const DecodedInput& in : Decode(bytes, flavour)) {
-    if (in.type == DecodedInput::Type::Refused) continue;
-    const TermEvent& e = in.event;
-    switch (e.kind) {
-      case TermEvent::Kind::Key:
-        if (e.extended) term.Scan(e.value);
-        else term.Key(e.value);
-        break;
-      case TermEvent::Kind::MouseMove: term.MouseAt(e.x, e.y); break;
-      case TermEvent::Kind::MouseLeft: term.Ext(133); break;
-      case TermEvent::Kind::MouseRight: term.Ext(132); break;
-      default: break;
-    }
-  }
-  ScreenKit kit(term);
-  std::vector<Code> out;
-  try {
-    for (;;) {
-      int code = kit.ReadKeyCode();
-      out.push_back({code, kit.LastKeyExtended()});
-    }
-  } catch (const ProgramAbort&) {
-    // the end of the script
-  }
-  return out;
-}
+using test::Code;
+using test::KeyCodes;
 
 struct KeyCase {
   Flavour flavour;
