@@ -23,14 +23,6 @@ class StderrConsole : public ErrorConsole {
   void WaitForKey() override {}
 };
 
-// The index rebuild creates the files in this order, then fills them in pass order.
-constexpr std::array<CardIndex, 11> kRebuildCreateOrder{
-    CardIndex::Company, CardIndex::City,  CardIndex::Code,  CardIndex::ZipCode, CardIndex::Notes, CardIndex::Tag,
-    CardIndex::LName,   CardIndex::FName, CardIndex::State, CardIndex::Phone,   CardIndex::Addr1};
-constexpr std::array<CardIndex, 11> kRebuildPassOrder{
-    CardIndex::LName, CardIndex::FName,   CardIndex::Company, CardIndex::Addr1, CardIndex::City, CardIndex::State,
-    CardIndex::ZipCode, CardIndex::Phone, CardIndex::Notes,   CardIndex::Code,  CardIndex::Tag};
-
 constexpr int kChunk = 4096;  // cards made ahead of each timed stretch of the insert
 
 // The phases in their order over one application object. Each phase is a function of its
@@ -112,20 +104,7 @@ void StorePhases::Insert() {
 // then everything written back.
 void StorePhases::Rebuild() {
   Stopwatch w;
-  store_.ListDataRecords("card.dat", st_.ZoomList);
-  for (CardIndex idx : kRebuildCreateOrder) {
-    const CardIndexInfo& info = InfoOf(idx);
-    store_.CreateIndexFile(info.file, info.key_length, info.key_type);
-  }
-  for (CardIndex idx : kRebuildPassOrder) {
-    std::string_view file = InfoOf(idx).file;
-    for (st_.CurrentRecord = store_.FirstInList(st_.ZoomList); st_.CurrentRecord != 0;
-         st_.CurrentRecord = store_.NextInList(st_.ZoomList)) {
-      store_.GetDataRecord("card.dat", st_.CurrentRecord, st_.CurrentCard);
-      store_.InsertKey(file, st_.CurrentRecord, KeyOf(st_.CurrentCard, idx));
-    }
-  }
-  store_.FlushAllBuffers();
+  app_.files.RebuildIndexFiles(nullptr);
   out_.rebuild_s = w.Seconds();
   store_.DestroyList(st_.ZoomList);
 }

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <string_view>
 
 namespace qb {
 
@@ -22,6 +24,15 @@ class CardFiles {
   void LoadBrowseList(bool keep_work_lists = false);
   // DestroyList(BrowseList), then LoadBrowseList.
   void ReloadBrowseList();
+  // The index rebuild's work on the files: ZoomList := every record of card.dat; the eleven
+  // indexes created anew and empty; one pass per index over ZoomList reading each card into
+  // CurrentCard and inserting its key (CurrentRecord runs through the list and ends at 0);
+  // then FlushAllBuffers. `on_pass`(k, text) is told as pass k (1..11) begins, with its text
+  // ("File k of 11  lname.ndx"). ZoomList is left to the caller.
+  // The cards are read once for all passes, without keeping them in the page pool, and each
+  // pass fills its index in memory of its own; the files come out as the reading and
+  // InsertKey of every card in every pass would make them.
+  void RebuildIndexFiles(const std::function<void(int, std::string_view)>& on_pass);
   // Page limit and write mode from the free memory in bytes.
   void SizeBufferPool(std::int32_t free_bytes);
   // Shutdown: the five lists destroyed (after FlushAllBuffers).

@@ -105,22 +105,44 @@ RecordNumber AddDataRecord(PagePool& pool, std::string_view name,
   return r;
 }
 
-void GetDataRecord(PagePool& pool, std::string_view name, RecordNumber r,
-                   std::span<std::uint8_t> destination) {
-  DataHeader h = LoadHeader(pool, "GetDataRecord", name, false);
+namespace {
+
+// Record r into `destination` when in use, its pages fetched by `page_bytes`(page), which
+// gives 512 bytes valid until its next call.
+template <typename PageBytes>
+void CopyRecord(PagePool& pool, std::string_view routine, std::string_view name, RecordNumber r,
+                std::span<std::uint8_t> destination, PageBytes page_bytes) {
+  DataHeader h = LoadHeader(pool, routine, name, false);
   if (!InUse(pool, name, h, r)) return;
-  if (destination.size() < h.length) pool.ReportDamagedFile("GetDataRecord", name);
+  if (destination.size() < h.length) pool.ReportDamagedFile(routine, name);
   std::int32_t page = h.PageOf(r);
   if (h.length <= kPageSize) {
-    std::memcpy(destination.data(), pool.ViewPage(name, page) + h.OffsetOf(r), h.length);
+    std::memcpy(destination.data(), page_bytes(page) + h.OffsetOf(r), h.length);
     return;
   }
   std::size_t done = 0;
   for (; done < h.length; ++page) {
     std::size_t n = h.length - done < std::size_t(kPageSize) ? h.length - done : kPageSize;
-    std::memcpy(destination.data() + done, pool.ViewPage(name, page), n);
+    std::memcpy(destination.data() + done, page_bytes(page), n);
     done += n;
   }
+}
+
+}  // namespace
+
+void GetDataRecord(PagePool& pool, std::string_view name, RecordNumber r,
+                   std::span<std::uint8_t> destination) {
+  CopyRecord(pool, "GetDataRecord", name, r, destination,
+             [&](std::int32_t page) { return pool.ViewPage(name, page); });
+}
+
+void PeekDataRecord(PagePool& pool, std::string_view name, RecordNumber r,
+                    std::span<std::uint8_t> destination) {
+  std::uint8_t buffer[kPageSize];
+  CopyRecord(pool, "GetDataRecord", name, r, destination, [&](std::int32_t page) {
+    pool.PeekPage(name, page, buffer);
+    return static_cast<const std::uint8_t*>(buffer);
+  });
 }
 
 void StoreDataRecord(PagePool& pool, std::string_view name, RecordNumber r,

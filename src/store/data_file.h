@@ -42,6 +42,11 @@ RecordNumber AddDataRecord(PagePool& pool, std::string_view name,
 // Copies the record into `destination` if r is in use; otherwise leaves it unchanged.
 void GetDataRecord(PagePool& pool, std::string_view name, RecordNumber r,
                    std::span<std::uint8_t> destination);
+// GetDataRecord without making the record's pages held: the pool's copy of a page it holds,
+// else the file's (the header and bitmap pages are held as usual). For one pass over every
+// record that must not push every other page out of the pool.
+void PeekDataRecord(PagePool& pool, std::string_view name, RecordNumber r,
+                    std::span<std::uint8_t> destination);
 // Rewrites record r in place and marks r in use; r = 0 does nothing.
 void StoreDataRecord(PagePool& pool, std::string_view name, RecordNumber r,
                      std::span<const std::uint8_t> record);

@@ -28,8 +28,8 @@ struct IndexEngine::Known {
   }
 };
 
-IndexEngine::IndexEngine(PagePool& pool)
-    : pool_(pool), file_(pool) {
+IndexEngine::IndexEngine(PagePool& pool, PagePool& list_pool)
+    : pool_(pool), list_pool_(list_pool), file_(pool) {
   for (int i = 0; i < 8; ++i) path_.push_back(std::make_unique<Level>());
 }
 
@@ -48,6 +48,15 @@ void IndexEngine::Forget(std::string_view name) {
   if (last_known_ != nullptr && last_name_ == name) last_known_ = nullptr;
   auto it = known_.find(name);
   if (it != known_.end()) known_.erase(it);
+}
+
+void IndexEngine::AdoptKnown(IndexEngine& other, std::string_view name) {
+  Forget(name);
+  auto it = other.known_.find(name);
+  if (it == other.known_.end()) return;
+  std::unique_ptr<Known> known = std::move(it->second);
+  other.Forget(name);
+  known_.emplace(std::string(name), std::move(known));
 }
 
 void IndexEngine::LoadKey(std::span<const std::uint8_t> key) { key_source_ = key; }
@@ -276,10 +285,10 @@ void IndexEngine::DeleteAll(std::string_view name, std::string_view routine, Kno
   // By count: a record number 0 in a damaged leaf is removed as a pair, not taken for "all".
   const std::int32_t n = ListSize(doomed_);
   for (std::int32_t i = 1; i <= n; ++i) {
-    RecordNumber r = i == 1 ? FirstInList(pool_, doomed_) : NextInList(pool_, doomed_);
+    RecordNumber r = i == 1 ? FirstInList(list_pool_, doomed_) : NextInList(list_pool_, doomed_);
     DeletePair(name, routine, known, r);
   }
-  DestroyList(pool_, doomed_);
+  DestroyList(list_pool_, doomed_);
 }
 
 // The deletion walks down to the leaf and removes the entry there, then back up: a node that
@@ -393,7 +402,7 @@ void IndexEngine::Walk(std::int32_t, const std::uint8_t* page, int i, RecordList
     const std::int32_t next = node.next();
     // The page may not outlive pool calls: the list's pages go through the pool too.
     if (list != nullptr) {
-      for (int j = 0; j < taken; ++j) AddToList(pool_, batch_[j], *list);
+      for (int j = 0; j < taken; ++j) AddToList(list_pool_, batch_[j], *list);
     }
     if (stop || next == 0) return;
     if (++visited > limit) file_.Damaged(kErrorNodeLoop);

@@ -50,7 +50,10 @@ inline constexpr std::uint8_t kMatchSuffix = 2;       // keys that end with the 
 
 class IndexEngine {
  public:
-  explicit IndexEngine(PagePool& pool);
+  // Index pages go through `pool`, the pages of record lists (scan results) through
+  // `list_pool`.
+  IndexEngine(PagePool& pool, PagePool& list_pool);
+  explicit IndexEngine(PagePool& pool) : IndexEngine(pool, pool) {}
   ~IndexEngine();
   IndexEngine(const IndexEngine&) = delete;
   IndexEngine& operator=(const IndexEngine&) = delete;
@@ -79,6 +82,9 @@ class IndexEngine {
 
   // Forgets what the engine remembers of the file (see above).
   void Forget(std::string_view name);
+  // Takes over what `other` remembers of the file, for an engine that will go on with the
+  // file as `other` left it.
+  void AdoptKnown(IndexEngine& other, std::string_view name);
 
   // Off: InsertKey always performs its deletion in full (for tests comparing the two).
   bool skip_absent_pairs = true;
@@ -111,6 +117,7 @@ class IndexEngine {
   const std::uint8_t* ViewLeaf(std::int32_t n);
 
   PagePool& pool_;
+  PagePool& list_pool_;
   IndexFile file_;
   struct NameHash {
     using is_transparent = void;

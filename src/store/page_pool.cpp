@@ -381,7 +381,7 @@ void PagePool::WritePage(std::string_view name, std::int32_t page, const std::ui
   if (data != source) std::memcpy(data, source, kPageSize);
   meta_[b].dirty = true;
   Touch(b);
-  if (write_through_) WriteToDisk(b);
+  if (write_through_ && !defer_writes_) WriteToDisk(b);
 }
 
 bool PagePool::PageExists(std::string_view name, std::int32_t page) {

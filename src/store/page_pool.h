@@ -70,6 +70,10 @@ class PagePool {
   void SetMaxBufferPages(std::uint16_t limit);
   void SetWriteThrough(bool on) { write_through_ = on; }
   bool WriteThrough() const { return write_through_; }
+  // Deferred: write-through, even when forced on for one write, waits; pages reach the file
+  // only when their buffers are given up or flushed. For a pool of its own that builds a file
+  // in memory and flushes it at the end; the file's final bytes are the same.
+  void SetDeferWrites(bool on) { defer_writes_ = on; }
   std::uint16_t max_buffer_pages() const { return limit_; }
   std::uint16_t buffers_held() const { return held_; }
   bool IsHeld(std::string_view name, std::int32_t page) const;
@@ -159,6 +163,7 @@ class PagePool {
   std::uint16_t held_ = 0;
   std::uint16_t limit_ = 256;
   bool write_through_ = false;
+  bool defer_writes_ = false;
   UntypedFile handle_;
   std::uint8_t scratch_[kPageSize];
   std::vector<Id> flush_;  // the dirty buffers of the file being flushed

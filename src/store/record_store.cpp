@@ -28,4 +28,28 @@ std::int32_t RecordStore::AvailableMemoryForBuffers() {
   return static_cast<std::int32_t>(std::clamp<std::int64_t>(bytes, 0, kMemoryCap));
 }
 
+void RecordStore::BeginIndexFill(std::string_view name) {
+  EndIndexFill();
+  // The file's pages leave the shared pool for the fill's, written first so that the fill
+  // reads the file as it stands.
+  pool_.FlushFileBuffers(name);
+  pool_.DropFileBuffers(name);
+  index_.Forget(name);
+  fill_ = std::make_unique<Fill>(name, table_, counter_, random_, pool_);
+  std::uint16_t limit = fill_page_limit;
+  if (limit == 0) {
+    const std::int32_t pages = (AvailableMemoryForBuffers() - 25000) / kPageSize;
+    limit = static_cast<std::uint16_t>(std::clamp<std::int32_t>(pages, 256, 65535));
+  }
+  fill_->pool.SetMaxBufferPages(limit);
+  fill_->pool.SetDeferWrites(true);
+}
+
+void RecordStore::EndIndexFill() {
+  if (!fill_) return;
+  fill_->pool.FlushFileBuffers(fill_->name);
+  index_.AdoptKnown(fill_->engine, fill_->name);
+  fill_.reset();
+}
+
 }  // namespace qb

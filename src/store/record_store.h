@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <random>
 #include <span>
 #include <string>
@@ -70,43 +71,45 @@ class RecordStore {
 
   // ---- Page buffer pool and store files ----
   void ReadPage(std::string_view name, std::int32_t page, std::uint8_t* destination) {
-    pool_.ReadPage(name, page, destination);
+    PoolFor(name).ReadPage(name, page, destination);
   }
   void WritePage(std::string_view name, std::int32_t page, const std::uint8_t* source) {
-    pool_.WritePage(name, page, source);
+    PoolFor(name).WritePage(name, page, source);
   }
-  bool PageExists(std::string_view name, std::int32_t page) { return pool_.PageExists(name, page); }
-  void FlushAllBuffers() { pool_.FlushAllBuffers(); }
-  void FlushFileBuffers(std::string_view name) { pool_.FlushFileBuffers(name); }
+  bool PageExists(std::string_view name, std::int32_t page) { return PoolFor(name).PageExists(name, page); }
+  void FlushAllBuffers() { pool_.FlushAllBuffers();
+    if (fill_) fill_->pool.FlushAllBuffers();
+  }
+  void FlushFileBuffers(std::string_view name) { PoolFor(name).FlushFileBuffers(name); }
   // (The index engine forgets what it knows of a file whose pages are dropped or replaced.)
   void DropPage(std::string_view name, std::int32_t page) {
-    pool_.DropPage(name, page);
-    index_.Forget(name);
+    PoolFor(name).DropPage(name, page);
+    EngineFor(name).Forget(name);
   }
   void DropFileBuffers(std::string_view name) {
-    pool_.DropFileBuffers(name);
-    index_.Forget(name);
+    PoolFor(name).DropFileBuffers(name);
+    EngineFor(name).Forget(name);
   }
   void SetMaxBufferPages(std::uint16_t limit) { pool_.SetMaxBufferPages(limit); }
   void SetWriteThrough(bool on) { pool_.SetWriteThrough(on); }
   bool WriteThrough() const { return pool_.WriteThrough(); }
   bool FilePresent(std::string_view name) const { return pool_.FilePresent(name); }
   void CreateStoreFile(std::string_view name) {
-    pool_.CreateStoreFile(name);
-    index_.Forget(name);
+    PoolFor(name).CreateStoreFile(name);
+    EngineFor(name).Forget(name);
   }
   void EraseStoreFile(std::string_view name) {
-    pool_.EraseStoreFile(name);
-    index_.Forget(name);
+    PoolFor(name).EraseStoreFile(name);
+    EngineFor(name).Forget(name);
   }
   std::string UniqueFileName(std::string_view directory, std::string_view extension) {
     return pool_.UniqueFileName(directory, extension);
   }
   void ReadHeader(std::string_view name, std::uint8_t* destination, std::size_t n) {
-    pool_.ReadHeader(name, destination, n);
+    PoolFor(name).ReadHeader(name, destination, n);
   }
   void WriteHeader(std::string_view name, const std::uint8_t* source, std::size_t n) {
-    pool_.WriteHeader(name, source, n);
+    PoolFor(name).WriteHeader(name, source, n);
   }
 
   // ---- Record lists ----
@@ -131,16 +134,16 @@ class RecordStore {
 
   // ---- Data files and the bitmap ----
   void CreateDataFile(std::string_view name, std::uint16_t record_length) {
-    qb::CreateDataFile(pool_, name, record_length);
+    qb::CreateDataFile(PoolFor(name), name, record_length);
   }
   RecordNumber AddDataRecord(std::string_view name, std::span<const std::uint8_t> record) {
-    return qb::AddDataRecord(pool_, name, record);
+    return qb::AddDataRecord(PoolFor(name), name, record);
   }
   void GetDataRecord(std::string_view name, RecordNumber r, std::span<std::uint8_t> destination) {
-    qb::GetDataRecord(pool_, name, r, destination);
+    qb::GetDataRecord(PoolFor(name), name, r, destination);
   }
   void StoreDataRecord(std::string_view name, RecordNumber r, std::span<const std::uint8_t> record) {
-    qb::StoreDataRecord(pool_, name, r, record);
+    qb::StoreDataRecord(PoolFor(name), name, r, record);
   }
   template <ByteRecord T>
   RecordNumber AddDataRecord(std::string_view name, const T& record) {
@@ -154,20 +157,28 @@ class RecordStore {
   void StoreDataRecord(std::string_view name, RecordNumber r, const T& record) {
     StoreDataRecord(name, r, std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(&record), sizeof(T)));
   }
-  void DeleteDataRecord(std::string_view name, RecordNumber r) { qb::DeleteDataRecord(pool_, name, r); }
-  void ListDataRecords(std::string_view name, RecordList& list) { qb::ListDataRecords(pool_, name, list); }
-  RecordNumber LastRecordNumber(std::string_view name) { return qb::LastRecordNumber(pool_, name); }
+  void DeleteDataRecord(std::string_view name, RecordNumber r) { qb::DeleteDataRecord(PoolFor(name), name, r); }
+  // GetDataRecord without making the record's pages held (data_file.h).
+  void PeekDataRecord(std::string_view name, RecordNumber r, std::span<std::uint8_t> destination) {
+    qb::PeekDataRecord(PoolFor(name), name, r, destination);
+  }
+  template <ByteRecord T>
+  void PeekDataRecord(std::string_view name, RecordNumber r, T& destination) {
+    PeekDataRecord(name, r, std::span<std::uint8_t>(reinterpret_cast<std::uint8_t*>(&destination), sizeof(T)));
+  }
+  void ListDataRecords(std::string_view name, RecordList& list) { qb::ListDataRecords(PoolFor(name), name, list); }
+  RecordNumber LastRecordNumber(std::string_view name) { return qb::LastRecordNumber(PoolFor(name), name); }
   std::int32_t ClaimNumber(std::string_view name, std::int32_t first, std::int32_t& last, std::int32_t n) {
-    return qb::ClaimNumber(pool_, name, first, last, n);
+    return qb::ClaimNumber(PoolFor(name), name, first, last, n);
   }
   void SetUseBit(std::string_view name, std::int32_t first, std::int32_t n, int value) {
-    qb::SetUseBit(pool_, name, first, n, value);
+    qb::SetUseBit(PoolFor(name), name, first, n, value);
   }
   int GetUseBit(std::string_view name, std::int32_t first, std::int32_t n) {
-    return qb::GetUseBit(pool_, name, first, n);
+    return qb::GetUseBit(PoolFor(name), name, first, n);
   }
   void ShiftPages(std::string_view name, std::int32_t& first, std::int32_t& last, std::int32_t d) {
-    qb::ShiftPages(pool_, name, first, last, d);
+    qb::ShiftPages(PoolFor(name), name, first, last, d);
   }
 
   // ---- Index files ----
@@ -175,54 +186,67 @@ class RecordStore {
   // string (its length byte and characters, e.g. card.last_name for "lname.ndx") or as one
   // byte ("tag.ndx"). Conditions and kinds: index_ops.h.
   void CreateIndexFile(std::string_view name, std::uint8_t key_length, std::uint8_t key_type) {
-    index_.CreateIndexFile(name, key_length, key_type);
+    EngineFor(name).CreateIndexFile(name, key_length, key_type);
   }
   static int CompareKeys(std::span<const std::uint8_t> a, std::span<const std::uint8_t> b,
                          std::uint8_t key_type) {
     return qb::CompareKeys(a, b, key_type);
   }
   void InsertKey(std::string_view name, RecordNumber r, std::span<const std::uint8_t> key) {
-    index_.InsertKey(name, r, key);
+    EngineFor(name).InsertKey(name, r, key);
   }
   void DeleteKey(std::string_view name, RecordNumber r, std::span<const std::uint8_t> key) {
-    index_.DeleteKey(name, r, key);
+    EngineFor(name).DeleteKey(name, r, key);
   }
   void ScanIndex(std::string_view name, std::span<const std::uint8_t> key, std::uint8_t condition,
                  RecordList& list) {
-    index_.ScanIndex(name, key, condition, list);
+    EngineFor(name).ScanIndex(name, key, condition, list);
   }
   template <std::size_t N>
   void InsertKey(std::string_view name, RecordNumber r, const CountedString<N>& key) {
-    index_.InsertKey(name, r, key.bytes);
+    EngineFor(name).InsertKey(name, r, key.bytes);
   }
   template <std::size_t N>
   void DeleteKey(std::string_view name, RecordNumber r, const CountedString<N>& key) {
-    index_.DeleteKey(name, r, key.bytes);
+    EngineFor(name).DeleteKey(name, r, key.bytes);
   }
   template <std::size_t N>
   void ScanIndex(std::string_view name, const CountedString<N>& key, std::uint8_t condition,
                  RecordList& list) {
-    index_.ScanIndex(name, key.bytes, condition, list);
+    EngineFor(name).ScanIndex(name, key.bytes, condition, list);
   }
   void InsertKey(std::string_view name, RecordNumber r, std::uint8_t key) {
-    index_.InsertKey(name, r, std::span<const std::uint8_t>(&key, 1));
+    EngineFor(name).InsertKey(name, r, std::span<const std::uint8_t>(&key, 1));
   }
   void DeleteKey(std::string_view name, RecordNumber r, std::uint8_t key) {
-    index_.DeleteKey(name, r, std::span<const std::uint8_t>(&key, 1));
+    EngineFor(name).DeleteKey(name, r, std::span<const std::uint8_t>(&key, 1));
   }
   void ScanIndex(std::string_view name, std::uint8_t key, std::uint8_t condition, RecordList& list) {
-    index_.ScanIndex(name, std::span<const std::uint8_t>(&key, 1), condition, list);
+    EngineFor(name).ScanIndex(name, std::span<const std::uint8_t>(&key, 1), condition, list);
   }
   void ScanIndexRange(std::string_view name, std::string_view text, std::uint8_t kind,
                       std::uint8_t position, RecordList& list) {
-    index_.ScanIndexRange(name, text, kind, position, list);
+    EngineFor(name).ScanIndexRange(name, text, kind, position, list);
   }
   template <std::size_t N>
   void ScanIndexRange(std::string_view name, const CountedString<N>& text, std::uint8_t kind,
                       std::uint8_t position, RecordList& list) {
-    index_.ScanIndexRange(name, text.view(), kind, position, list);
+    EngineFor(name).ScanIndexRange(name, text.view(), kind, position, list);
   }
   IndexEngine& index() { return index_; }
+
+  // ---- Filling an index in one pass ----
+  // From BeginIndexFill until EndIndexFill, every operation naming that index works on its
+  // pages in a pool of the fill's own, which holds them all (as far as memory allows) and
+  // defers every write; EndIndexFill writes them to the file in ascending runs. The results
+  // and the file's bytes are those of the same calls without the fill; the shared pool keeps
+  // its pages meanwhile. For the index rebuild, whose passes would otherwise push each other's
+  // pages and every card through the shared pool, writing each page many times.
+  void BeginIndexFill(std::string_view name);
+  void EndIndexFill();
+  bool Filling(std::string_view name) const { return fill_ && fill_->name == name; }
+  // The fill pool's page limit; 0 (the default): from the available memory, at most 65,535.
+  std::uint16_t fill_page_limit = 0;
 
   // ---- Its pieces, for the layers built on the store ----
   OpenFileTable& table() { return table_; }
@@ -230,11 +254,23 @@ class RecordStore {
   UseCounter& counter() { return counter_; }
 
  private:
+  struct Fill {
+    Fill(std::string_view file, OpenFileTable& table, UseCounter& counter, std::mt19937& random,
+         PagePool& list_pool)
+        : name(file), pool(table, counter, random), engine(pool, list_pool) {}
+    std::string name;
+    PagePool pool;
+    IndexEngine engine;  // its scans' lists go through the shared pool, like every list
+  };
+  PagePool& PoolFor(std::string_view name) { return Filling(name) ? fill_->pool : pool_; }
+  IndexEngine& EngineFor(std::string_view name) { return Filling(name) ? fill_->engine : index_; }
+
   UseCounter counter_;
   std::mt19937 random_;
   OpenFileTable table_;
   PagePool pool_;
   IndexEngine index_{pool_};
+  std::unique_ptr<Fill> fill_;
 };
 
 }  // namespace qb

@@ -229,6 +229,36 @@ TEST_F(DataFileTest, NumbersNotInUseAreNoErrors) {
   EXPECT_TRUE(console.lines.empty());
 }
 
+// A peek reads what GetDataRecord reads (the pool's unwritten copy first, one page or two,
+// nothing for a number not in use) without holding the record's pages.
+TEST_F(DataFileTest, PeekDataRecordReadsAsGetDoesWithoutHoldingTheRecordsPages) {
+  store.CreateDataFile("card.dat", 357);
+  store.CreateDataFile("notepad.dat", 744);
+  for (std::uint8_t i = 1; i <= 3; ++i) Add("card.dat", Record(357, i));
+  const std::vector<std::uint8_t> note = Record(744, 5);
+  Add("notepad.dat", note);
+  store.FlushAllBuffers();
+  store.DropFileBuffers("card.dat");
+  store.DropFileBuffers("notepad.dat");
+  store.StoreDataRecord("card.dat", 2, std::span<const std::uint8_t>(Record(357, 77)));  // held, dirty
+  auto peek = [&](const std::string& name, RecordNumber r, std::size_t length) {
+    std::vector<std::uint8_t> out(length, 0xEE);
+    store.PeekDataRecord(name, r, std::span<std::uint8_t>(out));
+    return out;
+  };
+  for (RecordNumber r : {1, 2, 3, 4, 0}) EXPECT_EQ(peek("card.dat", r, 357), Get("card.dat", r, 357)) << r;
+  EXPECT_EQ(peek("card.dat", 2, 357), Record(357, 77));
+  EXPECT_EQ(peek("notepad.dat", 1, 744), note);
+  store.DropFileBuffers("card.dat");
+  store.DropFileBuffers("notepad.dat");
+  peek("card.dat", 3, 357);
+  peek("notepad.dat", 1, 744);
+  EXPECT_FALSE(store.pool().IsHeld("card.dat", 3));
+  EXPECT_FALSE(store.pool().IsHeld("notepad.dat", 1));
+  EXPECT_FALSE(store.pool().IsHeld("notepad.dat", 2));
+  EXPECT_TRUE(console.lines.empty());
+}
+
 TEST_F(DataFileTest, StoreDataRecordRewritesInPlaceAndMarksInUse) {
   store.CreateDataFile("small.dat", 100);
   for (int r = 1; r <= 7; ++r) Add("small.dat", Record(100, std::uint8_t(r)));

@@ -1,0 +1,139 @@
+#include <gtest/gtest.h>
+
+#include <array>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "app/application.h"
+#include "app/card_indexes.h"
+#include "screen/headless_terminal.h"
+#include "screen/screen_kit.h"
+#include "support/temp_dir.h"
+
+namespace qb {
+namespace {
+
+std::vector<std::uint8_t> FileBytes(std::string_view name) {
+  std::ifstream in{std::string(name), std::ios::binary};
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The rebuild as its steps read: the files created in this order, then one pass per index in
+// the pass order, each reading every card and inserting its member.
+constexpr std::array<CardIndex, 11> kCreateOrder{
+    CardIndex::Company, CardIndex::City,  CardIndex::Code,  CardIndex::ZipCode, CardIndex::Notes, CardIndex::Tag,
+    CardIndex::LName,   CardIndex::FName, CardIndex::State, CardIndex::Phone,   CardIndex::Addr1};
+constexpr std::array<CardIndex, 11> kPassOrder{
+    CardIndex::LName, CardIndex::FName,   CardIndex::Company, CardIndex::Addr1, CardIndex::City, CardIndex::State,
+    CardIndex::ZipCode, CardIndex::Phone, CardIndex::Notes,   CardIndex::Code,  CardIndex::Tag};
+
+class IndexRebuild : public ::testing::Test {
+ protected:
+  IndexRebuild() : kit_(term_), app_(kit_) {
+    app_.store.SetMaxOpenFiles(4);
+    app_.files.CreateMissingFiles();
+  }
+
+  // Cards with few distinct values (long runs of equal keys), empty members, bytes left past
+  // a member's length (as shortening a name leaves them), and numbers freed in between.
+  void AddCards(int n) {
+    std::mt19937 rng(17);
+    auto text = [&](int values, int length) {
+      const int v = int(rng() % unsigned(values));
+      return v == 0 ? std::string() : std::string(std::size_t(v % length + 1), char('A' + v % 26));
+    };
+    for (int i = 0; i < n; ++i) {
+      CardRecord c;
+      c.LastName = "SHORTENED-NAME";
+      c.LastName = text(40, 12);
+      c.FirstName = text(30, 9);
+      c.Company = text(3, 20);
+      c.Address1 = text(200, 30);
+      c.City = text(25, 15);
+      c.State = text(8, 2);
+      c.ZipCode = text(60, 10);
+      c.Phone = text(300, 14);
+      c.Note1 = text(5, 47);
+      c.Code = text(4, 1);
+      c.TagMark = rng() % 3 == 0 ? 1 : 0;
+      app_.store.AddDataRecord("card.dat", c);
+    }
+    for (RecordNumber r = 5; r <= n; r += 9) app_.store.DeleteDataRecord("card.dat", r);
+  }
+
+  std::vector<std::vector<std::uint8_t>> IndexBytes() {
+    std::vector<std::vector<std::uint8_t>> out;
+    for (CardIndex idx : kPassOrder) out.push_back(FileBytes(InfoOf(idx).file));
+    return out;
+  }
+
+  std::vector<std::vector<std::uint8_t>> RebuildAsWritten() {
+    RecordStore& store = app_.store;
+    AppState& st = app_.state;
+    store.ListDataRecords("card.dat", st.ZoomList);
+    for (CardIndex idx : kCreateOrder) {
+      const CardIndexInfo& info = InfoOf(idx);
+      store.CreateIndexFile(info.file, info.key_length, info.key_type);
+    }
+    for (CardIndex idx : kPassOrder) {
+      for (st.CurrentRecord = store.FirstInList(st.ZoomList); st.CurrentRecord != 0;
+           st.CurrentRecord = store.NextInList(st.ZoomList)) {
+        store.GetDataRecord("card.dat", st.CurrentRecord, st.CurrentCard);
+        store.InsertKey(InfoOf(idx).file, st.CurrentRecord, KeyOf(st.CurrentCard, idx));
+      }
+    }
+    store.FlushAllBuffers();
+    store.DestroyList(st.ZoomList);
+    return IndexBytes();
+  }
+
+  TempDir dir_;
+  HeadlessTerminal term_;
+  ScreenKit kit_;
+  Application app_;
+};
+
+// Whatever the pool's size and write mode, the rebuilt files are those of reading every card
+// and inserting its key in every pass, and the passes are announced in order.
+TEST_F(IndexRebuild, WritesTheFilesThatOneInsertionPerCardAndPassWrites) {
+  AddCards(1500);
+  for (std::int32_t free_bytes : {26000, 25000 + 300 * 512, 40000000}) {
+    SCOPED_TRACE(free_bytes);
+    app_.files.SizeBufferPool(free_bytes);
+    const std::vector<std::vector<std::uint8_t>> expected = RebuildAsWritten();
+
+    std::vector<std::string> texts;
+    app_.files.RebuildIndexFiles([&](int pass, std::string_view text) {
+      EXPECT_EQ(pass, int(texts.size()) + 1);
+      texts.emplace_back(text);
+    });
+    EXPECT_EQ(app_.state.CurrentRecord, 0);
+    EXPECT_EQ(app_.store.ListSize(app_.state.ZoomList), 1500 - 167);
+    CardRecord last;
+    app_.store.GetDataRecord("card.dat", app_.store.LastInList(app_.state.ZoomList), last);
+    EXPECT_EQ(app_.state.CurrentCard, last);
+    app_.store.DestroyList(app_.state.ZoomList);
+
+    ASSERT_EQ(texts.size(), 11u);
+    EXPECT_EQ(texts[0], "File 1 of 11  lname.ndx");
+    EXPECT_EQ(texts[9], "File 10 of 11  code.ndx");
+    const std::vector<std::vector<std::uint8_t>> rebuilt = IndexBytes();
+    for (std::size_t i = 0; i < kPassOrder.size(); ++i)
+      EXPECT_TRUE(rebuilt[i] == expected[i]) << InfoOf(kPassOrder[i]).file;
+  }
+}
+
+TEST_F(IndexRebuild, AnEmptyCardFileGivesElevenEmptyIndexes) {
+  const std::vector<std::vector<std::uint8_t>> fresh = RebuildAsWritten();
+  app_.files.RebuildIndexFiles(nullptr);
+  EXPECT_EQ(app_.state.CurrentRecord, 0);
+  EXPECT_EQ(app_.store.ListSize(app_.state.ZoomList), 0);
+  EXPECT_EQ(IndexBytes(), fresh);
+  for (const std::vector<std::uint8_t>& bytes : fresh) EXPECT_EQ(bytes.size(), 4u * 512u);
+}
+
+}  // namespace
+}  // namespace qb
