@@ -12,10 +12,11 @@ namespace qb {
 void IndexFile::Open(std::string_view name, std::string_view routine,
                      std::uint8_t* checked_header) {
   name_ = name;
+  ref_ = pool_.Ref(name);
   routine_ = routine;
   checked_ = checked_header;
   opened_ = true;
-  header_.Decode(pool_.ViewPage(name, 0));
+  header_.Decode(pool_.ViewPage(ref_, 0));
   k_ = header_.key_length;
   capacity_ = NodeCapacity(k_);
   CheckHeader();
@@ -24,6 +25,7 @@ void IndexFile::Open(std::string_view name, std::string_view routine,
 void IndexFile::Attach(std::string_view name, std::string_view routine,
                        const IndexHeader& header) {
   name_ = name;
+  ref_ = pool_.Ref(name);
   routine_ = routine;
   checked_ = nullptr;
   opened_ = false;
@@ -79,20 +81,20 @@ void IndexFile::CheckPage(const std::uint8_t* page) {
 
 void IndexFile::ReadNode(std::int32_t n, std::uint8_t* destination) {
   CheckNodeNumber(n);
-  pool_.ReadPage(name_, n, destination);
+  pool_.ReadPage(ref_, n, destination);
   CheckPage(destination);
 }
 
 const std::uint8_t* IndexFile::ViewNode(std::int32_t n) {
   CheckNodeNumber(n);
-  const std::uint8_t* page = pool_.ViewPage(name_, n);
+  const std::uint8_t* page = pool_.ViewPage(ref_, n);
   CheckPage(page);
   return page;
 }
 
 const std::uint8_t* IndexFile::ViewNodeIfHeld(std::int32_t n) {
   CheckNodeNumber(n);
-  const std::uint8_t* page = pool_.ViewPageIfHeld(name_, n);
+  const std::uint8_t* page = pool_.ViewPageIfHeld(ref_, n);
   if (page != nullptr) CheckPage(page);
   return page;
 }

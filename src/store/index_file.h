@@ -63,7 +63,7 @@ class IndexFile {
   // ViewNode of a node the pool holds; nullptr (the number checked, nothing else done) when
   // the pool does not hold it.
   const std::uint8_t* ViewNodeIfHeld(std::int32_t n);
-  void WriteNode(std::int32_t n, const std::uint8_t* source) { pool_.WritePage(name_, n, source); }
+  void WriteNode(std::int32_t n, const std::uint8_t* source) { pool_.WritePage(ref_, n, source); }
   IndexNode Node(std::uint8_t* page) const { return IndexNode(page, k_); }
   IndexNode Node(const std::uint8_t* page) const {
     return IndexNode(const_cast<std::uint8_t*>(page), k_);
@@ -108,6 +108,7 @@ class IndexFile {
 
   PagePool& pool_;
   std::string_view name_;
+  PagePool::FileRef ref_;  // name_ as the pool knows it
   std::string_view routine_;
   std::uint8_t* checked_ = nullptr;  // the caller's copy of the last header found sound
   bool opened_ = false;              // the header was read from the file (not given)

@@ -3,6 +3,7 @@
 // whose length byte claims more characters than the key holds is cut to what is there.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -42,14 +43,37 @@ inline std::string_view KeyText(const std::uint8_t* key, std::size_t size) {
 int KeyOrder(const std::uint8_t* a, std::size_t a_size, const std::uint8_t* b,
              std::size_t b_size, std::uint8_t type);
 
+// The order of string key a against the characters tb (a key's text, see KeyText): eight
+// characters at a time while both have them (compared as big-endian numbers, which is
+// character order), then one by one; the shorter is the lower when one begins the other.
+inline int StringKeyOrderToText(const std::uint8_t* a, std::size_t a_size, std::string_view tb) {
+  const std::size_t la = a_size == 0 ? 0 : (a[0] < a_size ? a[0] : a_size - 1);
+  const std::size_t lb = tb.size();
+  const std::size_t n = la < lb ? la : lb;
+  const std::uint8_t* pa = a + 1;
+  const auto* pb = reinterpret_cast<const std::uint8_t*>(tb.data());
+  std::size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    std::uint64_t x, y;
+    std::memcpy(&x, pa + i, 8);
+    std::memcpy(&y, pb + i, 8);
+    if (x != y) {
+      if constexpr (std::endian::native == std::endian::little) {
+        x = __builtin_bswap64(x);
+        y = __builtin_bswap64(y);
+      }
+      return x < y ? -1 : 1;
+    }
+  }
+  for (; i < n; ++i)
+    if (pa[i] != pb[i]) return pa[i] < pb[i] ? -1 : 1;
+  return la < lb ? -1 : (lb < la ? 1 : 0);
+}
+
 // KeyOrder for the string types, inline for the searches of the tree.
 inline int StringKeyOrder(const std::uint8_t* a, std::size_t a_size, const std::uint8_t* b,
                           std::size_t b_size) {
-  std::string_view ta = KeyText(a, a_size), tb = KeyText(b, b_size);
-  std::size_t n = ta.size() < tb.size() ? ta.size() : tb.size();
-  int c = n != 0 ? std::memcmp(ta.data(), tb.data(), n) : 0;  // unsigned character codes
-  if (c != 0) return c;
-  return ta.size() < tb.size() ? -1 : (tb.size() < ta.size() ? 1 : 0);
+  return StringKeyOrderToText(a, a_size, KeyText(b, b_size));
 }
 inline int FastKeyOrder(const std::uint8_t* a, std::size_t a_size, const std::uint8_t* b,
                         std::size_t b_size, std::uint8_t type) {

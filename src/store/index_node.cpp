@@ -43,22 +43,35 @@ void IndexHeader::SetVersion() {
   std::memcpy(raw + 257, kVersion, 6);
 }
 
+namespace {
+
+// The first position 1..c whose key is not below (c + 1 when none is), by halving.
+template <typename Below>
+int FirstNotBelow(int c, Below below) {
+  int lo = 1, n = c;
+  while (n > 0) {
+    const int half = n / 2;
+    if (below(lo + half)) {
+      lo += half + 1;
+      n -= half + 1;
+    } else {
+      n = half;
+    }
+  }
+  return lo;
+}
+
+}  // namespace
+
 int IndexNode::LowerBound(const std::uint8_t* k, std::size_t key_size, std::uint8_t type) const {
   const int c = count();
   if (c == 0) return 0;
-  auto below = [&](int i) { return FastKeyOrder(key(i), std::size_t(k_), k, key_size, type) < 0; };
-  if (!below(1)) return 1;
-  if (below(c)) return c + 1;
-  int lo = 1, hi = c;
-  while (lo < hi - 1) {
-    int mid = (lo + hi) / 2;
-    if (below(mid)) {
-      lo = mid;
-    } else {
-      hi = mid;
-    }
+  const std::size_t size = std::size_t(k_);
+  if (type == kKeyString || type == kKeyString2) {
+    const std::string_view text = KeyText(k, key_size);
+    return FirstNotBelow(c, [&](int i) { return StringKeyOrderToText(key(i), size, text) < 0; });
   }
-  return hi;
+  return FirstNotBelow(c, [&](int i) { return KeyOrder(key(i), size, k, key_size, type) < 0; });
 }
 
 void IndexNode::InsertAt(int i, std::int32_t ptr, const std::uint8_t* k) {

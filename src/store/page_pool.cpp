@@ -33,6 +33,7 @@ struct PagePool::Meta {
   std::int32_t page = 0;
   std::uint8_t bucket = 0;
   bool dirty = false;
+  bool queued = false;  // in placement order: the buffer's entry is in the use queue
 };
 
 // Hash index from (file id, page) to the buffer holding it: open addressing with linear
@@ -137,6 +138,8 @@ PagePool::FileState* PagePool::FindFile(std::string_view name) const {
   return it->second.get();
 }
 
+PagePool::FileRef PagePool::Ref(std::string_view name) { return FileRef{Intern(name)}; }
+
 PagePool::FileState* PagePool::Intern(std::string_view name) {
   if (FileState* f = FindFile(name)) return f;
   auto f = std::make_unique<FileState>();
@@ -186,6 +189,10 @@ bool PagePool::IsDirty(std::string_view name, std::int32_t page) const {
 }
 
 void PagePool::Touch(Id b) {
+  if (placement_order_) {
+    if (meta_[b].queued) return;
+    meta_[b].queued = true;
+  }
   std::uint32_t low = static_cast<std::uint32_t>(counter_.Next());
   // The buffer used last again (a header page, a root): its entry stays the last, restamped.
   if (uses_.size() > uses_head_ && uses_.back().id == b && uses_.back().low == use_low_[b]) {
@@ -246,6 +253,7 @@ void PagePool::Detach(Id b) {
   IndexErase(m.file, m.page);
   // No entry of the queue can match this (stamps in it lie within far less than 2^31).
   use_low_[b] = static_cast<std::uint32_t>(counter_.value) + 0x80000000u;
+  m.queued = false;
   --m.file->held;
   if (m.page < 0 || m.page >= kDirectPages) --m.file->far;
   m.file = nullptr;
@@ -326,7 +334,11 @@ void PagePool::ReadFromDisk(FileState* f, std::int32_t page, Id b) {
 }
 
 const std::uint8_t* PagePool::ViewPage(std::string_view name, std::int32_t page) {
-  FileState* f = Intern(name);
+  return ViewPage(Ref(name), page);
+}
+
+const std::uint8_t* PagePool::ViewPage(FileRef file, std::int32_t page) {
+  FileState* f = file.state;
   Id b = Lookup(f, page);
   if (b == kNone) {
     b = FindBuffer();
@@ -339,7 +351,11 @@ const std::uint8_t* PagePool::ViewPage(std::string_view name, std::int32_t page)
 
 const std::uint8_t* PagePool::ViewPageIfHeld(std::string_view name, std::int32_t page) {
   FileState* f = FindFile(name);
-  Id b = f != nullptr ? Lookup(f, page) : kNone;
+  return f != nullptr ? ViewPageIfHeld(FileRef{f}, page) : nullptr;
+}
+
+const std::uint8_t* PagePool::ViewPageIfHeld(FileRef file, std::int32_t page) {
+  Id b = Lookup(file.state, page);
   if (b == kNone) return nullptr;
   Touch(b);
   return Data(b);
@@ -367,7 +383,11 @@ void PagePool::ReadPage(std::string_view name, std::int32_t page, std::uint8_t* 
 }
 
 void PagePool::WritePage(std::string_view name, std::int32_t page, const std::uint8_t* source) {
-  FileState* f = Intern(name);
+  WritePage(Ref(name), page, source);
+}
+
+void PagePool::WritePage(FileRef file, std::int32_t page, const std::uint8_t* source) {
+  FileState* f = file.state;
   Id b = Lookup(f, page);
   if (b == kNone) {
     // The source may be a page of the pool itself (ViewPage), which finding a buffer can

@@ -20,6 +20,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <random>
 #include <string>
@@ -35,11 +36,32 @@ namespace qb {
 inline constexpr int kPageSize = 512;
 
 class PagePool {
+  struct FileState;
+
  public:
   PagePool(OpenFileTable& table, UseCounter& counter, std::mt19937& random);
   ~PagePool();  // releases the buffers without writing them
   PagePool(const PagePool&) = delete;
   PagePool& operator=(const PagePool&) = delete;
+
+  // A file as the pool knows it, for an operation making many calls on one file: the calls
+  // taking it are those taking the name, without finding the name each time. Valid for the
+  // pool's lifetime.
+  class FileRef {
+    friend class PagePool;
+    explicit FileRef(FileState* s) : state(s) {}
+    FileState* state;
+
+   public:
+    FileRef() : state(nullptr) {}
+  };
+  FileRef Ref(std::string_view name);
+  const std::uint8_t* ViewPage(FileRef file, std::int32_t page);
+  const std::uint8_t* ViewPageIfHeld(FileRef file, std::int32_t page);
+  void WritePage(FileRef file, std::int32_t page, const std::uint8_t* source);
+  void ReadPage(FileRef file, std::int32_t page, std::uint8_t* destination) {
+    std::memcpy(destination, ViewPage(file, page), kPageSize);
+  }
 
   // Copies the page into `destination` (512 bytes), reading it from the file if not held.
   void ReadPage(std::string_view name, std::int32_t page, std::uint8_t* destination);
@@ -74,6 +96,10 @@ class PagePool {
   // only when their buffers are given up or flushed. For a pool of its own that builds a file
   // in memory and flushes it at the end; the file's final bytes are the same.
   void SetDeferWrites(bool on) { defer_writes_ = on; }
+  // Placement order: buffers are given up in the order they took their pages, later uses not
+  // counting. Which pages are written when changes, not what the file holds in the end: for
+  // such a pool of its own, where keeping the use order would be work for nothing.
+  void SetPlacementOrder(bool on) { placement_order_ = on; }
   std::uint16_t max_buffer_pages() const { return limit_; }
   std::uint16_t buffers_held() const { return held_; }
   bool IsHeld(std::string_view name, std::int32_t page) const;
@@ -103,7 +129,6 @@ class PagePool {
   using Id = std::uint32_t;  // a buffer: index into meta_, its page data in a slab
   static constexpr Id kNone = 0xFFFFFFFFu;
   static constexpr int kSlabShift = 6;  // 64 pages per slab
-  struct FileState;
   struct Meta;
   class PageIndex;
   struct NameHash {
@@ -164,6 +189,7 @@ class PagePool {
   std::uint16_t limit_ = 256;
   bool write_through_ = false;
   bool defer_writes_ = false;
+  bool placement_order_ = false;
   UntypedFile handle_;
   std::uint8_t scratch_[kPageSize];
   std::vector<Id> flush_;  // the dirty buffers of the file being flushed

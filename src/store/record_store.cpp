@@ -43,6 +43,7 @@ void RecordStore::BeginIndexFill(std::string_view name) {
   }
   fill_->pool.SetMaxBufferPages(limit);
   fill_->pool.SetDeferWrites(true);
+  fill_->pool.SetPlacementOrder(true);
 }
 
 void RecordStore::EndIndexFill() {

@@ -237,8 +237,8 @@ class RecordStore {
 
   // ---- Filling an index in one pass ----
   // From BeginIndexFill until EndIndexFill, every operation naming that index works on its
-  // pages in a pool of the fill's own, which holds them all (as far as memory allows) and
-  // defers every write; EndIndexFill writes them to the file in ascending runs. The results
+  // pages in a pool of the fill's own, which holds them all (as far as memory allows), gives
+  // them up in placement order when it cannot, and defers every write; EndIndexFill writes them to the file in ascending runs. The results
   // and the file's bytes are those of the same calls without the fill; the shared pool keeps
   // its pages meanwhile. For the index rebuild, whose passes would otherwise push each other's
   // pages and every card through the shared pool, writing each page many times.
