@@ -39,6 +39,10 @@ class PassKeys {
  public:
   void Add(std::span<const std::uint8_t> key, std::size_t key_length) {
     std::size_t s = std::min(key.size(), key_length);
+    for (std::uint64_t word = 0; s >= 8; s -= 8) {  // the zero tail, eight bytes at a time
+      std::memcpy(&word, key.data() + s - 8, 8);
+      if (word != 0) break;
+    }
     while (s != 0 && key[s - 1] == 0) --s;
     if (blocks_.empty() || kBlock - used_.back() < 1 + s) {
       blocks_.push_back(std::make_unique<std::uint8_t[]>(kBlock));
