@@ -23,13 +23,6 @@ void CardFiles::CreateMissingFiles() {
 
 namespace {
 
-// The rebuild creates the files in this order and fills them in pass order.
-constexpr std::array<CardIndex, 11> kRebuildCreateOrder{
-    CardIndex::Company, CardIndex::City,  CardIndex::Code,  CardIndex::ZipCode, CardIndex::Notes, CardIndex::Tag,
-    CardIndex::LName,   CardIndex::FName, CardIndex::State, CardIndex::Phone,   CardIndex::Addr1};
-constexpr std::array<CardIndex, 11> kRebuildPassOrder{
-    CardIndex::LName, CardIndex::FName,   CardIndex::Company, CardIndex::Addr1, CardIndex::City, CardIndex::State,
-    CardIndex::ZipCode, CardIndex::Phone, CardIndex::Notes,   CardIndex::Code,  CardIndex::Tag};
 
 // The keys of one pass, a card after another in ZoomList order: each as a count s and the
 // key's first s bytes, s being its length without trailing zero bytes (InsertKey counts

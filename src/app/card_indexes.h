@@ -56,4 +56,12 @@ inline constexpr std::array<CardIndex, 11> kDeleteOrder{
     CardIndex::LName, CardIndex::FName, CardIndex::Company, CardIndex::City,  CardIndex::Code, CardIndex::ZipCode,
     CardIndex::Notes, CardIndex::State, CardIndex::Phone,   CardIndex::Addr1, CardIndex::Tag};
 
+// The index rebuild: the files are created anew in this order, then filled in pass order.
+inline constexpr std::array<CardIndex, 11> kRebuildCreateOrder{
+    CardIndex::Company, CardIndex::City,  CardIndex::Code,  CardIndex::ZipCode, CardIndex::Notes, CardIndex::Tag,
+    CardIndex::LName,   CardIndex::FName, CardIndex::State, CardIndex::Phone,   CardIndex::Addr1};
+inline constexpr std::array<CardIndex, 11> kRebuildPassOrder{
+    CardIndex::LName, CardIndex::FName,   CardIndex::Company, CardIndex::Addr1, CardIndex::City, CardIndex::State,
+    CardIndex::ZipCode, CardIndex::Phone, CardIndex::Notes,   CardIndex::Code,  CardIndex::Tag};
+
 }  // namespace qb

@@ -21,15 +21,6 @@ std::vector<std::uint8_t> FileBytes(std::string_view name) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-// The rebuild as its steps read: the files created in this order, then one pass per index in
-// the pass order, each reading every card and inserting its member.
-constexpr std::array<CardIndex, 11> kCreateOrder{
-    CardIndex::Company, CardIndex::City,  CardIndex::Code,  CardIndex::ZipCode, CardIndex::Notes, CardIndex::Tag,
-    CardIndex::LName,   CardIndex::FName, CardIndex::State, CardIndex::Phone,   CardIndex::Addr1};
-constexpr std::array<CardIndex, 11> kPassOrder{
-    CardIndex::LName, CardIndex::FName,   CardIndex::Company, CardIndex::Addr1, CardIndex::City, CardIndex::State,
-    CardIndex::ZipCode, CardIndex::Phone, CardIndex::Notes,   CardIndex::Code,  CardIndex::Tag};
-
 class IndexRebuild : public ::testing::Test {
  protected:
   IndexRebuild() : kit_(term_), app_(kit_) {
@@ -66,7 +57,7 @@ class IndexRebuild : public ::testing::Test {
 
   std::vector<std::vector<std::uint8_t>> IndexBytes() {
     std::vector<std::vector<std::uint8_t>> out;
-    for (CardIndex idx : kPassOrder) out.push_back(FileBytes(InfoOf(idx).file));
+    for (CardIndex idx : kRebuildPassOrder) out.push_back(FileBytes(InfoOf(idx).file));
     return out;
   }
 
@@ -74,11 +65,11 @@ class IndexRebuild : public ::testing::Test {
     RecordStore& store = app_.store;
     AppState& st = app_.state;
     store.ListDataRecords("card.dat", st.ZoomList);
-    for (CardIndex idx : kCreateOrder) {
+    for (CardIndex idx : kRebuildCreateOrder) {
       const CardIndexInfo& info = InfoOf(idx);
       store.CreateIndexFile(info.file, info.key_length, info.key_type);
     }
-    for (CardIndex idx : kPassOrder) {
+    for (CardIndex idx : kRebuildPassOrder) {
       for (st.CurrentRecord = store.FirstInList(st.ZoomList); st.CurrentRecord != 0;
            st.CurrentRecord = store.NextInList(st.ZoomList)) {
         store.GetDataRecord("card.dat", st.CurrentRecord, st.CurrentCard);
@@ -117,12 +108,14 @@ TEST_F(IndexRebuild, WritesTheFilesThatOneInsertionPerCardAndPassWrites) {
     EXPECT_EQ(app_.state.CurrentCard, last);
     app_.store.DestroyList(app_.state.ZoomList);
 
-    ASSERT_EQ(texts.size(), 11u);
-    EXPECT_EQ(texts[0], "File 1 of 11  lname.ndx");
-    EXPECT_EQ(texts[9], "File 10 of 11  code.ndx");
+    EXPECT_EQ(texts, (std::vector<std::string>{
+                         "File 1 of 11  lname.ndx", "File 2 of 11  fname.ndx", "File 3 of 11  company.ndx",
+                         "File 4 of 11  addr1.ndx", "File 5 of 11  city.ndx", "File 6 of 11  state.ndx",
+                         "File 7 of 11  zipcode.ndx", "File 8 of 11  phone.ndx", "File 9 of 11  notes.ndx",
+                         "File 10 of 11  code.ndx", "File 11 of 11  tag.ndx"}));
     const std::vector<std::vector<std::uint8_t>> rebuilt = IndexBytes();
-    for (std::size_t i = 0; i < kPassOrder.size(); ++i)
-      EXPECT_TRUE(rebuilt[i] == expected[i]) << InfoOf(kPassOrder[i]).file;
+    for (std::size_t i = 0; i < kRebuildPassOrder.size(); ++i)
+      EXPECT_TRUE(rebuilt[i] == expected[i]) << InfoOf(kRebuildPassOrder[i]).file;
   }
 }
 
