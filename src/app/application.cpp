@@ -19,7 +19,9 @@ Application::Application(ScreenKit& screen_kit)
       files(*this),
       browse(*this),
       cards(*this),
-      tags(*this) {}
+      tags(*this),
+      searches(*this),
+      maintenance(*this) {}
 
 void Application::ChooseColourScheme() {
   scheme_ = SchemeFor(kit.IsColourScreen());

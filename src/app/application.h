@@ -13,6 +13,8 @@
 #include "app/card_maintenance.h"
 #include "app/card_screen.h"
 #include "app/colour_scheme.h"
+#include "app/maintenance.h"
+#include "app/searches.h"
 #include "app/tagging.h"
 #include "screen/screen_kit.h"
 #include "store/error_console.h"
@@ -70,6 +72,8 @@ class Application {
   BrowseMode browse;
   CardMaintenance cards;
   Tagging tags;
+  Searches searches;
+  Maintenance maintenance;
 
  private:
   void Startup();

@@ -125,8 +125,16 @@ void BrowseMode::DispatchMenuPick() {
   AppState& st = app_.state;
   switch (st.MenuPick) {
     case 1:
-      if (st.SubPick == 7) app_.Shutdown();
-      return;
+      switch (st.SubPick) {
+        case 1: return app_.maintenance.RebuildIndexes();
+        case 2: return app_.maintenance.BackupCardFile();
+        case 3: return app_.maintenance.ShowSystemInformation();
+        case 6: return app_.maintenance.ScreenTrouble();
+        case 7: app_.Shutdown();
+        default: return;
+      }
+    case 2:
+      return app_.searches.Run(st.SubPick);
     case 3:
       if (st.SubPick == 1) app_.cards.AddCards();
       return;
