@@ -1,12 +1,157 @@
 #include "app/maintenance.h"
 
+#include <sys/stat.h>
+
+#include <optional>
+
 #include "app/application.h"
+#include "app/system_figures.h"
+#include "platform/available_memory.h"
+#include "platform/dos_path.h"
 
 namespace qb {
+namespace {
 
-void Maintenance::RebuildIndexes() {}
-void Maintenance::BackupCardFile() {}
-void Maintenance::ShowSystemInformation() {}
-void Maintenance::ScreenTrouble() {}
+const KeySet kPlainTerminators{13, 27, 132, 133};
+
+// True when the two names lead to one and the same existing file (a drive letter set to the
+// current directory, say).
+bool SameFile(std::string_view a, std::string_view b) {
+  std::optional<std::string> pa = HostPath(a), pb = HostPath(b);
+  if (!pa || !pb) return false;
+  struct stat sa {}, sb {};
+  if (stat(pa->c_str(), &sa) != 0 || stat(pb->c_str(), &sb) != 0) return false;
+  return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+}  // namespace
+
+void Maintenance::RebuildIndexes() {
+  ScreenKit& kit = app_.kit;
+  const ColourScheme& s = app_.scheme();
+  AppState& st = app_.state;
+  kit.OpenWindow(20, 9, 60, 15, s.MessageText, s.MessageBack, 7);
+  kit.PutCentred(10, s.MessageText, s.MessageBack, "*** Rebuilding Files ***");
+  kit.PutCentred(12, s.MessageText, s.MessageBack, "Creating file list");
+  kit.PutCentred(14, s.MessageText, s.MessageBack, "This may take a while!");
+  kit.Refresh();
+  app_.files.RebuildIndexFiles([&](int, std::string_view text) {
+    kit.ClearArea(21, 12, 59, 12, s.MessageText, s.MessageBack);
+    kit.PutCentred(12, s.MessageText, s.MessageBack, text);
+    kit.Refresh();
+  });
+  app_.files.ReloadBrowseList();
+  app_.store.DestroyList(st.ZoomList);
+  kit.CloseWindow();
+  st.CurrentRecord = app_.store.FirstInList(st.BrowseList);
+}
+
+void Maintenance::BackupCardFile() {
+  ScreenKit& kit = app_.kit;
+  LineInput& in = app_.input;
+  const ColourScheme& s = app_.scheme();
+
+  in.InputTerminators = KeySet{13, 27, 65, 66, 97, 98, 132, 133};
+  in.InputLastKey = 0;
+  kit.OpenWindow(23, 10, 57, 14, s.PromptText, s.PromptBack, 7);
+  int choice = 1;
+  in.ChooseOption(25, 12, "Back up to What Drive?  ", "(A) (B)", choice);
+  kit.CloseWindow();
+  in.InputTerminators = kPlainTerminators;
+
+  char drive = 'A';
+  switch (in.InputLastKey) {
+    case 27: case 132: return;
+    case 'A': case 'a': drive = 'A'; break;
+    case 'B': case 'b': drive = 'B'; break;
+    default: drive = choice == 1 ? 'A' : 'B'; break;
+  }
+
+  kit.OpenWindow(19, 10, 60, 14, s.MessageText, s.MessageBack, 7);
+  kit.PutCentred(12, s.MessageText, s.MessageBack, std::string("Put disk in drive ") + drive + " and press any key.");
+  const std::uint8_t key = kit.ReadKeyCode();
+  const bool extended = kit.LastKeyExtended();
+  kit.CloseWindow();
+  if (key == 27 || (key == 132 && extended)) return;
+
+  kit.OpenWindow(20, 10, 60, 14, s.MessageText, s.MessageBack, 7);
+  kit.PutCentred(12, s.MessageText, s.MessageBack, std::string("*** Backing Card.dat to ") + drive + " drive ***");
+  kit.Refresh();
+  const std::string target = std::string(1, drive) + ":\\card.dat";
+  // A drive set to the folder of the card file would have the copy empty card.dat before
+  // reading it: that counts as copying a file onto itself, which fails.
+  const int result = SameFile("card.dat", target) ? 1 : CopyFile("card.dat", target);
+  kit.CloseWindow();
+  BackupResult(result);
+}
+
+void Maintenance::BackupResult(int copy_result) {
+  ScreenKit& kit = app_.kit;
+  const ColourScheme& s = app_.scheme();
+  if (copy_result == 0) {
+    kit.OpenWindow(20, 9, 60, 15, s.MessageText, s.MessageBack, 7);
+    kit.PutCentred(11, s.MessageText, s.MessageBack, "*** File Saved ***");
+    kit.PutCentred(13, s.MessageText, s.MessageBack, "press any key to continue");
+  } else {
+    kit.OpenWindow(20, 9, 60, 15, s.ErrorText, s.ErrorBack, 7);
+    for (int i = 0; i < 3; ++i) app_.util.Beep();
+    // The kit blinks foregrounds 16..31.
+    const int blinking = (s.ErrorText & 0x0F) + 16;
+    kit.PutCentred(11, blinking, s.ErrorBack, "*** Backup Failed! ***");
+    kit.PutCentred(13, s.ErrorText, s.ErrorBack, "press any key to continue");
+  }
+  kit.ReadKeyCode();
+  kit.CloseWindow();
+}
+
+void Maintenance::ShowSystemInformation() {
+  ScreenKit& kit = app_.kit;
+  const ColourScheme& s = app_.scheme();
+  const DiskFigures disk = CurrentDiskFigures();
+  const VersionNumbers version = KernelVersion();
+  const std::int32_t file_size = FileSizeOf("card.dat");
+  const std::int64_t memory = AvailableMemoryBytes();
+  const std::int32_t cards = app_.store.ListSize(app_.state.BrowseList);
+
+  kit.OpenWindow(20, 7, 60, 21, s.MessageText, s.MessageBack, 7);
+  kit.PutCentred(8, s.MessageText, s.MessageBack, "** System Information **");
+  // Very large figures are cut at the frame rather than written over it and past the window.
+  auto line = [&](int y, const std::string& text) {
+    kit.PutText(23, y, s.MessageText, s.MessageBack, std::string_view(text).substr(0, 59 - 23 + 1));
+  };
+  line(13, "Free Memory     : " + std::to_string(memory) + " bytes");
+  line(14, "Total Disk Size : " + std::to_string(disk.total) + " bytes");
+  line(15, "Free Disk Space : " + std::to_string(disk.free) + " bytes");
+  line(16, "DOS Version #   : " + std::to_string(version.major) + "." + std::to_string(version.minor));
+  line(17, "Data File Name  : card.dat");
+  line(18, "Data File Size  : " + std::to_string(file_size) + " bytes");
+  line(19, "Total Number of Cards : " + std::to_string(cards));
+  kit.ReadKeyCode();
+  kit.CloseWindow();
+}
+
+bool Maintenance::AskYesNo(int x1, int x2, std::string_view prompt) {
+  ScreenKit& kit = app_.kit;
+  LineInput& in = app_.input;
+  const ColourScheme& s = app_.scheme();
+  in.InputTerminators = KeySet{13, 27, 89, 78, 121, 110, 132, 133};
+  in.InputLastKey = 0;
+  kit.OpenWindow(x1, 10, x2, 14, s.PromptText, s.PromptBack, 7);
+  int choice = 2;
+  in.ChooseOption(x1 + 1, 12, prompt, "(Y)es (N)o", choice);
+  kit.CloseWindow();
+  in.InputTerminators = kPlainTerminators;
+  switch (in.InputLastKey) {
+    case 27: case 132: case 'N': case 'n': return false;
+    case 'Y': case 'y': return true;
+    default: return choice == 1;
+  }
+}
+
+void Maintenance::ScreenTrouble() {
+  TextOutput& out = app_.text_output;
+  out.RetraceWait = AskYesNo(17, 63, "Do you see \"Snow\" on the screen? : ");
+  out.DirectVideo = !AskYesNo(14, 66, "Does the screen Flicker when Scrolling? :");
+}
 
 }  // namespace qb
