@@ -16,6 +16,7 @@
 #include "app/maintenance.h"
 #include "app/searches.h"
 #include "app/tagging.h"
+#include "app/text_output.h"
 #include "screen/screen_kit.h"
 #include "store/error_console.h"
 #include "store/record_store.h"
@@ -65,6 +66,7 @@ class Application {
   PickList pick;
 
   AppState state;
+  TextOutput text_output;  // the screen-trouble settings of the run
 
   // The parts of the program.
   CardScreen screen;
