@@ -1,9 +1,252 @@
 #include "app/searches.h"
 
+#include <span>
+
 #include "app/application.h"
+#include "app/owned_list.h"
 
 namespace qb {
+namespace {
 
-void Searches::Run(int /*sub_pick*/) {}
+constexpr std::uint8_t kAnywhere = 0;  // ScanIndexRange position: the text anywhere in the key
+constexpr std::uint8_t kFromFirst = 1; // the key's first characters are the text (empty: all)
+constexpr std::uint8_t kTagged = 1;
+
+// SearchList is let go however a search ends, its overflow file included.
+class SearchListRelease {
+ public:
+  SearchListRelease(RecordStore& store, RecordList& list) : store_(store), list_(list) {}
+  ~SearchListRelease() {
+    try {
+      store_.DestroyList(list_);
+    } catch (...) {
+      // Already ending through a fatal error.
+    }
+  }
+  SearchListRelease(const SearchListRelease&) = delete;
+  SearchListRelease& operator=(const SearchListRelease&) = delete;
+
+ private:
+  RecordStore& store_;
+  RecordList& list_;
+};
+
+}  // namespace
+
+void Searches::Run(int sub_pick) {
+  switch (sub_pick) {
+    case 1: return SearchByName();
+    case 2: return SearchByCompany();
+    case 3: return SearchByCity();
+    case 4: return SearchByState();
+    case 5: return SearchByZip();
+    case 6: return SearchByCode();
+    case 7: return SearchByNote();
+    case 8: return SearchByAreaCode();
+    case 9: return SearchByAddress();
+    case 10: return ListTaggedCards();
+    case 11: return SearchByCodeAndNote();
+    default: return;
+  }
+}
+
+void Searches::Begin() {
+  AppState& st = app_.state;
+  st.SavedRecord = st.CurrentRecord;
+  app_.forms.Last_Key = 0;
+  app_.store.DestroyList(st.SearchList);
+}
+
+void Searches::PromptOverForm(std::string_view prompt) {
+  app_.state.CurrentCard.Clear();
+  app_.forms.Display_All_Fields();
+  app_.screen.Prompt(prompt);
+}
+
+template <std::size_t N>
+bool Searches::ReadText(int x, int y, int length, CountedString<N>& text) {
+  LineInput& in = app_.input;
+  in.ReadLineUpper(x, y, length, "", 0, text);
+  return in.InputLastKey != 27 && in.InputLastKey != 132;
+}
+
+bool Searches::AskTaggedOnly(bool& tagged_only) {
+  LineInput& in = app_.input;
+  const ColourScheme& s = app_.scheme();
+  in.InputTerminators = KeySet{13, 27, 'Y', 'N', 'y', 'n', 132, 133};
+  in.InputLastKey = 0;
+  app_.kit.OpenWindow(17, 10, 63, 14, s.PromptText, s.PromptBack, 7);
+  int answer = 2;
+  in.ChooseOption(18, 12, "Limit search to Tagged Cards only? ", "(Y)es (N)o", answer);
+  app_.kit.CloseWindow();
+  in.InputTerminators = KeySet{13, 27, 132, 133};
+  switch (in.InputLastKey) {
+    case 27: case 132: return false;
+    case 'Y': case 'y': tagged_only = true; return true;
+    case 'N': case 'n': tagged_only = false; return true;
+    default: tagged_only = answer == 1; return true;
+  }
+}
+
+void Searches::ListInLastNameOrder(const RecordList& matches, bool tagged_only) {
+  RecordStore& store = app_.store;
+  OwnedList all(store);
+  store.ScanIndex("lname.ndx", std::span<const std::uint8_t>{}, kScanAll, all.list);
+  if (!tagged_only) {
+    store.IntersectLists(all.list, matches, app_.state.SearchList);
+    return;
+  }
+  OwnedList tagged(store), kept(store);
+  store.ScanIndex("tag.ndx", kTagged, kScanEqual, tagged.list);
+  store.IntersectLists(matches, tagged.list, kept.list);
+  store.IntersectLists(all.list, kept.list, app_.state.SearchList);
+}
+
+void Searches::Present(bool missing_text, const Box& box, const std::string& message, const std::string& listing) {
+  AppState& st = app_.state;
+  st.CurrentRecord = app_.store.FirstInList(st.SearchList);
+  if (st.CurrentRecord == 0 || missing_text) {
+    const ColourScheme& s = app_.scheme();
+    app_.kit.OpenWindow(box.x1, box.y1, box.x2, box.y2, s.ErrorText, s.ErrorBack, 7);
+    app_.kit.PutCentred(12, s.ErrorText, s.ErrorBack, message);
+    app_.kit.WaitKeyOrTimeout(10000);
+    app_.kit.CloseWindow();
+    st.CurrentRecord = st.SavedRecord;
+    app_.screen.ShowTagMark();
+    return;
+  }
+  mode_.ShowCountLine(listing);
+  mode_.Run();
+  app_.browse.RepositionBrowseList();
+}
+
+void Searches::RunTextSearch(const TextSearch& search) {
+  RecordStore& store = app_.store;
+  Begin();
+  SearchListRelease release(store, app_.state.SearchList);
+  CountedString<47> text;
+  PromptOverForm(search.prompt);
+  if (!ReadText(search.x, search.y, search.length, text)) return;
+  {
+    OwnedList matches(store);
+    store.ScanIndexRange(search.index, text, search.kind, kAnywhere, matches.list);
+    bool tagged_only = false;
+    if (!AskTaggedOnly(tagged_only)) return;
+    ListInLastNameOrder(matches.list, tagged_only);
+  }
+  std::string listing(search.listing);
+  if (search.listing_shows_text) listing += text.str();
+  Present(search.empty_is_not_found && text.empty(), search.not_found,
+          std::string(search.before) + text.str() + std::string(search.after), listing);
+}
+
+void Searches::SearchByCompany() {
+  RunTextSearch({"Enter the Company name to recall: ", 23, 11, 35, "company.ndx", kMatchPrefix, false,
+                 " Matches.  Listing by Company ", false, {10, 10, 70, 14}, "Sorry, ", " was not found!"});
+}
+
+void Searches::SearchByCity() {
+  RunTextSearch({"Enter the City to recall: ", 23, 15, 20, "city.ndx", kMatchPrefix, true,
+                 " Matches.  Listing by City of ", true, {10, 10, 70, 14}, "Sorry, ", " was not found!"});
+}
+
+void Searches::SearchByState() {
+  RunTextSearch({"Enter the State to recall: ", 50, 15, 2, "state.ndx", kMatchPrefix, false,
+                 " Matches.  Listing by State of ", true, {20, 10, 60, 14}, "Sorry, ", " was not found!"});
+}
+
+void Searches::SearchByZip() {
+  RunTextSearch({"Enter the Zip Code to recall: ", 60, 15, 5, "zipcode.ndx", kMatchPrefix, false,
+                 " Matches.  Listing by Zip ", true, {20, 10, 60, 14}, "Sorry, ", " was not found!"});
+}
+
+void Searches::SearchByCode() {
+  RunTextSearch({"Enter the Code to recall: ", 56, 10, 1, "code.ndx", kMatchPrefix, false,
+                 " Matches.  Listing by Code ", true, {20, 10, 60, 14}, "Sorry, ", " was not found!"});
+}
+
+void Searches::SearchByNote() {
+  RunTextSearch({"Enter Note string to recall: ", 23, 17, 47, "notes.ndx", kMatchInside, true,
+                 " Matches.  Listing by Notes", false, {8, 10, 72, 14}, "", " not found!"});
+}
+
+void Searches::SearchByAreaCode() {
+  RunTextSearch({"Enter Area Code # to recall: ", 57, 9, 3, "phone.ndx", kMatchPrefix, true,
+                 " Matches.  Listing by Area Code", false, {8, 10, 72, 14}, "Area Code # ", " not found!"});
+}
+
+void Searches::SearchByAddress() {
+  RunTextSearch({"Enter Address to recall: ", 23, 13, 35, "addr1.ndx", kMatchInside, true,
+                 " Matches.  Listing by Address", false, {8, 10, 72, 14}, "", " not found!"});
+}
+
+void Searches::SearchByName() {
+  AppState& st = app_.state;
+  RecordStore& store = app_.store;
+  Begin();
+  SearchListRelease release(store, st.SearchList);
+  CountedString<25> first, last;
+  PromptOverForm("Enter the name to recall: ");
+  if (!ReadText(23, 9, 25, first) || !ReadText(23, 10, 25, last)) return;
+  {
+    OwnedList firsts(store), lasts(store), both(store);
+    store.ScanIndexRange("fname.ndx", first, kMatchInside, kFromFirst, firsts.list);
+    store.ScanIndexRange("lname.ndx", last, kMatchInside, kFromFirst, lasts.list);
+    store.IntersectLists(firsts.list, lasts.list, both.list);
+    bool tagged_only = false;
+    if (!AskTaggedOnly(tagged_only)) return;
+    // Kept in first-name order.
+    if (tagged_only) {
+      OwnedList tagged(store);
+      store.ScanIndex("tag.ndx", kTagged, kScanEqual, tagged.list);
+      store.IntersectLists(both.list, tagged.list, st.SearchList);
+    } else {
+      store.CopyList(both.list, st.SearchList);
+    }
+  }
+  Present(false, {5, 10, 75, 14}, "Sorry, " + first.str() + " " + last.str() + " not found",
+          " Matches.  Listing by Name ");
+}
+
+void Searches::SearchByCodeAndNote() {
+  AppState& st = app_.state;
+  RecordStore& store = app_.store;
+  Begin();
+  SearchListRelease release(store, st.SearchList);
+  CountedString<1> code;
+  CountedString<47> note;
+  PromptOverForm("Enter the Search Strings to recall: ");
+  if (!ReadText(56, 10, 1, code) || !ReadText(23, 17, 47, note)) return;
+  {
+    OwnedList codes(store), matches(store);
+    store.ScanIndexRange("code.ndx", code, kMatchInside, kFromFirst, codes.list);
+    if (note.empty()) {
+      store.CopyList(codes.list, matches.list);
+    } else {
+      OwnedList notes(store);
+      store.ScanIndexRange("notes.ndx", note, kMatchInside, kAnywhere, notes.list);
+      store.IntersectLists(codes.list, notes.list, matches.list);
+    }
+    bool tagged_only = false;
+    if (!AskTaggedOnly(tagged_only)) return;
+    ListInLastNameOrder(matches.list, tagged_only);
+  }
+  Present(false, {5, 10, 75, 14}, "Sorry, your search string was not found!",
+          " Matches.  Listing by Combination Search");
+}
+
+void Searches::ListTaggedCards() {
+  AppState& st = app_.state;
+  RecordStore& store = app_.store;
+  Begin();
+  SearchListRelease release(store, st.SearchList);
+  {
+    OwnedList tagged(store), all(store);
+    store.ScanIndex("tag.ndx", kTagged, kScanEqual, tagged.list);
+    store.ScanIndex("lname.ndx", std::span<const std::uint8_t>{}, kScanAll, all.list);
+    store.IntersectLists(all.list, tagged.list, st.SearchList);
+  }
+  Present(false, {20, 10, 60, 14}, "Sorry, but no cards are Tagged!", " Matches. Listing all Tagged cards");
+}
 
 }  // namespace qb
