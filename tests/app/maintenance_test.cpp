@@ -6,7 +6,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
-#include <regex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -36,6 +36,14 @@ const ColourScheme kColours = SchemeFor(true);
 std::string Bytes(const fs::path& name) {
   std::ifstream in(name, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The decimal number between prefix and suffix when the text is exactly prefix + digits + suffix.
+std::optional<long long> NumberIn(const std::string& text, std::string_view prefix, std::string_view suffix) {
+  if (text.size() <= prefix.size() + suffix.size() || !text.starts_with(prefix) || !text.ends_with(suffix)) return {};
+  const std::string digits = text.substr(prefix.size(), text.size() - prefix.size() - suffix.size());
+  if (digits.find_first_not_of("0123456789") != std::string::npos) return {};
+  return std::stoll(digits);
 }
 
 // Where a text centred on a line starts.
@@ -158,6 +166,24 @@ TEST_F(UtilitiesMenu, ReindexAfterLosingTheLastNameIndexRestoresEveryCardAndEver
   EXPECT_EQ(store.ListSize(tagged), 2);
   store.DestroyList(tagged);
   for (auto& e : fs::directory_iterator(".")) EXPECT_NE(e.path().extension(), ".LRF") << e.path();
+}
+
+TEST_F(UtilitiesMenu, ReindexOfALongCardFileLetsGoOfItsRecordList) {
+  std::vector<CardText> cards;
+  for (int i = 0; i < 140; ++i) cards.push_back(CardText{"", "N" + std::to_string(1000 + i)});
+  StartWithCards(cards);
+  Pick('A');
+  std::size_t list_files = 0;
+  std::string shown;
+  Look([&] {
+    for (auto& e : fs::directory_iterator(".")) list_files += e.path().extension() == ".LRF";
+    shown = ShownLast();
+  });
+  term_.Key(kQuit);
+  EXPECT_EQ(test::RunApp(term_), 0);
+  EXPECT_EQ(list_files, 1u);  // BrowseList's own; the list of every record is gone
+  EXPECT_EQ(shown, "N1000");
+  EXPECT_EQ(test::CheckIndexes(), "");
 }
 
 TEST_F(UtilitiesMenu, ReindexOfAnEmptyCardFileLeavesElevenEmptyIndexesAndNoCard) {
@@ -469,11 +495,11 @@ TEST_F(UtilitiesMenu, SystemInformationShowsTheFiguresOfTheRun) {
     EXPECT_EQ(info.title, "** System Information **");
     EXPECT_EQ(info.frame, MakeAttr(kColours.MessageText, kColours.MessageBack));
     EXPECT_EQ(info.attr, MakeAttr(kColours.MessageText, kColours.MessageBack));
-    EXPECT_TRUE(std::regex_match(info.lines[0], std::regex("Free Memory     : [0-9]+ bytes"))) << info.lines[0];
+    EXPECT_TRUE(NumberIn(info.lines[0], "Free Memory     : ", " bytes")) << info.lines[0];
     EXPECT_EQ(info.lines[1], "Total Disk Size : " + std::to_string(info.disk.total) + " bytes");
-    std::smatch free_space;
-    ASSERT_TRUE(std::regex_match(info.lines[2], free_space, std::regex("Free Disk Space : ([0-9]+) bytes"))) << info.lines[2];
-    EXPECT_LE(std::stoll(free_space[1]), info.disk.total);
+    const std::optional<long long> free_space = NumberIn(info.lines[2], "Free Disk Space : ", " bytes");
+    ASSERT_TRUE(free_space) << info.lines[2];
+    EXPECT_LE(*free_space, info.disk.total);
     EXPECT_EQ(info.lines[3], "DOS Version #   : " + std::to_string(version.major) + "." + std::to_string(version.minor));
     EXPECT_NE(version, VersionNumbers{});
     EXPECT_EQ(info.lines[4], "Data File Name  : card.dat");
