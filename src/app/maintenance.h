@@ -5,7 +5,7 @@
 // first card in last-name order).
 #pragma once
 
-#include <string>
+#include <string_view>
 
 namespace qb {
 
