@@ -95,9 +95,7 @@ void Maintenance::BackupResult(int copy_result) {
   } else {
     kit.OpenWindow(20, 9, 60, 15, s.ErrorText, s.ErrorBack, 7);
     for (int i = 0; i < 3; ++i) app_.util.Beep();
-    // The kit blinks foregrounds 16..31.
-    const int blinking = (s.ErrorText & 0x0F) + 16;
-    kit.PutCentred(11, blinking, s.ErrorBack, "*** Backup Failed! ***");
+    kit.PutCentred(11, s.ErrorText + 128, s.ErrorBack, "*** Backup Failed! ***");  // blinking
     kit.PutCentred(13, s.ErrorText, s.ErrorBack, "press any key to continue");
   }
   kit.ReadKeyCode();

@@ -16,9 +16,10 @@ struct Cell {
   bool operator==(const Cell&) const = default;
 };
 
-// Attribute byte of a foreground 0..31 (above 15 blinks) on a background 0..7.
+// Attribute byte of a foreground on a background 0..7: the colour is the foreground's low four
+// bits, and a foreground above 15 blinks (colour + 16 or colour + 128 alike).
 constexpr std::uint8_t MakeAttr(int fg, int bg) {
-  return static_cast<std::uint8_t>((fg & 0x0F) | ((bg & 0x07) << 4) | ((fg & 0x10) ? 0x80 : 0));
+  return static_cast<std::uint8_t>((fg & 0x0F) | ((bg & 0x07) << 4) | (fg > 15 ? 0x80 : 0));
 }
 
 class CellBuffer {

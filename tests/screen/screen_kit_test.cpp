@@ -242,3 +242,21 @@ TEST_F(ScreenKitKeys, SignalsAndAClosedTerminalEndTheWait) {
 
 }  // namespace
 }  // namespace qb
+
+namespace qb {
+namespace {
+
+// A colour is the foreground's low four bits; any foreground above 15 blinks, whether the
+// caller added 16 or 128 to it.
+TEST(Attributes, ForegroundsAbove15Blink) {
+  struct Case {
+    int fg, bg;
+    std::uint8_t attr;
+  };
+  for (Case c : {Case{14, 4, 0x4E}, Case{15, 7, 0x7F}, Case{14 + 16, 4, 0xCE}, Case{14 + 128, 4, 0xCE},
+                 Case{0 + 128, 0, 0x80}})
+    EXPECT_EQ(MakeAttr(c.fg, c.bg), c.attr) << c.fg << " on " << c.bg;
+}
+
+}  // namespace
+}  // namespace qb
