@@ -3,6 +3,7 @@
 #include "app/application.h"
 #include "app/card_indexes.h"
 #include "app/owned_list.h"
+#include "app/yes_no_question.h"
 
 namespace qb {
 
@@ -86,20 +87,7 @@ void CardMaintenance::EditOnDisplay() {
 }
 
 bool CardMaintenance::AskDelete() {
-  LineInput& in = app_.input;
-  const ColourScheme& s = app_.scheme();
-  in.InputTerminators = KeySet{13, 27, 89, 78, 121, 110, 132, 133};
-  in.InputLastKey = 0;
-  app_.kit.OpenWindow(25, 20, 55, 22, s.PromptText, s.PromptBack, 7);
-  int answer = 2;
-  in.ChooseOption(26, 21, "DELETE THIS CARD ? ", "(Y)es (N)o", answer);
-  app_.kit.CloseWindow();
-  in.InputTerminators = KeySet{13, 27, 132, 133};
-  switch (in.InputLastKey) {
-    case 27: case 132: case 'N': case 'n': return false;
-    case 'Y': case 'y': return true;
-    default: return answer == 1;
-  }
+  return AskYesNo(app_, {25, 20, 55, 22, 26, 21}, "DELETE THIS CARD ? ") == YesNo::kYes;
 }
 
 void CardMaintenance::DeletingWindow(bool open) {

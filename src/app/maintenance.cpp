@@ -6,6 +6,7 @@
 
 #include "app/application.h"
 #include "app/system_figures.h"
+#include "app/yes_no_question.h"
 #include "platform/available_memory.h"
 #include "platform/dos_path.h"
 
@@ -129,21 +130,8 @@ void Maintenance::ShowSystemInformation() {
 }
 
 bool Maintenance::AskYesNo(int x1, int x2, std::string_view prompt) {
-  ScreenKit& kit = app_.kit;
-  LineInput& in = app_.input;
-  const ColourScheme& s = app_.scheme();
-  in.InputTerminators = KeySet{13, 27, 89, 78, 121, 110, 132, 133};
-  in.InputLastKey = 0;
-  kit.OpenWindow(x1, 10, x2, 14, s.PromptText, s.PromptBack, 7);
-  int choice = 2;
-  in.ChooseOption(x1 + 1, 12, prompt, "(Y)es (N)o", choice);
-  kit.CloseWindow();
-  in.InputTerminators = kPlainTerminators;
-  switch (in.InputLastKey) {
-    case 27: case 132: case 'N': case 'n': return false;
-    case 'Y': case 'y': return true;
-    default: return choice == 1;
-  }
+  // Esc and the right button count as No.
+  return qb::AskYesNo(app_, {x1, 10, x2, 14, x1 + 1, 12}, prompt) == YesNo::kYes;
 }
 
 void Maintenance::ScreenTrouble() {

@@ -4,6 +4,7 @@
 
 #include "app/application.h"
 #include "app/owned_list.h"
+#include "app/yes_no_question.h"
 
 namespace qb {
 namespace {
@@ -71,21 +72,9 @@ bool Searches::ReadText(int x, int y, int length, CountedString<N>& text) {
 }
 
 bool Searches::AskTaggedOnly(bool& tagged_only) {
-  LineInput& in = app_.input;
-  const ColourScheme& s = app_.scheme();
-  in.InputTerminators = KeySet{13, 27, 'Y', 'N', 'y', 'n', 132, 133};
-  in.InputLastKey = 0;
-  app_.kit.OpenWindow(17, 10, 63, 14, s.PromptText, s.PromptBack, 7);
-  int answer = 2;
-  in.ChooseOption(18, 12, "Limit search to Tagged Cards only? ", "(Y)es (N)o", answer);
-  app_.kit.CloseWindow();
-  in.InputTerminators = KeySet{13, 27, 132, 133};
-  switch (in.InputLastKey) {
-    case 27: case 132: return false;
-    case 'Y': case 'y': tagged_only = true; return true;
-    case 'N': case 'n': tagged_only = false; return true;
-    default: tagged_only = answer == 1; return true;
-  }
+  const YesNo answer = AskYesNo(app_, {17, 10, 63, 14, 18, 12}, "Limit search to Tagged Cards only? ");
+  tagged_only = answer == YesNo::kYes;
+  return answer != YesNo::kCancelled;
 }
 
 void Searches::ListInLastNameOrder(const RecordList& matches, bool tagged_only) {
