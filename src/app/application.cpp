@@ -21,7 +21,10 @@ Application::Application(ScreenKit& screen_kit)
       cards(*this),
       tags(*this),
       searches(*this),
-      maintenance(*this) {}
+      maintenance(*this),
+      notepad(*this),
+      exchange(*this),
+      printing(*this) {}
 
 void Application::ChooseColourScheme() {
   scheme_ = SchemeFor(kit.IsColourScreen());

@@ -16,6 +16,9 @@
 #include "app/maintenance.h"
 #include "app/searches.h"
 #include "app/tagging.h"
+#include "exchange/card_exchange.h"
+#include "notepad/note_pad.h"
+#include "print/printing.h"
 #include "app/text_output.h"
 #include "screen/screen_kit.h"
 #include "store/error_console.h"
@@ -76,6 +79,9 @@ class Application {
   Tagging tags;
   Searches searches;
   Maintenance maintenance;
+  NotePad notepad;
+  CardExchange exchange;
+  Printing printing;
 
  private:
   void Startup();

@@ -110,8 +110,8 @@ void BrowseMode::Act(std::uint8_t key, bool extended) {
     case 153: st.MenuPick = 6; return OpenMenu();
     case 247: return app_.tags.TagAllBrowse(1);
     case 245: return app_.tags.TagAllBrowse(0);
+    case 191: return app_.notepad.OpenNotePad();
     case 187:  // help: not available yet
-    case 191:  // note pad: not available yet
     default: return;
   }
 }
@@ -129,6 +129,18 @@ void BrowseMode::DispatchMenuPick() {
         case 1: return app_.maintenance.RebuildIndexes();
         case 2: return app_.maintenance.BackupCardFile();
         case 3: return app_.maintenance.ShowSystemInformation();
+        case 4: {
+          const bool rebuild = app_.exchange.ImportCards();
+          app_.store.FlushAllBuffers();
+          app_.store.CloseAllFiles();
+          if (rebuild) app_.maintenance.RebuildIndexes();
+          return;
+        }
+        case 5:
+          app_.exchange.ExportCards();
+          app_.store.FlushAllBuffers();
+          app_.store.CloseAllFiles();
+          return;
         case 6: return app_.maintenance.ScreenTrouble();
         case 7: app_.Shutdown();
         default: return;
@@ -144,6 +156,8 @@ void BrowseMode::DispatchMenuPick() {
     case 5:
       if (st.SubPick == 1) app_.cards.DeleteByName();
       return;
+    case 6:
+      return app_.printing.Run(st.SubPick);
     default:
       return;
   }
