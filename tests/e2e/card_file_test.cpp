@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 
 #include <string>
+#include <utility>
 
 #include "e2e/tmux_session.h"
 
@@ -47,6 +48,61 @@ TEST_F(CardFileInTmux, AddBrowseQuitAndFindTheCardInTheNextRun) {
   EXPECT_NE(s.Screen().find("JOHN"), std::string::npos) << s.Screen();
   s.Keys({"C-q"});
   ASSERT_TRUE(TmuxSession::WaitFor([&] { return s.File("rc2").has_value(); }, 10000)) << s.Screen();
+  EXPECT_EQ(*s.File("rc2"), "0\n");
+}
+
+// Two cards added; with lname.ndx gone the next run finds no card until the indexes are
+// rebuilt from the Utilities menu; then one card is found by name and browse mode goes on from
+// it: the menus' hot letters and Alt keys as a terminal sends them.
+TEST_F(CardFileInTmux, ReindexRestoresTheCardsThenASearchFindsOne) {
+  TmuxSession s("export TERM=xterm-256color\n" + Program() + "\necho $? > rc1\nrm lname.ndx\n" + Program() +
+                "\necho $? > rc2\n");
+  ASSERT_TRUE(s.WaitForScreen("Data File is Empty")) << s.Screen();
+  s.Keys({"Enter"});
+  ASSERT_TRUE(s.WaitForScreen("Add Mode")) << s.Screen();
+  for (const auto& [first, last] : {std::pair<std::string, std::string>{"john", "SMITH"}, {"ann", "ADAMS"}}) {
+    s.Keys({"-l", first});
+    s.Keys({"Enter"});
+    s.Keys({"-l", last});
+    s.Keys({"F10"});
+    ASSERT_TRUE(TmuxSession::WaitFor([&] { return s.Screen().find(last) == std::string::npos; }, 5000)) << s.Screen();
+  }
+  s.Keys({"Escape"});
+  ASSERT_TRUE(s.WaitForScreen("Browse Mode")) << s.Screen();
+  s.Keys({"C-q"});
+  ASSERT_TRUE(TmuxSession::WaitFor([&] { return s.File("rc1").has_value(); }, 10000)) << s.Screen();
+
+  ASSERT_TRUE(s.WaitForScreen("Data File is Empty")) << s.Screen();
+  s.Keys({"Escape"});
+  ASSERT_TRUE(TmuxSession::WaitFor([&] { return s.Screen().find("Data File is Empty") == std::string::npos; }, 5000))
+      << s.Screen();
+  s.Keys({"M-u"});
+  ASSERT_TRUE(s.WaitForScreen("A) Reindex")) << s.Screen();
+  s.Keys({"-l", "a"});
+  ASSERT_TRUE(s.WaitForScreen("ADAMS")) << s.Screen();  // the first card in last-name order
+  EXPECT_NE(s.Screen().find("Browse Mode"), std::string::npos) << s.Screen();
+  s.Keys({"Down"});
+  ASSERT_TRUE(s.WaitForScreen("SMITH")) << s.Screen();
+
+  s.Keys({"M-s"});
+  ASSERT_TRUE(s.WaitForScreen("A) Name")) << s.Screen();
+  s.Keys({"-l", "a"});
+  ASSERT_TRUE(s.WaitForScreen("Enter the name to recall")) << s.Screen();
+  s.Keys({"-l", "ann"});
+  s.Keys({"Enter"});
+  s.Keys({"Enter"});
+  ASSERT_TRUE(s.WaitForScreen("Limit search to Tagged Cards only?")) << s.Screen();
+  s.Keys({"Enter"});
+  ASSERT_TRUE(TmuxSession::WaitFor([&] { return s.Screen().find("ADAMS") != std::string::npos &&
+                                                s.Screen().find("Browse Mode") == std::string::npos; },
+                                   5000))
+      << s.Screen();
+  s.Keys({"Escape"});
+  ASSERT_TRUE(s.WaitForScreen("Browse Mode")) << s.Screen();
+  EXPECT_NE(s.Screen().find("ADAMS"), std::string::npos) << s.Screen();
+  s.Keys({"C-q"});
+  ASSERT_TRUE(TmuxSession::WaitFor([&] { return s.File("rc2").has_value(); }, 10000)) << s.Screen();
+  EXPECT_EQ(*s.File("rc1"), "0\n");
   EXPECT_EQ(*s.File("rc2"), "0\n");
 }
 
