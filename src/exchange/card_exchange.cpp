@@ -1,10 +1,343 @@
 #include "exchange/card_exchange.h"
 
+#include <string_view>
+
 #include "app/application.h"
+#include "app/owned_list.h"
+#include "exchange/export_line.h"
+#include "exchange/quoted_line.h"
+#include "exchange/scrolling_text.h"
+#include "platform/program_end.h"
+#include "print/confirm_file_output.h"
 
 namespace qb {
+namespace {
 
-void CardExchange::ExportCards() {}
-bool CardExchange::ImportCards() { return false; }
+const KeySet kPlainTerminators{13, 27, 132, 133};
+
+bool Cancelled(std::uint8_t key) { return key == 27 || key == 132; }
+
+// The sort-order bar's entries and the index each one scans.
+constexpr std::string_view kOrderWords = "^Last_Name Company City State Zip_Code Code Note";
+constexpr std::string_view kOrderIndexes[] = {"lname.ndx", "company.ndx", "city.ndx", "state.ndx",
+                                              "zipcode.ndx", "code.ndx", "notes.ndx"};
+
+constexpr std::string_view kDefaultExportName = "QDRDATA.txt";
+constexpr int kNameLength = 35;
+
+}  // namespace
+
+void CardExchange::Prepare() {
+  field_map_.fill(0);
+  choices_ = ImportChoiceList();
+  PickList& pick = app_.pick;
+  pick.TopLine = 5;
+  pick.VisibleRows = 15;
+  pick.EscAllowed = true;
+  pick.HotColour = 14;
+  pick.HighlightBack = 5;
+  app_.ChooseColourScheme();
+  const ColourScheme& s = app_.scheme();
+  app_.kit.OpenWindow(20, 10, 60, 14, s.MessageText, s.MessageBack, 7);
+  app_.kit.PutCentred(12, s.MessageText, s.MessageBack, "Please Wait a Moment.");
+  app_.kit.Refresh();
+  app_.store.FlushAllBuffers();
+  app_.kit.CloseWindow();
+}
+
+// ---- Export ----
+
+void CardExchange::ExportCards() {
+  ScreenKit& kit = app_.kit;
+  LineInput& in = app_.input;
+  RecordStore& store = app_.store;
+  Prepare();
+  const ColourScheme& s = app_.scheme();
+  OwnedList scope(store), sorted(store), cards(store);
+  store.CreateList(scope.list);
+  store.CreateList(sorted.list);
+  store.CreateList(cards.list);
+
+  kit.OpenWindow(20, 10, 60, 14, s.PromptText, s.PromptBack, 7);
+  in.InputTerminators = KeySet{13, 27, 132, 133, 'A', 'a', 'T', 't'};
+  in.InputLastKey = 0;
+  int scope_choice = 1;
+  in.ChooseOption(23, 12, "Export : ", "(A)ll_cards (T)agged_cards", scope_choice);
+  in.InputTerminators = kPlainTerminators;
+  kit.CloseWindow();
+  switch (in.InputLastKey) {
+    case 27: case 132: return;
+    case 'A': case 'a': scope_choice = 1; break;
+    case 'T': case 't': scope_choice = 2; break;
+    default: break;
+  }
+
+  kit.OpenWindow(20, 10, 60, 14, s.MessageText, s.MessageBack, 7);
+  kit.PutCentred(12, s.MessageText, s.MessageBack, "Locating Cards");
+  kit.Refresh();
+  // Tag keys are 0 or 1: "not above 1" takes every card.
+  store.ScanIndex("tag.ndx", std::uint8_t{1}, scope_choice == 2 ? kScanEqual : kScanNotAbove, scope.list);
+  kit.CloseWindow();
+
+  kit.OpenWindow(20, 8, 60, 18, s.PromptText, s.PromptBack, 7);
+  kit.PutText(23, 15, s.PromptText, s.PromptBack, "* Press ESC to Abort *");
+  in.InputTerminators = kPlainTerminators;
+  in.InputLastKey = 0;
+  int order = 1;
+  in.ChooseOption(28, 10, "Sort in Order by :   ", kOrderWords, order);
+  kit.CloseWindow();
+  if (Cancelled(in.InputLastKey)) return;
+  if (order < 1 || order > 7) order = 1;
+
+  kit.OpenWindow(20, 10, 60, 14, s.MessageText, s.MessageBack, 7);
+  kit.PutCentred(12, s.MessageText, s.MessageBack, "Sorting Cards");
+  kit.Refresh();
+  store.ScanIndex(kOrderIndexes[order - 1], std::uint8_t{0}, kScanAll, sorted.list);
+  kit.CloseWindow();
+  store.IntersectLists(sorted.list, scope.list, cards.list);
+
+  if (store.ListSize(cards.list) == 0) {
+    card_.Clear();
+    kit.OpenWindow(20, 9, 60, 15, s.ErrorText, s.ErrorBack, 7);
+    kit.PutCentred(11, s.ErrorText, s.ErrorBack, "There are no Cards to Export!");
+    kit.PutCentred(13, s.ErrorText, s.ErrorBack, "Press any key to continue.");
+    kit.WaitKeyOrTimeout(10000);
+    kit.CloseWindow();
+    return;
+  }
+
+  kit.OpenWindow(10, 10, 70, 14, s.PromptText, s.PromptBack, 7);
+  CountedString<kNameLength> typed;
+  typed.assign(kDefaultExportName);
+  in.InputLastKey = 0;
+  in.ReadLineUpper(12, 12, kNameLength, "Enter the File Name: ", 0, typed);
+  kit.CloseWindow();
+  if (Cancelled(in.InputLastKey)) return;
+  const std::string name = WithoutSpaces(typed.view());
+
+  TextFile out;
+  if (!ConfirmFileOutput(app_, name, out)) return;
+
+  kit.OpenWindow(20, 9, 60, 15, s.MessageText, s.MessageBack, 7);
+  kit.PutCentred(11, s.MessageText, s.MessageBack, "Writing to File");
+  kit.PutCentred(13, s.MessageText, s.MessageBack, "Please Wait");
+  kit.Refresh();
+  for (RecordNumber r = store.FirstInList(cards.list); r != 0; r = store.NextInList(cards.list)) {
+    card_.Clear();
+    store.GetDataRecord("card.dat", r, card_);
+    FormatForExport(card_);
+    out.WriteLine(ExportLine(card_));
+    // A failed write is a run-time error: the program ends, with no message of the export's.
+    if (const int error = out.TakeError(); error != 0)
+      throw ProgramAbort{error, "run-time error writing " + name};
+  }
+  kit.CloseWindow();
+
+  if (FileExists(name)) {
+    kit.OpenWindow(20, 9, 60, 15, s.MessageText, s.MessageBack, 7);
+    kit.PutCentred(11, s.MessageText, s.MessageBack, "Export Complete");
+    kit.PutCentred(13, s.MessageText, s.MessageBack, "Press any key to continue.");
+    kit.ReadKeyCode();
+    kit.CloseWindow();
+  }
+}
+
+// ---- Import ----
+
+bool CardExchange::ImportCards() {
+  ScreenKit& kit = app_.kit;
+  Prepare();
+  stop_ = false;
+  last_stored_ = 0;
+  lines_processed_ = 0;
+  rebuild_ = true;
+  const ColourScheme& s = app_.scheme();
+
+  if (kit.IsColourScreen()) kit.OpenWindow(4, 3, 77, 23, s.ListingText, s.ListingBack, 7);
+  else kit.OpenWindow(4, 3, 77, 23, s.PromptText, s.PromptBack, 7);
+  app_.util.FlushKeyboard();
+
+  std::string name;
+  TextFile in;
+  if (AskImportFile(name) && CheckImportFile(name, in)) {
+    BackUpCardFile();
+    app_.store.CloseFile(name);
+    app_.store.OpenTextFile(name, in);
+    if (MapFields()) {
+      Convert(name, in);
+      if (!stop_) ShowSummary();
+    }
+  }
+
+  if (last_stored_ == 0) rebuild_ = false;
+  kit.CloseWindow();
+  return rebuild_;
+}
+
+bool CardExchange::AskImportFile(std::string& name) {
+  ScreenKit& kit = app_.kit;
+  LineInput& in = app_.input;
+  const ColourScheme& s = app_.scheme();
+  kit.OpenWindow(10, 10, 70, 14, s.PromptText, s.PromptBack, 7);
+  CountedString<kNameLength> typed;
+  in.InputLastKey = 0;
+  in.ReadLine(12, 12, kNameLength, "Enter file to Import: ", 0, typed);
+  kit.CloseWindow();
+  if (Cancelled(in.InputLastKey)) return false;
+  name = WithoutSpaces(typed.view());
+
+  if (!FileExists(name)) {
+    app_.util.Beep();
+    kit.OpenWindow(20, 9, 60, 15, s.ErrorText, s.ErrorBack, 7);
+    kit.PutCentred(11, s.ErrorText, s.ErrorBack, "That file is not found!");
+    kit.PutCentred(13, s.ErrorText, s.ErrorBack, "Press any key to return");
+    kit.ReadKeyCode();
+    kit.CloseWindow();
+    return false;
+  }
+  return true;
+}
+
+bool CardExchange::ReadImportLine(const std::string& name, TextFile& in, std::string& line) {
+  const bool got = in.ReadLine(line);
+  app_.store.CheckFileOperation("ImportCards", name, FileOperation::kRead, in.TakeError());
+  if (line.size() > QuotedLine::kMaxLength) line.resize(QuotedLine::kMaxLength);
+  return got;
+}
+
+bool CardExchange::CheckImportFile(const std::string& name, TextFile& in) {
+  ScreenKit& kit = app_.kit;
+  const ColourScheme& s = app_.scheme();
+  app_.store.OpenTextFile(name, in);
+  std::string first;
+  ReadImportLine(name, in, first);
+  if (IsCommaDelimited(first)) return true;
+  app_.util.Beep();
+  kit.OpenWindow(15, 9, 65, 15, s.ErrorText, s.ErrorBack, 7);
+  kit.PutCentred(11, s.ErrorText, s.ErrorBack, "The import file is not a Comma Delimited file!");
+  kit.PutCentred(13, s.ErrorText, s.ErrorBack, "Aborting Import procedure");
+  kit.WaitKeyOrTimeout(10000);
+  kit.CloseWindow();
+  return false;
+}
+
+void CardExchange::BackUpCardFile() {
+  ScreenKit& kit = app_.kit;
+  RecordStore& store = app_.store;
+  const ColourScheme& s = app_.scheme();
+  if (!store.FilePresent("card.dat")) {
+    store.CreateDataFile("card.dat", static_cast<std::uint16_t>(kCardRecordSize));
+    return;
+  }
+  kit.OpenWindow(20, 10, 60, 14, s.MessageText, s.MessageBack, 7);
+  kit.PutCentred(12, s.MessageText, s.MessageBack, "Creating Backup file");
+  kit.Refresh();
+  const int result = CopyFile("card.dat", "card.bak");
+  kit.CloseWindow();
+  if (result == 0) return;
+  for (int i = 0; i < 3; ++i) app_.util.Beep();
+  kit.OpenWindow(20, 9, 60, 15, s.ErrorText, s.ErrorBack, 7);
+  kit.PutCentred(11, s.ErrorText, s.ErrorBack, "*** Backup failed ***");
+  kit.PutCentred(13, s.ErrorText, s.ErrorBack, "Halting program!");
+  kit.Refresh();
+  kit.Delay(3000);
+  throw ProgramAbort{result, "Backup failed"};
+}
+
+bool CardExchange::MapFields() {
+  ScreenKit& kit = app_.kit;
+  PickList& pick = app_.pick;
+  const ColourScheme& s = app_.scheme();
+  for (int k = 1; k < 14; ++k) {
+    app_.util.FlushKeyboard();
+    kit.PutCentred(4, s.ListingText, s.ListingBack, "Data Import");
+    kit.PutText(7, 9, s.PromptText, s.PromptBack, "What is Field # " + std::to_string(k) + " ");
+    kit.PutText(7, 10, s.PromptText, s.PromptBack, "of the Import File?");
+    kit.PutCentredBetween(52, 75, 9, s.ListingText, s.ListingBack, "highlight your selection");
+    kit.PutCentredBetween(52, 75, 10, s.ListingText, s.ListingBack, "and press enter");
+    kit.PutCentredBetween(52, 75, 12, s.ListingText, s.ListingBack, "press \"Esc\" to cancel");
+    kit.PutCentredBetween(52, 75, 13, s.ListingText, s.ListingBack, "program");
+    pick.PickFromList(choices_, kImportChoices);
+    if (Cancelled(pick.PickLastKey)) {
+      kit.OpenWindow(20, 9, 60, 15, s.MessageText, s.MessageBack, 7);
+      kit.PutCentred(11, s.MessageText, s.MessageBack, "Program Canceled");
+      kit.PutCentred(13, s.MessageText, s.MessageBack, "press any key to return");
+      kit.ReadKeyCode();
+      kit.CloseWindow();
+      return false;
+    }
+    if (pick.PickChoice == kChoiceStartConversion) break;
+    field_map_[static_cast<std::size_t>(k)] = static_cast<std::uint8_t>(pick.PickChoice);
+  }
+  return true;
+}
+
+void CardExchange::TooManyFields() {
+  ScreenKit& kit = app_.kit;
+  const ColourScheme& s = app_.scheme();
+  app_.util.Beep();
+  app_.util.Beep();
+  kit.OpenWindow(10, 9, 70, 15, s.ErrorText, s.ErrorBack, 7);
+  kit.PutCentred(11, s.ErrorText, s.ErrorBack, "You chose more fields than are in the import file!");
+  kit.PutCentred(13, s.ErrorText, s.ErrorBack, "Aborting Import Procedure");
+  kit.WaitKeyOrTimeout(10000);
+  kit.CloseWindow();
+  kit.CloseWindow();  // the conversion window
+  // Cards stored from the lines before stay in card.dat; the rebuild that follows a run that
+  // stored any (last_stored_ not 0) puts them in the indexes.
+  stop_ = true;
+}
+
+void CardExchange::Convert(const std::string& name, TextFile& in) {
+  ScreenKit& kit = app_.kit;
+  RecordStore& store = app_.store;
+  const ColourScheme& s = app_.scheme();
+  kit.OpenWindow(15, 4, 65, 23, s.ListingText, s.ListingBack, 7);
+  ScrollingText shown(kit, 17, 5, 63, 20, s.ListingText, s.ListingBack);
+  std::string line, field;
+  while (!in.AtEnd()) {
+    app_.store.CheckFileOperation("ImportCards", name, FileOperation::kRead, in.TakeError());
+    ++lines_processed_;
+    EmptyMembers(card_);
+    ReadImportLine(name, in, line);
+    QuotedLine fields(line);
+    for (int k = 1; k <= 13; ++k) {
+      const std::uint8_t choice = field_map_[static_cast<std::size_t>(k)];
+      if (choice == 0) continue;
+      if (!fields.NextField(field)) {
+        TooManyFields();
+        return;
+      }
+      StoreImportField(choice, field, card_);
+    }
+    last_stored_ = store.AddDataRecord("card.dat", card_);
+    for (const std::string& text : ImportedCardLines(card_)) shown.WriteLine(text);
+    kit.Refresh();
+  }
+  app_.store.CheckFileOperation("ImportCards", name, FileOperation::kRead, in.TakeError());
+  kit.CloseWindow();
+
+  kit.OpenWindow(20, 9, 60, 15, s.MessageText, s.MessageBack, 7);
+  kit.PutCentred(11, s.MessageText, s.MessageBack, "Please Wait");
+  kit.PutCentred(13, s.MessageText, s.MessageBack, "Writing Data to File");
+  kit.Refresh();
+  store.FlushAllBuffers();
+  last_stored_ = store.LastRecordNumber("card.dat");
+  kit.CloseWindow();
+  app_.util.FlushKeyboard();
+}
+
+void CardExchange::ShowSummary() {
+  ScreenKit& kit = app_.kit;
+  const ColourScheme& s = app_.scheme();
+  kit.OpenWindow(10, 7, 70, 15, s.MessageText, s.MessageBack, 7);
+  kit.PutCentred(9, s.MessageText, s.MessageBack, "Your data has been converted.");
+  kit.PutCentred(10, s.MessageText, s.MessageBack, " " + std::to_string(lines_processed_) + " records were processed.");
+  kit.PutCentred(11, s.MessageText, s.MessageBack,
+                 " There are " + std::to_string(last_stored_) + " records in your data file");
+  kit.PutCentred(13, s.MessageText, s.MessageBack, "press any key to continue");
+  kit.ReadKeyCode();
+  kit.CloseWindow();
+}
 
 }  // namespace qb

@@ -1,10 +1,27 @@
 // CardExchange: export of cards to a comma-delimited text file and import from one, as the
-// Utilities menu runs them.
+// Utilities menu runs them. Both run from the menu pick to their end in one call, share one
+// card buffer of their own (never the card on display), and leave their text file open in the
+// record store's open-file table: the caller flushes the page buffers and closes every file
+// right after the call.
+//
+// Export: all or the tagged cards, in the order of one of seven indexes, one line per card
+// (export_line.h), ended by CR LF. Import: copies card.dat to card.bak, asks which card field
+// each quoted field of a line holds (import_fields.h), and adds one card per line to card.dat
+// only; ImportCards returns true when the indexes must then be rebuilt.
 #pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "app/card_record.h"
+#include "exchange/import_fields.h"
+#include "store/record_list.h"
 
 namespace qb {
 
 class Application;
+class TextFile;
 
 class CardExchange {
  public:
@@ -14,8 +31,37 @@ class CardExchange {
   // Returns true when the import asks for the indexes to be rebuilt.
   bool ImportCards();
 
+  // The shared card buffer: the last card exported or imported (all zero after an empty export).
+  const CardRecord& ExchangeCard() const { return card_; }
+  // Entry k (1..13) of the last import's mapping: the choice for the k-th field of a line, 0
+  // for a field not read.
+  const std::array<std::uint8_t, 14>& FieldMap() const { return field_map_; }
+
  private:
+  // What both begin with: the field map cleared, the pick list loaded and set up, the standard
+  // colours again, and the page buffers written out under a short notice.
+  void Prepare();
+
+  // Import steps; each returns false when the run ends there.
+  bool AskImportFile(std::string& name);
+  bool CheckImportFile(const std::string& name, TextFile& in);
+  void BackUpCardFile();
+  bool MapFields();
+  void Convert(const std::string& name, TextFile& in);
+  void ShowSummary();
+  // A stop on a line with fewer fields than mapped.
+  void TooManyFields();
+  // Reads a line of the import file; read failures end the program through the error report.
+  bool ReadImportLine(const std::string& name, TextFile& in, std::string& line);
+
   Application& app_;
+  CardRecord card_;
+  std::array<std::uint8_t, 14> field_map_{};
+  ImportChoiceTexts choices_{};
+  bool stop_ = false;
+  bool rebuild_ = false;
+  RecordNumber last_stored_ = 0;
+  std::int32_t lines_processed_ = 0;
 };
 
 }  // namespace qb
