@@ -1,6 +1,9 @@
-// Printing: the Print menu's outputs made from the tagged cards: reports, labels and envelopes,
-// sent to a printer port, a file or the screen.
+// Printing: the Print menu's outputs made from the tagged cards: labels (lines 1-3), envelopes
+// (lines 4 and 5) and reports (lines 6 and 7), sent to a printer port, a file or the screen.
+// It keeps the return address of shipping labels and envelopes for the whole run.
 #pragma once
+
+#include "print/return_address.h"
 
 namespace qb {
 
@@ -10,8 +13,11 @@ class Printing {
  public:
   explicit Printing(Application& app) : app_(app) {}
 
-  // Print menu line `sub_pick` (1..7); lines not built yet do nothing.
+  // Print menu line `sub_pick` (1..7); any other line does nothing.
   void Run(int sub_pick);
+
+  // The sender's four lines, empty at start, as last entered.
+  ReturnAddress return_address{};
 
  private:
   Application& app_;

@@ -1,0 +1,32 @@
+// The cards a print run works on: the tagged cards in the index order the user picks. The three
+// lists belong to the run and are destroyed however it ends.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "app/owned_list.h"
+
+namespace qb {
+
+class Application;
+
+struct OutputCards {
+  explicit OutputCards(RecordStore& store) : tagged(store), sorted(store), selection(store) {}
+  OwnedList tagged, sorted, selection;
+};
+
+// The sort-order words of reports and envelopes, and of labels.
+inline constexpr std::string_view kReportOrderWords =
+    "^Last_Name Company City State Zip_Code Code Note Phone Address";
+inline constexpr std::string_view kLabelOrderWords =
+    "^Last_Name Company City State Zip_Code Code Note Area_Code Address";
+
+// Scans the tagged cards, asks for the sort order and intersects: cards.selection holds the
+// tagged cards in that order. False when the user cancelled.
+bool SelectOutputCards(Application& app, std::string_view words, OutputCards& cards);
+
+// The index file of sort-order entry 1..9; empty for any other entry.
+std::string_view SortIndexOf(int entry);
+
+}  // namespace qb

@@ -1,0 +1,63 @@
+#include "print/output_destination.h"
+
+#include "app/application.h"
+#include "print/choice_bar.h"
+
+namespace qb {
+
+void OpenCountWindow(Application& app, long count, const char* text) {
+  const ColourScheme& s = app.scheme();
+  app.kit.OpenWindow(19, 9, 61, 15, s.PromptText, s.PromptBack, 7);
+  app.kit.PutCentred(11, s.PromptText, s.PromptBack, std::to_string(count) + text);
+}
+
+bool AskPrinterPort(Application& app, OutputDestination& dest) {
+  const ColourScheme& s = app.scheme();
+  app.kit.OpenWindow(19, 10, 61, 14, s.PromptText, s.PromptBack, 7);
+  const int port = ChooseEntry(app, 20, 12, "Send to which port?  ", "LPT(1) LPT(2) LPT(3)", 1,
+                               {{'1', 1}, {'2', 2}, {'3', 3}, {187, 1}, {188, 2}, {189, 3}});
+  app.kit.CloseWindow();
+  if (port == 0) return false;
+  dest.port = port;
+  dest.name = "lpt" + std::to_string(port);
+  return true;
+}
+
+bool AskOutputDestination(Application& app, OutputDestination& dest) {
+  const ColourScheme& s = app.scheme();
+  const int code = ChooseEntry(app, 20, 13, "Send to where?  ", "(P)rinter (F)ile (S)creen", 1,
+                               {{'P', 1}, {'p', 1}, {'F', 2}, {'f', 2}, {'S', 3}, {'s', 3}});
+  app.kit.CloseWindow();
+  if (code == 0) return false;
+  dest.code = code;
+  switch (code) {
+    case kToPrinter:
+      return AskPrinterPort(app, dest);
+    case kToFile: {
+      CountedString<80> name;
+      name.assign("report.txt");
+      for (;;) {
+        app.kit.OpenWindow(15, 10, 65, 14, s.PromptText, s.PromptBack, 7);
+        app.input.ReadLineUpper(17, 12, 20, "Enter the File Name: ", 0, name);
+        app.kit.CloseWindow();
+        const std::uint8_t key = app.input.InputLastKey;
+        if (key == 27 || key == 132) return false;
+        // A name of blanks cannot be created; asking again is cheaper than the fatal report.
+        if (name.view().find_first_not_of(' ') != std::string_view::npos) break;
+        app.util.Beep();
+      }
+      dest.name = name.str();
+      return true;
+    }
+    default:
+      dest.name = "con";
+      return true;
+  }
+}
+
+void PrintOutput::Close(Application& app) {
+  printer.Close();
+  if (dest.code == kToFile && !dest.name.empty()) app.store.CloseFile(dest.name);
+}
+
+}  // namespace qb

@@ -1,0 +1,34 @@
+#include "print/output_sink.h"
+
+#include "store/record_store.h"
+
+namespace qb {
+
+void PrintWriter::Check() {
+  if (int error = sink_.TakeError(); error != 0)
+    store_.CheckFileOperation("WriteLine", name_, FileOperation::kWrite, error);
+}
+
+void PrintWriter::Raw(std::string_view text) {
+  sink_.Write(text);
+  Check();
+}
+
+void PrintWriter::Line(std::string_view text) {
+  sink_.Write(text);
+  sink_.Write("\r\n");
+  Check();
+}
+
+bool PrintWriter::CheckedRaw(std::string_view text) {
+  sink_.Write(text);
+  return sink_.TakeError() == 0;
+}
+
+bool PrintWriter::CheckedLine(std::string_view text) {
+  sink_.Write(text);
+  sink_.Write("\r\n");
+  return sink_.TakeError() == 0;
+}
+
+}  // namespace qb

@@ -1,0 +1,22 @@
+#include "print/return_address.h"
+
+#include <string>
+
+#include "app/application.h"
+
+namespace qb {
+
+bool EnterReturnAddress(Application& app, ReturnAddress& lines) {
+  const ColourScheme& s = app.scheme();
+  app.kit.PlaceCursor(1, 1);
+  app.kit.OpenWindow(4, 8, 74, 15, s.PromptText, s.PromptBack, 7);
+  for (int i = 0; i < 4; ++i) {
+    const std::string prompt = "Line " + std::to_string(i + 1) + ": ";
+    app.input.ReadLineUpper(5, 10 + i, 60, prompt, 0, lines[static_cast<std::size_t>(i)]);
+  }
+  app.kit.CloseWindow();
+  const std::uint8_t key = app.input.InputLastKey;
+  return key != 27 && key != 132;
+}
+
+}  // namespace qb
