@@ -1,9 +1,133 @@
 #include "notepad/note_pad.h"
 
+#include <string>
+
 #include "app/application.h"
+#include "app/owned_list.h"
 
 namespace qb {
+namespace {
 
-void NotePad::OpenNotePad() {}
+constexpr std::uint8_t kF1 = 187;
+constexpr std::uint8_t kF10 = 196;
+
+struct HelpLine {
+  int line;
+  const char* text;
+};
+
+// The arrows are the PC characters 24 (up), 25 (down), 26 (right) and 27 (left).
+constexpr HelpLine kNotePadHelp[] = {
+    {6, "F10 ........... Save Note and Continue"},
+    {7, "Esc ........... Leave Note Pad (Don't save changes)"},
+    {8, "\x18\x19............. Move up and down to next line"},
+    {9, "\x1b\x1a............. Move cursor left and right in current line"},
+    {10, "Ctrl + \x1b or \x1a...Move up or down to next line"},
+    {11, "End ........... Move cursor to end of line"},
+    {12, "Home .......... Move cursor to start of line"},
+    {13, "Backspace ..... Delete character to left of cursor"},
+    {14, "Del ........... Delete character to right of cursor"},
+    {15, "Tab ........... Move cursor to next line"},
+    {16, "Shift + Tab ... Move cursor to previous line"},
+    {17, "Ins ........... Toggles insert on & off"},
+    {18, "Enter ......... Move cursor to next line"},
+    {20, "Mouse ......... Right button - same as Esc"},
+    {21, "      ......... Left button  - same as Enter"},
+};
+
+// Field n of the note pad: lines 1-12 down the left page, 13-24 down the right one.
+int FieldColumn(int n) { return n <= kNotePadLinesPerPage ? 10 : 42; }
+int FieldLine(int n) { return n <= kNotePadLinesPerPage ? n + 8 : n - 4; }
+
+}  // namespace
+
+void NotePad::DefineForm() {
+  FormEngine& f = app_.forms;
+  const ColourScheme& s = app_.scheme();
+  f.Activate_Table(2);
+  f.Create_Fields(kNotePadLines);
+  // Options, colours and Esc as in the card form.
+  f.Set_Field_Options(FormEngine::kBlankAllowed | FormEngine::kAdvanceWhenFull);
+  if (app_.kit.IsColourScreen())
+    f.Set_Field_Colours(s.CardText, 7, s.ListingText, s.ListingBack, s.MessageText, s.MessageBack);
+  else
+    f.Set_Field_Colours(s.ListingText, s.ListingBack, s.TitleText, s.TitleBack, s.MessageText, s.MessageBack);
+  f.Allow_Escape(true);
+  // One ring: the next line down (and Tab, Enter) after 24 is 1, the one up before 1 is 24.
+  for (int n = 1; n <= kNotePadLines; ++n) {
+    const int before = n == 1 ? kNotePadLines : n - 1;
+    const int after = n == kNotePadLines ? 1 : n + 1;
+    f.Add_Field(n, before, after, before, after, FieldColumn(n), FieldLine(n));
+  }
+  const std::string picture(kNotePadLineLength, '!');
+  for (int n = 1; n <= kNotePadLines; ++n) f.String_Field(n, Record.Line(n), picture);
+}
+
+void NotePad::DrawFrame() {
+  ScreenKit& kit = app_.kit;
+  const ColourScheme& s = app_.scheme();
+  kit.OpenWindow(9, 5, 72, 8, s.ListingText, s.ListingBack, 3);
+  kit.OpenWindow(9, 8, 40, 21, s.ListingText, s.ListingBack, 3);
+  kit.OpenWindow(41, 8, 72, 21, s.ListingText, s.ListingBack, 3);
+  kit.OpenWindow(20, 23, 60, 23, s.MessageText, s.MessageBack, 0);
+  kit.PutCentred(23, s.MessageText, s.MessageBack, "F1=Help  F10=Save  ESC=Abort");
+  kit.PutCentred(6, s.ListingText, s.ListingBack, "Note Pad");
+  kit.PutCentredBetween(9, 40, 7, s.ListingText, s.ListingBack, "Page 1:");
+  kit.PutCentredBetween(41, 72, 7, s.ListingText, s.ListingBack, "Page 2:");
+}
+
+void NotePad::CloseFrame() {
+  for (int i = 0; i < 4; ++i) app_.kit.CloseWindow();
+}
+
+void NotePad::OpenNotePad() {
+  FormEngine& f = app_.forms;
+  RecordStore& store = app_.store;
+  f.Activate_Table(2);
+  DrawFrame();
+
+  // The pad as the file holds it: its first record in use, or empty lines when there is none.
+  Record.Clear();
+  OwnedList in_use(store);
+  store.ListDataRecords(kFileName, in_use.list);
+  const RecordNumber r = store.FirstInList(in_use.list);
+  if (r != 0) store.GetDataRecord(kFileName, r, Record);
+
+  f.Display_All_Fields();
+  f.Assign_Key_Hook([this](std::uint8_t& key, int& field, int& redisplay) { NotePadHelpHook(key, field, redisplay); });
+  f.Process_Input(1);
+
+  // Only F10 reaches the file; after Esc or the right button the next opening reads the old
+  // pad again.
+  if (f.Last_Key == kF10) {
+    if (r != 0)
+      store.StoreDataRecord(kFileName, r, Record);
+    else
+      store.AddDataRecord(kFileName, Record);
+  }
+  store.FlushFileBuffers(kFileName);
+  store.DropFileBuffers(kFileName);
+  store.CloseFile(kFileName);
+
+  CloseFrame();
+  store.DestroyList(in_use.list);
+  f.Activate_Table(1);
+  f.Last_Key = 0;
+}
+
+void NotePad::NotePadHelpHook(std::uint8_t& key, int& /*field*/, int& /*redisplay*/) {
+  if (key != kF1) return;
+  ScreenKit& kit = app_.kit;
+  const ColourScheme& s = app_.scheme();
+  kit.OpenWindow(7, 3, 74, 22, s.MessageText, s.MessageBack, 7);
+  kit.PlaceCursor(1, 1);
+  kit.SetDefaultColours(s.MessageText, s.MessageBack);
+  kit.PutCentred(4, s.MessageText, s.MessageBack, "******* Note Pad Help *******");
+  for (const HelpLine& h : kNotePadHelp) kit.PutTextDefault(10, h.line, h.text);
+  key = 0;
+  kit.ReadKeyCode();
+  kit.SetDefaultColours(s.CardText, s.CardBack);
+  kit.CloseWindow();
+}
 
 }  // namespace qb
