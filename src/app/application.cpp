@@ -57,6 +57,7 @@ void Application::Startup() {
   kit.CursorHidden();
   files.CreateMissingFiles();
   screen.DefineForms();
+  notepad.DefineForm();
   browse.DefineMenu();
   cards.SetInputOptions();
   browse.SetMenuOptions();
