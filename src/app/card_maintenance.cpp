@@ -2,6 +2,7 @@
 
 #include "app/application.h"
 #include "app/card_indexes.h"
+#include "app/help_screens.h"
 #include "app/owned_list.h"
 #include "app/yes_no_question.h"
 
@@ -29,7 +30,7 @@ void CardMaintenance::OpenEditLine() {
 void CardMaintenance::CloseEditLine() { app_.kit.CloseWindow(); }
 
 void CardMaintenance::RunCardForm() {
-  app_.forms.Assign_Key_Hook(nullptr);
+  AssignInputHelpHook(app_);
   app_.forms.Process_Input(1);
 }
 
