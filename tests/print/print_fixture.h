@@ -1,0 +1,117 @@
+// A bare application over a fresh card file in a folder of its own, for the print runs: cards
+// added through the store with all their index keys, printer ports set to files, what the
+// screen showed caught while keys were awaited.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "app/application.h"
+#include "app/card_indexes.h"
+#include "screen/headless_terminal.h"
+#include "screen/screen_kit.h"
+#include "support/temp_dir.h"
+
+namespace qb::test {
+
+struct CardFields {
+  std::string first, last, company, addr1, addr2, city, state, zip, phone;
+  std::string note1, note2, note3, code;
+  bool tagged = true;
+};
+
+inline CardRecord MakeCard(const CardFields& f) {
+  CardRecord c;
+  c.FirstName.assign(f.first);
+  c.LastName.assign(f.last);
+  c.Company.assign(f.company);
+  c.Address1.assign(f.addr1);
+  c.Address2.assign(f.addr2);
+  c.City.assign(f.city);
+  c.State.assign(f.state);
+  c.ZipCode.assign(f.zip);
+  c.Phone.assign(f.phone);
+  c.Note1.assign(f.note1);
+  c.Note2.assign(f.note2);
+  c.Note3.assign(f.note3);
+  c.Code.assign(f.code);
+  c.TagMark = f.tagged ? 1 : 0;
+  return c;
+}
+
+inline std::string FileText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Lines joined with CR LF, each ended by it.
+inline std::string CrLf(const std::vector<std::string>& lines) {
+  std::string out;
+  for (const std::string& l : lines) out += l + "\r\n";
+  return out;
+}
+
+class PrintFixture : public ::testing::Test {
+ protected:
+  PrintFixture() : kit_(term_), app_(kit_) {
+    app_.ChooseColourScheme();
+    app_.store.SetMaxOpenFiles(4);
+    app_.files.CreateMissingFiles();
+    for (const char* v : {"QB_LPT1", "QB_LPT2", "QB_LPT3"}) ::unsetenv(v);
+    term_.SetPresentHook([this](const CellBuffer& cells) {
+      std::string screen;
+      for (int y = 1; y <= 25; ++y) screen += HeadlessTerminal::LineOf(cells, y) + "\n";
+      shown_.push_back(std::move(screen));
+    });
+  }
+  ~PrintFixture() override {
+    for (const char* v : {"QB_LPT1", "QB_LPT2", "QB_LPT3"}) ::unsetenv(v);
+    app_.store.FlushAllBuffers();
+    app_.store.CloseAllFiles();
+  }
+
+  RecordNumber Add(const CardFields& f) {
+    const CardRecord c = MakeCard(f);
+    const RecordNumber r = app_.store.AddDataRecord("card.dat", c);
+    for (const CardIndexInfo& info : kCardIndexes) app_.store.InsertKey(info.file, r, KeyOf(c, info.index));
+    return r;
+  }
+
+  // Printer port n writes into the file `name` of the folder.
+  void SetPort(int n, const std::string& name) {
+    ::setenv(("QB_LPT" + std::to_string(n)).c_str(), (dir_.path() / name).c_str(), 1);
+  }
+
+  // Runs Print menu line `pick`; the script must be used up by then.
+  void Run(int pick) {
+    app_.printing.Run(pick);
+    EXPECT_TRUE(term_.ScriptDone()) << "keys left over";
+    EXPECT_EQ(kit_.OpenWindowCount(), 0);
+  }
+
+  // Presses Space n times (moving a choice bar on) then Enter.
+  HeadlessTerminal& Pick(int entry) {
+    for (int i = 1; i < entry; ++i) term_.Key(' ');
+    return term_.Key(13);
+  }
+
+  // True when any screen shown while keys were awaited held the text.
+  bool Shown(const std::string& text) const {
+    for (const std::string& s : shown_)
+      if (s.find(text) != std::string::npos) return true;
+    return false;
+  }
+
+  TempDir dir_;
+  HeadlessTerminal term_;
+  ScreenKit kit_;
+  Application app_;
+  std::vector<std::string> shown_;
+};
+
+}  // namespace qb::test
