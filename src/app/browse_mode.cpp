@@ -1,6 +1,7 @@
 #include "app/browse_mode.h"
 
 #include "app/application.h"
+#include "app/help_screens.h"
 #include "platform/program_end.h"
 
 namespace qb {
@@ -111,7 +112,7 @@ void BrowseMode::Act(std::uint8_t key, bool extended) {
     case 247: return app_.tags.TagAllBrowse(1);
     case 245: return app_.tags.TagAllBrowse(0);
     case 191: return app_.notepad.OpenNotePad();
-    case 187:  // help: not available yet
+    case 187: GeneralHelp(app_); return app_.kit.CloseWindow();
     default: return;
   }
 }
