@@ -3,6 +3,7 @@
 #include <string>
 
 #include "app/application.h"
+#include "app/help_screens.h"
 
 namespace qb {
 
@@ -35,8 +36,9 @@ void SearchMode::HandleSearchKey() {
     }
   }
   switch (key) {
-    case 187:  // help: not available yet
-      return;
+    case 187:
+      GeneralHelp(app_);
+      return app_.kit.CloseWindow();
     case 200: case 201: case 128:
       st.CurrentRecord = store.PrevInList(st.SearchList);
       if (st.CurrentRecord == 0) st.CurrentRecord = store.FirstInList(st.SearchList);
@@ -63,7 +65,8 @@ void SearchMode::HandleSearchKey() {
     case 159:
       return Notice(10, 70, "You are already in Search Mode!",
                     "To perform another Search, first return to Browse Mode");
-    case 191:  // note pad: not available yet
+    case 191:
+      return app_.notepad.OpenNotePad();
     default:
       return;
   }
