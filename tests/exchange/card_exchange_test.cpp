@@ -1,0 +1,680 @@
+// Export and import on a bare application over hand-made card files: the files written and
+// read byte by byte, the cards stored, and what the screens show on the way.
+#include "exchange/card_exchange.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/application.h"
+#include "app/card_indexes.h"
+#include "exchange/card_file_fixture.h"
+#include "platform/program_end.h"
+#include "screen/headless_terminal.h"
+#include "screen/screen_kit.h"
+#include "support/temp_dir.h"
+
+namespace qb {
+namespace {
+
+namespace fs = std::filesystem;
+using test::Card;
+using test::FileBytes;
+using test::Members;
+using test::WriteBytes;
+
+std::string M(const Card& c) { return Members(test::MakeCard(c)); }
+
+constexpr std::uint8_t kEnter = 13, kEsc = 27, kBackspace = 8, kDown = 208, kEnd = 207, kRightButton = 132;
+
+const ColourScheme kColours = SchemeFor(true);
+
+// Three cards: record 1 ADAMS (tagged), 2 CLARK, 3 BAKER (tagged).
+const std::vector<Card> kThree{
+    {"ADAMS", "ANN", "ACME, INC.", "1 MAIN ST", "", "ZURICH", "NY", "123456789", "2125551234", "SAYS \"HI\"", "", "",
+     "A", true},
+    {"CLARK", "CAL", "", "", "", "BOSTON", "MA", "02110", "", "", "", "", "", false},
+    {"BAKER", "BEA", "BOLT CO", "9 ELM", "SUITE 2", "MIAMI", "FL", "33101", "305", "N1", "N2", "N3", "B", true},
+};
+const std::string kAdamsLine =
+    R"("ADAMS","ANN","ACME, INC.","1 MAIN ST","","ZURICH","NY","12345-6789","(212)555-1234","SAYS "HI"","","","A")"
+    "\r\n";
+const std::string kClarkLine = R"("CLARK","CAL","","","","BOSTON","MA","02110","","","","","")" "\r\n";
+const std::string kBakerLine = R"("BAKER","BEA","BOLT CO","9 ELM","SUITE 2","MIAMI","FL","33101","(305)-","N1","N2","N3","B")" "\r\n";
+
+class ExchangeTest : public testing::Test {
+ public:
+  ExchangeTest() : kit_(term_), app_(kit_) {
+    app_.store.SetMaxOpenFiles(4);
+    app_.ChooseColourScheme();
+    app_.cards.SetInputOptions();  // as at start-up
+    term_.SetPresentHook([this](const CellBuffer& cells) {
+      std::vector<std::string> lines;
+      for (int y = 1; y <= 25; ++y) lines.push_back(HeadlessTerminal::LineOf(cells, y));
+      screens_.push_back(std::move(lines));
+      if (also_) also_(cells);
+    });
+  }
+
+  // As the Utilities menu runs them: the call, then the buffers written and every file closed.
+  void Export() {
+    app_.exchange.ExportCards();
+    Close();
+  }
+  bool Import() {
+    const bool rebuild = app_.exchange.ImportCards();
+    Close();
+    return rebuild;
+  }
+  void Close() {
+    app_.store.FlushAllBuffers();
+    app_.store.CloseAllFiles();
+  }
+
+  // Export keys: scope key, order (entries down from Last Name), the file name as preset.
+  void ExportKeys(char scope, int order_downs) {
+    term_.Key(static_cast<std::uint8_t>(scope));
+    for (int i = 0; i < order_downs; ++i) term_.Ext(kDown);
+    term_.Key(kEnter);
+  }
+  void AcceptNameAndNotice() { term_.Key(kEnter).Key(' '); }
+
+  // Import keys. Each question starts by emptying the type-ahead, so a pause stands before each.
+  void ImportName(const std::string& name) { term_.Wait(1).Text(name).Key(kEnter); }
+  void Choose(int entry) {
+    term_.Wait(1);
+    for (int i = 1; i < entry; ++i) term_.Ext(kDown);
+    term_.Key(kEnter);
+  }
+  void StartConversion() { term_.Wait(1).Ext(kEnd).Key(kEnter); }
+  void MapAllThirteen() {
+    for (int e = 1; e <= 13; ++e) Choose(e);
+  }
+
+  // True when some presented screen held the text at (x, y).
+  bool Shown(int x, int y, std::string_view text) const {
+    for (const auto& s : screens_)
+      if (s[static_cast<std::size_t>(y - 1)].compare(static_cast<std::size_t>(x - 1), text.size(), text) == 0)
+        return true;
+    return false;
+  }
+  bool ShownCentred(int y, std::string_view text) const { return Shown(40 - static_cast<int>(text.size()) / 2, y, text); }
+  bool ShownAnywhere(std::string_view text) const {
+    for (const auto& s : screens_)
+      for (const auto& l : s)
+        if (l.find(text) != std::string::npos) return true;
+    return false;
+  }
+
+  // The card files written anew between runs: the pages the store keeps of the old ones go.
+  void NewCardFile(const std::vector<Card>& cards) {
+    app_.store.DropFileBuffers("card.dat");
+    for (const CardIndexInfo& info : kCardIndexes) app_.store.DropFileBuffers(info.file);
+    test::WriteCardFile(cards);
+  }
+
+  std::vector<std::string> StoredMembers() const {
+    std::vector<std::string> v;
+    for (auto& [r, c] : Stored()) v.push_back(Members(c));
+    return v;
+  }
+  static std::vector<std::pair<RecordNumber, CardRecord>> Stored() {
+    RecordStore store;
+    RecordList all;
+    store.ListDataRecords("card.dat", all);
+    std::vector<std::pair<RecordNumber, CardRecord>> cards;
+    for (RecordNumber r = store.FirstInList(all); r != 0; r = store.NextInList(all)) {
+      CardRecord c;
+      store.GetDataRecord("card.dat", r, c);
+      cards.emplace_back(r, c);
+    }
+    store.DestroyList(all);
+    return cards;
+  }
+
+  TempDir dir_;
+  HeadlessTerminal term_;
+  ScreenKit kit_;
+  Application app_;
+  std::vector<std::vector<std::string>> screens_;  // every screen presented, as lines
+  std::function<void(const CellBuffer&)> also_;    // a test's own look at each screen
+};
+
+// ---- Export ----
+
+TEST_F(ExchangeTest, ExportsAllCardsInLastNameOrderToTheDefaultName) {
+  test::WriteCardFile(kThree);
+  ExportKeys('A', 0);
+  AcceptNameAndNotice();
+  term_.Key(' ');  // Export Complete
+  Export();
+  EXPECT_EQ(FileBytes("QDRDATA.TXT"), kAdamsLine + kBakerLine + kClarkLine);
+  EXPECT_TRUE(term_.ScriptDone());
+  // The buffer keeps the last card exported, as written.
+  EXPECT_EQ(app_.exchange.ExchangeCard().LastName.str(), "CLARK");
+  // The card on display is never touched.
+  EXPECT_EQ(Members(app_.state.CurrentCard), Members(CardRecord{}));
+}
+
+TEST_F(ExchangeTest, ExportsTheTaggedCardsOrAllInEachOfTheSevenOrders) {
+  // Each card leads in another order: every member that an order sorts by differs.
+  const std::vector<Card> cards{
+      {"A", "", "C3", "", "", "CITY2", "S3", "Z1", "", "N2", "", "", "3", true},
+      {"B", "", "C1", "", "", "CITY3", "S2", "Z3", "", "N1", "", "", "2", false},
+      {"C", "", "C2", "", "", "CITY1", "S1", "Z2", "", "N3", "", "", "1", true},
+  };
+  struct Case {
+    char scope;
+    int downs;
+    std::string lasts;
+  } cases[] = {
+      {'A', 0, "ABC"}, {'A', 1, "BCA"}, {'A', 2, "CAB"}, {'A', 3, "CBA"}, {'A', 4, "ACB"},
+      {'A', 5, "CBA"}, {'A', 6, "BAC"}, {'t', 0, "AC"},  {'T', 2, "CA"},  {'a', 6, "BAC"},
+  };
+  test::WriteCardFile(cards);
+  for (const Case& c : cases) {
+    ExportKeys(c.scope, c.downs);
+    term_.Key(kEnter).Key(' ');
+    if (fs::exists("QDRDATA.TXT")) term_.Key('Y');  // the overwrite question
+    term_.Key(' ');
+    Export();
+    std::string lasts;
+    const std::string bytes = FileBytes("QDRDATA.TXT");
+    for (std::size_t at = 0; at < bytes.size(); at = bytes.find('\n', at) + 1) lasts += bytes[at + 1];
+    EXPECT_EQ(lasts, c.lasts) << c.scope << " " << c.downs;
+  }
+  EXPECT_TRUE(term_.ScriptDone());
+}
+
+TEST_F(ExchangeTest, EnterOnTheScopeBarTakesTheHighlightedWord) {
+  test::WriteCardFile(kThree);
+  term_.Ext(205).Key(kEnter).Key(kEnter);  // Right to Tagged, Enter; Last Name order
+  AcceptNameAndNotice();
+  term_.Key(' ');
+  Export();
+  EXPECT_EQ(FileBytes("QDRDATA.TXT"), kAdamsLine + kBakerLine);
+}
+
+TEST_F(ExchangeTest, NoTaggedCardShowsTheNoticeAfterTheOrderAndAsksForNoFile) {
+  std::vector<Card> untagged = kThree;
+  for (Card& c : untagged) c.tagged = false;
+  test::WriteCardFile(untagged);
+  ExportKeys('T', 2);
+  term_.Key(' ');  // ends the notice
+  Export();
+  EXPECT_TRUE(term_.ScriptDone());
+  EXPECT_TRUE(Shown(28, 10, "Sort in Order by :"));
+  EXPECT_TRUE(ShownCentred(11, "There are no Cards to Export!"));
+  EXPECT_TRUE(ShownCentred(13, "Press any key to continue."));
+  EXPECT_FALSE(ShownAnywhere("Enter the File Name"));
+  EXPECT_FALSE(fs::exists("QDRDATA.TXT"));
+  EXPECT_EQ(app_.exchange.ExchangeCard(), CardRecord{});  // zeros, not the last card read
+}
+
+TEST_F(ExchangeTest, TheNoCardsNoticeGoesAfterTenSecondsWithoutAKey) {
+  test::WriteCardFile({});
+  ExportKeys('A', 0);
+  term_.Wait(10000).Key('X');  // the key is left for whoever reads next
+  Export();
+  EXPECT_TRUE(ShownCentred(11, "There are no Cards to Export!"));
+  EXPECT_FALSE(term_.ScriptDone());
+}
+
+TEST_F(ExchangeTest, ExportShowsItsPromptsAndNoticesInTheirColours) {
+  test::WriteCardFile(kThree);
+  std::vector<std::pair<std::string, std::uint8_t>> seen;  // text of interest, attribute under it
+  also_ = [&](const CellBuffer& cells) {
+    struct Probe {
+      int x, y;
+      std::string text;
+    };
+    for (const Probe& p : {Probe{40 - 10, 12, "Please Wait a Moment."}, Probe{23, 12, "Export : "},
+                           Probe{40 - 7, 12, "Locating Cards"}, Probe{23, 15, "* Press ESC to Abort *"},
+                           Probe{28, 10, "Sort in Order by :   "}, Probe{40 - 6, 12, "Sorting Cards"},
+                           Probe{12, 12, "Enter the File Name: "}, Probe{40 - 7, 11, "Writing to File"},
+                           Probe{40 - 5, 13, "Please Wait"}, Probe{40 - 7, 11, "Export Complete"}}) {
+      if (HeadlessTerminal::LineOf(cells, p.y).compare(static_cast<std::size_t>(p.x - 1), p.text.size(), p.text) == 0)
+        if (seen.empty() || seen.back().first != p.text) seen.emplace_back(p.text, cells.at(p.x, p.y).attr);
+    }
+  };
+  ExportKeys('A', 0);
+  AcceptNameAndNotice();
+  term_.Key(' ');
+  Export();
+  const std::uint8_t message = MakeAttr(kColours.MessageText, kColours.MessageBack);
+  const std::uint8_t prompt = MakeAttr(kColours.PromptText, kColours.PromptBack);
+  const std::vector<std::pair<std::string, std::uint8_t>> expected{
+      {"Please Wait a Moment.", message}, {"Export : ", prompt},           {"Locating Cards", message},
+      {"* Press ESC to Abort *", prompt}, {"Sorting Cards", message},      {"Enter the File Name: ", prompt},
+      {"Writing to File", message},       {"Export Complete", message},
+  };
+  // "Please Wait" under "Writing to File" is seen with it; keep the sequence of first sightings.
+  std::vector<std::pair<std::string, std::uint8_t>> firsts;
+  for (auto& s : seen)
+    if (s.first != "Please Wait" && s.first != "Sort in Order by :   ") firsts.push_back(s);
+  EXPECT_EQ(firsts, expected);
+  EXPECT_TRUE(ShownAnywhere("QDRDATA.TXT"));  // the preset shows in capitals
+  EXPECT_TRUE(Shown(12, 12, "Enter the File Name: QDRDATA.TXT"));
+}
+
+TEST_F(ExchangeTest, SpacesAreRemovedFromTheTypedName) {
+  test::WriteCardFile(kThree);
+  ExportKeys('A', 0);
+  for (int i = 0; i < 11; ++i) term_.Key(kBackspace);
+  term_.Text("my list.txt").Key(kEnter).Key(' ').Key(' ');
+  Export();
+  EXPECT_EQ(FileBytes("MYLIST.TXT"), kAdamsLine + kBakerLine + kClarkLine);
+  EXPECT_FALSE(fs::exists("MY LIST.TXT"));
+}
+
+TEST_F(ExchangeTest, EveryCancelEndsTheExportWithoutWriting) {
+  test::WriteCardFile(kThree);
+  WriteBytes("QDRDATA.TXT", "old");
+  struct Case {
+    const char* what;
+    std::function<void(HeadlessTerminal&)> keys;
+  } cases[] = {
+      {"Esc at the scope", [](HeadlessTerminal& t) { t.Key(kEsc); }},
+      {"right button at the scope", [](HeadlessTerminal& t) { t.Ext(kRightButton); }},
+      {"Esc at the order", [](HeadlessTerminal& t) { t.Key('A').Ext(kDown).Key(kEsc); }},
+      {"right button at the order", [](HeadlessTerminal& t) { t.Key('A').Ext(kRightButton); }},
+      {"Esc at the name", [](HeadlessTerminal& t) { t.Key('A').Key(kEnter).Key(kEsc); }},
+      {"Esc at the notice", [](HeadlessTerminal& t) { t.Key('A').Key(kEnter).Key(kEnter).Key(kEsc); }},
+      {"No to overwrite", [](HeadlessTerminal& t) { t.Key('A').Key(kEnter).Key(kEnter).Key(' ').Key('n'); }},
+      {"Enter on No", [](HeadlessTerminal& t) { t.Key('A').Key(kEnter).Key(kEnter).Key(' ').Key(kEnter); }},
+      {"Esc at overwrite", [](HeadlessTerminal& t) { t.Key('A').Key(kEnter).Key(kEnter).Key(' ').Key(kEsc); }},
+  };
+  for (const Case& c : cases) {
+    c.keys(term_);
+    Export();
+    EXPECT_TRUE(term_.ScriptDone()) << c.what;
+    EXPECT_EQ(FileBytes("QDRDATA.TXT"), "old") << c.what;
+    EXPECT_EQ(kit_.OpenWindowCount(), 0) << c.what;
+  }
+  // No list was left with an overflow file, and only the card files are in the folder.
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(".")) names.push_back(e.path().filename().string());
+  EXPECT_EQ(names.size(), 13u);
+}
+
+TEST_F(ExchangeTest, OverwritesAnExistingFileWhenTheAnswerIsYes) {
+  test::WriteCardFile(kThree);
+  WriteBytes("QDRDATA.TXT", std::string(1000, 'x'));
+  ExportKeys('T', 0);
+  AcceptNameAndNotice();
+  term_.Key('y').Key(' ');
+  Export();
+  EXPECT_EQ(FileBytes("QDRDATA.TXT"), kAdamsLine + kBakerLine);
+}
+
+TEST_F(ExchangeTest, ExportsMoreCardsThanAListPageHoldsInOrder) {
+  std::vector<Card> many;
+  for (int i = 599; i >= 0; --i) {
+    char name[8];
+    std::snprintf(name, sizeof name, "N%04d", i);
+    many.push_back(Card{.last = name, .city = std::to_string(i % 7), .tagged = i % 3 == 0});
+  }
+  test::WriteCardFile(many);
+  ExportKeys('T', 0);
+  AcceptNameAndNotice();
+  term_.Key(' ');
+  Export();
+  std::string expected;
+  for (int i = 0; i < 600; i += 3) {
+    char line[80];
+    std::snprintf(line, sizeof line, "\"N%04d\",\"\",\"\",\"\",\"\",\"%d\",\"\",\"\",\"\",\"\",\"\",\"\",\"\"\r\n", i,
+                  i % 7);
+    expected += line;
+  }
+  EXPECT_EQ(FileBytes("QDRDATA.TXT"), expected);
+  EXPECT_EQ(std::distance(fs::directory_iterator("."), fs::directory_iterator{}), 13);  // no list file left
+}
+
+TEST_F(ExchangeTest, AFailedWriteEndsTheProgram) {
+  test::WriteCardFile(std::vector<Card>(40, kThree[0]));  // more than the file's buffer holds
+  fs::create_symlink("/dev/full", "FULL.TXT");
+  ExportKeys('A', 0);
+  for (int i = 0; i < 11; ++i) term_.Key(kBackspace);
+  term_.Text("FULL.TXT").Key(kEnter).Key(' ').Key('Y');
+  try {
+    app_.exchange.ExportCards();
+    FAIL() << "the export went on after a failed write";
+  } catch (const ProgramAbort& abort) {
+    EXPECT_EQ(abort.code, ENOSPC);
+  }
+  EXPECT_FALSE(ShownAnywhere("Export Complete"));
+}
+
+// ---- Import ----
+
+const std::string kFile3 =
+    R"("Smith, Jr.","John","Acme","1 Main","Apt 2","Springfield","IL","62701-1234","(217)555-1234","n1","n2","n3","x")"
+    "\r\n"
+    R"("Doe","Jane","","","","Boston","MA","02110","","","","","")"
+    "\r\n"
+    R"("Roe","Rick","Roe Co","","","Miami","FL","33101","305","","","","y")"
+    "\r\n";
+
+TEST_F(ExchangeTest, ImportsEveryLineIntoCardDatAndAsksForTheRebuild) {
+  test::WriteCardFile({kThree[1]});
+  const std::string before = FileBytes("card.dat");
+  WriteBytes("in.csv", kFile3);
+  ImportName("in.csv");
+  MapAllThirteen();
+  term_.Wait(1).Key(' ');  // the summary
+  EXPECT_TRUE(Import());
+  EXPECT_TRUE(term_.ScriptDone());
+  EXPECT_EQ(FileBytes("card.bak"), before);
+  const std::vector<std::string> expected{
+      Members(test::MakeCard(kThree[1])),
+      "SMITH, JR.|JOHN|ACME|1 MAIN|APT 2|SPRINGFIELD|IL|627011234|2175551234|N1|N2|N3|X|0",
+      "DOE|JANE||||BOSTON|MA|02110||||||0",
+      "ROE|RICK|ROE CO|||MIAMI|FL|33101|305||||Y|0",
+  };
+  EXPECT_EQ(StoredMembers(), expected);
+  EXPECT_TRUE(ShownCentred(9, "Your data has been converted."));
+  EXPECT_TRUE(ShownCentred(10, " 3 records were processed."));
+  EXPECT_TRUE(ShownCentred(11, " There are 4 records in your data file"));
+  EXPECT_TRUE(ShownCentred(13, "press any key to continue"));
+  EXPECT_TRUE(ShownCentred(11, "Please Wait"));
+  EXPECT_TRUE(ShownCentred(13, "Writing Data to File"));
+  EXPECT_TRUE(ShownCentred(12, "Creating Backup file"));
+  EXPECT_EQ(kit_.OpenWindowCount(), 0);
+  EXPECT_EQ(app_.exchange.FieldMap()[13], 13);
+  // Only card.dat took the cards; the indexes wait for the rebuild.
+  RecordStore store;
+  RecordList keyed;
+  store.ScanIndex("lname.ndx", {}, 0, keyed);
+  EXPECT_EQ(store.ListSize(keyed), 1);
+  store.DestroyList(keyed);
+}
+
+TEST_F(ExchangeTest, StoredRecordsHoldTheFieldsOnlyAndNoTag) {
+  test::WriteCardFile({});
+  WriteBytes("in.csv", "\"Ann\",\"x\"\r\n\"Bo\",\"y\"\r\n");
+  ImportName("in.csv");
+  Choose(2);   // position 1: first name
+  Choose(13);  // position 2: code
+  StartConversion();
+  term_.Wait(1).Key(' ');
+  EXPECT_TRUE(Import());
+  // card.dat bytes of record 2: the emptied members keep what the line before left past
+  // their lengths; nothing else was written.
+  const auto cards = Stored();
+  ASSERT_EQ(cards.size(), 2u);
+  CardRecord expected;
+  expected.FirstName.assign("BO");
+  expected.FirstName.bytes[3] = 'N';  // "ANN" was there before
+  expected.Code.assign("Y");
+  EXPECT_EQ(cards[1].second.ToBytes(), expected.ToBytes());
+  EXPECT_EQ(cards[0].second.TagMark, 0);
+}
+
+TEST_F(ExchangeTest, MappingChoosesWhatEachPositionHolds) {
+  WriteBytes("in.csv", R"("Smith, Jr.","skip me","Boston","extra")" "\r\n");
+  struct Case {
+    const char* what;
+    std::vector<int> entries;  // chosen per position; 15 ends the mapping
+    std::string members;
+  } cases[] = {
+      {"Not found skips a position", {1, 14, 6, 15}, M({.last = "SMITH, JR.", .city = "BOSTON"})},
+      {"Start Conversion at once", {15}, M({})},
+      {"Later fields stay unread", {2, 15}, M({.first = "SMITH, JR."})},
+      {"Choices in any order", {3, 10, 12, 14, 15}, M({.company = "SMITH, JR.", .note1 = "SKIP ME", .note3 = "BOSTON"})},
+  };
+  for (const Case& c : cases) {
+    NewCardFile({});
+    ImportName("in.csv");
+    for (int e : c.entries) Choose(e);
+    term_.Wait(1).Key(' ');
+    EXPECT_TRUE(Import()) << c.what;
+    EXPECT_EQ(StoredMembers(), std::vector<std::string>{c.members}) << c.what;
+    EXPECT_TRUE(term_.ScriptDone()) << c.what;
+  }
+}
+
+TEST_F(ExchangeTest, TheMappingScreenAsksForEachPosition) {
+  test::WriteCardFile({});
+  WriteBytes("in.csv", "\"a\"\r\n");
+  std::vector<CellBuffer> questions;
+  also_ = [&](const CellBuffer& cells) {
+    if (HeadlessTerminal::LineOf(cells, 9).find("What is Field #") != std::string::npos) questions.push_back(cells);
+  };
+  ImportName("in.csv");
+  for (int k = 1; k <= 13; ++k) Choose(14);
+  term_.Wait(1).Key(' ');
+  Import();
+  ASSERT_FALSE(questions.empty());
+  const CellBuffer& first = questions.front();
+  const CellBuffer& last = questions.back();
+  EXPECT_EQ(HeadlessTerminal::LineOf(first, 9).substr(6, 18), "What is Field # 1 ");
+  EXPECT_EQ(HeadlessTerminal::LineOf(last, 9).substr(6, 19), "What is Field # 13 ");
+  EXPECT_EQ(HeadlessTerminal::LineOf(first, 10).substr(6, 19), "of the Import File?");
+  EXPECT_EQ(first.at(7, 9).attr, MakeAttr(kColours.PromptText, kColours.PromptBack));
+  EXPECT_EQ(HeadlessTerminal::LineOf(first, 4).substr(40 - 5 - 1, 11), "Data Import");
+  EXPECT_EQ(first.at(35, 4).attr, MakeAttr(kColours.ListingText, kColours.ListingBack));
+  const std::string l9 = HeadlessTerminal::LineOf(first, 9), l12 = HeadlessTerminal::LineOf(first, 12);
+  EXPECT_NE(l9.find("highlight your selection"), std::string::npos);
+  EXPECT_NE(HeadlessTerminal::LineOf(first, 10).find("and press enter"), std::string::npos);
+  EXPECT_NE(l12.find("press \"Esc\" to cancel"), std::string::npos);
+  EXPECT_NE(HeadlessTerminal::LineOf(first, 13).find("program"), std::string::npos);
+  // The pick list: 15 rows from line 5, the import's highlight, entry 1 current.
+  EXPECT_EQ(first.at(28, 5).ch, 218);  // single frame, box of 23 columns centred
+  EXPECT_EQ(first.at(50, 21).ch, 217);
+  EXPECT_NE(HeadlessTerminal::LineOf(first, 6).find("Last Name"), std::string::npos);
+  EXPECT_NE(HeadlessTerminal::LineOf(first, 20).find("Start Conversion"), std::string::npos);
+  EXPECT_EQ((first.at(30, 6).attr >> 4) & 7, 5);
+  // The background window in listing colours.
+  EXPECT_EQ(first.at(4, 3).attr, MakeAttr(kColours.ListingText, kColours.ListingBack));
+}
+
+TEST_F(ExchangeTest, ConversionShowsEachStoredCard) {
+  test::WriteCardFile({});
+  WriteBytes("in.csv", kFile3);
+  CellBuffer last_shown;
+  int cards_shown = 0;
+  also_ = [&](const CellBuffer& cells) {
+    if (cells.at(15, 4).ch == 201 && cells.at(65, 23).ch == 188) {  // the conversion window is up
+      last_shown = cells;
+      ++cards_shown;
+    }
+  };
+  ImportName("in.csv");
+  MapAllThirteen();
+  term_.Wait(1).Key(' ');
+  Import();
+  // Opened, then one screen per card.
+  EXPECT_EQ(cards_shown, 4);
+  // Three cards of eight lines: the sixteen lines of the region scrolled to show the last 15
+  // written, then the empty line the last line end made.
+  auto region = [&](int y) {
+    std::string l = HeadlessTerminal::LineOf(last_shown, y).substr(16, 47);
+    return l.substr(0, l.find_last_not_of(' ') + 1);
+  };
+  const std::vector<std::string> expected{
+      "Address :",  "City,St.:BOSTON, MA  02110", "Notes 1 :", "Notes 2 :", "Notes 3 :", "Phone   :   Code:", "",
+      "Name    :ROE, RICK ROE CO", "Address :", "City,St.:MIAMI, FL  33101", "Notes 1 :", "Notes 2 :", "Notes 3 :",
+      "Phone   :(305)-   Code: Y", "", ""};
+  for (int y = 5; y <= 20; ++y) EXPECT_EQ(region(y), expected[static_cast<std::size_t>(y - 5)]) << "line " << y;
+  // Columns 16 and 64 inside the frame are left alone.
+  EXPECT_EQ(last_shown.at(16, 5).ch, ' ');
+  EXPECT_EQ(last_shown.at(17, 5).attr, MakeAttr(kColours.ListingText, kColours.ListingBack));
+  EXPECT_EQ(last_shown.at(15, 4).ch, 201);  // the conversion window's frame
+}
+
+TEST_F(ExchangeTest, ALineShortOfTheMappedFieldsStopsTheImport) {
+  test::WriteCardFile({kThree[1]});
+  WriteBytes("in.csv", "\"a\",\"b\"\r\n\"c\",\"d\"\r\n\"e\"\r\n\"f\",\"g\"\r\n");
+  ImportName("in.csv");
+  Choose(1);
+  Choose(2);
+  StartConversion();
+  term_.Key(' ');  // ends the notice
+  // Two cards were stored before the stop: the rebuild puts them in the indexes.
+  EXPECT_TRUE(Import());
+  EXPECT_TRUE(term_.ScriptDone());
+  EXPECT_EQ(StoredMembers().size(), 3u);
+  EXPECT_EQ(StoredMembers()[2], M({.last = "C", .first = "D"}));
+  EXPECT_TRUE(ShownCentred(11, "You chose more fields than are in the import file!"));
+  EXPECT_TRUE(ShownCentred(13, "Aborting Import Procedure"));
+  EXPECT_FALSE(ShownAnywhere("Your data has been converted."));
+  EXPECT_EQ(kit_.OpenWindowCount(), 0);
+  const std::vector<HeadlessTerminal::ToneRecord> two_beeps{{800, 150}, {600, 100}, {800, 150}, {600, 100}};
+  EXPECT_EQ(term_.tones(), two_beeps);
+}
+
+TEST_F(ExchangeTest, AShortFirstLineOrAnEmptyLineStoresNothing) {
+  struct Case {
+    std::string file;
+    int mapped;
+  } cases[] = {{"\"a\"\r\n", 2}, {"\"a\",\"b\"\r\n\r\n\"c\",\"d\"\r\n", 1}, {"\"" + std::string(300, 'x') + "\"\r\n", 1}};
+  for (const Case& c : cases) {
+    NewCardFile({});
+    WriteBytes("in.csv", c.file);
+    ImportName("in.csv");
+    for (int e = 1; e <= c.mapped; ++e) Choose(e);
+    StartConversion();
+    term_.Wait(10000);  // the notice goes by itself
+    const bool rebuild = Import();
+    EXPECT_TRUE(term_.ScriptDone());
+    if (c.file.find("\r\n\r\n") != std::string::npos) {
+      EXPECT_EQ(StoredMembers().size(), 1u);  // the line before the empty one
+      EXPECT_TRUE(rebuild);
+    } else {
+      EXPECT_TRUE(StoredMembers().empty()) << c.file.substr(0, 20);
+      EXPECT_FALSE(rebuild);
+    }
+  }
+}
+
+TEST_F(ExchangeTest, ImportsThatEndEarlyStoreNothingAndAskForNoRebuild) {
+  struct Case {
+    const char* what;
+    std::string file;  // empty: no file
+    std::function<void(ExchangeTest&)> keys;
+    int x, y;
+    std::string text;  // shown
+    bool backup;
+  } cases[] = {
+      {"Esc at the name", "", [](ExchangeTest& t) { t.term_.Wait(1).Text("in.csv").Key(kEsc); }, 12, 12,
+       "Enter file to Import: in.csv", false},
+      {"right button at the name", "", [](ExchangeTest& t) { t.term_.Wait(1).Ext(kRightButton); }, 12, 12,
+       "Enter file to Import: ", false},
+      {"missing file", "", [](ExchangeTest& t) { t.ImportName("none.csv"); t.term_.Key(' '); }, 40 - 11, 11,
+       "That file is not found!", false},
+      {"empty file", "\x1A", [](ExchangeTest& t) { t.ImportName("in.csv"); t.term_.Key(' '); }, 40 - 23, 11,
+       "The import file is not a Comma Delimited file!", false},
+      {"no quotes", "a,b,c\r\n", [](ExchangeTest& t) { t.ImportName("in.csv"); t.term_.Wait(10000); }, 40 - 12, 13,
+       "Aborting Import procedure", false},
+      {"Program Canceled", "\"a\"\r\n", [](ExchangeTest& t) { t.ImportName("in.csv"); t.Choose(1); t.term_.Wait(1).Key(kEsc).Key(' '); },
+       40 - 8, 11, "Program Canceled", true},
+      {"right button at the pick list", "\"a\"\r\n", [](ExchangeTest& t) { t.ImportName("in.csv"); t.term_.Wait(1).Ext(kRightButton).Key(' '); },
+       40 - 11, 13, "press any key to return", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove("card.bak");
+    fs::remove("in.csv");
+    NewCardFile({kThree[0]});
+    const std::string before = FileBytes("card.dat");
+    if (!c.file.empty()) WriteBytes("in.csv", c.file == "\x1A" ? "" : c.file);
+    screens_.clear();
+    c.keys(*this);
+    EXPECT_FALSE(Import());
+    EXPECT_TRUE(term_.ScriptDone());
+    EXPECT_TRUE(Shown(c.x, c.y, c.text));
+    EXPECT_EQ(FileBytes("card.dat"), before);
+    EXPECT_EQ(fs::exists("card.bak"), c.backup);
+    EXPECT_EQ(kit_.OpenWindowCount(), 0);
+  }
+}
+
+TEST_F(ExchangeTest, AFirstLineThatEndsWithAQuotePasses) {
+  test::WriteCardFile({});
+  WriteBytes("in.csv", "Name,\"x\"\r\n");
+  ImportName("in.csv");
+  StartConversion();
+  term_.Wait(1).Key(' ');
+  EXPECT_TRUE(Import());
+  EXPECT_EQ(StoredMembers(), std::vector<std::string>{M({})});
+}
+
+TEST_F(ExchangeTest, AFailedBackupHaltsTheProgram) {
+  test::WriteCardFile({kThree[0]});
+  fs::create_directory("card.bak");
+  WriteBytes("in.csv", kFile3);
+  ImportName("in.csv");
+  try {
+    app_.exchange.ImportCards();
+    FAIL() << "the import went on without its backup";
+  } catch (const ProgramAbort&) {
+  }
+  EXPECT_TRUE(ShownCentred(11, "*** Backup failed ***"));
+  EXPECT_TRUE(ShownCentred(13, "Halting program!"));
+  EXPECT_EQ(term_.tones().size(), 6u);  // three beeps of two tones
+  EXPECT_EQ(Stored().size(), 1u);
+}
+
+TEST_F(ExchangeTest, AMissingCardFileIsCreatedWithoutABackup) {
+  WriteBytes("in.csv", kFile3);
+  ImportName("in.csv");
+  Choose(1);
+  StartConversion();
+  term_.Wait(1).Key(' ');
+  EXPECT_TRUE(Import());
+  EXPECT_FALSE(fs::exists("card.bak"));
+  EXPECT_EQ(StoredMembers(), (std::vector<std::string>{M({.last = "SMITH, JR."}), M({.last = "DOE"}), M({.last = "ROE"})}));
+  EXPECT_TRUE(ShownCentred(11, " There are 3 records in your data file"));
+}
+
+TEST_F(ExchangeTest, ExportedCardsComeBackInCapitalsWithoutTheirPunctuation) {
+  const std::vector<Card> cards{
+      {"o'neil", "ann", "a, b & c", "1 main", "", "rome", "ny", "123456789", "2125551234", "x", "y", "z", "q", true},
+      {"EMPTY"},
+  };
+  test::WriteCardFile(cards);
+  ExportKeys('A', 0);
+  AcceptNameAndNotice();
+  term_.Key(' ');
+  Export();
+  ImportName("QDRDATA.TXT");
+  MapAllThirteen();
+  term_.Wait(1).Key(' ');
+  EXPECT_TRUE(Import());
+  const auto stored = StoredMembers();
+  ASSERT_EQ(stored.size(), 4u);
+  EXPECT_EQ(stored[2], M({.last = "EMPTY"}));
+  EXPECT_EQ(stored[3], "O'NEIL|ANN|A, B & C|1 MAIN||ROME|NY|123456789|2125551234|X|Y|Z|Q|0");
+  EXPECT_TRUE(ShownCentred(10, " 2 records were processed."));
+}
+
+TEST_F(ExchangeTest, MonochromeScreenUsesPromptColoursBehindTheImport) {
+  term_.SetColour(false);
+  HeadlessTerminal mono(false);
+  ScreenKit kit(mono);
+  Application app(kit);
+  app.store.SetMaxOpenFiles(4);
+  app.ChooseColourScheme();
+  test::WriteCardFile({});
+  mono.Wait(1).Key(kEsc);
+  CellBuffer behind;
+  bool seen = false;
+  mono.SetPresentHook([&](const CellBuffer& cells) {
+    if (!seen && HeadlessTerminal::LineOf(cells, 12).find("Enter file to Import") != std::string::npos) {
+      behind = cells;
+      seen = true;
+    }
+  });
+  EXPECT_FALSE(app.exchange.ImportCards());
+  ASSERT_TRUE(seen);
+  const ColourScheme m = SchemeFor(false);
+  EXPECT_EQ(behind.at(5, 4).attr, MakeAttr(m.PromptText, m.PromptBack));
+  app.store.CloseAllFiles();
+}
+
+}  // namespace
+}  // namespace qb
