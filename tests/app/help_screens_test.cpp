@@ -167,7 +167,7 @@ TEST_F(HelpTest, F1AndF5InSearchModeKeepSearchModeGoing) {
                   CardText{"BO", "BAKER", "", "", "", "", "", "", "IL"},
                   CardText{"CY", "COLE", "", "", "", "", "", "", "OR"}});
   term_.Ext(kAltS).Key('d').Text("il").Key(13).Key('n');  // state search: ADAMS and BAKER
-  Screen before, help, after_help, after_pad;
+  Screen before, help, after_help, after_pad, after_drop;
   Capture(before);
   term_.Ext(kF1);
   Capture(help);
@@ -175,6 +175,8 @@ TEST_F(HelpTest, F1AndF5InSearchModeKeepSearchModeGoing) {
   Capture(after_help);
   term_.Ext(kF5).Text("from search").Ext(kF10);
   Capture(after_pad);
+  term_.Ext(kF5).Text("dropped").Key(kEsc);  // the Esc that ends the note pad does not end search mode
+  Capture(after_drop);
   std::string next, title;
   term_.Ext(kDown);
   term_.Then([&] {
@@ -188,6 +190,7 @@ TEST_F(HelpTest, F1AndF5InSearchModeKeepSearchModeGoing) {
   EXPECT_NE(help[3].find("******* General Help Screen *******"), std::string::npos);
   EXPECT_EQ(after_help, before);
   EXPECT_EQ(after_pad, before);
+  EXPECT_EQ(after_drop, before);
   EXPECT_EQ(next, "BAKER");
   EXPECT_NE(title.find("2 Matches."), std::string::npos);
 }

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/application.h"
@@ -80,6 +81,29 @@ class NotePadTest : public testing::Test {
   ScreenKit kit_;
   Application app_;
 };
+
+TEST(NotePadMonochrome, FieldsTakeTheMonochromeColoursOfTheCardForm) {
+  TempDir dir;
+  HeadlessTerminal term(false);
+  ScreenKit kit(term);
+  Application app(kit);
+  app.ChooseColourScheme();
+  app.files.CreateMissingFiles();
+  app.screen.DefineForms();
+  app.notepad.DefineForm();
+  app.forms.Activate_Table(1);
+  const ColourScheme& s = app.scheme();
+  std::pair<int, int> current, other;
+  term.Then([&] {
+    current = {term.Fg(10, 9), term.Bg(10, 9)};
+    other = {term.Fg(42, 20), term.Bg(42, 20)};
+  });
+  term.Key(27);
+  app.notepad.OpenNotePad();
+  EXPECT_EQ(current, (std::pair<int, int>{s.ListingText, s.ListingBack}));
+  EXPECT_EQ(other, (std::pair<int, int>{s.TitleText, s.TitleBack}));
+  EXPECT_EQ(s.TitleText, 15);  // the monochrome column of the scheme
+}
 
 TEST(NotePadRecordLayout, TwentyFourLinesOfThirtyOneBytes) {
   NotePadRecord r;
