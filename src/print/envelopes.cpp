@@ -9,6 +9,7 @@
 #include "print/output_cards.h"
 #include "print/output_destination.h"
 #include "print/prepare_printer.h"
+#include "print/text_region.h"
 
 namespace qb {
 
@@ -42,11 +43,8 @@ struct EnvelopeRun {
     if (with_return)
       for (int i = 0; i < 4; ++i)
         kit.PutText(13, 8 + i, s().MessageText, s().MessageBack, from[static_cast<std::size_t>(i)].view());
-    int y = 14;
-    for (const std::string& line : AddressLines(card, company)) {
-      if (y > 19) break;
-      kit.PutText(28, y++, s().MessageText, s().MessageBack, line.substr(0, 41));
-    }
+    TextRegion address(kit, 28, 14, 68, 19, s().MessageText, s().MessageBack);
+    for (const std::string& line : AddressLines(card, company)) address.WriteLine(line);
   }
 
   void ClearAddress() { app.kit.ClearArea(28, 14, 68, 19, s().MessageText, s().MessageBack); }

@@ -90,19 +90,14 @@ TEST_F(ReportsTest, AnEmptySelectionPrintsTheHeaderOnly) {
 
 // 55 card lines fill a compressed page; the 56th card opens the next page after its header.
 TEST_F(ReportsTest, CompressedPagesHoldFiftyFiveCards) {
-  for (int i = 1; i <= 56; ++i) {
-    char name[8];
-    std::snprintf(name, sizeof name, "N%02d", i);
-    Add({"", name, "", "", "", "", "", "", ""});
-  }
+  auto name = [](int i) { return std::string(i < 10 ? "N0" : "N") + std::to_string(i); };
+  for (int i = 1; i <= 56; ++i) Add({"", name(i), "", "", "", "", "", "", ""});
   ToPrinter("T");
   Run(7);
   const std::string title = std::string(67, ' ') + "T";  // centred on column 68
   std::string expected = "\x0F" + CrLf(CompressedHeader(title));
-  auto card = [](int i) {
-    char name[8];
-    std::snprintf(name, sizeof name, "N%02d", i);
-    return "* " + std::string(name) + "," + std::string(7, ' ') + "," + std::string(3, ' ') + "\r\n";
+  auto card = [&](int i) {
+    return "* " + name(i) + "," + std::string(7, ' ') + "," + std::string(3, ' ') + "\r\n";
   };
   for (int i = 1; i <= 55; ++i) expected += card(i);
   expected += "\f\x0F" + CrLf(CompressedHeader(title)) + card(56) + "\f\x12";
