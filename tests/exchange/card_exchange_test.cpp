@@ -334,6 +334,27 @@ TEST_F(ExchangeTest, ExportsMoreCardsThanAListPageHoldsInOrder) {
   EXPECT_EQ(std::distance(fs::directory_iterator("."), fs::directory_iterator{}), 13);  // no list file left
 }
 
+// With one page buffer every list and card page goes to and from its file while the lines are
+// written: the export file must stay open in the open-file table all the same.
+TEST_F(ExchangeTest, ExportsInFullWithTheSmallestPagePool) {
+  std::vector<Card> many;
+  for (int i = 599; i >= 0; --i) {
+    char name[8];
+    std::snprintf(name, sizeof name, "N%04d", i);
+    many.push_back(Card{.last = name, .tagged = i % 3 == 0});
+  }
+  test::WriteCardFile(many);
+  app_.store.SetMaxBufferPages(1);
+  ExportKeys('T', 0);
+  AcceptNameAndNotice();
+  term_.Key(' ');
+  Export();
+  const std::string bytes = FileBytes("QDRDATA.TXT");
+  ASSERT_EQ(bytes.size(), 200u * 45);
+  EXPECT_EQ(bytes.substr(0, 7), "\"N0000\"");
+  EXPECT_EQ(bytes.substr(199 * 45, 7), "\"N0597\"");
+}
+
 TEST_F(ExchangeTest, AFailedWriteEndsTheProgram) {
   test::WriteCardFile(std::vector<Card>(40, kThree[0]));  // more than the file's buffer holds
   fs::create_symlink("/dev/full", "FULL.TXT");
