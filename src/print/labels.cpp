@@ -149,18 +149,7 @@ void ShowShippingLabels(Application& app, std::int16_t copies, bool company,
 void RunLabels(Application& app, LabelSize size, ReturnAddress& return_address) {
   const ColourScheme& s = app.scheme();
   OutputCards cards(app.store);
-  PrintOutput output;
-  struct Closer {
-    Application& app;
-    PrintOutput& output;
-    ~Closer() {
-      try {
-        output.Close(app);
-      } catch (...) {
-        // Already ending through a fatal error.
-      }
-    }
-  } closer{app, output};
+  PrintOutput output(app);
 
   if (!SelectOutputCards(app, kLabelOrderWords, cards)) return;
 

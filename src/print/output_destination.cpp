@@ -55,7 +55,15 @@ bool AskOutputDestination(Application& app, OutputDestination& dest) {
   }
 }
 
-void PrintOutput::Close(Application& app) {
+PrintOutput::~PrintOutput() {
+  try {
+    Close();
+  } catch (...) {
+    // Already ending through a fatal error.
+  }
+}
+
+void PrintOutput::Close() {
   printer.Close();
   if (dest.code == kToFile && !dest.name.empty()) app.store.CloseFile(dest.name);
 }

@@ -32,6 +32,13 @@ void OpenCountWindow(Application& app, long count, const char* text);
 
 // The run's output: the printer port or the file, written through sink().
 struct PrintOutput {
+  explicit PrintOutput(Application& owner) : app(owner) {}
+  // Closed however the run ends.
+  ~PrintOutput();
+  PrintOutput(const PrintOutput&) = delete;
+  PrintOutput& operator=(const PrintOutput&) = delete;
+
+  Application& app;
   OutputDestination dest;
   PrinterPortOutput printer;
   TextFile file;
@@ -39,7 +46,7 @@ struct PrintOutput {
 
   OutputSink& sink() { return dest.code == kToPrinter ? static_cast<OutputSink&>(printer) : file_sink; }
   // Closes whatever the output name stands for.
-  void Close(Application& app);
+  void Close();
 };
 
 }  // namespace qb

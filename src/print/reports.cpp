@@ -203,18 +203,7 @@ void ShowFileCreated(Application& app) {
 void RunReport(Application& app, ReportKind kind) {
   const ColourScheme& s = app.scheme();
   OutputCards cards(app.store);
-  PrintOutput output;
-  struct Closer {
-    Application& app;
-    PrintOutput& output;
-    ~Closer() {
-      try {
-        output.Close(app);
-      } catch (...) {
-        // Already ending through a fatal error.
-      }
-    }
-  } closer{app, output};
+  PrintOutput output(app);
 
   if (!SelectOutputCards(app, kReportOrderWords, cards)) return;
 
@@ -243,7 +232,7 @@ void RunReport(Application& app, ReportKind kind) {
     ShowOutputError(app, dest.code == kToPrinter ? "**** Printer ERROR ****" : "Can't write to Disk!");
     return;
   }
-  output.Close(app);
+  output.Close();
   if (dest.code == kToFile) ShowFileCreated(app);
 }
 
