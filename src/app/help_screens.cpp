@@ -8,11 +8,6 @@ namespace {
 constexpr std::uint8_t kF1 = 187;
 constexpr std::uint8_t kF5 = 191;
 
-struct HelpLine {
-  int line;
-  const char* text;
-};
-
 // The arrows are the PC characters 24 (up), 25 (down), 26 (right) and 27 (left).
 constexpr HelpLine kGeneralHelp[] = {
     {5, "Ctrl + D .... Delete displayed Card"},
@@ -53,26 +48,20 @@ constexpr HelpLine kInputHelp[] = {
     {21, "      ......... Left button  - same as Enter"},
 };
 
-template <std::size_t N>
-void WriteHelpLines(ScreenKit& kit, int column, const HelpLine (&lines)[N]) {
-  for (const HelpLine& h : lines) kit.PutTextDefault(column, h.line, h.text);
-}
+}  // namespace
 
-// Shown over the card form; the key that closes it is not acted on.
-void InputScreenHelp(Application& app) {
+void ShowInputHelp(Application& app, std::string_view title, std::span<const HelpLine> lines) {
   ScreenKit& kit = app.kit;
   const ColourScheme& s = app.scheme();
   kit.OpenWindow(7, 3, 74, 22, s.MessageText, s.MessageBack, 7);
   kit.PlaceCursor(1, 1);
   kit.SetDefaultColours(s.MessageText, s.MessageBack);
-  kit.PutCentred(4, s.MessageText, s.MessageBack, "******* Input Screen Help *******");
-  WriteHelpLines(kit, 10, kInputHelp);
+  kit.PutCentred(4, s.MessageText, s.MessageBack, title);
+  for (const HelpLine& h : lines) kit.PutTextDefault(10, h.line, h.text);
   kit.ReadKeyCode();
   kit.SetDefaultColours(s.CardText, s.CardBack);
   kit.CloseWindow();
 }
-
-}  // namespace
 
 void GeneralHelp(Application& app) {
   ScreenKit& kit = app.kit;
@@ -80,7 +69,7 @@ void GeneralHelp(Application& app) {
   kit.OpenWindow(8, 2, 74, 23, s.MessageText, s.MessageBack, 7);
   kit.SetDefaultColours(s.MessageText, s.MessageBack);
   kit.PutCentred(3, s.MessageText, s.MessageBack, "******* General Help Screen *******");
-  WriteHelpLines(kit, 11, kGeneralHelp);
+  for (const HelpLine& h : kGeneralHelp) kit.PutTextDefault(11, h.line, h.text);
   kit.ReadKeyCode();
   kit.SetDefaultColours(s.CardText, s.CardBack);
 }
@@ -94,7 +83,7 @@ void InputHelpHook(Application& app, std::uint8_t& key, int& /*field*/, int& /*r
   switch (key) {
     case kF1:
       key = 0;
-      InputScreenHelp(app);
+      ShowInputHelp(app, "******* Input Screen Help *******", kInputHelp);
       return;
     case kF5:
       app.notepad.OpenNotePad();

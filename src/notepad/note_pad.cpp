@@ -3,6 +3,7 @@
 #include <string>
 
 #include "app/application.h"
+#include "app/help_screens.h"
 #include "app/owned_list.h"
 
 namespace qb {
@@ -10,11 +11,6 @@ namespace {
 
 constexpr std::uint8_t kF1 = 187;
 constexpr std::uint8_t kF10 = 196;
-
-struct HelpLine {
-  int line;
-  const char* text;
-};
 
 // The arrows are the PC characters 24 (up), 25 (down), 26 (right) and 27 (left).
 constexpr HelpLine kNotePadHelp[] = {
@@ -117,17 +113,8 @@ void NotePad::OpenNotePad() {
 
 void NotePad::NotePadHelpHook(std::uint8_t& key, int& /*field*/, int& /*redisplay*/) {
   if (key != kF1) return;
-  ScreenKit& kit = app_.kit;
-  const ColourScheme& s = app_.scheme();
-  kit.OpenWindow(7, 3, 74, 22, s.MessageText, s.MessageBack, 7);
-  kit.PlaceCursor(1, 1);
-  kit.SetDefaultColours(s.MessageText, s.MessageBack);
-  kit.PutCentred(4, s.MessageText, s.MessageBack, "******* Note Pad Help *******");
-  for (const HelpLine& h : kNotePadHelp) kit.PutTextDefault(10, h.line, h.text);
   key = 0;
-  kit.ReadKeyCode();
-  kit.SetDefaultColours(s.CardText, s.CardBack);
-  kit.CloseWindow();
+  ShowInputHelp(app_, "******* Note Pad Help *******", kNotePadHelp);
 }
 
 }  // namespace qb
