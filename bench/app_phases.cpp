@@ -7,7 +7,7 @@
 namespace qb::bench {
 namespace {
 
-constexpr std::uint8_t kDown = 208, kF10 = 196, kEnter = 13, kEsc = 27, kCtrlD = 4;
+constexpr std::uint8_t kDown = 208, kF10 = 196, kEnter = 13, kEsc = 27, kCtrlD = 4, kAltS = 159;
 
 std::string Trim(std::string s) {
   while (!s.empty() && (s.back() == ' ' || s.back() == static_cast<char>(250))) s.pop_back();
@@ -31,9 +31,9 @@ AppPhaseResult RunAppPhases() {
     double start = -1, end = -1;
     ProcessCounters before, after;
   };
-  enum { kStart, kDowns, kDelete, kAdd, kAddAgain, kDeleteAdded, kQuit, kSteps };
-  std::vector<Step> steps{{"start"},     {"1000 Down"},  {"delete"},  {"add"},
-                          {"add again"}, {"delete new"}, {"shutdown"}};
+  enum { kStart, kDowns, kDelete, kAdd, kAddAgain, kDeleteAdded, kSearch, kQuit, kSteps };
+  std::vector<Step> steps{{"start"},     {"1000 Down"},  {"delete"},      {"add"},
+                          {"add again"}, {"delete new"}, {"name search"}, {"shutdown"}};
   auto begin = [&](int s) {
     steps[s].before = ProcessCounters::Now();
     steps[s].start = clock.Seconds();
@@ -75,8 +75,18 @@ AppPhaseResult RunAppPhases() {
   term.Key(kCtrlD).Key('y');
   term.Then([&] {
     finish(kDeleteAdded);
-    begin(kQuit);
+    begin(kSearch);
   });
+  // Alt+S opens the Search menu, A picks Name; first names beginning "MA", any last name, not
+  // only tagged cards: until search mode shows the first card found.
+  term.Ext(kAltS).Key('A').Text("MA").Key(kEnter).Key(kEnter).Key(kEnter);
+  term.Then([&] {
+    finish(kSearch);
+    out.search_title = Trim(term.TextAt(10, 6, 61));
+    while (!out.search_title.empty() && out.search_title.front() == ' ') out.search_title.erase(0, 1);
+  });
+  term.Key(kEsc);  // back to browse mode
+  term.Then([&] { begin(kQuit); });
 
   steps[kStart].before = ProcessCounters::Now();
   clock.Restart();
@@ -93,6 +103,7 @@ AppPhaseResult RunAppPhases() {
   }
   if (out.first_last_name.empty()) out.problem = "no card was shown at start";
   if (added_shown != "ZYZZYVA") out.problem = "the added card was not shown after Add mode";
+  if (out.search_title.find("Matches") == std::string::npos) out.problem = "the name search showed no cards";
   auto took = [&](int s) { return steps[s].end - steps[s].start; };
   out.start_s = took(kStart);
   out.down_ms = took(kDowns) * 1000.0 / kDownKeys;
@@ -100,6 +111,7 @@ AppPhaseResult RunAppPhases() {
   out.add_s = took(kAdd);
   out.add_again_s = took(kAddAgain);
   out.delete_after_add_s = took(kDeleteAdded);
+  out.search_s = took(kSearch);
   out.quit_s = took(kQuit);
   return out;
 }

@@ -2,7 +2,8 @@
 // over the card files in the working directory, timed from the script of keys it is given:
 // start-up until the first card is shown, 1,000 Down keys, one card deleted on display
 // (Ctrl+D, Y), two cards added in one visit of Add mode (browse list rebuild included), the
-// second deleted again at once, and the shutdown at the end of the script.
+// second deleted again at once, a name search until search mode shows its first card, and the
+// shutdown at the end of the script.
 #pragma once
 
 #include <string>
@@ -19,9 +20,11 @@ struct AppPhaseResult {
   double add_again_s = 0;         // the same for a second card
   double delete_s = 0;            // Ctrl+D, Y on a card reached by browsing
   double delete_after_add_s = 0;  // the same on the card just added (the list is walked to it)
+  double search_s = 0;            // Alt+S, Name, "MA", any last name: until the first card found
   double quit_s = 0;              // the end of the script until the run returned
   int exit_code = -1;
   std::string first_last_name;    // the last name on screen at the first card
+  std::string search_title;       // search mode's count line after the name search
   std::string problem;            // empty when every step was seen as expected
   // What each step used (for profiles, not targets).
   struct Usage {

@@ -41,9 +41,9 @@ void PrintJson(int cards, const StorePhaseResult& s, long rss, const AppPhaseRes
   std::printf(
       "{\"cards\": %d, \"insert_s\": %.6f, \"rebuild_s\": %.6f, \"load_s\": %.6f, \"zoom_s\": %.6f, "
       "\"search_s\": %.6f, \"delete_s\": %.6f, \"flush_s\": %.6f, \"peak_rss_kib\": %ld, "
-      "\"app_start_s\": %.6f, \"app_down_ms\": %.6f, \"app_add_s\": %.6f, \"app_delete_s\": %.6f}\n",
+      "\"app_start_s\": %.6f, \"app_down_ms\": %.6f, \"app_add_s\": %.6f, \"app_delete_s\": %.6f, \"app_search_s\": %.6f}\n",
       cards, s.insert_s, s.rebuild_s, s.load_s, s.zoom_s, s.search_s, s.delete_s, s.flush_s, rss, a.start_s,
-      a.down_ms, a.add_s, a.delete_s);
+      a.down_ms, a.add_s, a.delete_s, a.search_s);
 }
 
 void PrintTable(const BenchOptions& o, const std::filesystem::path& dir, const std::vector<SearchCase>& searches,
@@ -78,6 +78,7 @@ void PrintTable(const BenchOptions& o, const std::filesystem::path& dir, const s
   std::printf("%-22s %12.4f s\n", "add a second card", a.add_again_s);
   std::printf("%-22s %12.4f s\n", "delete card on display", a.delete_s);
   std::printf("%-22s %12.4f s\n", "delete card just added", a.delete_after_add_s);
+  std::printf("%-22s %12.4f s   (%s)\n", "name search", a.search_s, a.search_title.c_str());
   std::printf("%-22s %12.4f s\n", "shutdown", a.quit_s);
   std::printf("\n%-10s %10s %10s %12s %12s\n", "used by", "user s", "system s", "read calls", "write calls");
   for (const auto& u : a.usage)
