@@ -106,6 +106,46 @@ TEST_F(CardFileInTmux, ReindexRestoresTheCardsThenASearchFindsOne) {
   EXPECT_EQ(*s.File("rc2"), "0\n");
 }
 
+// The note pad from F5 as the terminal sends it: a line typed and saved with F10 is there again
+// in the next run; a change left with Esc is not.
+TEST_F(CardFileInTmux, TheNotePadKeepsWhatF10Saved) {
+  TmuxSession s("export TERM=tmux-256color\n" + Program() + "\necho $? > rc1\n" + Program() + "\necho $? > rc2\n");
+  ASSERT_TRUE(s.WaitForScreen("Data File is Empty")) << s.Screen();
+  s.Keys({"Escape"});
+  ASSERT_TRUE(TmuxSession::WaitFor([&] { return s.Screen().find("Data File is Empty") == std::string::npos; }, 5000))
+      << s.Screen();
+  s.Keys({"F5"});
+  ASSERT_TRUE(s.WaitForScreen("Page 2:")) << s.Screen();
+  s.Keys({"-l", "call the printer"});
+  s.Keys({"F10"});
+  ASSERT_TRUE(TmuxSession::WaitFor([&] { return s.Screen().find("Page 2:") == std::string::npos; }, 5000))
+      << s.Screen();
+  s.Keys({"F5"});
+  ASSERT_TRUE(s.WaitForScreen("CALL THE PRINTER")) << s.Screen();
+  s.Keys({"-l", "xyz"});
+  s.Keys({"Escape"});
+  ASSERT_TRUE(TmuxSession::WaitFor([&] { return s.Screen().find("Page 2:") == std::string::npos; }, 5000))
+      << s.Screen();
+  s.Keys({"C-q"});
+  ASSERT_TRUE(TmuxSession::WaitFor([&] { return s.File("rc1").has_value(); }, 10000)) << s.Screen();
+
+  ASSERT_TRUE(s.WaitForScreen("Data File is Empty")) << s.Screen();
+  s.Keys({"Escape"});
+  ASSERT_TRUE(TmuxSession::WaitFor([&] { return s.Screen().find("Data File is Empty") == std::string::npos; }, 5000))
+      << s.Screen();
+  s.Keys({"F5"});
+  ASSERT_TRUE(s.WaitForScreen("Page 2:")) << s.Screen();
+  EXPECT_NE(s.Screen().find("CALL THE PRINTER"), std::string::npos) << s.Screen();
+  EXPECT_EQ(s.Screen().find("XYZ"), std::string::npos) << s.Screen();
+  s.Keys({"Escape"});
+  ASSERT_TRUE(TmuxSession::WaitFor([&] { return s.Screen().find("Page 2:") == std::string::npos; }, 5000))
+      << s.Screen();
+  s.Keys({"C-q"});
+  ASSERT_TRUE(TmuxSession::WaitFor([&] { return s.File("rc2").has_value(); }, 10000)) << s.Screen();
+  EXPECT_EQ(*s.File("rc1"), "0\n");
+  EXPECT_EQ(*s.File("rc2"), "0\n");
+}
+
 TEST_F(CardFileInTmux, ASecondCopyInTheSameFolderIsRefused) {
   TmuxSession s("export TERM=xterm-256color\n" + Program() + "\necho $? > rc\n");
   ASSERT_TRUE(s.WaitForScreen("Data File is Empty")) << s.Screen();
