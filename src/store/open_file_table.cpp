@@ -233,6 +233,12 @@ void OpenFileTable::Stamp(OpenFileEntry* e) {
 }
 
 OpenFileEntry* OpenFileTable::LeastRecentlyUsed() const {
+  // An untyped file closed for room is opened again by the next page call that names it; a
+  // text file cannot be, and the report, export or import writing or reading it would fail.
+  // So the victim is the least recently used untyped file, and a text file only when every
+  // open file is one. (At most `limit` entries: the walk is short.)
+  for (OpenFileEntry* e = lru_head_->lru_next; e != lru_head_; e = e->lru_next)
+    if (e->kind == 1) return e;
   OpenFileEntry* e = lru_head_->lru_next;
   return e == lru_head_ ? nullptr : e;
 }

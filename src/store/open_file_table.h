@@ -2,7 +2,9 @@
 // keeps at most `limit` files open, keyed by the exact name the caller gave, reuses an open
 // file when the same name is asked for again and closes the least recently used one when it
 // needs room. Every open and reuse stamps the entry from the shared UseCounter; the victim is
-// the entry with the smallest stamp, kept first in a list in stamp order.
+// the untyped entry with the smallest stamp (entries are kept in a list in stamp order), or the
+// text entry with the smallest stamp when only text files are open: a text file in use by a
+// report, export or import cannot be opened again where its caller left it.
 //
 // Beneath the table, the descriptors of untyped files it closes are parked (at most
 // kParkedFiles) and taken up again when the same name is opened while it still names the same

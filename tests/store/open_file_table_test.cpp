@@ -148,6 +148,34 @@ TEST_F(OpenFileTableTest, TextWrittenThroughTheHandleIsFlushedWhenTheTableNeedsT
   EXPECT_EQ(t.TakeError(), 0);
 }
 
+// A text file being written or read is never closed for room while an untyped file can be:
+// a long export over many record files keeps its output open to the end.
+TEST_F(OpenFileTableTest, TextFilesAreClosedForRoomOnlyWhenNothingElseIsOpen) {
+  table.SetMaxOpenFiles(4);
+  TextFile out;
+  table.RewriteTextFile("out.txt", out);
+  for (const char* name : {"a", "b", "c", "d", "e", "a", "f"}) {
+    Touch(name);
+    Open(name);
+    out.WriteLine(name);
+    EXPECT_TRUE(out.IsOpen()) << name;
+  }
+  EXPECT_EQ(table.open_count(), 4);
+  TextFile in;
+  PutFileBytes("in.txt", {'x', '\r', '\n'});
+  table.OpenTextFile("in.txt", in);  // two text files open; the untyped ones give way
+  table.SetMaxOpenFiles(2);
+  EXPECT_TRUE(out.IsOpen());
+  EXPECT_TRUE(in.IsOpen());
+  Open("a");  // only text files are left to close: the older goes
+  EXPECT_FALSE(out.IsOpen());
+  EXPECT_TRUE(in.IsOpen());
+  EXPECT_EQ(out.TakeError(), 0);
+  const std::string expected = "a\r\nb\r\nc\r\nd\r\ne\r\na\r\nf\r\n";
+  EXPECT_EQ(FileBytes("out.txt"), std::vector<std::uint8_t>(expected.begin(), expected.end()));
+  EXPECT_TRUE(console.lines.empty());
+}
+
 TEST_F(OpenFileTableTest, LongTextIsWrittenWhole) {
   TextFile t;
   table.RewriteTextFile("big.txt", t);
