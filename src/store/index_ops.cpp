@@ -332,37 +332,42 @@ bool IndexEngine::RemoveEntry(std::int32_t p, std::int32_t& n, Flags& flags) {
   const std::size_t k = std::size_t(file_.key_length());
   const std::uint8_t type = file_.key_type();
   flags = Flags{};
-  file_.ReadNode(n, entry_page_);
-  IndexNode node = file_.Node(entry_page_);
+  // The run of equal keys is walked through the pool's pages; only the node that holds the
+  // pair is copied, to be changed.
+  const std::uint8_t* page = file_.ViewNode(n);
+  IndexNode node = file_.Node(page);
   int c = node.count();
   int i = node.LowerBound(key_, k, type);
   if (i == 0 || i > c) return false;
   const std::int32_t limit = file_.node_pages();
   std::int32_t visited = 1;
   for (;;) {
-    if (FastKeyOrder(node.key(i), k, key_, k, type) > 0) return false;
-    if (node.pointer(i) == p) {
+    // Keys from position i on are not below the key (the leaf chain is in key order); when the
+    // node's last key is not above it either, they all equal it and only pointers are compared.
+    const bool all_equal = FastKeyOrder(node.key(c), k, key_, k, type) <= 0;
+    for (; i <= c; ++i) {
+      if (!all_equal && FastKeyOrder(node.key(i), k, key_, k, type) > 0) return false;
+      if (node.pointer(i) != p) continue;
       if (c == 1 && node.next() != 0) {
         flags.remove = true;  // the level above takes the node out whole
         flags.update = true;
         return true;
       }
+      file_.ReadNode(n, entry_page_);
+      IndexNode copy = file_.Node(entry_page_);
       const bool was_last = i == c;
-      node.RemoveAt(i);
+      copy.RemoveAt(i);
       file_.WriteNode(n, entry_page_);
-      flags.update = was_last && c > 1 && node.next() != 0;
+      flags.update = was_last && c > 1 && copy.next() != 0;
       return true;
-    }
-    if (i < c) {
-      ++i;
-      continue;
     }
     const std::int32_t next = node.next();
     if (next == 0) return false;
     if (++visited > limit) file_.Damaged(kErrorNodeLoop);
     const std::uint8_t level_type = node.type();
     n = next;
-    file_.ReadNode(n, entry_page_);
+    page = file_.ViewNode(n);
+    node = file_.Node(page);
     if (node.type() != level_type) file_.Damaged(kErrorNodeType);
     c = node.count();
     if (c == 0) return false;
