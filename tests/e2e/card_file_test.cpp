@@ -30,8 +30,7 @@ TEST_F(CardFileInTmux, AddBrowseQuitAndFindTheCardInTheNextRun) {
   s.Keys({"Enter"});
   s.Keys({"-l", "smith"});
   s.Keys({"F10"});
-  ASSERT_TRUE(TmuxSession::WaitFor([&] { return s.Screen().find("SMITH") == std::string::npos; }, 5000))
-      << s.Screen();  // the next, empty card form
+  ASSERT_TRUE(s.WaitUntilGone("SMITH")) << s.Screen();  // the next, empty card form
   s.Keys({"Escape"});
   ASSERT_TRUE(s.WaitForScreen("Browse Mode")) << s.Screen();
   ASSERT_TRUE(s.WaitForScreen("SMITH")) << s.Screen();
@@ -65,7 +64,7 @@ TEST_F(CardFileInTmux, ReindexRestoresTheCardsThenASearchFindsOne) {
     s.Keys({"Enter"});
     s.Keys({"-l", last});
     s.Keys({"F10"});
-    ASSERT_TRUE(TmuxSession::WaitFor([&] { return s.Screen().find(last) == std::string::npos; }, 5000)) << s.Screen();
+    ASSERT_TRUE(s.WaitUntilGone(last)) << s.Screen();
   }
   s.Keys({"Escape"});
   ASSERT_TRUE(s.WaitForScreen("Browse Mode")) << s.Screen();
@@ -74,8 +73,7 @@ TEST_F(CardFileInTmux, ReindexRestoresTheCardsThenASearchFindsOne) {
 
   ASSERT_TRUE(s.WaitForScreen("Data File is Empty")) << s.Screen();
   s.Keys({"Escape"});
-  ASSERT_TRUE(TmuxSession::WaitFor([&] { return s.Screen().find("Data File is Empty") == std::string::npos; }, 5000))
-      << s.Screen();
+  ASSERT_TRUE(s.WaitUntilGone("Data File is Empty")) << s.Screen();
   s.Keys({"M-u"});
   ASSERT_TRUE(s.WaitForScreen("A) Reindex")) << s.Screen();
   s.Keys({"-l", "a"});
@@ -112,34 +110,29 @@ TEST_F(CardFileInTmux, TheNotePadKeepsWhatF10Saved) {
   TmuxSession s("export TERM=tmux-256color\n" + Program() + "\necho $? > rc1\n" + Program() + "\necho $? > rc2\n");
   ASSERT_TRUE(s.WaitForScreen("Data File is Empty")) << s.Screen();
   s.Keys({"Escape"});
-  ASSERT_TRUE(TmuxSession::WaitFor([&] { return s.Screen().find("Data File is Empty") == std::string::npos; }, 5000))
-      << s.Screen();
+  ASSERT_TRUE(s.WaitUntilGone("Data File is Empty")) << s.Screen();
   s.Keys({"F5"});
   ASSERT_TRUE(s.WaitForScreen("Page 2:")) << s.Screen();
   s.Keys({"-l", "call the printer"});
   s.Keys({"F10"});
-  ASSERT_TRUE(TmuxSession::WaitFor([&] { return s.Screen().find("Page 2:") == std::string::npos; }, 5000))
-      << s.Screen();
+  ASSERT_TRUE(s.WaitUntilGone("Page 2:")) << s.Screen();
   s.Keys({"F5"});
   ASSERT_TRUE(s.WaitForScreen("CALL THE PRINTER")) << s.Screen();
   s.Keys({"-l", "xyz"});
   s.Keys({"Escape"});
-  ASSERT_TRUE(TmuxSession::WaitFor([&] { return s.Screen().find("Page 2:") == std::string::npos; }, 5000))
-      << s.Screen();
+  ASSERT_TRUE(s.WaitUntilGone("Page 2:")) << s.Screen();
   s.Keys({"C-q"});
   ASSERT_TRUE(TmuxSession::WaitFor([&] { return s.File("rc1").has_value(); }, 10000)) << s.Screen();
 
   ASSERT_TRUE(s.WaitForScreen("Data File is Empty")) << s.Screen();
   s.Keys({"Escape"});
-  ASSERT_TRUE(TmuxSession::WaitFor([&] { return s.Screen().find("Data File is Empty") == std::string::npos; }, 5000))
-      << s.Screen();
+  ASSERT_TRUE(s.WaitUntilGone("Data File is Empty")) << s.Screen();
   s.Keys({"F5"});
   ASSERT_TRUE(s.WaitForScreen("Page 2:")) << s.Screen();
   EXPECT_NE(s.Screen().find("CALL THE PRINTER"), std::string::npos) << s.Screen();
   EXPECT_EQ(s.Screen().find("XYZ"), std::string::npos) << s.Screen();
   s.Keys({"Escape"});
-  ASSERT_TRUE(TmuxSession::WaitFor([&] { return s.Screen().find("Page 2:") == std::string::npos; }, 5000))
-      << s.Screen();
+  ASSERT_TRUE(s.WaitUntilGone("Page 2:")) << s.Screen();
   s.Keys({"C-q"});
   ASSERT_TRUE(TmuxSession::WaitFor([&] { return s.File("rc2").has_value(); }, 10000)) << s.Screen();
   EXPECT_EQ(*s.File("rc1"), "0\n");

@@ -135,6 +135,10 @@ bool TmuxSession::WaitForScreen(const std::string& text, int ms) {
   return WaitFor([&] { return Screen().find(text) != std::string::npos; }, ms);
 }
 
+bool TmuxSession::WaitUntilGone(const std::string& text, int ms) {
+  return WaitFor([&] { return Screen().find(text) == std::string::npos; }, ms);
+}
+
 std::optional<std::string> TmuxSession::File(const std::string& name) const {
   std::ifstream f(dir_ / name, std::ios::binary);
   if (!f) return std::nullopt;

@@ -38,6 +38,8 @@ class TmuxSession {
   // Polls cond every 20 ms for up to ms; true when it held.
   static bool WaitFor(const std::function<bool()>& cond, int ms = 10000);
   bool WaitForScreen(const std::string& text, int ms = 10000);
+  // True once the text is no longer on the screen (a window closed, a form emptied).
+  bool WaitUntilGone(const std::string& text, int ms = 5000);
 
   // A file of the session's folder, if it exists.
   std::optional<std::string> File(const std::string& name) const;
