@@ -81,7 +81,10 @@ TEST_P(ProgramInTmux, CtrlQShowsTheClosingMessageAndEndsWithZero) {
   std::optional<int> rc = WaitExit(s);
   ASSERT_TRUE(rc.has_value()) << s.Screen();
   EXPECT_EQ(*rc, 0);
-  EXPECT_NE(s.File("output.log").value_or("").find("Closing files and saving data."), std::string::npos);
+  // tmux copies the pane's output to the log on its own time: under load it can come late.
+  EXPECT_TRUE(TmuxSession::WaitFor(
+      [&] { return s.File("output.log").value_or("").find("Closing files and saving data.") != std::string::npos; },
+      5000));
   ExpectTerminalGivenBack(s);
 }
 
