@@ -13,25 +13,6 @@ constexpr std::uint8_t kAnywhere = 0;  // ScanIndexRange position: the text anyw
 constexpr std::uint8_t kFromFirst = 1; // the key's first characters are the text (empty: all)
 constexpr std::uint8_t kTagged = 1;
 
-// SearchList is let go however a search ends, its overflow file included.
-class SearchListRelease {
- public:
-  SearchListRelease(RecordStore& store, RecordList& list) : store_(store), list_(list) {}
-  ~SearchListRelease() {
-    try {
-      store_.DestroyList(list_);
-    } catch (...) {
-      // Already ending through a fatal error.
-    }
-  }
-  SearchListRelease(const SearchListRelease&) = delete;
-  SearchListRelease& operator=(const SearchListRelease&) = delete;
-
- private:
-  RecordStore& store_;
-  RecordList& list_;
-};
-
 }  // namespace
 
 void Searches::Run(int sub_pick) {
@@ -112,7 +93,7 @@ void Searches::Present(bool missing_text, const Box& box, const std::string& mes
 void Searches::RunTextSearch(const TextSearch& search) {
   RecordStore& store = app_.store;
   Begin();
-  SearchListRelease release(store, app_.state.SearchList);
+  ListRelease release(store, app_.state.SearchList);
   CountedString<47> text;
   PromptOverForm(search.prompt);
   if (!ReadText(search.x, search.y, search.length, text)) return;
@@ -173,7 +154,7 @@ void Searches::SearchByName() {
   AppState& st = app_.state;
   RecordStore& store = app_.store;
   Begin();
-  SearchListRelease release(store, st.SearchList);
+  ListRelease release(store, st.SearchList);
   CountedString<25> first, last;
   PromptOverForm("Enter the name to recall: ");
   if (!ReadText(23, 9, 25, first) || !ReadText(23, 10, 25, last)) return;
@@ -201,7 +182,7 @@ void Searches::SearchByCodeAndNote() {
   AppState& st = app_.state;
   RecordStore& store = app_.store;
   Begin();
-  SearchListRelease release(store, st.SearchList);
+  ListRelease release(store, st.SearchList);
   CountedString<1> code;
   CountedString<47> note;
   PromptOverForm("Enter the Search Strings to recall: ");
@@ -228,7 +209,7 @@ void Searches::ListTaggedCards() {
   AppState& st = app_.state;
   RecordStore& store = app_.store;
   Begin();
-  SearchListRelease release(store, st.SearchList);
+  ListRelease release(store, st.SearchList);
   {
     OwnedList tagged(store), all(store);
     store.ScanIndex("tag.ndx", kTagged, kScanEqual, tagged.list);
