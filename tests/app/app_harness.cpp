@@ -30,20 +30,6 @@ void TypeCard(HeadlessTerminal& term, const CardText& c, bool save) {
 
 int RunApp(HeadlessTerminal& term) { return RunApplication(term); }
 
-std::vector<std::pair<RecordNumber, CardRecord>> StoredCards() {
-  RecordStore store;
-  RecordList all;
-  store.ListDataRecords("card.dat", all);
-  std::vector<std::pair<RecordNumber, CardRecord>> cards;
-  for (RecordNumber r = store.FirstInList(all); r != 0; r = store.NextInList(all)) {
-    CardRecord c;
-    store.GetDataRecord("card.dat", r, c);
-    cards.emplace_back(r, c);
-  }
-  store.DestroyList(all);
-  return cards;
-}
-
 std::string CheckIndexes() {
   RecordStore store;
   auto cards = StoredCards();

@@ -9,6 +9,7 @@
 #include "app/card_record.h"
 #include "screen/headless_terminal.h"
 #include "store/record_list.h"
+#include "support/stored_cards.h"
 
 namespace qb::test {
 
@@ -23,9 +24,6 @@ void TypeCard(HeadlessTerminal& term, const CardText& card, bool save = true);
 
 // Runs the application on term until the script ends; returns the exit code.
 int RunApp(HeadlessTerminal& term);
-
-// The cards of card.dat by record number, read after the run.
-std::vector<std::pair<RecordNumber, CardRecord>> StoredCards();
 
 // Empty when every index holds exactly one key per card, equal to the card's member; else a
 // description of the first fault found.

@@ -16,6 +16,7 @@
 #include "platform/program_end.h"
 #include "screen/headless_terminal.h"
 #include "screen/screen_kit.h"
+#include "support/stored_cards.h"
 #include "support/temp_dir.h"
 
 namespace qb {
@@ -122,19 +123,7 @@ class ExchangeTest : public testing::Test {
     for (auto& [r, c] : Stored()) v.push_back(Members(c));
     return v;
   }
-  static std::vector<std::pair<RecordNumber, CardRecord>> Stored() {
-    RecordStore store;
-    RecordList all;
-    store.ListDataRecords("card.dat", all);
-    std::vector<std::pair<RecordNumber, CardRecord>> cards;
-    for (RecordNumber r = store.FirstInList(all); r != 0; r = store.NextInList(all)) {
-      CardRecord c;
-      store.GetDataRecord("card.dat", r, c);
-      cards.emplace_back(r, c);
-    }
-    store.DestroyList(all);
-    return cards;
-  }
+  static std::vector<std::pair<RecordNumber, CardRecord>> Stored() { return test::StoredCards(); }
 
   TempDir dir_;
   HeadlessTerminal term_;
