@@ -40,19 +40,24 @@ void CardScreen::DrawMainScreen() {
   kit.PutCentred(23, s.ListingText, s.ListingBack, kHelpLine);
 }
 
-void CardScreen::DefineForms() {
+void CardScreen::ApplyFormSettings() {
   FormEngine& f = app_.forms;
   const ColourScheme& s = app_.scheme();
-  CardRecord& c = app_.state.CurrentCard;
-  f.Create_Tables(2);
-  f.Activate_Table(1);
-  f.Create_Fields(13);
   f.Set_Field_Options(FormEngine::kBlankAllowed | FormEngine::kAdvanceWhenFull);
   if (app_.kit.IsColourScreen())
     f.Set_Field_Colours(s.CardText, 7, s.ListingText, s.ListingBack, s.MessageText, s.MessageBack);
   else
     f.Set_Field_Colours(s.ListingText, s.ListingBack, s.TitleText, s.TitleBack, s.MessageText, s.MessageBack);
   f.Allow_Escape(true);
+}
+
+void CardScreen::DefineForms() {
+  FormEngine& f = app_.forms;
+  CardRecord& c = app_.state.CurrentCard;
+  f.Create_Tables(2);
+  f.Activate_Table(1);
+  f.Create_Fields(13);
+  ApplyFormSettings();
   const std::string name25(25, '!'), text35(35, '!'), text20(20, '!'), text47(47, '!');
   // Each field placed (ID, up, down, previous, next, column, line), then bound to its member.
   auto field = [&f](int id, int up, int down, int previous, int next, int x, int y, auto& member,

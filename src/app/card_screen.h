@@ -20,6 +20,9 @@ class CardScreen {
   void DrawMainScreen();
   // Form tables (two) and the card form in table 1.
   void DefineForms();
+  // The field options, colours (by screen type) and Esc of the program's data-entry forms, for
+  // the current table: the card form's, which the note pad shares.
+  void ApplyFormSettings();
   void ReleaseForms();
   // "* Tagged *" at column 11 of line 20 when CurrentCard is tagged, else those columns blank.
   void ShowTagMark();

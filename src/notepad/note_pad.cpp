@@ -39,16 +39,9 @@ int FieldLine(int n) { return n <= kNotePadLinesPerPage ? n + 8 : n - 4; }
 
 void NotePad::DefineForm() {
   FormEngine& f = app_.forms;
-  const ColourScheme& s = app_.scheme();
   f.Activate_Table(2);
   f.Create_Fields(kNotePadLines);
-  // Options, colours and Esc as in the card form.
-  f.Set_Field_Options(FormEngine::kBlankAllowed | FormEngine::kAdvanceWhenFull);
-  if (app_.kit.IsColourScreen())
-    f.Set_Field_Colours(s.CardText, 7, s.ListingText, s.ListingBack, s.MessageText, s.MessageBack);
-  else
-    f.Set_Field_Colours(s.ListingText, s.ListingBack, s.TitleText, s.TitleBack, s.MessageText, s.MessageBack);
-  f.Allow_Escape(true);
+  app_.screen.ApplyFormSettings();  // options, colours and Esc as in the card form
   // One ring: the next line down (and Tab, Enter) after 24 is 1, the one up before 1 is 24.
   for (int n = 1; n <= kNotePadLines; ++n) {
     const int before = n == 1 ? kNotePadLines : n - 1;
