@@ -1,12 +1,13 @@
 #include "app/help_screens.h"
 
 #include "app/application.h"
+#include "screen/key_codes.h"
 
 namespace qb {
 namespace {
 
-constexpr std::uint8_t kF1 = 187;
-constexpr std::uint8_t kF5 = 191;
+using keys::kF1;
+using keys::kF5;
 
 // The arrows are the PC characters 24 (up), 25 (down), 26 (right) and 27 (left).
 constexpr HelpLine kGeneralHelp[] = {

@@ -5,12 +5,13 @@
 #include "app/application.h"
 #include "app/help_screens.h"
 #include "app/owned_list.h"
+#include "screen/key_codes.h"
 
 namespace qb {
 namespace {
 
-constexpr std::uint8_t kF1 = 187;
-constexpr std::uint8_t kF10 = 196;
+using keys::kF1;
+using keys::kF10;
 
 // The arrows are the PC characters 24 (up), 25 (down), 26 (right) and 27 (left).
 constexpr HelpLine kNotePadHelp[] = {

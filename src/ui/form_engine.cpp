@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/program_end.h"
+#include "screen/key_codes.h"
 #include "screen/screen_kit.h"
 #include "screen/strings.h"
 #include "ui/form_picture.h"
@@ -10,11 +11,7 @@
 namespace qb {
 namespace {
 
-constexpr std::uint8_t kEsc = 27, kBackspace = 8, kTab = 9, kEnter = 13;
-constexpr std::uint8_t kMouseUp = 128, kMouseDown = 129, kMouseLeft = 130, kMouseRight = 131;
-constexpr std::uint8_t kRightButton = 132, kLeftButton = 133, kShiftTab = 143, kAltE = 146, kAltD = 160;
-constexpr std::uint8_t kHome = 199, kUp = 200, kLeft = 203, kRight = 205, kEnd = 207, kDown = 208;
-constexpr std::uint8_t kIns = 210, kDel = 211, kCtrlLeft = 243, kCtrlRight = 244;
+using namespace keys;
 
 }  // namespace
 

@@ -3,17 +3,14 @@
 #include <algorithm>
 #include <vector>
 
+#include "screen/key_codes.h"
 #include "screen/screen_kit.h"
 #include "screen/strings.h"
 
 namespace qb {
 namespace {
 
-constexpr std::uint8_t kEnter = 13, kEsc = 27, kBackspace = 8, kTab = 9, kSpace = 32;
-constexpr std::uint8_t kMouseUp = 128, kMouseDown = 129, kMouseLeft = 130, kMouseRight = 131;
-constexpr std::uint8_t kRightButton = 132, kLeftButton = 133, kShiftTab = 143, kAltD = 160;
-constexpr std::uint8_t kHome = 199, kUp = 200, kLeft = 203, kRight = 205, kEnd = 207, kDown = 208;
-constexpr std::uint8_t kIns = 210, kDel = 211;
+using namespace keys;
 
 std::uint8_t Upper(std::uint8_t c) { return (c >= 'a' && c <= 'z') ? static_cast<std::uint8_t>(c - 'a' + 'A') : c; }
 

@@ -1,0 +1,16 @@
+// The key codes ReadKeyCode gives that the engines and the program act on by name: ordinary
+// keys below 128, extended keys (LastKeyExtended) from 128 on, mouse moves and buttons among them.
+#pragma once
+
+#include <cstdint>
+
+namespace qb::keys {
+
+inline constexpr std::uint8_t kBackspace = 8, kTab = 9, kEnter = 13, kEsc = 27, kSpace = 32;
+inline constexpr std::uint8_t kMouseUp = 128, kMouseDown = 129, kMouseLeft = 130, kMouseRight = 131;
+inline constexpr std::uint8_t kRightButton = 132, kLeftButton = 133, kShiftTab = 143, kAltE = 146, kAltD = 160;
+inline constexpr std::uint8_t kF1 = 187, kF5 = 191, kF10 = 196;
+inline constexpr std::uint8_t kHome = 199, kUp = 200, kLeft = 203, kRight = 205, kEnd = 207, kDown = 208;
+inline constexpr std::uint8_t kIns = 210, kDel = 211, kCtrlLeft = 243, kCtrlRight = 244;
+
+}  // namespace qb::keys
