@@ -8,9 +8,18 @@ cd "$(dirname "$0")/.."
 dir=$(realpath -m "${1:-build-fuzz}")
 src=$(pwd)
 runs=${QB_FUZZ_RUNS:-20000}
-if ! command -v clang++ >/dev/null; then
-  echo "fuzz: clang++ is not installed" >&2
-  exit 1
+# clang and its libFuzzer runtime, when missing.
+need=()
+for pkg in clang libclang-rt-14-dev; do
+  dpkg -s "$pkg" >/dev/null 2>&1 || need+=("$pkg")
+done
+if [ ${#need[@]} -gt 0 ]; then
+  if [ "$(id -u)" = 0 ]; then
+    apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${need[@]}" >/dev/null
+  else
+    echo "fuzz: missing packages: ${need[*]}" >&2
+    exit 1
+  fi
 fi
 cmake -S . -B "$dir" -DCMAKE_CXX_COMPILER=clang++ -DQB_FUZZ=ON -DQB_SANITIZE=ON >/dev/null
 cmake --build "$dir" -j "$(nproc)" --target qb_fuzzers
