@@ -194,7 +194,8 @@ void RunLabels(Application& app, LabelSize size, ReturnAddress& return_address) 
   if (dest.code == kToPrinter) {
     output.printer.Open(dest.port);
     if (!PreparePrinter(app, dest.port, "Align Labels where first line should print")) return;
-  } else if (!ConfirmFileOutput(app, dest.name, output.file)) {
+  } else if (!ConfirmFileOutput(app, dest.name, output.file,
+                                [&](std::string& name) { return AskOutputFileName(app, name); })) {
     return;
   }
   PrintWriter out(app.store, output.sink(), dest.name);
