@@ -3,8 +3,8 @@
 // with no disk in it); backslashes are directory separators. As on DOS, case does not matter:
 // each component of the name is matched against what exists, ignoring ASCII case, and a
 // component that does not exist (a file about to be created) is kept as written. Printer
-// ports "lpt1".."lpt3"
-// (also "prn") stand for what QB_LPT1..QB_LPT3 say: a path, or "|command" to pipe into.
+// ports "lpt1".."lpt3" (also "prn") stand for what QB_LPT1..QB_LPT3 say: a path, "|command"
+// to pipe into, or "cups:QUEUE" for a queue of the print system.
 #pragma once
 
 #include <optional>
@@ -27,5 +27,8 @@ bool IsConsoleName(std::string_view name);
 
 // What printer port n (1..3) is set to: empty when nothing is set.
 std::string PrinterPortSetting(int port);
+
+// The queue a port setting names ("cups:office" gives "office"); empty for any other setting.
+std::string_view PrintQueueName(std::string_view setting);
 
 }  // namespace qb
