@@ -67,7 +67,7 @@ INSTANTIATE_TEST_SUITE_P(
                 "|||||||||" + std::string(40, 'A') + "|" + std::string(20, 'B') + "|||0"},
         MapCase{"accents in the PC set and transliterated",
                 V3("N:M\xC3\xBCller;J\xC3\xB8rgen;;;\r\nORG:\xC3\x89\x63ole \xE2\x82\xAC\r\n"),
-                "J\x94RGEN|M\x81LLER|\x90\x43OLE EUR|||||||||||0"}));
+                "JORGEN|M\x81LLER|\x90\x43OLE EUR|||||||||||0"}));
 
 TEST(VCardToCard, ChangesAreNamed) {
   const CardFromVCard r = CardOfVCard(One(V3("N:" + std::string(30, 'x') + ";\xE2\x98\x83;;;\r\nADR:;;;;;AB-12;\r\n")));
