@@ -24,10 +24,12 @@ static int RunOne(const std::filesystem::path& path) {
 }
 
 int main(int argc, char** argv) {
+  // Paths are made absolute first: a target's initialisation may change the folder.
+  std::vector<std::filesystem::path> args;
+  for (int i = 1; i < argc; ++i) args.push_back(std::filesystem::absolute(argv[i]));
   if (LLVMFuzzerInitialize) LLVMFuzzerInitialize(&argc, &argv);
   int failures = 0, runs = 0;
-  for (int i = 1; i < argc; ++i) {
-    const std::filesystem::path arg(argv[i]);
+  for (const auto& arg : args) {
     if (std::filesystem::is_directory(arg)) {
       for (const auto& entry : std::filesystem::directory_iterator(arg)) {
         if (entry.is_regular_file()) {
