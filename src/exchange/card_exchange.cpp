@@ -9,6 +9,7 @@
 #include "exchange/scrolling_text.h"
 #include "platform/program_end.h"
 #include "print/confirm_file_output.h"
+#include "ui/utilities.h"
 
 namespace qb {
 namespace {
@@ -120,8 +121,18 @@ void CardExchange::ExportCards() {
   std::string name(kDefaultExportName);
   if (!ask_name(name)) return;
 
+  // The cards go to a partial file beside the named one, which takes the name only when every
+  // card is written: a failed export leaves the old file as it was.
   TextFile out;
-  if (!ConfirmFileOutput(app_, name, out, ask_name)) return;
+  if (!ConfirmFileOutput(app_, name, out, ask_name, true)) return;
+  const std::string partial = PartialFileName(name);
+  struct RemoveUnlessComplete {
+    const std::string& name;
+    bool complete = false;
+    ~RemoveUnlessComplete() {
+      if (!complete) RemovePartialFile(name);
+    }
+  } partial_guard{name};
 
   kit.OpenWindow(20, 9, 60, 15, s.MessageText, s.MessageBack, 7);
   kit.PutCentred(11, s.MessageText, s.MessageBack, "Writing to File");
@@ -136,6 +147,9 @@ void CardExchange::ExportCards() {
     if (const int error = out.TakeError(); error != 0)
       throw ProgramAbort{error, "run-time error writing " + name};
   }
+  store.CloseFile(partial);
+  store.CheckFileOperation("ExportCards", name, FileOperation::kRename, CompletePartialFile(name));
+  partial_guard.complete = true;
   kit.CloseWindow();
 
   if (FileExists(name)) {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/application.h"
+#include "ui/utilities.h"
 
 namespace qb {
 namespace {
@@ -14,7 +15,7 @@ namespace {
 // error window shown).
 enum class Outcome { kCancelled, kCreated, kNotCreated };
 
-Outcome TryFileOutput(Application& app, std::string_view name, TextFile& out) {
+Outcome TryFileOutput(Application& app, std::string_view name, TextFile& out, bool as_partial) {
   ScreenKit& kit = app.kit;
   LineInput& in = app.input;
   const ColourScheme& s = app.scheme();
@@ -55,7 +56,7 @@ Outcome TryFileOutput(Application& app, std::string_view name, TextFile& out) {
     }
   }
   const std::optional<FileErrorReport> failed =
-      app.store.CatchFileErrors([&] { app.store.RewriteTextFile(name, out); });
+      app.store.CatchFileErrors([&] { app.store.RewriteTextFile(as_partial ? PartialFileName(name) : std::string(name), out); });
   if (!failed) return Outcome::kCreated;
   ShowCannotCreate(app, name, failed->error);
   return Outcome::kNotCreated;
@@ -80,13 +81,13 @@ void ShowCannotCreate(Application& app, std::string_view name, int error) {
 }
 
 bool ConfirmFileOutput(Application& app, std::string_view name, TextFile& out) {
-  return TryFileOutput(app, name, out) == Outcome::kCreated;
+  return TryFileOutput(app, name, out, false) == Outcome::kCreated;
 }
 
 bool ConfirmFileOutput(Application& app, std::string& name, TextFile& out,
-                       const std::function<bool(std::string&)>& ask_again) {
+                       const std::function<bool(std::string&)>& ask_again, bool as_partial) {
   for (;;) {
-    switch (TryFileOutput(app, name, out)) {
+    switch (TryFileOutput(app, name, out, as_partial)) {
       case Outcome::kCreated: return true;
       case Outcome::kCancelled: return false;
       case Outcome::kNotCreated:

@@ -21,8 +21,10 @@ bool ConfirmFileOutput(Application& app, std::string_view name, TextFile& out);
 
 // As above, but after a name that cannot be created `ask_again` edits the name (false: the
 // user cancelled) and everything begins again with the new one; `name` ends as the file made.
+// With `as_partial` the file made is PartialFileName(name) (ui/utilities.h), which the caller
+// renames over `name` once its output is complete, so that a failure leaves the old file.
 bool ConfirmFileOutput(Application& app, std::string& name, TextFile& out,
-                       const std::function<bool(std::string&)>& ask_again);
+                       const std::function<bool(std::string&)>& ask_again, bool as_partial = false);
 
 // The error window for a file that cannot be created: its name and the system's reason for
 // error number `error`, until a key is pressed.

@@ -3,6 +3,9 @@
 #include "exchange/card_exchange.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <csignal>
 #include <unistd.h>
 
 #include <filesystem>
@@ -372,6 +375,33 @@ TEST_F(ExchangeTest, AFailedWriteEndsTheProgram) {
     EXPECT_EQ(abort.code, ENOSPC);
   }
   EXPECT_FALSE(ShownAnywhere("Export Complete"));
+}
+
+// A disk that fills up (a file size limit stands in for it) ends the program as before, but
+// the file exported earlier is left whole and no partial file stays beside it.
+TEST_F(ExchangeTest, AFailedExportLeavesTheOldFileAsItWas) {
+  test::WriteCardFile(std::vector<Card>(400, kThree[0]));
+  WriteBytes("QDRDATA.TXT", "the export of yesterday");
+  ExportKeys('A', 0);
+  AcceptNameAndNotice();
+  term_.Key('Y');
+  rlimit saved{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+  void (*was)(int) = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit small = saved;
+  small.rlim_cur = 4096;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  bool ended = false;
+  try {
+    app_.exchange.ExportCards();
+  } catch (const ProgramAbort&) {
+    ended = true;
+  }
+  setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, was);
+  EXPECT_TRUE(ended);
+  EXPECT_EQ(FileBytes("QDRDATA.TXT"), "the export of yesterday");
+  EXPECT_FALSE(fs::exists(".QDRDATA.TXT.partial"));
 }
 
 // ---- Import ----
