@@ -72,6 +72,7 @@ struct EnvelopeRun {
     for (int i = 0; i < (size == EnvelopeSize::kBusiness ? 8 : 6); ++i) out.Line();
     const std::string indent(size == EnvelopeSize::kBusiness ? 39 : 24, ' ');
     for (const std::string& line : AddressLines(card, company, indent)) out.Line(line);
+    FinishPrinterOutput(app, printer);
     return true;
   }
 

@@ -196,6 +196,7 @@ void RunLabels(Application& app, LabelSize size, ReturnAddress& return_address) 
       for (const std::string& line : LabelLines(size, card, company, return_address)) out.Line(line);
   }
   app.state.SavedRecord = 0;
+  if (dest.code == kToPrinter) FinishPrinterOutput(app, output.printer);
 }
 
 }  // namespace qb

@@ -232,6 +232,7 @@ void RunReport(Application& app, ReportKind kind) {
     ShowOutputError(app, dest.code == kToPrinter ? "**** Printer ERROR ****" : "Can't write to Disk!");
     return;
   }
+  if (dest.code == kToPrinter) FinishPrinterOutput(app, output.printer);
   output.Close();
   if (dest.code == kToFile) ShowFileCreated(app);
 }
