@@ -11,6 +11,7 @@ Application::Application(ScreenKit& screen_kit)
       util(screen_kit),
       console(screen_kit),
       store(&console),
+      cardfile(store),
       forms(screen_kit),
       input(screen_kit),
       menu(screen_kit),

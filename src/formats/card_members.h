@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/card_record.h"
+#include "cards/card_record.h"
 
 namespace qb {
 

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "app/card_record.h"
+#include "cards/card_record.h"
 #include "formats/csv_columns.h"
 #include "formats/csv_reader.h"
 #include "formats/member_text.h"

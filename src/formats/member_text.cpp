@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "formats/printed_forms.h"
-#include "screen/pc_charset.h"
+#include "platform/pc_charset.h"
 
 namespace qb {
 

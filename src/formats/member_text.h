@@ -26,7 +26,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/card_record.h"
+#include "cards/card_record.h"
 #include "formats/card_members.h"
 #include "formats/transliterator.h"
 

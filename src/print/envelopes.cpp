@@ -28,7 +28,7 @@ struct EnvelopeRun {
 
   // The card on display, or the card r read into the card buffer, with its zip code in printed form.
   CardRecord Card(RecordNumber r) {
-    if (r != 0) app.store.GetDataRecord("card.dat", r, app.state.CurrentCard);
+    if (r != 0) app.cardfile.GetCard(r, app.state.CurrentCard);
     CardRecord card = app.state.CurrentCard;
     FormatZipCode(card);
     return card;

@@ -17,7 +17,7 @@ namespace qb {
 namespace {
 
 CardRecord ReadLabelCard(Application& app, RecordNumber r) {
-  app.store.GetDataRecord("card.dat", r, app.state.CurrentCard);
+  app.cardfile.GetCard(r, app.state.CurrentCard);
   FormatZipCode(app.state.CurrentCard);
   return app.state.CurrentCard;
 }

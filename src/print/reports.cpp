@@ -20,7 +20,7 @@ constexpr int kPageLines = 60;
 
 // The card read into the card buffer with its zip code and phone in printed form.
 CardRecord ReadCard(Application& app, RecordNumber r) {
-  app.store.GetDataRecord("card.dat", r, app.state.CurrentCard);
+  app.cardfile.GetCard(r, app.state.CurrentCard);
   FormatZipCode(app.state.CurrentCard);
   FormatPhone(app.state.CurrentCard);
   return app.state.CurrentCard;

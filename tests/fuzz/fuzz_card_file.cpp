@@ -18,8 +18,8 @@
 #include <string_view>
 #include <vector>
 
-#include "app/card_indexes.h"
-#include "app/card_record.h"
+#include "cards/card_indexes.h"
+#include "cards/card_record.h"
 #include "platform/program_end.h"
 #include "store/error_console.h"
 #include "store/record_store.h"
