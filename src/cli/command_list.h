@@ -2,3 +2,4 @@
 // --help lists them. Each variable is a `const Command` defined in the command's own file.
 // Included by command_table.cpp only, with QB_COMMAND defined there.
 QB_COMMAND(kSyncCommand)
+QB_COMMAND(kPrintCommand)
