@@ -9,6 +9,7 @@
 #include "exchange/scrolling_text.h"
 #include "platform/program_end.h"
 #include "print/confirm_file_output.h"
+#include "formats/member_text.h"
 #include "ui/utilities.h"
 
 namespace qb {
@@ -178,10 +179,11 @@ bool CardExchange::ImportCards() {
 
   std::string name;
   TextFile in;
-  if (AskImportFile(name) && CheckImportFile(name, in)) {
+  if (AskImportFile(name) && (SenseImportText(name), CheckImportFile(name, in))) {
     BackUpCardFile();
     app_.store.CloseFile(name);
     app_.store.OpenTextFile(name, in);
+    at_first_line_ = true;
     if (MapFields()) {
       Convert(name, in);
       if (!stop_) ShowSummary();
@@ -217,11 +219,48 @@ bool CardExchange::AskImportFile(std::string& name) {
   return true;
 }
 
+namespace {
+
+constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
+
+bool HasNonAscii(std::string_view text) {
+  for (char c : text)
+    if (static_cast<unsigned char>(c) >= 0x80) return true;
+  return false;
+}
+
+}  // namespace
+
 bool CardExchange::ReadImportLine(const std::string& name, TextFile& in, std::string& line) {
   const bool got = in.ReadLine(line);
   app_.store.CheckFileOperation("ImportCards", name, FileOperation::kRead, in.TakeError());
+  if (at_first_line_ && line.starts_with(kUtf8Mark)) line.erase(0, kUtf8Mark.size());
+  at_first_line_ = false;
+  if (from_utf8_) line = CardTextConverter().ToPc(line);
   if (line.size() > QuotedLine::kMaxLength) line.resize(QuotedLine::kMaxLength);
   return got;
+}
+
+void CardExchange::SenseImportText(const std::string& name) {
+  // UTF-8 only when every line is well-formed UTF-8 and some line holds more than ASCII: a
+  // file in the PC character set or another 8-bit set is almost never well-formed UTF-8.
+  TextFile in;
+  app_.store.OpenTextFile(name, in);
+  bool valid = true, beyond_ascii = false;
+  std::string line;
+  bool first = true;
+  while (valid && !in.AtEnd()) {
+    in.ReadLine(line);
+    app_.store.CheckFileOperation("ImportCards", name, FileOperation::kRead, in.TakeError());
+    if (first && line.starts_with(kUtf8Mark)) line.erase(0, kUtf8Mark.size());
+    first = false;
+    valid = IsUtf8(line);
+    beyond_ascii = beyond_ascii || HasNonAscii(line);
+  }
+  app_.store.CheckFileOperation("ImportCards", name, FileOperation::kRead, in.TakeError());
+  app_.store.CloseFile(name);
+  from_utf8_ = valid && beyond_ascii;
+  at_first_line_ = true;
 }
 
 bool CardExchange::CheckImportFile(const std::string& name, TextFile& in) {
@@ -348,8 +387,10 @@ void CardExchange::ShowSummary() {
   kit.OpenWindow(10, 7, 70, 15, s.MessageText, s.MessageBack, 7);
   kit.PutCentred(9, s.MessageText, s.MessageBack, "Your data has been converted.");
   kit.PutCentred(10, s.MessageText, s.MessageBack, " " + std::to_string(lines_processed_) + " records were processed.");
+  // The cards card.dat holds, not its highest record number: records freed by deleted cards
+  // are no cards.
   kit.PutCentred(11, s.MessageText, s.MessageBack,
-                 " There are " + std::to_string(last_stored_) + " records in your data file");
+                 " There are " + std::to_string(app_.cardfile.CountCards()) + " records in your data file");
   kit.PutCentred(13, s.MessageText, s.MessageBack, "press any key to continue");
   kit.ReadKeyCode();
   kit.CloseWindow();
