@@ -4,3 +4,4 @@
 QB_COMMAND(kCheckCommand)
 QB_COMMAND(kReindexCommand)
 QB_COMMAND(kExportCommand)
+QB_COMMAND(kSyncCommand)
