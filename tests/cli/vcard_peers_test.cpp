@@ -172,6 +172,21 @@ TEST(VCardPeers, KhardListsWhatExportWroteIntoAVdir) {
   const std::string mails = ReadFile(tmp.path() / "email.log");
   EXPECT_NE(mails.find("jm@example.org\tJ\xC3\xBCrgen M\xC3\xBCller"), std::string::npos) << mails;
 
+  // An independent reader (python3-vobject) reads every file as valid vCard 3.0.
+  if (Installed("/usr/bin/python3") && std::system("/usr/bin/python3 -c 'import vobject' 2>/dev/null") == 0) {
+    WriteFile(tmp.path() / "read.py",
+              "import glob, vobject\n"
+              "for name in sorted(glob.glob('books/qb/*.vcf')):\n"
+              "    card = vobject.readOne(open(name, encoding='utf-8').read())\n"
+              "    mails = ','.join(sorted(e.value for e in card.contents.get('email', [])))\n"
+              "    print(card.version.value, card.fn.value, card.n.value.family, mails, sep='|')\n");
+    ASSERT_EQ(Sh(tmp.path(), "/usr/bin/python3 read.py | sort", "vobject.log"), 0) << ReadFile(tmp.path() / "vobject.log");
+    EXPECT_EQ(ReadFile(tmp.path() / "vobject.log"),
+              "3.0|Ann Adams|Adams|ann@acme.example\n"
+              "3.0|J\xC3\xBCrgen M\xC3\xBCller|M\xC3\xBCller|jm@example.org,juergen@example.de\n"
+              "3.0|Zo\xC3\xAB Zhang|Zhang|zoe@example.com\n");
+  }
+
   // A card edited on the card file shows in khard with its new phone, the rest as before.
   Change(a, [](CardFile& cards) {
     const RecordNumber r = Find(cards, "ADAMS");
