@@ -47,6 +47,9 @@ class VCardExchange {
 
   // Every card (or the tagged ones) in last-name order as one vCard 3.0 text.
   std::string ExportText(bool tagged_only, VCardReport& report);
+  // The vCard of card r (which holds `card`) as one text, recorded in the side store as
+  // exported.
+  std::string ExportCard(RecordNumber r, const CardRecord& card);
   // One file per card in `dir` (created if missing); only files whose content changes are
   // written, the files of deleted cards are removed. False with `error` when a file cannot be
   // written.

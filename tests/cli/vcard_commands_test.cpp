@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/run_program.h"
+#include "support/run_program.h"
 #include "support/temp_dir.h"
 
 namespace qb::clitest {
@@ -75,6 +75,59 @@ TEST(VCardCommands, SyncTellsWhatItDid) {
   r = RunProgram({"sync", "--vdir", "v"}, dir.path());
   EXPECT_NE(r.err.find("1 deleted here"), std::string::npos) << r.err;
   EXPECT_TRUE(FilesIn(v).empty());
+}
+
+// A card file made from one vdir file through sync, in `dir`.
+void OneCard(const std::string& dir) {
+  fs::create_directory(dir + "/in");
+  WriteFile(dir + "/in/ann-1.vcf", kAnn);
+  ASSERT_EQ(RunProgram({"sync", "--vdir", "in"}, dir).code, 0);
+}
+
+TEST(VCardCommands, ExportWritesTheCardsToStdoutOrAFile) {
+  TempDir dir;
+  OneCard(dir.path());
+  ProgramResult r = RunProgram({"export", "--format", "vcard"}, dir.path());
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.out, kAnn);  // imported, exported again: the same bytes
+  EXPECT_EQ(r.err, "quillonderbrook: exported 1 card\n");
+  r = RunProgram({"export", "--format", "vcard", "--output", "out.vcf"}, dir.path());
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(ReadFile(std::string(dir.path()) + "/out.vcf"), kAnn);
+}
+
+TEST(VCardCommands, ExportUsageErrorsCreateNothing) {
+  TempDir dir;
+  OneCard(dir.path());
+  const std::vector<std::string> before = FilesIn(dir.path());
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;
+  };
+  const Case cases[] = {
+      {{"export", "--format", "vcard", "--vdir", "v", "--output", "x.vcf"},
+       "quillonderbrook: --vdir and --output cannot go together"},
+      {{"export", "--format", "vcard", "--vdir", "v", "--tagged"},
+       "quillonderbrook: --tagged cannot go with --vdir (a vdir holds every card)"},
+      {{"export", "--format", "dos", "--vdir", "v"}, "quillonderbrook: option --vdir is for --format vcard"},
+  };
+  for (const Case& c : cases) {
+    const ProgramResult r = RunProgram(c.args, dir.path());
+    EXPECT_EQ(r.code, 2) << r.err;
+    EXPECT_EQ(FirstLine(r.err), c.message);
+    EXPECT_EQ(FilesIn(dir.path()), before);
+  }
+}
+
+TEST(VCardCommands, ExportIntoAVdirRewritesOnlyWhatChanged) {
+  TempDir dir;
+  OneCard(dir.path());
+  ProgramResult r = RunProgram({"export", "--format", "vcard", "--vdir", "out"}, dir.path());
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(FirstLine(r.err), "quillonderbrook: into out: 1 written, 0 unchanged, 0 removed");
+  EXPECT_EQ(ReadFile(std::string(dir.path()) + "/out/ann-1.vcf"), kAnn);
+  r = RunProgram({"export", "--format", "vcard", "--vdir", "out"}, dir.path());
+  EXPECT_EQ(FirstLine(r.err), "quillonderbrook: into out: 0 written, 1 unchanged, 0 removed");
 }
 
 }  // namespace

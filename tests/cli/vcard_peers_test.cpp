@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "cards/card_file.h"
-#include "cli/run_program.h"
+#include "support/run_program.h"
 #include "formats/vcard_card.h"
 #include "formats/vcard_exchange.h"
 #include "formats/vcard_side_store.h"
@@ -150,7 +150,7 @@ TEST(VCardPeers, KhardListsWhatExportWroteIntoAVdir) {
   TempDir tmp;
   const fs::path a = tmp.path() / "a";
   MakeCardFile(a, kCards);
-  ASSERT_EQ(Qb(a, "sync --vdir ../books/qb", "export.log"), 0) << ReadFile(a / "export.log");
+  ASSERT_EQ(Qb(a, "export --format vcard --vdir ../books/qb", "export.log"), 0) << ReadFile(a / "export.log");
   WriteFile(tmp.path() / "khard.conf", "[addressbooks]\n[[qb]]\npath = " + (tmp.path() / "books/qb").string() + "/\n");
   ASSERT_EQ(Sh(tmp.path(), "khard -c khard.conf list --parsable", "list.log"), 0) << ReadFile(tmp.path() / "list.log");
   const std::string list = ReadFile(tmp.path() / "list.log");
@@ -195,7 +195,7 @@ TEST(VCardPeers, KhardListsWhatExportWroteIntoAVdir) {
     after.Phone = "2125550199";
     cards.ReplaceCard(r, before, after);
   });
-  ASSERT_EQ(Qb(a, "sync --vdir ../books/qb", "export2.log"), 0) << ReadFile(a / "export2.log");
+  ASSERT_EQ(Qb(a, "export --format vcard --vdir ../books/qb", "export2.log"), 0) << ReadFile(a / "export2.log");
   ASSERT_EQ(Sh(tmp.path(), "khard -c khard.conf phone --parsable", "phone2.log"), 0);
   const std::string phones2 = ReadFile(tmp.path() / "phone2.log");
   EXPECT_NE(phones2.find("(212)555-0199\tAnn Adams"), std::string::npos) << phones2;
@@ -302,7 +302,7 @@ TEST(VCardPeers, TwoCardFilesShareTheirCardsThroughACardDavServer) {
   // A exports its cards into its vdir, vdirsyncer uploads them.
   const fs::path a = t / "a", b = t / "b";
   MakeCardFile(a, kCards);
-  ASSERT_EQ(Qb(a, "sync --vdir ../vdir-a/cards", "export.log"), 0) << ReadFile(a / "export.log");
+  ASSERT_EQ(Qb(a, "export --format vcard --vdir ../vdir-a/cards", "export.log"), 0) << ReadFile(a / "export.log");
   vdirsyncer("a.conf", "discover");
   vdirsyncer("a.conf", "sync");
   // B downloads them and imports: the same cards, e-mail addresses included.
