@@ -18,6 +18,6 @@ void WriteDos(ExportJob& job) {
 
 }  // namespace
 
-extern const ExportFormat kDosExport{"dos", {}, &WriteDos, true};
+extern const ExportFormat kDosExport{"dos", {}, &WriteDos};
 
 }  // namespace qb::cli

@@ -38,6 +38,21 @@ std::string FormatNames() {
   return names;
 }
 
+// An option only another format takes is bad usage with this one.
+void RefuseOthersOptions(const Arguments& args, const ExportFormat& format) {
+  auto in = [](std::span<const OptionSpec> list, std::string_view name) {
+    for (const OptionSpec& o : list)
+      if (o.name == name) return true;
+    return false;
+  };
+  for (const ExportFormat* f : ExportFormats()) {
+    if (f == &format) continue;
+    for (const OptionSpec& o : f->options)
+      if (!in(kCommonOptions, o.name) && !in(format.options, o.name) && args.Has(o.name))
+        throw UsageError{"option " + std::string(o.name) + " is for --format " + std::string(f->name)};
+  }
+}
+
 // The output file is written beside its final name and put in place only when complete, so a
 // failed export leaves an existing file as it was.
 class OutputFile {
@@ -81,27 +96,14 @@ int RunExport(CommandContext& ctx) {
   const std::string format_name = args.ValueOr("--format", ExportFormats().front()->name);
   const ExportFormat* format = FindExportFormat(format_name);
   if (!format) throw UsageError{"unknown format '" + format_name + "' (one of " + FormatNames() + ")"};
-  for (const ExportFormat* f : ExportFormats()) {
-    if (f == format) continue;
-    for (const OptionSpec& o : f->options) {
-      bool own = false;
-      for (const OptionSpec& mine : format->options) own = own || mine.name == o.name;
-      if (!own && args.Has(o.name))
-        throw UsageError{"option " + std::string(o.name) + " is for --format " + std::string(f->name)};
-    }
-  }
-  if (!format->writes_stream && args.Has("--output"))
-    throw UsageError{"--format " + std::string(format->name) + " writes no single file: --output does not apply"};
+  RefuseOthersOptions(args, *format);
   const CardField& order = FieldNamed(args.ValueOr("--order", "last-name"), "--order");
+  if (format->run) return format->run(ctx, args);
 
   CardFolder folder(ctx, CardFolder::Access::Read);
   ExportJob job{ctx, folder, args, {}, args.Has("--tagged"), nullptr, args.ValueOr("--output", "-")};
   job.records = folder.CardsInOrder(order.index, job.tagged_only);
 
-  if (!format->writes_stream) {
-    format->write(job);
-    return kExitSuccess;
-  }
   if (job.output_name == "-") {
     job.output = ctx.out;
     format->write(job);
@@ -146,7 +148,7 @@ const ExportFormat* FindExportFormat(std::string_view name) {
 }
 
 extern const Command kExportCommand{
-    "export", "export [--format csv|dos] [--tagged] [--order FIELD] [--output FILE]",
+    "export", "export [--format csv|dos|vcard] [--tagged] [--order FIELD] [--output FILE | --vdir DIR]",
     "write the cards (all or the tagged ones, in the order of FIELD) to FILE or standard output", &RunExport};
 
 }  // namespace qb::cli

@@ -4,11 +4,12 @@
 // opens the output (--output FILE, else standard output) and hands the format an ExportJob.
 //
 // Extension point: to add a format, write one file that defines
-//     extern const ExportFormat kMyExport{"name", kMyOptions, &WriteMy, true};
+//     extern const ExportFormat kMyExport{"name", kMyOptions, &WriteMy, nullptr};
 // and add one line QB_EXPORT_FORMAT(kMyExport) to cli/export_format_list.h. A format with
-// options of its own (--vdir DIR) lists them; it reads them from job.arguments. A format that
-// writes no single stream (a folder of files) sets writes_stream false: it gets no output
-// file, and --output is then refused.
+// options of its own (--vdir DIR) lists them (it may list common ones too); it reads them from
+// job.arguments. A format that does its own work end to end (opening the card file its own
+// way, writing a folder) gives `run` instead of `write`: it is called with the arguments read
+// and returns the exit code.
 #pragma once
 
 #include <cstdio>
@@ -32,7 +33,7 @@ struct ExportJob {
   const Arguments& arguments;          // every option given, the format's own included
   std::vector<RecordNumber> records;   // the cards to write, in order
   bool tagged_only = false;
-  std::FILE* output = nullptr;         // the output stream (null when !writes_stream)
+  std::FILE* output = nullptr;         // the output stream
   std::string output_name;             // the --output file as given, or "-" for standard output
 
   // Reads each card of `records` in turn, with a progress bar for long runs.
@@ -44,8 +45,8 @@ struct ExportJob {
 struct ExportFormat {
   std::string_view name;
   std::span<const OptionSpec> options;  // the format's own options
-  void (*write)(ExportJob&);
-  bool writes_stream = true;
+  void (*write)(ExportJob&);            // the cards chosen, the output open
+  int (*run)(CommandContext&, const Arguments&) = nullptr;  // or everything itself
 };
 
 // Every registered export format, in the order of cli/export_format_list.h (the first is the

@@ -2,6 +2,10 @@
 // byte edits for damaged files.
 #pragma once
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -12,6 +16,22 @@
 #include "store/record_store.h"
 
 namespace qb::clitest {
+
+// Holds the folder's lock as the full-screen program does while it runs.
+class FolderHeld {
+ public:
+  explicit FolderHeld(const std::filesystem::path& folder) : fd_(open(folder.c_str(), O_RDONLY | O_DIRECTORY)) {
+    held_ = fd_ >= 0 && flock(fd_, LOCK_EX | LOCK_NB) == 0;
+  }
+  ~FolderHeld() {
+    if (fd_ >= 0) close(fd_);
+  }
+  bool held() const { return held_; }
+
+ private:
+  int fd_;
+  bool held_ = false;
+};
 
 struct TestCard {
   std::string last, first, company, addr1, city, state, zip, phone, note1, code;
