@@ -13,7 +13,6 @@
 
 #include "cards/card_file.h"
 #include "cli/card_folder.h"
-#include "cli/export_format.h"
 #include "platform/instance_lock.h"
 #include "formats/vcard_card.h"
 #include "formats/vcard_exchange.h"
@@ -113,12 +112,14 @@ int RunSync(CommandContext& ctx) {
 
 }  // namespace
 
-void WriteVCardExport(ExportJob& job) {
-  CommandContext& ctx = job.ctx;
-  const auto vdir = job.arguments.Value("--vdir");
-  if (vdir && job.arguments.Has("--output")) throw UsageError{"--vdir and --output cannot go together"};
+int ExportVCards(CommandContext& ctx, const Arguments& args) {
+  args.RequireOperands(0, 0, "");
+  const auto vdir = args.Value("--vdir");
+  const auto output = args.Value("--output");
+  if (vdir && output) throw UsageError{"--vdir and --output cannot go together"};
   if (vdir && vdir->empty()) throw UsageError{"--vdir needs a folder"};
-  if (vdir && job.tagged_only) throw UsageError{"--tagged cannot go with --vdir (a vdir holds every card)"};
+  if (vdir && args.Has("--tagged")) throw UsageError{"--tagged cannot go with --vdir (a vdir holds every card)"};
+
   // An export records each card's UID and vCard in the side store, which needs the card file
   // to itself. A file export still runs while the full-screen program has it open, without
   // recording anything; an export into a vdir must record what it wrote.
@@ -128,20 +129,46 @@ void WriteVCardExport(ExportJob& job) {
     throw CommandError{kExitUsage, "the card file in " + ctx.folder +
                                        " is open in another copy of the program; close it there first"};
   }
-  VCardSession session(job.folder);
+  CardFolder folder(ctx, CardFolder::Access::Read);
+  VCardSession session(folder);
+  VCardReport report;
   if (vdir) {
-    VCardReport report;
     std::string error;
     const bool ok = session.exchange().ExportVdir(ctx.UserPath(*vdir), report, error);
     session.Save();
     if (!ok) throw CommandError{kExitUsage, error};
-    ctx.Say("into " + *vdir + ": " + Count(report.written, "written") + ", " + Count(report.unchanged, "unchanged") +
-            ", " + Count(report.removed, "removed"));
-    return;
+    ctx.Say("exported into " + *vdir + ": " + Count(report.written, "written") + ", " +
+            Count(report.unchanged, "unchanged") + ", " + Count(report.removed, "removed"));
+    return kExitSuccess;
   }
-  job.ForEachCard([&](RecordNumber r, const CardRecord& card) { job.Write(session.exchange().ExportCard(r, card)); });
+  const std::string text = session.exchange().ExportText(args.Has("--tagged"), report);
+  if (output && *output != "-") {
+    // Written beside its final name and put in place only when complete.
+    const fs::path path = ctx.UserPath(*output);
+    const fs::path part = path.string() + ".part";
+    {
+      std::ofstream out(part, std::ios::binary | std::ios::trunc);
+      out.write(text.data(), static_cast<std::streamsize>(text.size()));
+      out.flush();
+      if (!out) {
+        std::error_code ec;
+        fs::remove(part, ec);
+        throw CommandError{kExitUsage, "cannot write " + path.string()};
+      }
+    }
+    std::error_code ec;
+    fs::rename(part, path, ec);
+    if (ec) {
+      fs::remove(part, ec);
+      throw CommandError{kExitUsage, "cannot write " + path.string() + ": " + ec.message()};
+    }
+  } else if (std::fwrite(text.data(), 1, text.size(), ctx.out) != text.size() || std::fflush(ctx.out) != 0) {
+    throw CommandError{kExitUsage, "cannot write standard output"};
+  }
   if (own) session.Save();
   else ctx.Say("the card file is open in the full-screen program: the UIDs of cards new to vCard are not kept");
+  ctx.Say("exported " + Count(report.written, report.written == 1 ? "card" : "cards"));
+  return kExitSuccess;
 }
 
 int ImportVCards(CommandContext& ctx, const Arguments& args) {
@@ -220,8 +247,6 @@ int FindForMutt(CommandContext& ctx, const Arguments& args) {
   std::fflush(ctx.out);
   return found == 0 ? kExitProblems : kExitSuccess;
 }
-
-extern const ExportFormat kVCardExport{"vcard", kVCardExportOptions, &WriteVCardExport, true};
 
 extern const Command kSyncCommand{"sync", "sync --vdir DIR [--report FILE]",
                                   "bring a vdir (vdirsyncer, khard) and the card file level, both ways", &RunSync};

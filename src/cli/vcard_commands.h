@@ -1,6 +1,6 @@
-// The vCard side of the command line: export and import with --format vcard (kVCardExport in
-// cli/export_format_list.h), find with --format mutt, and the sync command (kSyncCommand in
-// cli/command_list.h).
+// The vCard side of the command line: export and import with --format vcard and find with
+// --format mutt (their entries in the format tables: cli/vcard_formats.cpp), and the sync
+// command (kSyncCommand in cli/command_list.h).
 //
 //   export --format vcard [--tagged] [--output FILE.vcf | --vdir DIR]   default: stdout
 //   import --format vcard FILE|-  |  import --format vcard --vdir DIR
@@ -25,6 +25,7 @@ inline constexpr OptionSpec kVCardImportOptions[] = {
     {"--format", true}, {"--vdir", true}, {"--report", true}};
 inline constexpr OptionSpec kMuttFindOptions[] = {{"--format", true}};
 
+int ExportVCards(CommandContext& ctx, const Arguments& args);
 int ImportVCards(CommandContext& ctx, const Arguments& args);
 int FindForMutt(CommandContext& ctx, const Arguments& args);
 

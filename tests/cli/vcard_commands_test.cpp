@@ -124,10 +124,10 @@ TEST(VCardCommands, ExportIntoAVdirRewritesOnlyWhatChanged) {
   OneCard(dir.path());
   ProgramResult r = RunProgram({"export", "--format", "vcard", "--vdir", "out"}, dir.path());
   ASSERT_EQ(r.code, 0) << r.err;
-  EXPECT_EQ(FirstLine(r.err), "quillonderbrook: into out: 1 written, 0 unchanged, 0 removed");
+  EXPECT_EQ(FirstLine(r.err), "quillonderbrook: exported into out: 1 written, 0 unchanged, 0 removed");
   EXPECT_EQ(ReadFile(std::string(dir.path()) + "/out/ann-1.vcf"), kAnn);
   r = RunProgram({"export", "--format", "vcard", "--vdir", "out"}, dir.path());
-  EXPECT_EQ(FirstLine(r.err), "quillonderbrook: into out: 0 written, 1 unchanged, 0 removed");
+  EXPECT_EQ(FirstLine(r.err), "quillonderbrook: exported into out: 0 written, 1 unchanged, 0 removed");
 }
 
 }  // namespace
