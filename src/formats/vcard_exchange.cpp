@@ -277,7 +277,7 @@ bool VCardExchange::ExportVdir(const std::string& dir, VCardReport& report, std:
 }
 
 RecordNumber VCardExchange::Store(const VCard& vcard, std::string_view where, VCardReport& report, std::string uid) {
-  CardFromVCard cv = CardOfVCard(vcard);
+  CardFromVCard cv = CardOfVCard(vcard, text_);
   const std::string name = NameOf(vcard, cv.card);
   if (EmptyCard(cv.card)) {
     report.lines.push_back(std::string(where) + ": " + (name.empty() ? "a vCard" : name) +
@@ -419,7 +419,7 @@ bool VCardExchange::SyncVdir(const std::string& dir, VCardReport& report, std::s
       if (!write(r, *e, f->name)) return false;
       continue;
     }
-    if (!local_changed || SameMembers(CardOfVCard(f->vcard).card, card)) {
+    if (!local_changed || SameMembers(CardOfVCard(f->vcard, text_).card, card)) {
       take(*f, uid);
       continue;
     }

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "cards/card_file.h"
+#include "formats/member_text.h"
 #include "formats/vcard.h"
 #include "formats/vcard_side_store.h"
 
@@ -85,6 +86,7 @@ class VCardExchange {
   CardFile& cards_;
   VCardSideStore& side_;
   std::string now_;
+  CardTextConverter text_;
 };
 
 // A safe file name for a UID in a vdir: the UID where it has only letters, digits and

@@ -63,7 +63,8 @@ TEST(VCardCommands, SyncTellsWhatItDid) {
   WriteFile(v + "/ann-1.vcf", kAnn);
   ProgramResult r = RunProgram({"sync", "--vdir", "v"}, dir.path());
   ASSERT_EQ(r.code, 0) << r.err;
-  EXPECT_EQ(r.err, "quillonderbrook: sync with v: 1 added here, 0 updated here, 0 deleted here, 0 written there, "
+  EXPECT_EQ(r.err, "quillonderbrook: ann-1.vcf: Ann Adams: Phone: shortened \"+1 212 555 0100\" (country code 1)\n"
+                   "quillonderbrook: sync with v: 1 added here, 0 updated here, 0 deleted here, 0 written there, "
                    "0 removed there, 0 changed on both sides (kept twice), 0 unchanged\n");
   EXPECT_EQ(r.out, "");
   // The file as the vdir had it stays untouched; a second run changes nothing.
