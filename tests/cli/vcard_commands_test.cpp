@@ -97,6 +97,26 @@ TEST(VCardCommands, ExportWritesTheCardsToStdoutOrAFile) {
   EXPECT_EQ(ReadFile(std::string(dir.path()) + "/out.vcf"), kAnn);
 }
 
+TEST(VCardCommands, ExportTakesTheTaggedCardsInTheOrderAsked) {
+  TempDir dir;
+  const std::string in = std::string(dir.path()) + "/in";
+  fs::create_directory(in);
+  WriteFile(in + "/a.vcf", "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Adams;Ann;;;\r\nFN:Ann Adams\r\nADR:;;;Zurich;;;\r\n"
+                           "X-QUILLONDERBROOK-TAG:1\r\nUID:a\r\nEND:VCARD\r\n");
+  WriteFile(in + "/b.vcf", "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Baker;Bob;;;\r\nFN:Bob Baker\r\nADR:;;;Aarau;;;\r\n"
+                           "X-QUILLONDERBROOK-TAG:1\r\nUID:b\r\nEND:VCARD\r\n");
+  WriteFile(in + "/c.vcf", "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Clark;Cy;;;\r\nFN:Cy Clark\r\nUID:c\r\nEND:VCARD\r\n");
+  ASSERT_EQ(RunProgram({"sync", "--vdir", "in"}, dir.path()).code, 0);
+  const ProgramResult r = RunProgram({"export", "--format", "vcard", "--tagged", "--order", "city"}, dir.path());
+  ASSERT_EQ(r.code, 0) << r.err;
+  const std::size_t bob = r.out.find("UID:b"), ann = r.out.find("UID:a");
+  ASSERT_NE(bob, std::string::npos) << r.out;
+  ASSERT_NE(ann, std::string::npos) << r.out;
+  EXPECT_LT(bob, ann);  // Aarau before Zurich
+  EXPECT_EQ(r.out.find("UID:c"), std::string::npos);
+  EXPECT_EQ(r.err, "quillonderbrook: exported 2 cards\n");
+}
+
 TEST(VCardCommands, ExportUsageErrorsCreateNothing) {
   TempDir dir;
   OneCard(dir.path());
