@@ -204,10 +204,15 @@ int ImportVCards(CommandContext& ctx, const Arguments& args) {
   session.Save();
   SayReport(ctx, report, args.Value("--report") ? ctx.UserPath(*args.Value("--report")) : std::string());
   if (!ok) throw CommandError{kExitUsage, error};
-  ctx.Say("imported " + Count(report.added + report.updated, "cards") + " (" + Count(report.added, "added") + ", " +
-          Count(report.updated, "updated") + "), " + Count(report.skipped, "skipped") + ", " +
-          Count(static_cast<int>(report.lines.size()), "notes") +
-          (report.lines.empty() || args.Value("--report") ? "" : " above"));
+  const int stored = report.added + report.updated;
+  const int noted = static_cast<int>(report.lines.size());
+  std::string summary = "imported " + Count(stored, stored == 1 ? "card" : "cards") + " (" + Count(report.added, "added") +
+                        ", " + Count(report.updated, "updated") + "), " + Count(report.skipped, "skipped");
+  if (noted > 0) {
+    summary += ", " + Count(noted, noted == 1 ? "change or problem" : "changes or problems") +
+               (args.Value("--report") ? " in " + *args.Value("--report") : std::string(" above"));
+  }
+  ctx.Say(summary);
   return kExitSuccess;
 }
 
