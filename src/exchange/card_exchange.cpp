@@ -105,17 +105,23 @@ void CardExchange::ExportCards() {
     return;
   }
 
-  kit.OpenWindow(10, 10, 70, 14, s.PromptText, s.PromptBack, 7);
-  CountedString<kNameLength> typed;
-  typed.assign(kDefaultExportName);
-  in.InputLastKey = 0;
-  in.ReadLineUpper(12, 12, kNameLength, "Enter the File Name: ", 0, typed);
-  kit.CloseWindow();
-  if (Cancelled(in.InputLastKey)) return;
-  const std::string name = WithoutSpaces(typed.view());
+  // The file name, from `name`; false when cancelled.
+  auto ask_name = [&](std::string& name) {
+    kit.OpenWindow(10, 10, 70, 14, s.PromptText, s.PromptBack, 7);
+    CountedString<kNameLength> typed;
+    typed.assign(name);
+    in.InputLastKey = 0;
+    in.ReadLineUpper(12, 12, kNameLength, "Enter the File Name: ", 0, typed);
+    kit.CloseWindow();
+    if (Cancelled(in.InputLastKey)) return false;
+    name = WithoutSpaces(typed.view());
+    return true;
+  };
+  std::string name(kDefaultExportName);
+  if (!ask_name(name)) return;
 
   TextFile out;
-  if (!ConfirmFileOutput(app_, name, out)) return;
+  if (!ConfirmFileOutput(app_, name, out, ask_name)) return;
 
   kit.OpenWindow(20, 9, 60, 15, s.MessageText, s.MessageBack, 7);
   kit.PutCentred(11, s.MessageText, s.MessageBack, "Writing to File");
