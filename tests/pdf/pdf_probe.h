@@ -36,7 +36,7 @@ inline bool HavePoppler() { return std::system("command -v pdftotext >/dev/null 
 
 // Skips the test without poppler-utils, but fails under CI, which installs it.
 #define QB_NEED_POPPLER()                                                   \
-  if (!HavePoppler()) {                                                     \
+  if (!::qb::test::HavePoppler()) {                                         \
     const char* ci = std::getenv("CI");                                     \
     if (ci != nullptr && std::string(ci) == "true") FAIL() << "no pdftotext"; \
     GTEST_SKIP() << "poppler-utils is not installed";                       \
