@@ -4,8 +4,8 @@
 
 #include "app/application.h"
 #include "store/owned_list.h"
-#include "exchange/export_line.h"
-#include "exchange/quoted_line.h"
+#include "formats/export_line.h"
+#include "formats/quoted_line.h"
 #include "exchange/scrolling_text.h"
 #include "platform/program_end.h"
 #include "print/confirm_file_output.h"

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "formats/csv_writer.h"
+#include "formats/state_names.h"
 
 namespace qb {
 
@@ -30,7 +31,13 @@ ImportedRecord CardFromRecord(const CsvColumns& columns, const CsvRecord& record
   }
   std::vector<TextChange> changes;
   for (const CardMemberInfo& info : kCardMembers) {
-    const std::string& v = values.members[static_cast<std::size_t>(info.member)];
+    std::string v = values.members[static_cast<std::size_t>(info.member)];
+    if (info.member == CardMember::State) {
+      if (auto code = StateAbbreviation(v)) {
+        changes.push_back(TextChange{CardMember::State, TextChangeKind::Abbreviated, v, v + " -> " + std::string(*code)});
+        v = std::string(*code);
+      }
+    }
     if (!v.empty()) SetMemberBytes(out.card, info.member, converter.ToMember(info.member, v, changes));
   }
   if (!values.notes.empty()) {

@@ -7,7 +7,8 @@
 //   FirstName,LastName,Company,Address1,Address2,City,State,ZipCode,Phone,Note1,Note2,Note3,Code
 //
 // Read: a record's values (see formats/csv_columns.h) made into a card as typing them into the
-// card form would store them (see formats/member_text.h), with every change reported.
+// card form would store them (see formats/member_text.h), with every change reported. A state
+// named in full ("New York", "Ontario") becomes its postal abbreviation first.
 #pragma once
 
 #include <string>

@@ -132,9 +132,10 @@ std::string_view KindName(TextChangeKind kind) {
     case TextChangeKind::Shortened: return "shortened";
     case TextChangeKind::Replaced: return "replaced";
     case TextChangeKind::Transliterated: return "transliterated";
-    case TextChangeKind::LeftOut: break;
+    case TextChangeKind::LeftOut: return "left out";
+    case TextChangeKind::Abbreviated: break;
   }
-  return "left out";
+  return "abbreviated";
 }
 
 std::string Describe(const TextChange& change) {

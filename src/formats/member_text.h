@@ -36,10 +36,12 @@ enum class TextChangeKind {
   Shortened,       // characters past the field's length were cut off
   Replaced,        // characters with no PC equivalent became "?", line breaks blanks
   Transliterated,  // characters the PC set lacks were spelled with others
-  LeftOut,         // characters the field does not take (letters in a zip code) were dropped
+  LeftOut,         // characters the field does not take (letters in a zip code) were dropped,
+                   // or a value the card has no room for (a second phone) was not imported
+  Abbreviated,     // a state named in full became its postal abbreviation
 };
 
-// "shortened", "replaced", "transliterated", "left out".
+// "shortened", "replaced", "transliterated", "left out", "abbreviated".
 std::string_view KindName(TextChangeKind kind);
 
 struct TextChange {
