@@ -2,13 +2,13 @@
 
 #include <string_view>
 
-#include "app/application.h"
+#include "exchange/exchange_context.h"
 #include "store/owned_list.h"
 #include "exchange/export_line.h"
 #include "exchange/quoted_line.h"
 #include "exchange/scrolling_text.h"
 #include "platform/program_end.h"
-#include "print/confirm_file_output.h"
+#include "ui/file_output_question.h"
 
 namespace qb {
 namespace {
@@ -115,7 +115,8 @@ void CardExchange::ExportCards() {
   const std::string name = WithoutSpaces(typed.view());
 
   TextFile out;
-  if (!ConfirmFileOutput(app_, name, out)) return;
+  if (!AskFileOutput(app_, name)) return;
+  app_.store.RewriteTextFile(name, out);
 
   kit.OpenWindow(20, 9, 60, 15, s.MessageText, s.MessageBack, 7);
   kit.PutCentred(11, s.MessageText, s.MessageBack, "Writing to File");

@@ -9,9 +9,9 @@
 
 namespace qb {
 
-class Application;
+struct PrintContext;
 
 // True when `out` is bound to the newly emptied file; false when the user cancelled.
-bool ConfirmFileOutput(Application& app, std::string_view name, TextFile& out);
+bool ConfirmFileOutput(PrintContext& app, std::string_view name, TextFile& out);
 
 }  // namespace qb
