@@ -49,7 +49,7 @@ edges=$(
     from=${file%/*}
     [ "$from" = "$file" ] && from=.
     sed -nE 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*"([^/"]+)\/[^"]*".*/\1/p' "$file" | while read -r to; do
-      [ -d "$to" ] && [ "$to" != "$from" ] && echo "$from $to"
+      if [ -d "$to" ] && [ "$to" != "$from" ]; then echo "$from $to"; fi
     done
   done | sort | uniq -c
 )
