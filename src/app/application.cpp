@@ -1,6 +1,8 @@
 #include "app/application.h"
 
 #include <exception>
+#include <filesystem>
+#include <string>
 
 #include "platform/program_end.h"
 
@@ -12,6 +14,8 @@ Application::Application(ScreenKit& screen_kit)
       console(screen_kit),
       store(&console),
       cardfile(store),
+      side_store(""),
+      side_keeper(side_store),
       forms(screen_kit),
       input(screen_kit),
       menu(screen_kit),
@@ -60,12 +64,20 @@ void Application::Startup() {
   ChooseColourScheme();
   kit.CursorHidden();
   files.CreateMissingFiles();
+  AttachSideStore();
   screen.DefineForms();
   notepad.DefineForm();
   browse.DefineMenu();
   cards.SetInputOptions();
   browse.SetMenuOptions();
   screen.PlaceClock();
+}
+
+void Application::AttachSideStore() {
+  // Only a card file that has met vCards has a side store; one that cannot be read is left
+  // alone rather than overwritten.
+  std::string error;
+  if (std::filesystem::exists(kSideStoreFile) && side_store.Load(error)) cardfile.SetObserver(&side_keeper);
 }
 
 void Application::Shutdown() {
@@ -94,6 +106,10 @@ void Application::Shutdown() {
     if (window) kit.CloseWindow();
   });
   step([&] { screen.ReleaseForms(); });
+  step([&] {
+    std::string error;
+    side_keeper.Flush(error);
+  });
   step([&] { files.CloseAll(); });
   step([&] { kit.RestoreScreenMode(); });
   throw ProgramEnd{0};

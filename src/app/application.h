@@ -17,6 +17,7 @@
 #include "app/tagging.h"
 #include "exchange/card_exchange.h"
 #include "exchange/exchange_context.h"
+#include "formats/vcard_side_store.h"
 #include "notepad/note_pad.h"
 #include "notepad/note_pad_context.h"
 #include "print/print_context.h"
@@ -69,6 +70,8 @@ class Application {
   ScreenErrorConsole console;
   RecordStore store;
   CardFile cardfile;  // card.dat and its indexes, over `store`
+  VCardSideStore side_store;   // what vCards of the cards hold beyond them
+  SideStoreKeeper side_keeper;  // keeps side_store in step with cardfile, when there is one
   FormEngine forms;
   LineInput input;
   MenuEngine menu;
@@ -97,6 +100,7 @@ class Application {
 
  private:
   void Startup();
+  void AttachSideStore();
 
   ColourScheme scheme_;
   bool shutdown_started_ = false;

@@ -21,7 +21,13 @@ void CardFiles::OpenCardFile() {
   kit.PutCentred(11, s.MessageText, s.MessageBack, "Please Stand-by");
   kit.PutCentred(13, s.MessageText, s.MessageBack, "Loading Card.dat");
   kit.Refresh();
-  LoadBrowseList(true);
+  // A damaged last-name index shows up as an empty card list, as a missing one does, so that
+  // the user can reach Reindex instead of being stopped by the error report.
+  if (app_.store.CatchFileErrors([&] { LoadBrowseList(true); })) {
+    app_.store.DestroyList(st.BrowseList);
+    app_.store.DestroyList(st.WorkListA);
+    app_.store.DestroyList(st.WorkListB);
+  }
   kit.CloseWindow();
   SizeBufferPool(RecordStore::AvailableMemoryForBuffers());
   app_.store.DestroyList(st.WorkListA);

@@ -17,7 +17,7 @@ class CardFiles {
 
   void CreateMissingFiles();
   // Loads BrowseList behind a "Please Stand-by" window, sizes the pool, and makes the first
-  // card current.
+  // card current. An index that cannot be read whole leaves BrowseList empty.
   void OpenCardFile();
   // BrowseList := every record of lname.ndx in key order, standing on its last entry. The
   // work lists are destroyed unless keep_work_lists (OpenCardFile destroys them later).

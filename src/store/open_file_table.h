@@ -90,6 +90,8 @@ class OpenFileTable {
   [[noreturn]] void ReportCatastrophicError(const FileErrorReport& report);
   // A damaged file: reported as a READ failure with kErrorDamagedFile.
   [[noreturn]] void ReportDamagedFile(std::string_view routine, std::string_view file);
+  // While above 0, a failure throws CaughtFileError{report} and shows nothing.
+  int catching = 0;
 
   std::uint8_t limit() const { return limit_; }
   std::uint8_t open_count() const { return open_count_; }
