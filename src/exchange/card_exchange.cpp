@@ -2,14 +2,15 @@
 
 #include <string_view>
 
-#include "app/application.h"
+#include "exchange/exchange_context.h"
 #include "store/owned_list.h"
 #include "formats/export_line.h"
 #include "formats/quoted_line.h"
 #include "exchange/scrolling_text.h"
 #include "platform/program_end.h"
-#include "print/confirm_file_output.h"
 #include "formats/member_text.h"
+#include "store/output_file.h"
+#include "ui/file_output_question.h"
 #include "ui/utilities.h"
 
 namespace qb {
@@ -125,7 +126,11 @@ void CardExchange::ExportCards() {
   // The cards go to a partial file beside the named one, which takes the name only when every
   // card is written: a failed export leaves the old file as it was.
   TextFile out;
-  if (!ConfirmFileOutput(app_, name, out, ask_name, true)) return;
+  if (!ConfirmFileOutput(
+          app_, name,
+          [&](std::string_view file) { return RewriteOutputFile(app_.store, PartialFileName(file), out); },
+          ask_name))
+    return;
   const std::string partial = PartialFileName(name);
   struct RemoveUnlessComplete {
     const std::string& name;
@@ -349,6 +354,7 @@ void CardExchange::Convert(const std::string& name, TextFile& in) {
   kit.OpenWindow(15, 4, 65, 23, s.ListingText, s.ListingBack, 7);
   ScrollingText shown(kit, 17, 5, 63, 20, s.ListingText, s.ListingBack);
   std::string line, field;
+  bool held_back = false;
   while (!in.AtEnd()) {
     app_.store.CheckFileOperation("ImportCards", name, FileOperation::kRead, in.TakeError());
     ++lines_processed_;
@@ -366,8 +372,10 @@ void CardExchange::Convert(const std::string& name, TextFile& in) {
     }
     last_stored_ = app_.cardfile.AddCardWithoutKeys(card_);
     for (const std::string& text : ImportedCardLines(card_)) shown.WriteLine(text);
-    kit.Refresh();
+    // At most 20 pictures a second: the lines go by far faster than they can be read.
+    held_back = !kit.RefreshAtMost20PerSecond();
   }
+  if (held_back) kit.Refresh();  // the last card stored
   app_.store.CheckFileOperation("ImportCards", name, FileOperation::kRead, in.TakeError());
   kit.CloseWindow();
 

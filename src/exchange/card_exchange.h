@@ -23,12 +23,12 @@
 
 namespace qb {
 
-class Application;
+struct ExchangeContext;
 class TextFile;
 
 class CardExchange {
  public:
-  explicit CardExchange(Application& app) : app_(app) {}
+  explicit CardExchange(ExchangeContext& app) : app_(app) {}
 
   void ExportCards();
   // Returns true when the import asks for the indexes to be rebuilt.
@@ -59,7 +59,7 @@ class CardExchange {
   // Reads the import file once to learn whether it is UTF-8 text (from_utf8_); leaves it closed.
   void SenseImportText(const std::string& name);
 
-  Application& app_;
+  ExchangeContext& app_;
   CardRecord card_;
   std::array<std::uint8_t, 14> field_map_{};
   ImportChoiceTexts choices_{};
