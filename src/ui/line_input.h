@@ -122,6 +122,18 @@ class LineInput {
   Field Place(int x, int y, int max_length, std::string_view prompt);
   // The line editor: true when the edit was stored into text.
   bool Edit(const Field& f, std::string& text, Kind kind);
+  // The text being edited, the cursor's position in it (1-based) and the insert mode.
+  struct EditState {
+    std::string buf;
+    int pos;
+    bool insert;
+    int max;
+  };
+  enum class EditStep { kGoOn, kAccept, kCancel };
+  // An extended key or mouse event that is not a terminator; a typed key.
+  EditStep EditExtendedKey(EditState& e, std::uint8_t key);
+  EditStep EditTypedKey(EditState& e, std::uint8_t key, Kind kind);
+  void ShowInsertMode(bool insert);
   void Redraw(const Field& f, const std::string& text, Kind kind);
   bool IsTerminator(std::uint8_t key, bool extended) const;
   void Beep();

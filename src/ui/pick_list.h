@@ -63,6 +63,14 @@ class PickList {
   void PickFromTexts(const std::vector<std::string_view>& entries);
 
  private:
+  // The box's place and size for `count` entries, from the settings.
+  void Place(int count);
+  // The frame and the empty box, keeping the frame's cells under the scroll arrows.
+  void DrawBox();
+  // The entry after `current` (cyclically) whose hot letter is `letter`, brought into view.
+  void JumpToLetter(std::uint8_t letter, int& current, int& first);
+  // The moves of the arrows, Home, End, PgUp, PgDn and the mouse; false for any other key.
+  bool Move(std::uint8_t key, int& current, int& first);
   void Draw(int first, int current);
 
   ScreenKit& kit_;
