@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "platform/counted_string.h"
+#include "screen/key_codes.h"
 
 namespace qb {
 
@@ -56,7 +57,7 @@ class LineInput {
   int MessageLine = 0;              // number messages; 0 = below the input (above on line 25)
   // Keys that end an input or a choice at once. A code of 128..255 counts only as the
   // extended key or mouse event of that code, never as a typed character of the PC set.
-  KeySet InputTerminators{13, 133};
+  KeySet InputTerminators{keys::kEnter, keys::kLeftButton};
   std::uint8_t FieldText = 0, FieldBack = 7;
   std::uint8_t PromptText = 15, PromptBack = 0;
   std::uint8_t ChoiceHighText, ChoiceHighBack;  // the highlighted word of a choice
