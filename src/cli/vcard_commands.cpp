@@ -13,6 +13,7 @@
 
 #include "cards/card_file.h"
 #include "cli/card_folder.h"
+#include "platform/instance_lock.h"
 #include "formats/vcard_card.h"
 #include "formats/vcard_exchange.h"
 #include "formats/vcard_side_store.h"
@@ -24,12 +25,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The card file with its side store loaded and kept in step, for one command.
+// The side store of the card file a command has open, loaded and kept in step with it.
 class VCardSession {
  public:
-  VCardSession(const CommandContext& ctx, CardFolder::Access access)
-      : folder_(ctx, access), cards_(folder_.store()), side_(""), keeper_(side_), exchange_(cards_, side_) {
-    if (access == CardFolder::Access::Create) cards_.CreateMissingFiles();
+  explicit VCardSession(CardFolder& folder) : cards_(folder.cards()), side_(""), keeper_(side_), exchange_(cards_, side_) {
     std::string error;
     if (!side_.Load(error)) {
       throw CommandError{kExitUsage, error + "; it is left as it is (move it away to start afresh)"};
@@ -37,22 +36,19 @@ class VCardSession {
     side_.Reconcile(cards_);
     cards_.SetObserver(&keeper_);
   }
+  ~VCardSession() { cards_.SetObserver(nullptr); }
 
   CardFile& cards() { return cards_; }
   VCardSideStore& side() { return side_; }
   VCardExchange& exchange() { return exchange_; }
 
-  // Writes the card file and, when `save`, the side store.
-  void Finish(bool save) {
-    cards_.SetObserver(nullptr);
-    folder_.Finish();
+  void Save() {
     std::string error;
-    if (save && !side_.Save(error)) throw CommandError{kExitUsage, error};
+    if (!side_.Save(error)) throw CommandError{kExitUsage, error};
   }
 
  private:
-  CardFolder folder_;
-  CardFile cards_;
+  CardFile& cards_;
   VCardSideStore side_;
   SideStoreKeeper keeper_;
   VCardExchange exchange_;
@@ -98,11 +94,13 @@ int RunSync(CommandContext& ctx) {
   args.RequireOperands(0, 0, "");
   const auto vdir = args.Value("--vdir");
   if (!vdir || vdir->empty()) throw UsageError{"sync needs --vdir DIR"};
-  VCardSession session(ctx, CardFolder::Access::Create);
+  CardFolder folder(ctx, CardFolder::Access::Create);
+  VCardSession session(folder);
   VCardReport report;
   std::string error;
   const bool ok = session.exchange().SyncVdir(ctx.UserPath(*vdir), report, error);
-  session.Finish(true);
+  folder.Finish();
+  session.Save();
   SayReport(ctx, report, args.Value("--report") ? ctx.UserPath(*args.Value("--report")) : std::string());
   if (!ok) throw CommandError{kExitUsage, error};
   ctx.Say("sync with " + *vdir + ": " + Count(report.added, "added here") + ", " + Count(report.updated, "updated here") +
@@ -122,55 +120,53 @@ int ExportVCards(CommandContext& ctx, const Arguments& args) {
   if (vdir && vdir->empty()) throw UsageError{"--vdir needs a folder"};
   if (vdir && args.Has("--tagged")) throw UsageError{"--tagged cannot go with --vdir (a vdir holds every card)"};
 
-  // Exporting records each card's UID and vCard in the side store, which needs the card file
+  // An export records each card's UID and vCard in the side store, which needs the card file
   // to itself. A file export still runs while the full-screen program has it open, without
-  // recording anything.
-  std::unique_ptr<VCardSession> session;
-  bool record = true;
-  try {
-    session = std::make_unique<VCardSession>(ctx, CardFolder::Access::Change);
-  } catch (const CommandError& e) {
-    if (vdir || e.message.find("open in another copy") == std::string::npos) throw;
-    session = std::make_unique<VCardSession>(ctx, CardFolder::Access::Read);
-    record = false;
+  // recording anything; an export into a vdir must record what it wrote.
+  InstanceLock lock;
+  const bool own = lock.Acquire(".");
+  if (vdir && !own) {
+    throw CommandError{kExitUsage, "the card file in " + ctx.folder +
+                                       " is open in another copy of the program; close it there first"};
   }
+  CardFolder folder(ctx, CardFolder::Access::Read);
+  VCardSession session(folder);
   VCardReport report;
   if (vdir) {
     std::string error;
-    const bool ok = session->exchange().ExportVdir(ctx.UserPath(*vdir), report, error);
-    session->Finish(true);
+    const bool ok = session.exchange().ExportVdir(ctx.UserPath(*vdir), report, error);
+    session.Save();
     if (!ok) throw CommandError{kExitUsage, error};
-    ctx.Say("exported to " + *vdir + ": " + Count(report.written, "written") + ", " +
+    ctx.Say("exported into " + *vdir + ": " + Count(report.written, "written") + ", " +
             Count(report.unchanged, "unchanged") + ", " + Count(report.removed, "removed"));
     return kExitSuccess;
   }
-  const std::string text = session->exchange().ExportText(args.Has("--tagged"), report);
+  const std::string text = session.exchange().ExportText(args.Has("--tagged"), report);
   if (output && *output != "-") {
+    // Written beside its final name and put in place only when complete.
     const fs::path path = ctx.UserPath(*output);
-    const fs::path tmp = path.parent_path() / ("." + path.filename().string() + ".tmp");
+    const fs::path part = path.string() + ".part";
     {
-      std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+      std::ofstream out(part, std::ios::binary | std::ios::trunc);
       out.write(text.data(), static_cast<std::streamsize>(text.size()));
       out.flush();
       if (!out) {
         std::error_code ec;
-        fs::remove(tmp, ec);
-        throw CommandError{kExitUsage, *output + ": cannot be written"};
+        fs::remove(part, ec);
+        throw CommandError{kExitUsage, "cannot write " + path.string()};
       }
     }
     std::error_code ec;
-    fs::rename(tmp, path, ec);
+    fs::rename(part, path, ec);
     if (ec) {
-      fs::remove(tmp, ec);
-      throw CommandError{kExitUsage, *output + ": " + ec.message()};
+      fs::remove(part, ec);
+      throw CommandError{kExitUsage, "cannot write " + path.string() + ": " + ec.message()};
     }
-  } else {
-    if (std::fwrite(text.data(), 1, text.size(), ctx.out) != text.size() || std::fflush(ctx.out) != 0) {
-      throw CommandError{kExitUsage, "standard output: cannot be written"};
-    }
+  } else if (std::fwrite(text.data(), 1, text.size(), ctx.out) != text.size() || std::fflush(ctx.out) != 0) {
+    throw CommandError{kExitUsage, "cannot write standard output"};
   }
-  session->Finish(record);
-  if (!record) ctx.Say("the card file is open in the full-screen program: exported, but the UIDs of cards new to vCard are not kept");
+  if (own) session.Save();
+  else ctx.Say("the card file is open in the full-screen program: the UIDs of cards new to vCard are not kept");
   ctx.Say("exported " + Count(report.written, report.written == 1 ? "card" : "cards"));
   return kExitSuccess;
 }
@@ -190,13 +186,15 @@ int ImportVCards(CommandContext& ctx, const Arguments& args) {
     std::error_code ec;
     if (!fs::is_directory(ctx.UserPath(*vdir), ec)) throw CommandError{kExitUsage, *vdir + ": not a folder"};
   }
-  VCardSession session(ctx, CardFolder::Access::Create);
+  CardFolder folder(ctx, CardFolder::Access::Create);
+  VCardSession session(folder);
   VCardReport report;
   std::string error;
   bool ok = true;
   if (vdir) ok = session.exchange().ImportVdir(ctx.UserPath(*vdir), report, error);
   else session.exchange().ImportText(input, name == "-" ? "standard input" : name, report);
-  session.Finish(true);
+  folder.Finish();
+  session.Save();
   SayReport(ctx, report, args.Value("--report") ? ctx.UserPath(*args.Value("--report")) : std::string());
   if (!ok) throw CommandError{kExitUsage, error};
   ctx.Say("imported " + Count(report.added + report.updated, "cards") + " (" + Count(report.added, "added") + ", " +
@@ -209,7 +207,8 @@ int ImportVCards(CommandContext& ctx, const Arguments& args) {
 int FindForMutt(CommandContext& ctx, const Arguments& args) {
   args.RequireOperands(1, 1, "TEXT");
   const std::string text = Lower(args.operands()[0]);
-  VCardSession session(ctx, CardFolder::Access::Read);
+  CardFolder folder(ctx, CardFolder::Access::Read);
+  VCardSession session(folder);
   CardFile& cards = session.cards();
   std::string lines;
   int found = 0;
@@ -240,7 +239,6 @@ int FindForMutt(CommandContext& ctx, const Arguments& args) {
       ++found;
     }
   }
-  session.Finish(false);
   std::string out = found == 0 ? "quillonderbrook: no match for " + args.operands()[0] + "\n"
                                : "quillonderbrook: " + Count(found, found == 1 ? "address" : "addresses") +
                                      " found for " + args.operands()[0] + "\n";

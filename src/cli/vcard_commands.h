@@ -1,5 +1,6 @@
-// The vCard side of the command line: export and import with --format vcard, find with
-// --format mutt, and the sync command (registered in cli/command_list.h).
+// The vCard side of the command line: export and import with --format vcard and find with
+// --format mutt (their entries in the format tables: cli/vcard_formats.cpp), and the sync
+// command (kSyncCommand in cli/command_list.h).
 //
 //   export --format vcard [--tagged] [--output FILE.vcf | --vdir DIR]   default: stdout
 //   import --format vcard FILE|-  |  import --format vcard --vdir DIR
@@ -18,9 +19,8 @@
 
 namespace qb::cli {
 
-// The options the vCard functions read, for the command tables of export, import and find.
-inline constexpr OptionSpec kVCardExportOptions[] = {
-    {"--format", true}, {"--output", true}, {"--vdir", true}, {"--tagged", false}};
+// The export format's own option (the export command has the others).
+inline constexpr OptionSpec kVCardExportOptions[] = {{"--vdir", true}};
 inline constexpr OptionSpec kVCardImportOptions[] = {
     {"--format", true}, {"--vdir", true}, {"--report", true}};
 inline constexpr OptionSpec kMuttFindOptions[] = {{"--format", true}};

@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "cards/card_file.h"
-#include "cli/run_program.h"
+#include "support/run_program.h"
 #include "formats/vcard_card.h"
 #include "formats/vcard_exchange.h"
 #include "formats/vcard_side_store.h"
@@ -150,7 +150,7 @@ TEST(VCardPeers, KhardListsWhatExportWroteIntoAVdir) {
   TempDir tmp;
   const fs::path a = tmp.path() / "a";
   MakeCardFile(a, kCards);
-  ASSERT_EQ(Qb(a, "sync --vdir ../books/qb", "export.log"), 0) << ReadFile(a / "export.log");
+  ASSERT_EQ(Qb(a, "export --format vcard --vdir ../books/qb", "export.log"), 0) << ReadFile(a / "export.log");
   WriteFile(tmp.path() / "khard.conf", "[addressbooks]\n[[qb]]\npath = " + (tmp.path() / "books/qb").string() + "/\n");
   ASSERT_EQ(Sh(tmp.path(), "khard -c khard.conf list --parsable", "list.log"), 0) << ReadFile(tmp.path() / "list.log");
   const std::string list = ReadFile(tmp.path() / "list.log");
@@ -172,6 +172,21 @@ TEST(VCardPeers, KhardListsWhatExportWroteIntoAVdir) {
   const std::string mails = ReadFile(tmp.path() / "email.log");
   EXPECT_NE(mails.find("jm@example.org\tJ\xC3\xBCrgen M\xC3\xBCller"), std::string::npos) << mails;
 
+  // An independent reader (python3-vobject) reads every file as valid vCard 3.0.
+  if (Installed("/usr/bin/python3") && std::system("/usr/bin/python3 -c 'import vobject' 2>/dev/null") == 0) {
+    WriteFile(tmp.path() / "read.py",
+              "import glob, vobject\n"
+              "for name in sorted(glob.glob('books/qb/*.vcf')):\n"
+              "    card = vobject.readOne(open(name, encoding='utf-8').read())\n"
+              "    mails = ','.join(sorted(e.value for e in card.contents.get('email', [])))\n"
+              "    print(card.version.value, card.fn.value, card.n.value.family, mails, sep='|')\n");
+    ASSERT_EQ(Sh(tmp.path(), "/usr/bin/python3 read.py | sort", "vobject.log"), 0) << ReadFile(tmp.path() / "vobject.log");
+    EXPECT_EQ(ReadFile(tmp.path() / "vobject.log"),
+              "3.0|Ann Adams|Adams|ann@acme.example\n"
+              "3.0|J\xC3\xBCrgen M\xC3\xBCller|M\xC3\xBCller|jm@example.org,juergen@example.de\n"
+              "3.0|Zo\xC3\xAB Zhang|Zhang|zoe@example.com\n");
+  }
+
   // A card edited on the card file shows in khard with its new phone, the rest as before.
   Change(a, [](CardFile& cards) {
     const RecordNumber r = Find(cards, "ADAMS");
@@ -180,7 +195,7 @@ TEST(VCardPeers, KhardListsWhatExportWroteIntoAVdir) {
     after.Phone = "2125550199";
     cards.ReplaceCard(r, before, after);
   });
-  ASSERT_EQ(Qb(a, "sync --vdir ../books/qb", "export2.log"), 0) << ReadFile(a / "export2.log");
+  ASSERT_EQ(Qb(a, "export --format vcard --vdir ../books/qb", "export2.log"), 0) << ReadFile(a / "export2.log");
   ASSERT_EQ(Sh(tmp.path(), "khard -c khard.conf phone --parsable", "phone2.log"), 0);
   const std::string phones2 = ReadFile(tmp.path() / "phone2.log");
   EXPECT_NE(phones2.find("(212)555-0199\tAnn Adams"), std::string::npos) << phones2;
@@ -287,7 +302,7 @@ TEST(VCardPeers, TwoCardFilesShareTheirCardsThroughACardDavServer) {
   // A exports its cards into its vdir, vdirsyncer uploads them.
   const fs::path a = t / "a", b = t / "b";
   MakeCardFile(a, kCards);
-  ASSERT_EQ(Qb(a, "sync --vdir ../vdir-a/cards", "export.log"), 0) << ReadFile(a / "export.log");
+  ASSERT_EQ(Qb(a, "export --format vcard --vdir ../vdir-a/cards", "export.log"), 0) << ReadFile(a / "export.log");
   vdirsyncer("a.conf", "discover");
   vdirsyncer("a.conf", "sync");
   // B downloads them and imports: the same cards, e-mail addresses included.
