@@ -2,13 +2,14 @@
 
 #include <string_view>
 
-#include "app/application.h"
+#include "exchange/exchange_context.h"
 #include "store/owned_list.h"
 #include "formats/export_line.h"
 #include "formats/quoted_line.h"
 #include "exchange/scrolling_text.h"
 #include "platform/program_end.h"
-#include "print/confirm_file_output.h"
+#include "store/output_file.h"
+#include "ui/file_output_question.h"
 
 namespace qb {
 namespace {
@@ -121,7 +122,9 @@ void CardExchange::ExportCards() {
   if (!ask_name(name)) return;
 
   TextFile out;
-  if (!ConfirmFileOutput(app_, name, out, ask_name)) return;
+  if (!ConfirmFileOutput(
+          app_, name, [&](std::string_view file) { return RewriteOutputFile(app_.store, file, out); }, ask_name))
+    return;
 
   kit.OpenWindow(20, 9, 60, 15, s.MessageText, s.MessageBack, 7);
   kit.PutCentred(11, s.MessageText, s.MessageBack, "Writing to File");
@@ -296,6 +299,7 @@ void CardExchange::Convert(const std::string& name, TextFile& in) {
   kit.OpenWindow(15, 4, 65, 23, s.ListingText, s.ListingBack, 7);
   ScrollingText shown(kit, 17, 5, 63, 20, s.ListingText, s.ListingBack);
   std::string line, field;
+  bool held_back = false;
   while (!in.AtEnd()) {
     app_.store.CheckFileOperation("ImportCards", name, FileOperation::kRead, in.TakeError());
     ++lines_processed_;
@@ -313,8 +317,10 @@ void CardExchange::Convert(const std::string& name, TextFile& in) {
     }
     last_stored_ = app_.cardfile.AddCardWithoutKeys(card_);
     for (const std::string& text : ImportedCardLines(card_)) shown.WriteLine(text);
-    kit.Refresh();
+    // At most 20 pictures a second: the lines go by far faster than they can be read.
+    held_back = !kit.RefreshAtMost20PerSecond();
   }
+  if (held_back) kit.Refresh();  // the last card stored
   app_.store.CheckFileOperation("ImportCards", name, FileOperation::kRead, in.TakeError());
   kit.CloseWindow();
 
