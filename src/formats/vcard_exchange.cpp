@@ -220,6 +220,7 @@ VCardExchange::Written VCardExchange::Render(RecordNumber, const CardRecord& car
 
 void VCardExchange::Exported(SideEntry& entry, const CardRecord& card, const std::string& text) {
   entry.snapshot = card;
+  entry.seen.reset();
   entry.vcard = text;
 }
 
@@ -340,6 +341,7 @@ RecordNumber VCardExchange::Store(const VCard& vcard, std::string_view where, VC
   }
   e = side_.ForRecord(r);
   e->snapshot = cards_.GetCard(r);
+  e->seen.reset();
   e->vcard = KeptText(vcard, e->uid);
   return r;
 }
