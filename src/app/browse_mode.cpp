@@ -41,6 +41,7 @@ void BrowseMode::SetMenuOptions() {
 void BrowseMode::Run() {
   app_.files.OpenCardFile();
   app_.screen.DrawMainScreen();
+  app_.files.HealAfterStart();
   EmptyFileCheck();
   for (;;) Step();
 }
@@ -190,6 +191,7 @@ void BrowseMode::Save() {
   app_.kit.Refresh();
   app_.kit.Delay(300);
   app_.store.FlushAllBuffers();
+  app_.files.SyncFiles();
   app_.kit.CloseWindow();
 }
 

@@ -18,7 +18,10 @@ void CardFiles::CreateMissingFiles() {
   if (!st.FilePresent("card.dat")) st.CreateDataFile("card.dat", static_cast<std::uint16_t>(kCardRecordSize));
   if (!st.FilePresent("notepad.dat")) st.CreateDataFile("notepad.dat", 744);
   for (const CardIndexInfo& info : kCardIndexes)
-    if (!st.FilePresent(info.file)) st.CreateIndexFile(info.file, info.key_length, info.key_type);
+    if (!st.FilePresent(info.file)) {
+      st.CreateIndexFile(info.file, info.key_length, info.key_type);
+      index_created_ = true;
+    }
 }
 
 namespace {
@@ -161,5 +164,49 @@ void CardFiles::DestroyLists() {
 }
 
 void CardFiles::CloseAll() { app_.store.CloseAllFiles(); }
+
+void CardFiles::BeginRun() {
+  RecordStore& store = app_.store;
+  unclean_ = store.BeginJournal(kJournalName, "card.dat");
+  if (unclean_) store.ReplayJournal();
+  if (store.FilePresent("card.dat") && TrimDataFile(store.pool(), "card.dat")) unclean_ = true;
+}
+
+void CardFiles::HealAfterStart() {
+  // An index file that was missing and made anew empty shows as the empty card list, whose
+  // message tells of missing indexes; the Reindex utility is the cure the user is offered.
+  if (index_created_) return;
+  RecordStore& store = app_.store;
+  const std::array<IndexedField, 11> fields = CardIndexFields();
+  std::string reason;
+  const std::string quick =
+      QuickCheckFileSet(store.pool(), "card.dat", fields, store.ListSize(app_.state.BrowseList));
+  if (!quick.empty()) {
+    reason = "Indexes and Card.dat disagree";
+  } else if (unclean_) {
+    reason = "The last run did not end properly";
+  } else {
+    return;
+  }
+  const FileSetFindings findings = CheckFileSet(store.pool(), "card.dat", fields);
+  if (findings.index_faults.empty()) return;
+  app_.maintenance.RebuildIndexes(reason);
+}
+
+void CardFiles::CommitChanges() {
+  if (!commit_changes || committing_) return;
+  committing_ = true;
+  try {
+    app_.store.CommitChanges(kCardFileNames);
+  } catch (...) {
+    committing_ = false;
+    throw;
+  }
+  committing_ = false;
+}
+
+void CardFiles::SyncFiles() { app_.store.SyncFiles(kCardFileNames); }
+
+void CardFiles::EndRun() { app_.store.EndJournal(); }
 
 }  // namespace qb

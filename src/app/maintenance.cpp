@@ -27,12 +27,13 @@ bool SameFile(std::string_view a, std::string_view b) {
 
 }  // namespace
 
-void Maintenance::RebuildIndexes() {
+void Maintenance::RebuildIndexes(std::string_view reason) {
   ScreenKit& kit = app_.kit;
   const ColourScheme& s = app_.scheme();
   AppState& st = app_.state;
   kit.OpenWindow(20, 9, 60, 15, s.MessageText, s.MessageBack, 7);
   kit.PutCentred(10, s.MessageText, s.MessageBack, "*** Rebuilding Files ***");
+  if (!reason.empty()) kit.PutCentred(11, s.MessageText, s.MessageBack, reason.substr(0, 39));
   kit.PutCentred(12, s.MessageText, s.MessageBack, "Creating file list");
   kit.PutCentred(14, s.MessageText, s.MessageBack, "This may take a while!");
   kit.Refresh();

@@ -171,6 +171,7 @@ void SearchMode::Save() {
   kit.Refresh();
   kit.Delay(300);
   app_.store.FlushAllBuffers();
+  app_.files.SyncFiles();
   kit.CloseWindow();
 }
 
