@@ -110,7 +110,7 @@ int UntypedFile::ReadRecord(void* destination) {
 int UntypedFile::WriteRecord(const void* source) {
   if (entry_ == nullptr) return EBADF;
   std::size_t size = entry_->record_size;
-  if (int injected = entry_->table->InjectedFailure(std::int64_t(size))) return injected;
+  if (int injected = entry_->table->InjectedFailure(std::int64_t(size), entry_->name)) return injected;
   off_t offset = static_cast<off_t>(position_) * static_cast<off_t>(size);
   auto* in = static_cast<const char*>(source);
   std::size_t done = 0;
@@ -138,7 +138,7 @@ int UntypedFile::WriteRecords(const void* const* sources, int count) {
   if (count > kMaxRecordsPerWrite) count = kMaxRecordsPerWrite;
   OpenFileEntry& e = *entry_;
   std::size_t size = e.record_size;
-  if (int injected = e.table->InjectedFailure(std::int64_t(size) * count)) return injected;
+  if (int injected = e.table->InjectedFailure(std::int64_t(size) * count, e.name)) return injected;
   iovec parts[kMaxRecordsPerWrite];
   for (int i = 0; i < count; ++i) parts[i] = {const_cast<void*>(sources[i]), size};
   off_t offset = static_cast<off_t>(position_) * static_cast<off_t>(size);
@@ -176,7 +176,7 @@ int UntypedFile::Reserve(std::int64_t records) {
   OpenFileEntry& e = *entry_;
   const std::int64_t want = records * std::int64_t(e.record_size);
   if (want <= e.size_bytes) return 0;
-  if (int injected = e.table->InjectedFailure(0)) return injected;
+  if (int injected = e.table->InjectedFailure(0, e.name)) return injected;
   int r;
   do {
     r = ::fallocate(e.fd, FALLOC_FL_KEEP_SIZE, static_cast<off_t>(e.size_bytes),
@@ -188,7 +188,7 @@ int UntypedFile::Reserve(std::int64_t records) {
 
 int UntypedFile::Sync() {
   if (entry_ == nullptr) return EBADF;
-  if (int injected = entry_->table->InjectedFailure(0)) return injected;
+  if (int injected = entry_->table->InjectedFailure(0, entry_->name)) return injected;
   int r;
   do {
     r = ::fdatasync(entry_->fd);
@@ -209,13 +209,15 @@ int UntypedFile::Truncate(std::int64_t records) {
 
 // ---- OpenFileTable ----
 
-void OpenFileTable::InjectWriteFailure(std::int64_t bytes, int error) {
+void OpenFileTable::InjectWriteFailure(std::int64_t bytes, int error, std::string_view file) {
   write_budget_ = bytes;
   injected_error_ = error;
+  injected_file_.assign(file);
 }
 
-int OpenFileTable::InjectedFailure(std::int64_t bytes) {
+int OpenFileTable::InjectedFailure(std::int64_t bytes, std::string_view file) {
   if (write_budget_ < 0) return 0;
+  if (!injected_file_.empty() && file != injected_file_) return 0;
   if (bytes > write_budget_ || (bytes == 0 && write_budget_ == 0)) {
     write_budget_ = 0;
     return injected_error_;

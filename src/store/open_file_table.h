@@ -103,12 +103,13 @@ class OpenFileTable {
   // that failed); empty for none.
   void set_report_note(std::string note) { report_note_ = std::move(note); }
 
-  // For tests: after `bytes` more bytes written to untyped files, every write, reservation and
-  // sync fails with `error` (ENOSPC by default). A negative count: writes never fail.
-  void InjectWriteFailure(std::int64_t bytes, int error = 28);
-  // The failure injected, if it is due for a write of `bytes` bytes: the error, else 0 (the
-  // bytes are then counted).
-  int InjectedFailure(std::int64_t bytes);
+  // For tests: after `bytes` more bytes written to untyped files (to the file of that name
+  // only, when one is given), every write and sync fails with `error` (ENOSPC by default), and
+  // so does setting room aside once no byte is left. A negative count: nothing fails.
+  void InjectWriteFailure(std::int64_t bytes, int error = 28, std::string_view file = {});
+  // The failure injected, if it is due for a write of `bytes` bytes to `file` (0 bytes: a
+  // reservation or sync): the error, else 0 (the bytes are then counted).
+  int InjectedFailure(std::int64_t bytes, std::string_view file);
 
   std::uint8_t limit() const { return limit_; }
   std::uint8_t open_count() const { return open_count_; }
@@ -145,6 +146,7 @@ class OpenFileTable {
   std::string report_note_;
   std::int64_t write_budget_ = -1;  // bytes until an injected failure; -1 none
   int injected_error_ = 0;
+  std::string injected_file_;
   OpenFileEntry* head_;      // sentinel of the list in order of addition (first = newest)
   OpenFileEntry* lru_head_;  // sentinel of the list in stamp order (first = oldest)
   OpenFileEntry* reserve_;

@@ -25,6 +25,7 @@ struct PagePool::FileState {
   // Buffers made dirty since the file was last written, in no order; some may since have
   // been written, given up or taken by other pages (they are checked when taken).
   std::vector<Id> changed;
+  bool committed = false;  // one of the files CommitChanges writes
 };
 
 // What the pool knows of one buffer. Kept apart from the page data, in one compact array, so
@@ -310,7 +311,15 @@ PagePool::Id PagePool::FindBuffer() {
 void PagePool::CheckWrite(std::string_view name, FileOperation op, int error) {
   if (error == 0) return;
   writes_failed_ = true;
-  table_.set_report_note(std::string(write_note_));
+  std::string_view note = write_note_;
+  if (!committing_) {
+    // Outside a commit: a change in progress is lost whole unless a page of it already went
+    // to its file; with no change in progress there is nothing to tell.
+    bool pending = false;
+    for (FileState* f : committed_files_) pending = pending || !f->changed.empty();
+    note = written_since_commit_ ? kNoteInPart : pending ? kNoteNotSaved : std::string_view{};
+  }
+  table_.set_report_note(std::string(note));
   table_.CheckFileOperation("WriteToDisk", name, op, error);
 }
 
@@ -321,6 +330,7 @@ void PagePool::WriteToDisk(Id b) {
   CheckWrite(name, FileOperation::kSeek, handle_.Seek(m.page));
   CheckWrite(name, FileOperation::kWrite, handle_.WriteRecord(Data(b)));
   m.dirty = false;
+  if (m.file->committed && !committing_) written_since_commit_ = true;
 }
 
 void PagePool::ReadFromDisk(FileState* f, std::int32_t page, Id b) {
@@ -476,6 +486,7 @@ void PagePool::WriteRuns(FileState* f, const Id* ids, std::size_t count) {
     CheckWrite(f->name, FileOperation::kSeek, handle_.Seek(first));
     CheckWrite(f->name, FileOperation::kWrite, handle_.WriteRecords(sources, n));
     for (int k = 0; k < n; ++k) meta_[ids[i + std::size_t(k)]].dirty = false;
+    if (f->committed && !committing_) written_since_commit_ = true;
     i += std::size_t(n);
   }
 }
@@ -498,6 +509,12 @@ void PagePool::CommitChanges(std::span<const std::string_view> files, ChangeJour
     std::size_t begin, end;
   };
   std::vector<Part> parts;
+  if (committed_files_.empty())
+    for (std::string_view name : files) {
+      FileState* f = Intern(name);
+      f->committed = true;
+      committed_files_.push_back(f);
+    }
   for (std::string_view name : files) {
     FileState* f = FindFile(name);
     if (f == nullptr || f->changed.empty()) continue;
@@ -505,7 +522,11 @@ void PagePool::CommitChanges(std::span<const std::string_view> files, ChangeJour
     TakeChanged(f, commit_ids_);
     if (commit_ids_.size() > begin) parts.push_back({f, begin, commit_ids_.size()});
   }
-  if (parts.empty()) return;
+  if (parts.empty()) {
+    written_since_commit_ = false;
+    return;
+  }
+  committing_ = true;
   try {
     // Nothing of the change is in the files until the journal holds all of it.
     write_note_ = kNoteNotSaved;
@@ -535,9 +556,12 @@ void PagePool::CommitChanges(std::span<const std::string_view> files, ChangeJour
     }
   } catch (...) {
     writes_failed_ = true;
+    committing_ = false;
     write_note_ = kNoteInPart;
     throw;
   }
+  committing_ = false;
+  written_since_commit_ = false;
   write_note_ = kNoteInPart;
 }
 

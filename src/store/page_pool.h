@@ -218,7 +218,10 @@ class PagePool {
   bool defer_writes_ = false;
   bool placement_order_ = false;
   bool writes_failed_ = false;
-  std::string_view write_note_ = kNoteInPart;  // the note a failed write is reported with
+  bool committing_ = false;
+  std::string_view write_note_ = kNoteInPart;  // the note a failed write is reported with, committing
+  std::vector<FileState*> committed_files_;     // the files CommitChanges is given
+  bool written_since_commit_ = false;           // a page of them written outside a commit since
   std::vector<Id> commit_ids_;                  // the buffers of the change being committed
   UntypedFile handle_;
   std::uint8_t scratch_[kPageSize];
