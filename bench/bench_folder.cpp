@@ -3,12 +3,12 @@
 #include <fstream>
 #include <system_error>
 
-#include "app/card_indexes.h"
+#include "cards/card_indexes.h"
 
 namespace qb::bench {
 
 bool IsBenchFile(std::string_view name) {
-  if (name == "card.dat" || name == "notepad.dat" || name == kSqliteFile || name == kFolderMark) return true;
+  if (name == kCardDataFile || name == kNotePadFile || name == kSqliteFile || name == kFolderMark) return true;
   if (name.size() > std::string_view(kSqliteFile).size() && name.starts_with(kSqliteFile) &&
       name[std::string_view(kSqliteFile).size()] == '-')
     return true;  // SQLite's side files

@@ -10,6 +10,7 @@
 #include "app_phases.h"
 #include "bench_folder.h"
 #include "bench_options.h"
+#include "cards/card_file.h"
 #include "platform/program_end.h"
 #include "search_texts.h"
 #include "sqlite_phases.h"
@@ -29,10 +30,7 @@ long PeakRssKib() {
 
 std::int32_t CardsOnFile() {
   RecordStore store;
-  RecordList all;
-  store.ListDataRecords("card.dat", all);
-  std::int32_t n = store.ListSize(all);
-  store.DestroyList(all);
+  const std::int32_t n = CardFile(store).CountCards();
   store.CloseAllFiles();
   return n;
 }

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/card_indexes.h"
+#include "cards/card_indexes.h"
 
 namespace qb::bench {
 

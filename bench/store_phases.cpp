@@ -5,7 +5,7 @@
 #include <cstdio>
 
 #include "app/application.h"
-#include "app/card_indexes.h"
+#include "cards/card_indexes.h"
 #include "screen/headless_terminal.h"
 #include "screen/screen_kit.h"
 #include "stopwatch.h"
@@ -91,8 +91,7 @@ void StorePhases::Insert() {
     for (int i = 0; i < kChunk && done + i < cards_; ++i) chunk.push_back(stream.Next());
     Stopwatch w;
     for (const CardRecord& card : chunk) {
-      RecordNumber r = store_.AddDataRecord("card.dat", card);
-      for (CardIndex idx : kAddOrder) store_.InsertKey(InfoOf(idx).file, r, KeyOf(card, idx));
+      RecordNumber r = app_.cardfile.AddCard(card);
       numbers_.push_back(r);
     }
     out_.insert_s += w.Seconds();
@@ -125,7 +124,7 @@ void StorePhases::Zoom() {
     store_.DestroyList(st_.ZoomList);
     CountedString<25> text;
     text = std::string(1, letter);
-    store_.ScanIndexRange("lname.ndx", text.view(), 1, 1, st_.ZoomList);
+    app_.cardfile.FindText(CardIndex::LName, text.view(), kMatchInside, 1, st_.ZoomList);
     out_.zoomed_cards += store_.ListSize(st_.ZoomList);
     st_.CurrentRecord = store_.FirstInList(st_.ZoomList);
     app_.browse.RepositionBrowseList();
@@ -139,8 +138,8 @@ void StorePhases::Search(const std::vector<SearchCase>& searches) {
   Stopwatch w;
   for (const SearchCase& sc : searches) {
     RecordList matches, by_name;
-    store_.ScanIndexRange(InfoOf(sc.index).file, sc.text, sc.kind, sc.position, matches);
-    store_.ScanIndex("lname.ndx", std::span<const std::uint8_t>{}, 0, by_name);
+    app_.cardfile.FindText(sc.index, sc.text, sc.kind, sc.position, matches);
+    app_.cardfile.ListInOrder(CardIndex::LName, by_name);
     store_.IntersectLists(by_name, matches, st_.SearchList);
     out_.search_matches.push_back(store_.ListSize(st_.SearchList));
     store_.DestroyList(matches);
@@ -158,7 +157,7 @@ void StorePhases::Delete() {
   Stopwatch w;
   for (std::size_t i = 0; i < count; ++i) {
     RecordNumber r = numbers_[i * kStep + kStep / 2];
-    store_.GetDataRecord("card.dat", r, st_.CurrentCard);
+    app_.cardfile.GetCard(r, st_.CurrentCard);
     app_.cards.DeleteCard(r);
     ++out_.deleted_cards;
   }

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "app/card_record.h"
+#include "cards/card_record.h"
 
 namespace qb::bench {
 

@@ -2,7 +2,14 @@
 # Installs the Debian packages the build and the tests need, when they are missing.
 set -euo pipefail
 need=()
-for pkg in cmake g++ make libncurses-dev libgtest-dev libsqlite3-dev tmux; do
+# Build and run: the compiler and libraries; printing through the print system (libcups), PDF
+# through cairo and pango with an embedded font, gLabels template files read with libxml2.
+run_needs=(cmake g++ make libncurses-dev libgtest-dev libsqlite3-dev
+  libcups2-dev libcairo2-dev libpango1.0-dev libxml2-dev fonts-dejavu-core)
+# Tests: tmux for the end-to-end runs, poppler's tools to read the PDF back, a real CUPS
+# scheduler for the print queue tests, and gLabels' label templates.
+test_needs=(tmux poppler-utils cups cups-client cups-bsd glabels-data)
+for pkg in "${run_needs[@]}" "${test_needs[@]}"; do
   dpkg -s "$pkg" >/dev/null 2>&1 || need+=("$pkg")
 done
 [ ${#need[@]} -eq 0 ] && exit 0

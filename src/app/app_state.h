@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "app/card_record.h"
+#include "cards/card_record.h"
 #include "store/record_list.h"
 
 namespace qb {

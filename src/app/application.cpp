@@ -12,6 +12,7 @@ Application::Application(ScreenKit& screen_kit)
       util(screen_kit),
       console(screen_kit, scheme_),
       store(&console),
+      cardfile(store),
       forms(screen_kit),
       input(screen_kit),
       menu(screen_kit),

@@ -22,6 +22,7 @@
 #include "notepad/note_pad.h"
 #include "print/printing.h"
 #include "app/text_output.h"
+#include "cards/card_file.h"
 #include "screen/screen_kit.h"
 #include "store/error_console.h"
 #include "store/record_store.h"
@@ -71,6 +72,7 @@ class Application {
   Utilities util;
   ScreenErrorConsole console;
   RecordStore store;
+  CardFile cardfile;  // card.dat and its indexes, over `store`
   FormEngine forms;
   LineInput input;
   MenuEngine menu;

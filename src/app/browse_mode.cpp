@@ -64,7 +64,7 @@ void BrowseMode::Step() {
   const ColourScheme& s = app_.scheme();
   ScreenKit& kit = app_.kit;
   app_.forms.Activate_Table(1);
-  if (st.CurrentRecord != 0) app_.store.GetDataRecord("card.dat", st.CurrentRecord, st.CurrentCard);
+  if (st.CurrentRecord != 0) app_.cardfile.GetCard(st.CurrentRecord, st.CurrentCard);
   app_.screen.ShowTagMark();
   kit.ClearArea(21, 20, 69, 20, s.FrameColour, s.CardBack);
   app_.screen.ModeTitle("Browse Mode", true);
@@ -178,7 +178,7 @@ void BrowseMode::LetterZoom(std::uint8_t letter) {
   text = std::string(1, static_cast<char>(letter));
   // A scan empties the list but leaves an overflow file it had; let it go first.
   app_.store.DestroyList(st.ZoomList);
-  app_.store.ScanIndexRange("lname.ndx", text.view(), 1, 1, st.ZoomList);
+  app_.cardfile.FindText(CardIndex::LName, text.view(), kMatchInside, 1, st.ZoomList);
   st.CurrentRecord = app_.store.FirstInList(st.ZoomList);
   RepositionBrowseList();
 }

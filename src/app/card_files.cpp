@@ -1,111 +1,18 @@
 #include "app/card_files.h"
 
-#include <algorithm>
-#include <array>
-#include <cstring>
-#include <memory>
-#include <span>
-#include <vector>
-#include <string>
-
 #include "app/application.h"
-#include "app/card_indexes.h"
+
+#include <array>
+#include <string>
 
 namespace qb {
 
-void CardFiles::CreateMissingFiles() {
-  RecordStore& st = app_.store;
-  if (!st.FilePresent("card.dat")) st.CreateDataFile("card.dat", static_cast<std::uint16_t>(kCardRecordSize));
-  if (!st.FilePresent("notepad.dat")) st.CreateDataFile("notepad.dat", 744);
-  for (const CardIndexInfo& info : kCardIndexes)
-    if (!st.FilePresent(info.file)) {
-      st.CreateIndexFile(info.file, info.key_length, info.key_type);
-      index_created_ = true;
-    }
-}
-
-namespace {
-
-
-// The keys of one pass, a card after another in ZoomList order: each as a count s and the
-// key's first s bytes, s being its length without trailing zero bytes (InsertKey counts
-// missing bytes as zero, so the key inserted is the same). Kept in blocks so that growing
-// never copies, and a pass's memory goes back as soon as it is let go.
-class PassKeys {
- public:
-  void Add(std::span<const std::uint8_t> key, std::size_t key_length) {
-    std::size_t s = std::min(key.size(), key_length);
-    for (std::uint64_t word = 0; s >= 8; s -= 8) {  // the zero tail, eight bytes at a time
-      std::memcpy(&word, key.data() + s - 8, 8);
-      if (word != 0) break;
-    }
-    while (s != 0 && key[s - 1] == 0) --s;
-    if (blocks_.empty() || kBlock - used_.back() < 1 + s) {
-      blocks_.push_back(std::make_unique<std::uint8_t[]>(kBlock));
-      used_.push_back(0);
-    }
-    std::uint8_t* out = blocks_.back().get() + used_.back();
-    out[0] = static_cast<std::uint8_t>(s);
-    if (s != 0) std::memcpy(out + 1, key.data(), s);
-    used_.back() += 1 + s;
-  }
-  // The next key, in the order added.
-  std::span<const std::uint8_t> Next() {
-    if (at_ == used_[block_]) {
-      ++block_;
-      at_ = 0;
-    }
-    const std::uint8_t* in = blocks_[block_].get() + at_;
-    at_ += 1 + std::size_t(in[0]);
-    return {in + 1, in[0]};
-  }
-  void Release() {
-    blocks_.clear();
-    used_.clear();
-  }
-
- private:
-  static constexpr std::size_t kBlock = 256 * 1024;
-  std::vector<std::unique_ptr<std::uint8_t[]>> blocks_;
-  std::vector<std::size_t> used_;  // bytes taken in each block
-  std::size_t block_ = 0, at_ = 0;
-};
-
-}  // namespace
+void CardFiles::CreateMissingFiles() { index_created_ = app_.cardfile.CreateMissingFiles(); }
 
 void CardFiles::RebuildIndexFiles(const std::function<void(int, std::string_view)>& on_pass) {
-  RecordStore& store = app_.store;
   AppState& st = app_.state;
-  store.ListDataRecords("card.dat", st.ZoomList);
-  for (CardIndex idx : kRebuildCreateOrder) {
-    const CardIndexInfo& info = InfoOf(idx);
-    store.CreateIndexFile(info.file, info.key_length, info.key_type);
-  }
-  // Every pass inserts the member of each card as it is read; the cards do not change
-  // between passes, so one reading gives the keys of all eleven, and card.dat is read once
-  // instead of eleven times (without pushing the pool's pages out). Each pass's keys are
-  // let go as it ends.
-  std::array<PassKeys, 11> keys;
-  for (st.CurrentRecord = store.FirstInList(st.ZoomList); st.CurrentRecord != 0;
-       st.CurrentRecord = store.NextInList(st.ZoomList)) {
-    store.PeekDataRecord("card.dat", st.CurrentRecord, st.CurrentCard);
-    for (std::size_t p = 0; p < kRebuildPassOrder.size(); ++p) {
-      const CardIndex idx = kRebuildPassOrder[p];
-      keys[p].Add(KeyOf(st.CurrentCard, idx), InfoOf(idx).key_length);
-    }
-  }
-  for (std::size_t p = 0; p < kRebuildPassOrder.size(); ++p) {
-    const std::string_view file = InfoOf(kRebuildPassOrder[p]).file;
-    const int pass = static_cast<int>(p) + 1;
-    if (on_pass) on_pass(pass, "File " + std::to_string(pass) + " of 11  " + std::string(file));
-    store.BeginIndexFill(file);
-    for (st.CurrentRecord = store.FirstInList(st.ZoomList); st.CurrentRecord != 0;
-         st.CurrentRecord = store.NextInList(st.ZoomList))
-      store.InsertKey(file, st.CurrentRecord, keys[p].Next());
-    store.EndIndexFill();
-    keys[p].Release();
-  }
-  store.FlushAllBuffers();
+  app_.cardfile.RebuildIndexes(st.ZoomList, st.CurrentCard, on_pass);
+  st.CurrentRecord = 0;
 }
 
 void CardFiles::OpenCardFile() {
@@ -128,9 +35,8 @@ void CardFiles::OpenCardFile() {
 void CardFiles::LoadBrowseList(bool keep_work_lists) {
   RecordStore& store = app_.store;
   AppState& st = app_.state;
-  // Condition 0 takes every key in key order; the key given is not used.
-  store.ScanIndex("lname.ndx", st.CurrentCard.LastName.bytes, 0, st.WorkListA);
-  store.ScanIndex("lname.ndx", st.CurrentCard.FirstName.bytes, 0, st.WorkListB);
+  app_.cardfile.ListInOrder(CardIndex::LName, st.WorkListA);
+  app_.cardfile.ListInOrder(CardIndex::LName, st.WorkListB);
   store.IntersectLists(st.WorkListA, st.WorkListB, st.BrowseList);
   if (!keep_work_lists) {
     store.DestroyList(st.WorkListA);
@@ -188,7 +94,7 @@ void CardFiles::HealAfterStart() {
   } else {
     return;
   }
-  const FileSetFindings findings = CheckFileSet(store.pool(), "card.dat", fields);
+  const FileSetFindings findings = app_.cardfile.Check();
   if (findings.index_faults.empty()) return;
   app_.maintenance.RebuildIndexes(reason);
 }

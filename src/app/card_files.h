@@ -1,5 +1,5 @@
-// CardFiles: the files that make up the card file (card.dat, notepad.dat and the eleven
-// indexes), created when missing; BrowseList loaded in last-name order; the page pool sized
+// CardFiles: the application's side of the card file (cards/card_file.h): the files created
+// when missing at start-up; BrowseList loaded in last-name order; the page pool sized
 // from the free memory; everything written back and closed at the end.
 #pragma once
 
@@ -29,14 +29,9 @@ class CardFiles {
   void LoadBrowseList(bool keep_work_lists = false);
   // DestroyList(BrowseList), then LoadBrowseList.
   void ReloadBrowseList();
-  // The index rebuild's work on the files: ZoomList := every record of card.dat; the eleven
-  // indexes created anew and empty; one pass per index over ZoomList reading each card into
-  // CurrentCard and inserting its key (CurrentRecord runs through the list and ends at 0);
-  // then FlushAllBuffers. `on_pass`(k, text) is told as pass k (1..11) begins, with its text
-  // ("File k of 11  lname.ndx"). ZoomList is left to the caller.
-  // The cards are read once for all passes, without keeping them in the page pool, and each
-  // pass fills its index in memory of its own; the files come out as the reading and
-  // InsertKey of every card in every pass would make them.
+  // The index rebuild (CardFile::RebuildIndexes) over ZoomList, reading the cards into
+  // CurrentCard; CurrentRecord ends at 0. `on_pass`(k, text) is told as pass k (1..11)
+  // begins. ZoomList is left to the caller.
   void RebuildIndexFiles(const std::function<void(int, std::string_view)>& on_pass);
   // Page limit and write mode from the free memory in bytes.
   void SizeBufferPool(std::int32_t free_bytes);

@@ -1,9 +1,8 @@
 #include "app/card_maintenance.h"
 
 #include "app/application.h"
-#include "app/card_indexes.h"
 #include "app/help_screens.h"
-#include "app/owned_list.h"
+#include "store/owned_list.h"
 #include "app/yes_no_question.h"
 
 namespace qb {
@@ -41,7 +40,6 @@ bool CardMaintenance::Abandoned() const {
 
 void CardMaintenance::AddCards() {
   AppState& st = app_.state;
-  RecordStore& store = app_.store;
   for (;;) {
     app_.forms.Last_Key = 0;
     app_.screen.ClearCard();
@@ -54,25 +52,18 @@ void CardMaintenance::AddCards() {
       return;
     }
     st.CurrentCard.TagMark = 0;
-    st.CurrentRecord = store.AddDataRecord("card.dat", st.CurrentCard);
-    for (CardIndex idx : kAddOrder) store.InsertKey(InfoOf(idx).file, st.CurrentRecord, KeyOf(st.CurrentCard, idx));
+    st.CurrentRecord = app_.cardfile.AddCard(st.CurrentCard);
     app_.files.ReloadBrowseList();
     CloseEditLine();
   }
 }
 
 void CardMaintenance::ReplaceCardKeys(const CardRecord& old_card, RecordNumber r) {
-  RecordStore& store = app_.store;
-  const CardRecord& card = app_.state.CurrentCard;
-  for (CardIndex idx : kTextOrder) store.DeleteKey(InfoOf(idx).file, r, KeyOf(old_card, idx));
-  for (CardIndex idx : kTextOrder) store.InsertKey(InfoOf(idx).file, r, KeyOf(card, idx));
-  store.StoreDataRecord("card.dat", r, card);
+  app_.cardfile.ReplaceCard(r, old_card, app_.state.CurrentCard);
 }
 
 void CardMaintenance::DeleteCard(RecordNumber r) {
-  RecordStore& store = app_.store;
-  store.DeleteDataRecord("card.dat", r);
-  for (CardIndex idx : kDeleteOrder) store.DeleteKey(InfoOf(idx).file, r, KeyOf(app_.state.CurrentCard, idx));
+  app_.cardfile.DeleteCard(r, app_.state.CurrentCard);
 }
 
 void CardMaintenance::EditOnDisplay() {
@@ -80,7 +71,7 @@ void CardMaintenance::EditOnDisplay() {
   if (st.CurrentRecord == 0) return;  // no card on display: nothing to edit
   app_.screen.ModeTitle("Edit Mode");
   OpenEditLine();
-  app_.store.GetDataRecord("card.dat", st.CurrentRecord, st.CurrentCard);
+  app_.cardfile.GetCard(st.CurrentRecord, st.CurrentCard);
   CardRecord old_card = st.CurrentCard;
   RunCardForm();
   if (!Abandoned()) ReplaceCardKeys(old_card, st.CurrentRecord);
@@ -135,8 +126,8 @@ bool CardMaintenance::ReadNames(const std::string& prompt, CountedString<25>& fi
 
 void CardMaintenance::MatchNames(const CountedString<25>& first, const CountedString<25>& last, RecordList& f,
                                  RecordList& l, RecordList& m) {
-  app_.store.ScanIndexRange("fname.ndx", first.view(), 1, 1, f);
-  app_.store.ScanIndexRange("lname.ndx", last.view(), 1, 1, l);
+  app_.cardfile.FindText(CardIndex::FName, first.view(), kMatchInside, 1, f);
+  app_.cardfile.FindText(CardIndex::LName, last.view(), kMatchInside, 1, l);
   app_.store.IntersectLists(f, l, m);
 }
 
@@ -173,7 +164,7 @@ void CardMaintenance::EditByName() {
   app_.forms.Last_Key = 0;
   app_.screen.ModeTitle("Edit Mode");
   OpenEditLine();
-  app_.store.GetDataRecord("card.dat", st.CurrentRecord, st.CurrentCard);
+  app_.cardfile.GetCard(st.CurrentRecord, st.CurrentCard);
   CardRecord old_card = st.CurrentCard;
   app_.screen.ShowTagMark();
   app_.forms.Display_All_Fields();
@@ -188,7 +179,7 @@ void CardMaintenance::DeleteByName() {
   if (found <= 0) return;
   st.SavedRecord = found;
   app_.forms.Last_Key = 0;
-  app_.store.GetDataRecord("card.dat", st.SavedRecord, st.CurrentCard);
+  app_.cardfile.GetCard(st.SavedRecord, st.CurrentCard);
   app_.screen.ShowTagMark();
   app_.screen.ModeTitle("Delete Mode");
   app_.kit.PlaceCursor(1, 1);

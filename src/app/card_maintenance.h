@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "app/card_record.h"
+#include "cards/card_record.h"
 #include "store/record_list.h"
 
 namespace qb {

@@ -101,7 +101,7 @@ void CardScreen::PlaceClock() {
 }
 
 void CardScreen::ShowCard(RecordNumber r) {
-  if (r != 0) app_.store.GetDataRecord("card.dat", r, app_.state.CurrentCard);
+  if (r != 0) app_.cardfile.GetCard(r, app_.state.CurrentCard);
   ShowTagMark();
   app_.forms.Display_All_Fields();
 }

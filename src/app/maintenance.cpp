@@ -79,10 +79,10 @@ void Maintenance::BackupCardFile() {
   kit.OpenWindow(20, 10, 60, 14, s.MessageText, s.MessageBack, 7);
   kit.PutCentred(12, s.MessageText, s.MessageBack, std::string("*** Backing Card.dat to ") + drive + " drive ***");
   kit.Refresh();
-  const std::string target = std::string(1, drive) + ":\\card.dat";
+  const std::string target = std::string(1, drive) + ":\\" + std::string(kCardDataFile);
   // A drive set to the folder of the card file would have the copy empty card.dat before
   // reading it: that counts as copying a file onto itself, which fails.
-  const int result = SameFile("card.dat", target) ? 1 : CopyFile("card.dat", target);
+  const int result = SameFile(kCardDataFile, target) ? 1 : CopyFile(kCardDataFile, target);
   kit.CloseWindow();
   BackupResult(result);
 }
@@ -109,7 +109,7 @@ void Maintenance::ShowSystemInformation() {
   const ColourScheme& s = app_.scheme();
   const DiskFigures disk = CurrentDiskFigures();
   const VersionNumbers version = KernelVersion();
-  const std::int32_t file_size = FileSizeOf("card.dat");
+  const std::int32_t file_size = FileSizeOf(kCardDataFile);
   const std::int64_t memory = AvailableMemoryBytes();
   const std::int32_t cards = app_.store.ListSize(app_.state.BrowseList);
 
@@ -123,7 +123,7 @@ void Maintenance::ShowSystemInformation() {
   line(14, "Total Disk Size : " + std::to_string(disk.total) + " bytes");
   line(15, "Free Disk Space : " + std::to_string(disk.free) + " bytes");
   line(16, "DOS Version #   : " + std::to_string(version.major) + "." + std::to_string(version.minor));
-  line(17, "Data File Name  : card.dat");
+  line(17, "Data File Name  : " + std::string(kCardDataFile));
   line(18, "Data File Size  : " + std::to_string(file_size) + " bytes");
   line(19, "Total Number of Cards : " + std::to_string(cards));
   kit.ReadKeyCode();

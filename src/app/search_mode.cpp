@@ -80,7 +80,7 @@ void SearchMode::ShowCountLine(std::string_view rest) {
 void SearchMode::ToggleOnDisplay() {
   AppState& st = app_.state;
   if (st.CurrentRecord == 0) return;  // every card of the result deleted: no card to tag
-  app_.store.GetDataRecord("card.dat", st.CurrentRecord, st.CurrentCard);
+  app_.cardfile.GetCard(st.CurrentRecord, st.CurrentCard);
   app_.tags.ToggleOnDisplay();
 }
 

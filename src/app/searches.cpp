@@ -3,7 +3,7 @@
 #include <span>
 
 #include "app/application.h"
-#include "app/owned_list.h"
+#include "store/owned_list.h"
 #include "app/yes_no_question.h"
 
 namespace qb {
@@ -11,7 +11,6 @@ namespace {
 
 constexpr std::uint8_t kAnywhere = 0;  // ScanIndexRange position: the text anywhere in the key
 constexpr std::uint8_t kFromFirst = 1; // the key's first characters are the text (empty: all)
-constexpr std::uint8_t kTagged = 1;
 
 }  // namespace
 
@@ -61,14 +60,13 @@ bool Searches::AskTaggedOnly(bool& tagged_only) {
 void Searches::ListInLastNameOrder(const RecordList& matches, bool tagged_only) {
   RecordStore& store = app_.store;
   OwnedList all(store);
-  store.ScanIndex("lname.ndx", std::span<const std::uint8_t>{}, kScanAll, all.list);
+  app_.cardfile.ListInOrder(CardIndex::LName, all.list);
   if (!tagged_only) {
     store.IntersectLists(all.list, matches, app_.state.SearchList);
     return;
   }
-  OwnedList tagged(store), kept(store);
-  store.ScanIndex("tag.ndx", kTagged, kScanEqual, tagged.list);
-  store.IntersectLists(matches, tagged.list, kept.list);
+  OwnedList kept(store);
+  app_.cardfile.IntersectWithTagged(matches, kept.list);
   store.IntersectLists(all.list, kept.list, app_.state.SearchList);
 }
 
@@ -99,7 +97,7 @@ void Searches::RunTextSearch(const TextSearch& search) {
   if (!ReadText(search.x, search.y, search.length, text)) return;
   {
     OwnedList matches(store);
-    store.ScanIndexRange(search.index, text, search.kind, kAnywhere, matches.list);
+    app_.cardfile.FindText(search.index, text, search.kind, kAnywhere, matches.list);
     bool tagged_only = false;
     if (!AskTaggedOnly(tagged_only)) return;
     ListInLastNameOrder(matches.list, tagged_only);
@@ -111,42 +109,42 @@ void Searches::RunTextSearch(const TextSearch& search) {
 }
 
 void Searches::SearchByCompany() {
-  RunTextSearch({"Enter the Company name to recall: ", 23, 11, 35, "company.ndx", kMatchPrefix, false,
+  RunTextSearch({"Enter the Company name to recall: ", 23, 11, 35, CardIndex::Company, kMatchPrefix, false,
                  " Matches.  Listing by Company ", false, {10, 10, 70, 14}, "Sorry, ", " was not found!"});
 }
 
 void Searches::SearchByCity() {
-  RunTextSearch({"Enter the City to recall: ", 23, 15, 20, "city.ndx", kMatchPrefix, true,
+  RunTextSearch({"Enter the City to recall: ", 23, 15, 20, CardIndex::City, kMatchPrefix, true,
                  " Matches.  Listing by City of ", true, {10, 10, 70, 14}, "Sorry, ", " was not found!"});
 }
 
 void Searches::SearchByState() {
-  RunTextSearch({"Enter the State to recall: ", 50, 15, 2, "state.ndx", kMatchPrefix, false,
+  RunTextSearch({"Enter the State to recall: ", 50, 15, 2, CardIndex::State, kMatchPrefix, false,
                  " Matches.  Listing by State of ", true, {20, 10, 60, 14}, "Sorry, ", " was not found!"});
 }
 
 void Searches::SearchByZip() {
-  RunTextSearch({"Enter the Zip Code to recall: ", 60, 15, 5, "zipcode.ndx", kMatchPrefix, false,
+  RunTextSearch({"Enter the Zip Code to recall: ", 60, 15, 5, CardIndex::ZipCode, kMatchPrefix, false,
                  " Matches.  Listing by Zip ", true, {20, 10, 60, 14}, "Sorry, ", " was not found!"});
 }
 
 void Searches::SearchByCode() {
-  RunTextSearch({"Enter the Code to recall: ", 56, 10, 1, "code.ndx", kMatchPrefix, false,
+  RunTextSearch({"Enter the Code to recall: ", 56, 10, 1, CardIndex::Code, kMatchPrefix, false,
                  " Matches.  Listing by Code ", true, {20, 10, 60, 14}, "Sorry, ", " was not found!"});
 }
 
 void Searches::SearchByNote() {
-  RunTextSearch({"Enter Note string to recall: ", 23, 17, 47, "notes.ndx", kMatchInside, true,
+  RunTextSearch({"Enter Note string to recall: ", 23, 17, 47, CardIndex::Notes, kMatchInside, true,
                  " Matches.  Listing by Notes", false, {8, 10, 72, 14}, "", " not found!"});
 }
 
 void Searches::SearchByAreaCode() {
-  RunTextSearch({"Enter Area Code # to recall: ", 57, 9, 3, "phone.ndx", kMatchPrefix, true,
+  RunTextSearch({"Enter Area Code # to recall: ", 57, 9, 3, CardIndex::Phone, kMatchPrefix, true,
                  " Matches.  Listing by Area Code", false, {8, 10, 72, 14}, "Area Code # ", " not found!"});
 }
 
 void Searches::SearchByAddress() {
-  RunTextSearch({"Enter Address to recall: ", 23, 13, 35, "addr1.ndx", kMatchInside, true,
+  RunTextSearch({"Enter Address to recall: ", 23, 13, 35, CardIndex::Addr1, kMatchInside, true,
                  " Matches.  Listing by Address", false, {8, 10, 72, 14}, "", " not found!"});
 }
 
@@ -160,16 +158,14 @@ void Searches::SearchByName() {
   if (!ReadText(23, 9, 25, first) || !ReadText(23, 10, 25, last)) return;
   {
     OwnedList firsts(store), lasts(store), both(store);
-    store.ScanIndexRange("fname.ndx", first, kMatchInside, kFromFirst, firsts.list);
-    store.ScanIndexRange("lname.ndx", last, kMatchInside, kFromFirst, lasts.list);
+    app_.cardfile.FindText(CardIndex::FName, first, kMatchInside, kFromFirst, firsts.list);
+    app_.cardfile.FindText(CardIndex::LName, last, kMatchInside, kFromFirst, lasts.list);
     store.IntersectLists(firsts.list, lasts.list, both.list);
     bool tagged_only = false;
     if (!AskTaggedOnly(tagged_only)) return;
     // Kept in first-name order.
     if (tagged_only) {
-      OwnedList tagged(store);
-      store.ScanIndex("tag.ndx", kTagged, kScanEqual, tagged.list);
-      store.IntersectLists(both.list, tagged.list, st.SearchList);
+      app_.cardfile.IntersectWithTagged(both.list, st.SearchList);
     } else {
       store.CopyList(both.list, st.SearchList);
     }
@@ -189,12 +185,12 @@ void Searches::SearchByCodeAndNote() {
   if (!ReadText(56, 10, 1, code) || !ReadText(23, 17, 47, note)) return;
   {
     OwnedList codes(store), matches(store);
-    store.ScanIndexRange("code.ndx", code, kMatchInside, kFromFirst, codes.list);
+    app_.cardfile.FindText(CardIndex::Code, code, kMatchInside, kFromFirst, codes.list);
     if (note.empty()) {
       store.CopyList(codes.list, matches.list);
     } else {
       OwnedList notes(store);
-      store.ScanIndexRange("notes.ndx", note, kMatchInside, kAnywhere, notes.list);
+      app_.cardfile.FindText(CardIndex::Notes, note, kMatchInside, kAnywhere, notes.list);
       store.IntersectLists(codes.list, notes.list, matches.list);
     }
     bool tagged_only = false;
@@ -212,8 +208,8 @@ void Searches::ListTaggedCards() {
   ListRelease release(store, st.SearchList);
   {
     OwnedList tagged(store), all(store);
-    store.ScanIndex("tag.ndx", kTagged, kScanEqual, tagged.list);
-    store.ScanIndex("lname.ndx", std::span<const std::uint8_t>{}, kScanAll, all.list);
+    app_.cardfile.ListTagged(tagged.list);
+    app_.cardfile.ListInOrder(CardIndex::LName, all.list);
     store.IntersectLists(all.list, tagged.list, st.SearchList);
   }
   Present(false, {20, 10, 60, 14}, "Sorry, but no cards are Tagged!", " Matches. Listing all Tagged cards");

@@ -6,6 +6,8 @@
 // SearchList are destroyed before a search returns.
 #pragma once
 
+#include "cards/card_indexes.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -49,7 +51,7 @@ class Searches {
   struct TextSearch {
     std::string_view prompt;
     int x, y, length;            // where the text is read, and its most characters
-    std::string_view index;
+    CardIndex index;
     std::uint8_t kind;           // prefix, or contains (anywhere)
     bool empty_is_not_found;
     std::string_view listing;    // the count line after the count

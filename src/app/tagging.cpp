@@ -6,11 +6,7 @@ namespace qb {
 
 void Tagging::SetTag(std::uint8_t v) {
   AppState& st = app_.state;
-  RecordStore& store = app_.store;
-  store.DeleteKey("tag.ndx", st.CurrentRecord, {&st.CurrentCard.TagMark, 1});
-  st.CurrentCard.TagMark = v;
-  store.InsertKey("tag.ndx", st.CurrentRecord, {&st.CurrentCard.TagMark, 1});
-  store.StoreDataRecord("card.dat", st.CurrentRecord, st.CurrentCard);
+  app_.cardfile.SetTag(st.CurrentRecord, st.CurrentCard, v);
 }
 
 void Tagging::ToggleOnDisplay() {
@@ -23,7 +19,7 @@ void Tagging::TagList(RecordList& list, std::uint8_t v) {
   RecordStore& store = app_.store;
   st.CurrentRecord = store.FirstInList(list);
   while (st.CurrentRecord != 0) {
-    store.GetDataRecord("card.dat", st.CurrentRecord, st.CurrentCard);
+    app_.cardfile.GetCard(st.CurrentRecord, st.CurrentCard);
     SetTag(v);
     st.CurrentRecord = store.NextInList(list);
   }

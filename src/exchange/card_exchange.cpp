@@ -3,7 +3,7 @@
 #include <string_view>
 
 #include "app/application.h"
-#include "app/owned_list.h"
+#include "store/owned_list.h"
 #include "exchange/export_line.h"
 #include "exchange/quoted_line.h"
 #include "exchange/scrolling_text.h"
@@ -19,8 +19,8 @@ bool Cancelled(std::uint8_t key) { return key == 27 || key == 132; }
 
 // The sort-order bar's entries and the index each one scans.
 constexpr std::string_view kOrderWords = "^Last_Name Company City State Zip_Code Code Note";
-constexpr std::string_view kOrderIndexes[] = {"lname.ndx", "company.ndx", "city.ndx", "state.ndx",
-                                              "zipcode.ndx", "code.ndx", "notes.ndx"};
+constexpr CardIndex kOrderIndexes[] = {CardIndex::LName,   CardIndex::Company, CardIndex::City, CardIndex::State,
+                                       CardIndex::ZipCode, CardIndex::Code,    CardIndex::Notes};
 
 constexpr std::string_view kDefaultExportName = "QDRDATA.txt";
 constexpr int kNameLength = 35;
@@ -75,8 +75,7 @@ void CardExchange::ExportCards() {
   kit.OpenWindow(20, 10, 60, 14, s.MessageText, s.MessageBack, 7);
   kit.PutCentred(12, s.MessageText, s.MessageBack, "Locating Cards");
   kit.Refresh();
-  // Tag keys are 0 or 1: "not above 1" takes every card.
-  store.ScanIndex("tag.ndx", std::uint8_t{1}, scope_choice == 2 ? kScanEqual : kScanNotAbove, scope.list);
+  app_.cardfile.ListByTag(scope_choice == 2, scope.list);
   kit.CloseWindow();
 
   kit.OpenWindow(20, 8, 60, 18, s.PromptText, s.PromptBack, 7);
@@ -92,7 +91,7 @@ void CardExchange::ExportCards() {
   kit.OpenWindow(20, 10, 60, 14, s.MessageText, s.MessageBack, 7);
   kit.PutCentred(12, s.MessageText, s.MessageBack, "Sorting Cards");
   kit.Refresh();
-  store.ScanIndex(kOrderIndexes[order - 1], std::uint8_t{0}, kScanAll, sorted.list);
+  app_.cardfile.ListInOrder(kOrderIndexes[order - 1], sorted.list);
   kit.CloseWindow();
   store.IntersectLists(sorted.list, scope.list, cards.list);
 
@@ -124,7 +123,7 @@ void CardExchange::ExportCards() {
   kit.Refresh();
   for (RecordNumber r = store.FirstInList(cards.list); r != 0; r = store.NextInList(cards.list)) {
     card_.Clear();
-    store.GetDataRecord("card.dat", r, card_);
+    app_.cardfile.GetCard(r, card_);
     FormatForExport(card_);
     out.WriteLine(ExportLine(card_));
     // A failed write is a run-time error: the program ends, with no message of the export's.
@@ -223,16 +222,12 @@ bool CardExchange::CheckImportFile(const std::string& name, TextFile& in) {
 
 void CardExchange::BackUpCardFile() {
   ScreenKit& kit = app_.kit;
-  RecordStore& store = app_.store;
   const ColourScheme& s = app_.scheme();
-  if (!store.FilePresent("card.dat")) {
-    store.CreateDataFile("card.dat", static_cast<std::uint16_t>(kCardRecordSize));
-    return;
-  }
+  if (app_.cardfile.CreateCardDataIfMissing()) return;
   kit.OpenWindow(20, 10, 60, 14, s.MessageText, s.MessageBack, 7);
   kit.PutCentred(12, s.MessageText, s.MessageBack, "Creating Backup file");
   kit.Refresh();
-  const int result = CopyFile("card.dat", "card.bak");
+  const int result = CopyFile(kCardDataFile, kCardBackupFile);
   kit.CloseWindow();
   if (result == 0) return;
   for (int i = 0; i < 3; ++i) app_.util.Beep();
@@ -310,7 +305,7 @@ void CardExchange::Convert(const std::string& name, TextFile& in) {
       }
       StoreImportField(choice, field, card_);
     }
-    last_stored_ = store.AddDataRecord("card.dat", card_);
+    last_stored_ = app_.cardfile.AddCardWithoutKeys(card_);
     for (const std::string& text : ImportedCardLines(card_)) shown.WriteLine(text);
     kit.Refresh();
   }
@@ -322,7 +317,7 @@ void CardExchange::Convert(const std::string& name, TextFile& in) {
   kit.PutCentred(13, s.MessageText, s.MessageBack, "Writing Data to File");
   kit.Refresh();
   store.FlushAllBuffers();
-  last_stored_ = store.LastRecordNumber("card.dat");
+  last_stored_ = app_.cardfile.LastRecordNumber();
   kit.CloseWindow();
   app_.util.FlushKeyboard();
 }

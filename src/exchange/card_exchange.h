@@ -14,7 +14,7 @@
 #include <cstdint>
 #include <string>
 
-#include "app/card_record.h"
+#include "cards/card_record.h"
 #include "exchange/import_fields.h"
 #include "store/record_list.h"
 

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "app/card_record.h"
+#include "cards/card_record.h"
 
 namespace qb {
 

@@ -23,7 +23,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/card_record.h"
+#include "cards/card_record.h"
 #include "platform/counted_string.h"
 
 namespace qb {

@@ -4,7 +4,7 @@
 
 #include "app/application.h"
 #include "app/help_screens.h"
-#include "app/owned_list.h"
+#include "store/owned_list.h"
 #include "screen/key_codes.h"
 
 namespace qb {

@@ -6,15 +6,20 @@
 
 #include <cstdint>
 
+#include <string_view>
+
+#include "cards/card_indexes.h"
 #include "notepad/note_pad_record.h"
 
 namespace qb {
+
+static_assert(kNotePadRecordSize == kNotePadRecordLength, "notepad.dat is made with the record's length");
 
 class Application;
 
 class NotePad {
  public:
-  static constexpr const char* kFileName = "notepad.dat";
+  static constexpr std::string_view kFileName = kNotePadFile;
 
   explicit NotePad(Application& app) : app_(app) {}
 

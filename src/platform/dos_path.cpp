@@ -50,4 +50,10 @@ std::string PrinterPortSetting(int port) {
   return v ? std::string(v) : std::string();
 }
 
+std::string_view PrintQueueName(std::string_view setting) {
+  constexpr std::string_view kPrefix = "cups:";
+  if (setting.substr(0, kPrefix.size()) != kPrefix) return {};
+  return setting.substr(kPrefix.size());
+}
+
 }  // namespace qb

@@ -1,7 +1,8 @@
 // DOS-style file names on this system. "A:\DATA\X.TXT": the drive letter stands for the
 // directory named by the environment variable QB_DRIVE_A (a letter with nothing set is a drive
 // with no disk in it); backslashes are directory separators. Printer ports "lpt1".."lpt3"
-// (also "prn") stand for what QB_LPT1..QB_LPT3 say: a path, or "|command" to pipe into.
+// (also "prn") stand for what QB_LPT1..QB_LPT3 say: a path, "|command" to pipe into, or
+// "cups:QUEUE" for a queue of the print system.
 #pragma once
 
 #include <optional>
@@ -22,5 +23,8 @@ bool IsConsoleName(std::string_view name);
 
 // What printer port n (1..3) is set to: empty when nothing is set.
 std::string PrinterPortSetting(int port);
+
+// The queue a port setting names ("cups:office" gives "office"); empty for any other setting.
+std::string_view PrintQueueName(std::string_view setting);
 
 }  // namespace qb

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/card_record.h"
+#include "cards/card_record.h"
 
 namespace qb {
 

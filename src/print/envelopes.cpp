@@ -28,7 +28,7 @@ struct EnvelopeRun {
 
   // The card on display, or the card r read into the card buffer, with its zip code in printed form.
   CardRecord Card(RecordNumber r) {
-    if (r != 0) app.store.GetDataRecord("card.dat", r, app.state.CurrentCard);
+    if (r != 0) app.cardfile.GetCard(r, app.state.CurrentCard);
     CardRecord card = app.state.CurrentCard;
     FormatZipCode(card);
     return card;
@@ -72,6 +72,7 @@ struct EnvelopeRun {
     for (int i = 0; i < (size == EnvelopeSize::kBusiness ? 8 : 6); ++i) out.Line();
     const std::string indent(size == EnvelopeSize::kBusiness ? 39 : 24, ' ');
     for (const std::string& line : AddressLines(card, company, indent)) out.Line(line);
+    FinishPrinterOutput(app, printer);
     return true;
   }
 

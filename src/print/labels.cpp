@@ -17,7 +17,7 @@ namespace qb {
 namespace {
 
 CardRecord ReadLabelCard(Application& app, RecordNumber r) {
-  app.store.GetDataRecord("card.dat", r, app.state.CurrentCard);
+  app.cardfile.GetCard(r, app.state.CurrentCard);
   FormatZipCode(app.state.CurrentCard);
   return app.state.CurrentCard;
 }
@@ -196,6 +196,7 @@ void RunLabels(Application& app, LabelSize size, ReturnAddress& return_address) 
       for (const std::string& line : LabelLines(size, card, company, return_address)) out.Line(line);
   }
   app.state.SavedRecord = 0;
+  if (dest.code == kToPrinter) FinishPrinterOutput(app, output.printer);
 }
 
 }  // namespace qb

@@ -3,9 +3,11 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
-#include "app/owned_list.h"
+#include "cards/card_indexes.h"
+#include "store/owned_list.h"
 
 namespace qb {
 
@@ -26,7 +28,7 @@ inline constexpr std::string_view kLabelOrderWords =
 // tagged cards in that order. False when the user cancelled.
 bool SelectOutputCards(Application& app, std::string_view words, OutputCards& cards);
 
-// The index file of sort-order entry 1..9; empty for any other entry.
-std::string_view SortIndexOf(int entry);
+// The index of sort-order entry 1..9; none for any other entry.
+std::optional<CardIndex> SortIndexOf(int entry);
 
 }  // namespace qb

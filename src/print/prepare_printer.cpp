@@ -2,6 +2,7 @@
 
 #include "app/application.h"
 #include "print/choice_bar.h"
+#include "print/printer_port.h"
 
 namespace qb {
 
@@ -18,6 +19,12 @@ void ShowOutputError(Application& app, std::string_view text) {
   app.kit.PutCentred(13, s.ErrorText, s.ErrorBack, "Press any key continue");
   app.kit.ReadKeyCode();
   app.kit.CloseWindow();
+}
+
+bool FinishPrinterOutput(Application& app, PrinterPortOutput& printer) {
+  if (printer.Finish()) return true;
+  ShowOutputError(app, "**** Printer ERROR ****");
+  return false;
 }
 
 bool PreparePrinter(Application& app, int port, std::string_view alignment) {

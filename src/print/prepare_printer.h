@@ -7,6 +7,7 @@
 namespace qb {
 
 class Application;
+class PrinterPortOutput;
 
 // The alignment notice and the status check of `port` (1..3). False when the user quit at the
 // notice or the printer is not ready (after the error window).
@@ -14,6 +15,10 @@ bool PreparePrinter(Application& app, int port, std::string_view alignment);
 
 // True when printer port `port` (1..3) reports ready.
 bool PrinterIsReady(Application& app, int port);
+
+// Ends the printer output of a run; a command or print job that failed shows the printer error.
+// False then.
+bool FinishPrinterOutput(Application& app, PrinterPortOutput& printer);
 
 // The "**** Printer ERROR ****" window (or another text in its place), one beep, a key.
 void ShowOutputError(Application& app, std::string_view text);

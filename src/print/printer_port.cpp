@@ -16,7 +16,7 @@ void PrinterPortOutput::Open(int port) {
 }
 
 bool PrinterPortOutput::Start() {
-  if (started_) return fd_ >= 0 || pipe_ != nullptr;
+  if (started_) return fd_ >= 0 || command_.started() || job_.started();
   started_ = true;
   const std::string setting = PrinterPortSetting(port_);
   if (setting.empty()) {
@@ -24,10 +24,12 @@ bool PrinterPortOutput::Start() {
     return false;
   }
   if (setting[0] == '|') {
-    std::fflush(nullptr);
-    pipe_ = ::popen(setting.c_str() + 1, "w");
-    if (pipe_ == nullptr) error_ = errno != 0 ? errno : EIO;
-    return pipe_ != nullptr;
+    if (!command_.Start(setting.substr(1), kPrinterLogName)) failed_ = true;
+    return command_.started();
+  }
+  if (std::string_view queue = PrintQueueName(setting); !queue.empty()) {
+    if (!job_.Start(queue, "Quillonderbrook")) failed_ = true;
+    return job_.started();
   }
   do {
     fd_ = ::open(setting.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NOCTTY | O_CLOEXEC, 0666);
@@ -38,12 +40,15 @@ bool PrinterPortOutput::Start() {
 
 void PrinterPortOutput::Write(std::string_view text) {
   if (!Start()) {
-    if (error_ == 0) error_ = EIO;
+    if (error_ == 0 && !failed_) error_ = EIO;
     return;
   }
-  if (pipe_ != nullptr) {
-    if (std::fwrite(text.data(), 1, text.size(), pipe_) != text.size() && error_ == 0)
-      error_ = errno != 0 ? errno : EIO;
+  if (command_.started()) {
+    if (!failed_ && !command_.Write(text)) failed_ = true;
+    return;
+  }
+  if (job_.started()) {
+    if (!failed_ && !job_.Write(text)) failed_ = true;
     return;
   }
   while (!text.empty()) {
@@ -63,13 +68,18 @@ int PrinterPortOutput::TakeError() {
   return e;
 }
 
-void PrinterPortOutput::Close() {
-  if (pipe_ != nullptr) ::pclose(pipe_);
+bool PrinterPortOutput::Finish() {
+  bool ok = !failed_;
+  if (command_.started() && !command_.Finish()) ok = false;
+  if (job_.started() && !job_.Finish()) ok = false;
   if (fd_ >= 0) ::close(fd_);
-  pipe_ = nullptr;
   fd_ = -1;
   started_ = false;
+  failed_ = false;
   port_ = 0;
+  return ok;
 }
+
+void PrinterPortOutput::Close() { Finish(); }
 
 }  // namespace qb

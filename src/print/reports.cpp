@@ -20,7 +20,7 @@ constexpr int kPageLines = 60;
 
 // The card read into the card buffer with its zip code and phone in printed form.
 CardRecord ReadCard(Application& app, RecordNumber r) {
-  app.store.GetDataRecord("card.dat", r, app.state.CurrentCard);
+  app.cardfile.GetCard(r, app.state.CurrentCard);
   FormatZipCode(app.state.CurrentCard);
   FormatPhone(app.state.CurrentCard);
   return app.state.CurrentCard;
@@ -232,6 +232,7 @@ void RunReport(Application& app, ReportKind kind) {
     ShowOutputError(app, dest.code == kToPrinter ? "**** Printer ERROR ****" : "Can't write to Disk!");
     return;
   }
+  if (dest.code == kToPrinter) FinishPrinterOutput(app, output.printer);
   output.Close();
   if (dest.code == kToFile) ShowFileCreated(app);
 }

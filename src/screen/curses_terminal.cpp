@@ -18,7 +18,7 @@
 #include <stdexcept>
 
 #include "platform/signals.h"
-#include "screen/pc_charset.h"
+#include "platform/pc_charset.h"
 
 namespace qb {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "screen/pc_charset.h"
+#include "platform/pc_charset.h"
 
 namespace qb {
 namespace {

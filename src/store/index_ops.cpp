@@ -26,6 +26,42 @@ struct IndexEngine::Known {
     if (w >= presence.size()) presence.resize(std::max(w + 1, presence.size() * 2));
     presence[w] |= std::uint64_t(1) << (r & 63);
   }
+
+  // Where each record number's pair lies, while `leaves_known`: by record number, the leaf
+  // holding its one pair, 0 when it has none, kMany when it may have several (or lies outside
+  // 1 .. kLimit - 1). Kept up to date by every change of a leaf's entries.
+  static constexpr std::int32_t kMany = -1;
+  bool leaves_known = false;
+  std::vector<std::int32_t> leaf_of;
+
+  std::int32_t LeafOf(RecordNumber r) const {
+    if (r < 1 || r >= kLimit) return kMany;
+    return std::size_t(r) < leaf_of.size() ? leaf_of[std::size_t(r)] : 0;
+  }
+  std::int32_t& Slot(RecordNumber r) {
+    if (std::size_t(r) >= leaf_of.size())
+      leaf_of.resize(std::max(std::size_t(r) + 1, leaf_of.size() * 2), 0);
+    return leaf_of[std::size_t(r)];
+  }
+  // A pair of r now lies in the leaf (inserted there).
+  void Placed(RecordNumber r, std::int32_t leaf) {
+    if (!leaves_known) return;
+    if (r < 1 || r >= kLimit) return;
+    std::int32_t& slot = Slot(r);
+    slot = slot == 0 ? leaf : kMany;
+  }
+  // r's pair moved to the leaf (a split).
+  void Moved(RecordNumber r, std::int32_t leaf) {
+    if (!leaves_known || r < 1 || r >= kLimit) return;
+    std::int32_t& slot = Slot(r);
+    if (slot != kMany) slot = leaf;
+  }
+  // A pair of r left the index.
+  void Removed(RecordNumber r) {
+    if (!leaves_known || r < 1 || r >= kLimit) return;
+    std::int32_t& slot = Slot(r);
+    if (slot != kMany) slot = 0;
+  }
 };
 
 IndexEngine::IndexEngine(PagePool& pool, PagePool& list_pool)
@@ -63,6 +99,7 @@ void IndexEngine::LoadKey(std::span<const std::uint8_t> key) { key_source_ = key
 
 void IndexEngine::Open(std::string_view name, std::string_view routine, Known& known) {
   file_.Open(name, routine, known.checked_header);
+  current_ = &known;
   // The operation's key as K bytes, missing ones zero.
   const std::size_t k = std::size_t(file_.key_length());
   const std::size_t n = std::min(key_source_.size(), k);
@@ -72,25 +109,50 @@ void IndexEngine::Open(std::string_view name, std::string_view routine, Known& k
 }
 
 bool IndexEngine::MayHold(Known& known, std::string_view name, RecordNumber r) {
-  if (!known.presence_known) {
-    // One pass over the node pages, in file order so that the reads are sequential, makes
-    // the set for a file this engine did not create. Every page that looks like a leaf counts,
-    // in use or not: a number too many only costs a deletion, a number missed would not be
-    // safe, and every leaf of the chain is among these pages.
-    Open(name, "InsertKey", known);
-    const int k = file_.key_length();
-    const int capacity = NodeCapacity(k);
-    // Peeked, not held: the pass would otherwise push every other page out of the pool.
-    std::uint8_t page[kIndexPageSize];
-    for (std::int32_t n = 1, pages = file_.node_pages(); n <= pages; ++n) {
-      pool_.PeekPage(name, n, page);
-      if (page[510] != kLeafNode) continue;
-      const int count = std::min<int>(page[511], capacity);
-      for (int i = 0; i < count; ++i) known.Add(GetI32(page + (k + 4) * i));
-    }
-    known.presence_known = true;
-  }
+  if (!known.presence_known) Learn(name, "InsertKey", known);
   return known.MayHold(r);
+}
+
+// One pass over the node pages, in file order so that the reads are sequential, makes the
+// set of present numbers for a file this engine did not create. Every page that looks like a
+// leaf counts, in use or not: a number too many only costs a deletion, a number missed would
+// not be safe, and every leaf of the chain is among these pages. The leaves reached along the
+// chain from the first leaf give where each pair lies; a chain that does not end within the
+// node pages leaves that unknown.
+void IndexEngine::Learn(std::string_view name, std::string_view routine, Known& known) {
+  Open(name, routine, known);
+  const int k = file_.key_length();
+  const int capacity = NodeCapacity(k);
+  const std::int32_t pages = file_.node_pages();
+  std::vector<std::int32_t> next(std::size_t(pages) + 1, -1);  // of leaf pages; -1: no leaf
+  std::vector<std::pair<RecordNumber, std::int32_t>> pairs;
+  // Peeked, not held: the pass would otherwise push every other page out of the pool.
+  std::uint8_t page[kIndexPageSize];
+  for (std::int32_t n = 1; n <= pages; ++n) {
+    pool_.PeekPage(name, n, page);
+    if (page[510] != kLeafNode) continue;
+    next[std::size_t(n)] = GetI32(page + 506);
+    const int count = std::min<int>(page[511], capacity);
+    for (int i = 0; i < count; ++i) {
+      const RecordNumber r = GetI32(page + (k + 4) * i);
+      known.Add(r);
+      pairs.emplace_back(r, n);
+    }
+  }
+  known.presence_known = true;
+
+  std::vector<bool> live(std::size_t(pages) + 1, false);
+  std::int32_t n = file_.header().first_leaf;
+  for (std::int32_t visited = 0; n != 0; ++visited) {
+    if (n < 1 || n > pages || visited >= pages || next[std::size_t(n)] == -1 || live[std::size_t(n)])
+      return;  // not a sound chain of leaves
+    live[std::size_t(n)] = true;
+    n = next[std::size_t(n)];
+  }
+  known.leaf_of.assign(std::size_t(std::min<RecordNumber>(RecordNumber(pairs.size()) + 1, Known::kLimit)), 0);
+  known.leaves_known = true;
+  for (const auto& [r, leaf] : pairs)
+    if (live[std::size_t(leaf)]) known.Placed(r, leaf);
 }
 
 // ---- Creating ----
@@ -99,7 +161,9 @@ void IndexEngine::CreateIndexFile(std::string_view name, std::uint8_t key_length
                                   std::uint8_t key_type) {
   Forget(name);
   qb::CreateIndexFile(pool_, name, key_length, key_type);
-  KnownFor(name).presence_known = true;  // empty
+  Known& known = KnownFor(name);
+  known.presence_known = true;  // empty
+  known.leaves_known = true;
 }
 
 // ---- Inserting ----
@@ -180,6 +244,7 @@ void IndexEngine::InsertUnderRoot(RecordNumber r) {
       auto* page = const_cast<std::uint8_t*>(level.view);
       file_.Node(page).InsertEntry(key_, r, 0, type);
       file_.WriteNode(level.node, page);
+      current_->Placed(r, level.node);
       return;
     }
   }
@@ -198,11 +263,13 @@ void IndexEngine::InsertUnderRoot(RecordNumber r) {
     file_.ReadNode(t, t_page_);
     IndexNode left = file_.Node(t_page_);
     SplitNode(a, left);
-    if (FastKeyOrder(key_, k, a.key(1), k, type) > 0) {
-      a.InsertEntry(key_, r, 0, type);
-    } else {
-      left.InsertEntry(key_, r, 0, type);
-    }
+    const bool into_right = FastKeyOrder(key_, k, a.key(1), k, type) > 0;
+    (into_right ? a : left).InsertEntry(key_, r, 0, type);
+    // The pairs that went to the new left neighbour, then the new pair.
+    const std::int32_t before = current_->LeafOf(r);
+    for (int i = 1; i <= left.count(); ++i) current_->Moved(left.pointer(i), t);
+    if (before == 0) current_->Moved(r, into_right ? n : t);
+    else current_->Placed(r, into_right ? n : t);
     file_.WriteNode(t, t_page_);
     s = t;
     file_.WriteNode(n, level.page);
@@ -297,9 +364,17 @@ void IndexEngine::DeleteAll(std::string_view name, std::string_view routine, Kno
 void IndexEngine::RemoveUnderRoot(RecordNumber r) {
   const std::size_t k = std::size_t(file_.key_length());
   const std::uint8_t type = file_.key_type();
+  // Where the pair lies, when that is known: no leaf means there is nothing to remove.
+  std::int32_t leaf = Known::kMany;
+  if (locate_pairs && current_->leaves_known) leaf = current_->LeafOf(r);
+  if (leaf == 0) return;
   const int depth = Descend();
   Flags flags;
-  bool work = RemoveEntry(r, (*path_[std::size_t(depth)]).node, flags);
+  // The walk along the run of equal keys from the leaf the descent reached would end at the
+  // leaf holding the pair; a known leaf is gone to at once.
+  std::int32_t& n = (*path_[std::size_t(depth)]).node;
+  bool work = leaf != Known::kMany ? RemoveEntryIn(r, leaf, flags) : RemoveEntry(r, n, flags);
+  if (leaf != Known::kMany) n = leaf;
   for (int d = depth - 1; d >= 0 && work; --d) {
     Level& level = *path_[std::size_t(d)];
     const std::int32_t child = (*path_[std::size_t(d + 1)]).node;
@@ -348,6 +423,7 @@ bool IndexEngine::RemoveEntry(std::int32_t p, std::int32_t& n, Flags& flags) {
     for (; i <= c; ++i) {
       if (!all_equal && FastKeyOrder(node.key(i), k, key_, k, type) > 0) return false;
       if (node.pointer(i) != p) continue;
+      if (node.is_leaf()) current_->Removed(p);
       if (c == 1 && node.next() != 0) {
         flags.remove = true;  // the level above takes the node out whole
         flags.update = true;
@@ -373,6 +449,36 @@ bool IndexEngine::RemoveEntry(std::int32_t p, std::int32_t& n, Flags& flags) {
     if (c == 0) return false;
     i = 1;
   }
+}
+
+// RemoveEntry for a leaf known to hold the pair if the index holds it at all.
+bool IndexEngine::RemoveEntryIn(RecordNumber r, std::int32_t n, Flags& flags) {
+  const std::size_t k = std::size_t(file_.key_length());
+  const std::uint8_t type = file_.key_type();
+  flags = Flags{};
+  const std::uint8_t* page = file_.ViewNode(n);
+  IndexNode node = file_.Node(page);
+  if (!node.is_leaf()) file_.Damaged(kErrorNodeType);
+  const int c = node.count();
+  int i = node.LowerBound(key_, k, type);
+  if (i == 0) return false;
+  for (; i <= c && FastKeyOrder(node.key(i), k, key_, k, type) == 0; ++i) {
+    if (node.pointer(i) != r) continue;
+    current_->Removed(r);
+    if (c == 1 && node.next() != 0) {
+      flags.remove = true;
+      flags.update = true;
+      return true;
+    }
+    file_.ReadNode(n, entry_page_);
+    IndexNode copy = file_.Node(entry_page_);
+    const bool was_last = i == c;
+    copy.RemoveAt(i);
+    file_.WriteNode(n, entry_page_);
+    flags.update = was_last && c > 1 && copy.next() != 0;
+    return true;
+  }
+  return false;
 }
 
 // ---- Scanning ----

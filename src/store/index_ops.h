@@ -13,6 +13,10 @@
 // record numbers may have an entry (every number inserted, plus those found by one walk of
 // the leaves at the first InsertKey into a file it did not create), and skips that deletion for
 // a number that cannot have one: the result is the same, without a walk over every equal key.
+// That pass (or the file's creation) also gives the leaf holding each record number's pair,
+// kept up to date through every split and removal: a deletion goes straight to that leaf
+// instead of walking every equal key before it, with the same result, and does nothing for a
+// number with no pair. A number with pairs under several keys is deleted by the walk.
 // What it remembers about a file is forgotten by Forget, which the store calls whenever the
 // pool drops, erases or recreates that file's pages.
 //
@@ -88,6 +92,8 @@ class IndexEngine {
 
   // Off: InsertKey always performs its deletion in full (for tests comparing the two).
   bool skip_absent_pairs = true;
+  // Off: deletions walk the run of equal keys to the pair instead of going to its known leaf.
+  bool locate_pairs = true;
 
  private:
   struct Known;
@@ -109,6 +115,8 @@ class IndexEngine {
   void InsertUnderRoot(RecordNumber r);
   void RemoveUnderRoot(RecordNumber r);
   bool RemoveEntry(std::int32_t p, std::int32_t& n, Flags& flags);
+  bool RemoveEntryIn(RecordNumber r, std::int32_t n, Flags& flags);
+  void Learn(std::string_view name, std::string_view routine, Known& known);
   int Descend();
   int DescendViewing();
   void KeepViews(int levels);
@@ -126,6 +134,7 @@ class IndexEngine {
   std::unordered_map<std::string, std::unique_ptr<Known>, NameHash, std::equal_to<>> known_;
   std::string last_name_;
   Known* last_known_ = nullptr;
+  Known* current_ = nullptr;  // the file of the operation under way
 
   // One node of a descent: its page copied, or (view not null) still looked at in the pool.
   struct Level {

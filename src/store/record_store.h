@@ -1,6 +1,6 @@
 // RecordStore: the database engine under every file of the program, one object owning the
 // open-file table, the page buffer pool and the random generator behind temporary names. Its
-// operations name the file on every call, e.g. store.GetDataRecord("card.dat", r, card) and
+// operations name the file on every call, e.g. store.GetDataRecord(file, r, record) and
 // store.AddToList(r, list). Nothing is returned on file failure: the I/O error report is shown
 // on the ErrorConsole and ProgramAbort{0, ...} is thrown (see open_file_table.h).
 //
@@ -198,8 +198,8 @@ class RecordStore {
 
   // ---- Index files ----
   // Keys are given as bytes (the first K are used, missing ones count as zero), as a counted
-  // string (its length byte and characters, e.g. card.last_name for "lname.ndx") or as one
-  // byte ("tag.ndx"). Conditions and kinds: index_ops.h.
+  // string (its length byte and characters, e.g. card.last_name for the last-name index) or as one
+  // byte (the tag index). Conditions and kinds: index_ops.h.
   void CreateIndexFile(std::string_view name, std::uint8_t key_length, std::uint8_t key_type) {
     EngineFor(name).CreateIndexFile(name, key_length, key_type);
   }

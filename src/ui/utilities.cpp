@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "platform/dos_path.h"
+#include "platform/print_queue.h"
 #include "platform/program_end.h"
 #include "screen/screen_kit.h"
 
@@ -166,6 +167,15 @@ std::uint8_t ReadPrinterStatusByte(int port) {
   std::string setting = PrinterPortSetting(port + 1);
   if (setting.empty()) return kOffLine;
   if (setting[0] == '|') return CommandOnPath(setting.substr(1)) ? kReady : kIoError;
+  if (std::string_view queue = PrintQueueName(setting); !queue.empty()) {
+    constexpr std::uint8_t kPaperOut = 0xB0;
+    switch (QueryQueue(queue)) {
+      case QueueState::kReady: return kReady;
+      case QueueState::kPaperOut: return kPaperOut;
+      case QueueState::kOffLine: return kOffLine;
+      case QueueState::kError: return kIoError;
+    }
+  }
   struct stat st {};
   if (stat(setting.c_str(), &st) == 0 && S_ISCHR(st.st_mode)) {
     int fd = open(setting.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);

@@ -4,7 +4,7 @@
 #include <map>
 #include <set>
 
-#include "app/card_indexes.h"
+#include "cards/card_indexes.h"
 #include "app/run.h"
 #include "store/record_store.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/card_record.h"
+#include "cards/card_record.h"
 #include "screen/headless_terminal.h"
 #include "store/record_list.h"
 #include "support/stored_cards.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "app/application.h"
-#include "app/card_indexes.h"
+#include "cards/card_indexes.h"
 #include "screen/headless_terminal.h"
 #include "screen/screen_kit.h"
 #include "support/temp_dir.h"

@@ -14,7 +14,7 @@
 
 #include "app/application.h"
 #include "app/card_files.h"
-#include "app/card_indexes.h"
+#include "cards/card_indexes.h"
 #include "app_harness.h"
 #include "platform/signals.h"
 #include "store/record_store.h"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "app/application.h"
-#include "app/card_indexes.h"
+#include "cards/card_indexes.h"
 #include "app/colour_scheme.h"
 #include "app/system_figures.h"
 #include "app_harness.h"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "app/application.h"
-#include "app/card_indexes.h"
+#include "cards/card_indexes.h"
 #include "exchange/card_file_fixture.h"
 #include "platform/program_end.h"
 #include "screen/headless_terminal.h"

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "app/card_indexes.h"
-#include "app/card_record.h"
+#include "cards/card_indexes.h"
+#include "cards/card_record.h"
 #include "store/record_store.h"
 
 namespace qb::test {

@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/card_record.h"
+#include "cards/card_record.h"
 #include "store/record_store.h"
 
 namespace qb::test {

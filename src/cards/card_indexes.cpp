@@ -1,4 +1,4 @@
-#include "app/card_indexes.h"
+#include "cards/card_indexes.h"
 
 namespace qb {
 

@@ -1,4 +1,4 @@
-#include "screen/pc_charset.h"
+#include "platform/pc_charset.h"
 
 #include <array>
 

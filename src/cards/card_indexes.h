@@ -1,5 +1,6 @@
-// The eleven index files over card.dat: which member of a card feeds each, with its key
-// length and key type, and the orders in which the card operations visit them.
+// The files of the card file by name: card.dat, notepad.dat, and the eleven index files over
+// card.dat with the member of a card that feeds each, its key length and key type, and the
+// orders in which the card operations visit them. No other code spells these file names.
 #pragma once
 
 #include <array>
@@ -7,10 +8,17 @@
 #include <span>
 #include <string_view>
 
-#include "app/card_record.h"
+#include "cards/card_record.h"
 #include "store/file_set_check.h"
 
 namespace qb {
+
+// The data file of the cards (records of kCardRecordSize bytes) and the note pad's data file.
+inline constexpr std::string_view kCardDataFile = "card.dat";
+inline constexpr std::string_view kNotePadFile = "notepad.dat";
+// The copy of card.dat the import makes before it adds cards.
+inline constexpr std::string_view kCardBackupFile = "card.bak";
+inline constexpr std::uint16_t kNotePadRecordLength = 744;
 
 enum class CardIndex { LName, FName, Company, City, Code, ZipCode, Notes, State, Phone, Addr1, Tag };
 
@@ -40,6 +48,8 @@ inline constexpr std::array<CardIndexInfo, 11> kCardIndexes{{
 }};
 
 const CardIndexInfo& InfoOf(CardIndex index);
+// The index's file name ("lname.ndx", ...).
+inline std::string_view FileOf(CardIndex index) { return kCardIndexes[static_cast<std::size_t>(index)].file; }
 
 // The key bytes a card gives an index: the member's whole counted string, or the tag byte.
 std::span<const std::uint8_t> KeyOf(const CardRecord& card, CardIndex index);

@@ -1,4 +1,4 @@
-#include "app/card_record.h"
+#include "cards/card_record.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,196 @@
+#include "cards/card_file.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "store/index_ops.h"
+#include "store/owned_list.h"
+
+namespace qb {
+namespace {
+
+constexpr std::uint8_t kTagged = 1;
+
+// The keys of one pass, a card after another in ZoomList order: each as a count s and the
+// key's first s bytes, s being its length without trailing zero bytes (InsertKey counts
+// missing bytes as zero, so the key inserted is the same). Kept in blocks so that growing
+// never copies, and a pass's memory goes back as soon as it is let go.
+class PassKeys {
+ public:
+  void Add(std::span<const std::uint8_t> key, std::size_t key_length) {
+    std::size_t s = std::min(key.size(), key_length);
+    for (std::uint64_t word = 0; s >= 8; s -= 8) {  // the zero tail, eight bytes at a time
+      std::memcpy(&word, key.data() + s - 8, 8);
+      if (word != 0) break;
+    }
+    while (s != 0 && key[s - 1] == 0) --s;
+    if (blocks_.empty() || kBlock - used_.back() < 1 + s) {
+      blocks_.push_back(std::make_unique<std::uint8_t[]>(kBlock));
+      used_.push_back(0);
+    }
+    std::uint8_t* out = blocks_.back().get() + used_.back();
+    out[0] = static_cast<std::uint8_t>(s);
+    if (s != 0) std::memcpy(out + 1, key.data(), s);
+    used_.back() += 1 + s;
+  }
+  // The next key, in the order added.
+  std::span<const std::uint8_t> Next() {
+    if (at_ == used_[block_]) {
+      ++block_;
+      at_ = 0;
+    }
+    const std::uint8_t* in = blocks_[block_].get() + at_;
+    at_ += 1 + std::size_t(in[0]);
+    return {in + 1, in[0]};
+  }
+  void Release() {
+    blocks_.clear();
+    used_.clear();
+  }
+
+ private:
+  static constexpr std::size_t kBlock = 256 * 1024;
+  std::vector<std::unique_ptr<std::uint8_t[]>> blocks_;
+  std::vector<std::size_t> used_;  // bytes taken in each block
+  std::size_t block_ = 0, at_ = 0;
+};
+
+}  // namespace
+
+bool CardFile::CreateMissingFiles() {
+  if (!store_.FilePresent(kCardDataFile))
+    store_.CreateDataFile(kCardDataFile, static_cast<std::uint16_t>(kCardRecordSize));
+  if (!store_.FilePresent(kNotePadFile)) store_.CreateDataFile(kNotePadFile, kNotePadRecordLength);
+  bool index_created = false;
+  for (const CardIndexInfo& info : kCardIndexes)
+    if (!store_.FilePresent(info.file)) {
+      store_.CreateIndexFile(info.file, info.key_length, info.key_type);
+      index_created = true;
+    }
+  return index_created;
+}
+
+FileSetFindings CardFile::Check() {
+  const std::array<IndexedField, 11> fields = CardIndexFields();
+  return CheckFileSet(store_.pool(), kCardDataFile, fields);
+}
+
+bool CardFile::CreateCardDataIfMissing() {
+  if (store_.FilePresent(kCardDataFile)) return false;
+  store_.CreateDataFile(kCardDataFile, static_cast<std::uint16_t>(kCardRecordSize));
+  return true;
+}
+
+RecordNumber CardFile::AddCard(const CardRecord& card) {
+  const RecordNumber r = store_.AddDataRecord(kCardDataFile, card);
+  for (CardIndex idx : kAddOrder) store_.InsertKey(FileOf(idx), r, KeyOf(card, idx));
+  if (observer_) observer_->CardAdded(r, card);
+  return r;
+}
+
+RecordNumber CardFile::AddCardWithoutKeys(const CardRecord& card) {
+  const RecordNumber r = store_.AddDataRecord(kCardDataFile, card);
+  if (observer_) observer_->CardAdded(r, card);
+  return r;
+}
+
+void CardFile::ReplaceCard(RecordNumber r, const CardRecord& before, const CardRecord& after) {
+  for (CardIndex idx : kTextOrder) store_.DeleteKey(FileOf(idx), r, KeyOf(before, idx));
+  for (CardIndex idx : kTextOrder) store_.InsertKey(FileOf(idx), r, KeyOf(after, idx));
+  store_.StoreDataRecord(kCardDataFile, r, after);
+  if (observer_) observer_->CardReplaced(r, before, after);
+}
+
+void CardFile::DeleteCard(RecordNumber r, const CardRecord& card) {
+  store_.DeleteDataRecord(kCardDataFile, r);
+  for (CardIndex idx : kDeleteOrder) store_.DeleteKey(FileOf(idx), r, KeyOf(card, idx));
+  if (observer_) observer_->CardDeleted(r, card);
+}
+
+void CardFile::SetTag(RecordNumber r, CardRecord& card, std::uint8_t mark) {
+  const std::string_view tag = FileOf(CardIndex::Tag);
+  store_.DeleteKey(tag, r, {&card.TagMark, 1});
+  card.TagMark = mark;
+  store_.InsertKey(tag, r, {&card.TagMark, 1});
+  store_.StoreDataRecord(kCardDataFile, r, card);
+  if (observer_) observer_->TagChanged(r, card);
+}
+
+void CardFile::GetCard(RecordNumber r, CardRecord& card) { store_.GetDataRecord(kCardDataFile, r, card); }
+
+CardRecord CardFile::GetCard(RecordNumber r) {
+  CardRecord card;
+  GetCard(r, card);
+  return card;
+}
+
+RecordNumber CardFile::LastRecordNumber() { return store_.LastRecordNumber(kCardDataFile); }
+
+std::int32_t CardFile::CountCards() {
+  OwnedList all(store_);
+  ListRecords(all.list);
+  return store_.ListSize(all.list);
+}
+
+void CardFile::ListRecords(RecordList& list) { store_.ListDataRecords(kCardDataFile, list); }
+
+void CardFile::ListInOrder(CardIndex index, RecordList& list) {
+  // Condition kScanAll takes every key in key order; the key given is not used.
+  store_.ScanIndex(FileOf(index), std::span<const std::uint8_t>{}, kScanAll, list);
+}
+
+void CardFile::ListTagged(RecordList& list) { store_.ScanIndex(FileOf(CardIndex::Tag), kTagged, kScanEqual, list); }
+
+void CardFile::ListByTag(bool tagged_only, RecordList& list) {
+  // Tag keys are 0 or 1: "not above 1" takes every card.
+  store_.ScanIndex(FileOf(CardIndex::Tag), kTagged, tagged_only ? kScanEqual : kScanNotAbove, list);
+}
+
+void CardFile::FindText(CardIndex index, std::string_view text, std::uint8_t kind, std::uint8_t position,
+                        RecordList& list) {
+  store_.ScanIndexRange(FileOf(index), text, kind, position, list);
+}
+
+void CardFile::IntersectWithTagged(const RecordList& cards, RecordList& out) {
+  OwnedList tagged(store_);
+  ListTagged(tagged.list);
+  store_.IntersectLists(cards, tagged.list, out);
+}
+
+void CardFile::RebuildIndexes(RecordList& all, CardRecord& card, const PassCallback& on_pass) {
+  ListRecords(all);
+  for (CardIndex idx : kRebuildCreateOrder) {
+    const CardIndexInfo& info = InfoOf(idx);
+    store_.CreateIndexFile(info.file, info.key_length, info.key_type);
+  }
+  // Every pass inserts the member of each card as it is read; the cards do not change
+  // between passes, so one reading gives the keys of all eleven, and card.dat is read once
+  // instead of eleven times (without pushing the pool's pages out). Each pass's keys are
+  // let go as it ends.
+  std::array<PassKeys, 11> keys;
+  for (RecordNumber r = store_.FirstInList(all); r != 0; r = store_.NextInList(all)) {
+    store_.PeekDataRecord(kCardDataFile, r, card);
+    for (std::size_t p = 0; p < kRebuildPassOrder.size(); ++p) {
+      const CardIndex idx = kRebuildPassOrder[p];
+      keys[p].Add(KeyOf(card, idx), InfoOf(idx).key_length);
+    }
+  }
+  for (std::size_t p = 0; p < kRebuildPassOrder.size(); ++p) {
+    const std::string_view file = FileOf(kRebuildPassOrder[p]);
+    const int pass = static_cast<int>(p) + 1;
+    if (on_pass) on_pass(pass, "File " + std::to_string(pass) + " of 11  " + std::string(file));
+    store_.BeginIndexFill(file);
+    for (RecordNumber r = store_.FirstInList(all); r != 0; r = store_.NextInList(all))
+      store_.InsertKey(file, r, keys[p].Next());
+    store_.EndIndexFill();
+    keys[p].Release();
+  }
+  store_.FlushAllBuffers();
+}
+
+}  // namespace qb

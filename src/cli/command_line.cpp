@@ -1,0 +1,169 @@
+#include "cli/command_line.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <exception>
+#include <filesystem>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "cli/command.h"
+#include "cli/command_table.h"
+#include "platform/program_end.h"
+
+#ifndef QB_VERSION
+#define QB_VERSION "0"
+#endif
+
+namespace qb::cli {
+
+namespace {
+
+constexpr std::string_view kProgram = "quillonderbrook";
+
+int Fail(std::string_view message) {
+  std::fprintf(stderr, "%s: %.*s\n%s", kProgram.data(), static_cast<int>(message.size()), message.data(),
+               ShortUsage().c_str());
+  return kExitUsage;
+}
+
+std::string Absolute(const std::string& path) {
+  std::error_code ec;
+  auto p = std::filesystem::absolute(path, ec);
+  return ec ? path : p.lexically_normal().string();
+}
+
+int RunCommand(const Command& command, CommandContext& ctx) {
+  try {
+    return command.run(ctx);
+  } catch (const UsageError& e) {
+    ctx.Say(e.message);
+    std::fprintf(ctx.err, "usage: %s [--dir DIR] %.*s\nTry '%s %.*s --help' for more.\n", kProgram.data(),
+                 static_cast<int>(command.usage.size()), command.usage.data(), kProgram.data(),
+                 static_cast<int>(command.name.size()), command.name.data());
+    return kExitUsage;
+  } catch (const CommandError& e) {
+    ctx.Say(e.message);
+    return e.code;
+  } catch (const ProgramAbort& e) {
+    ctx.Say(e.reason.empty() ? "ended by a file error" : e.reason);
+    return kExitUsage;
+  } catch (const std::bad_alloc&) {
+    ctx.Say("out of memory");
+    return kExitUsage;
+  } catch (const std::exception& e) {
+    ctx.Say(e.what());
+    return kExitUsage;
+  }
+}
+
+}  // namespace
+
+std::string VersionText() { return std::string(kProgram) + " " QB_VERSION "\n"; }
+
+std::string ShortUsage() {
+  return "usage: quillonderbrook [--dir DIR] [COMMAND [OPTIONS]]\n"
+         "Try 'quillonderbrook --help' for more.\n";
+}
+
+std::string HelpText() {
+  std::string text =
+      "usage: quillonderbrook [--dir DIR]            the full-screen card file in DIR\n"
+      "       quillonderbrook [--dir DIR] COMMAND [OPTIONS]\n"
+      "       quillonderbrook --help | -h | --version\n"
+      "\n"
+      "Without a command the full-screen program runs in DIR (default: the current folder).\n"
+      "A command draws no screen and asks nothing: results on standard output, messages on\n"
+      "standard error.\n"
+      "\n"
+      "Commands:\n";
+  for (const Command* c : AllCommands()) {
+    std::string line = "  " + std::string(c->usage);
+    text += line + "\n      " + std::string(c->summary) + "\n";
+  }
+  text +=
+      "\n"
+      "FIELD is one of first-name, last-name, company, address, city, state, zip, phone, note,\n"
+      "code (and any, for find). 'COMMAND --help' shows one command's usage.\n"
+      "\n"
+      "Exit status: 0 success; 1 check found problems or find found nothing; 2 bad usage, no or\n"
+      "an unreadable card file, or a card file open for changes in another copy.\n"
+      "\n"
+      "See quillonderbrook(1) ('man quillonderbrook') for the keys, the settings and the files.\n";
+  return text;
+}
+
+std::string CommandContext::UserPath(std::string_view name) const {
+  if (name == "-" || name.empty()) return std::string(name);
+  std::filesystem::path p(name);
+  if (p.is_absolute()) return p.string();
+  return (std::filesystem::path(start_folder) / p).lexically_normal().string();
+}
+
+void CommandContext::Say(std::string_view text) const {
+  std::fprintf(err, "%s: %.*s\n", kProgram.data(), static_cast<int>(text.size()), text.data());
+}
+
+int RunCommandLine(int argc, char** argv, FullScreenProgram full_screen) {
+  std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+  std::optional<std::string> dir;
+  std::size_t i = 0;
+  for (; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (a == "--help" || a == "-h") {
+      std::fputs(HelpText().c_str(), stdout);
+      return kExitSuccess;
+    }
+    if (a == "--version") {
+      std::fputs(VersionText().c_str(), stdout);
+      return kExitSuccess;
+    }
+    if (a == "--dir" || a.starts_with("--dir=")) {
+      if (dir) return Fail("option --dir given twice");
+      if (a == "--dir") {
+        if (i + 1 >= args.size()) return Fail("option --dir needs a value");
+        dir = args[++i];
+      } else {
+        dir = a.substr(6);
+      }
+      if (dir->empty()) return Fail("option --dir needs a folder");
+      continue;
+    }
+    if (a.starts_with("-")) return Fail("unknown option " + a);
+    break;
+  }
+
+  const Command* command = nullptr;
+  if (i < args.size()) {
+    command = FindCommand(args[i]);
+    if (!command) return Fail("unknown command " + args[i]);
+  }
+
+  CommandContext ctx;
+  ctx.start_folder = Absolute(".");
+  ctx.folder = dir ? Absolute(*dir) : ctx.start_folder;
+  if (command) {
+    ctx.arguments.assign(args.begin() + static_cast<std::ptrdiff_t>(i) + 1, args.end());
+    for (const std::string& a : ctx.arguments) {
+      if (a == "--") break;
+      if (a == "--help" || a == "-h") {
+        std::printf("usage: %s [--dir DIR] %.*s\n  %.*s\n", kProgram.data(), static_cast<int>(command->usage.size()),
+                    command->usage.data(), static_cast<int>(command->summary.size()), command->summary.data());
+        return kExitSuccess;
+      }
+    }
+  }
+
+  if (dir && chdir(dir->c_str()) != 0) {
+    const int error = errno;
+    ctx.Say("cannot use the folder " + *dir + ": " + std::strerror(error));
+    return kExitUsage;
+  }
+  if (!command) return full_screen(argc, argv);
+  return RunCommand(*command, ctx);
+}
+
+}  // namespace qb::cli

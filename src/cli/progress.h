@@ -1,0 +1,35 @@
+// Progress: a progress bar on stderr for long runs. It draws only when stderr is a terminal
+// and the run has more than kThreshold steps; otherwise it writes nothing at all. The bar is
+// redrawn in place at most once per percent and cleared when the object goes away.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+namespace qb::cli {
+
+class Progress {
+ public:
+  static constexpr std::int64_t kThreshold = 5000;
+
+  Progress(std::FILE* err, std::string label, std::int64_t total);
+  ~Progress();
+  Progress(const Progress&) = delete;
+  Progress& operator=(const Progress&) = delete;
+
+  // `done` of `total` steps are done.
+  void Show(std::int64_t done);
+  void Step() { Show(++done_); }
+  bool drawing() const { return drawing_; }
+
+ private:
+  std::FILE* err_;
+  std::string label_;
+  std::int64_t total_;
+  std::int64_t done_ = 0;
+  int shown_ = -1;
+  bool drawing_ = false;
+};
+
+}  // namespace qb::cli

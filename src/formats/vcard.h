@@ -1,0 +1,98 @@
+// vCard text: a reader for versions 2.1, 3.0 and 4.0 and a writer for 3.0. The reader turns
+// any bytes into cards made of properties and never fails: what it cannot read is skipped and
+// named in a problem with its line number. Every value it returns is UTF-8 in the escaped text
+// form of 3.0 (\\ \, \; \n), whatever version, transfer encoding and character set it came in,
+// so a property read from any version can be written back into a 3.0 card unchanged.
+//
+// A content line (after unfolding):
+//
+//   [group "."] name *(";" param) ":" value
+//   param = name "=" value ["," value ...] | bare type (2.1 only: "TEL;HOME;VOICE:...")
+//
+//   unfolding  3.0/4.0: a line break followed by one space or tab is removed with that one
+//              character. 2.1: the line break alone is removed (its blank stays), and a
+//              QUOTED-PRINTABLE value also goes on after a soft break ("=" at the line's end).
+//   2.1        ENCODING=QUOTED-PRINTABLE (or a bare QUOTED-PRINTABLE) is decoded; CHARSET=UTF-8,
+//              ISO-8859-1 (read as Windows-1252, which contains it) are converted to UTF-8, as is
+//              a value with no CHARSET that is not valid UTF-8. ENCODING=BASE64 values run on
+//              over the following lines up to an empty line; they are joined without blanks and
+//              kept as ENCODING=b. ENCODING and CHARSET are dropped from the parameters of the
+//              properties read (the value no longer needs them); bare types become TYPE=...
+//   3.0/4.0    a line that is not valid UTF-8 is read as Windows-1252.
+//
+// Line breaks may be CRLF, LF or CR. A UTF-8 byte-order mark at the start is skipped.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qb {
+
+struct VCardParameter {
+  std::string name;   // upper case: "TYPE"
+  std::string value;  // as written, quotes removed: "work,voice"
+};
+
+struct VCardProperty {
+  std::string group;  // "item1" of "item1.EMAIL"; usually empty
+  std::string name;   // upper case: "TEL"
+  std::vector<VCardParameter> parameters;
+  std::string value;  // UTF-8, escaped text form (see the top of this file)
+
+  // The value of the first parameter of that name (upper case), or empty.
+  std::string Parameter(std::string_view name) const;
+  // Whether any TYPE parameter lists `type` (case-insensitive), as TYPE=a,b or TYPE=a;TYPE=b.
+  bool HasType(std::string_view type) const;
+  // The preference of this property among others of its name: PREF=n gives n, TYPE=pref 1,
+  // neither 100 (the least preferred).
+  int Preference() const;
+};
+
+struct VCard {
+  std::string version;  // as the VERSION line gave it ("2.1", "3.0", "4.0"), empty if none
+  std::vector<VCardProperty> properties;  // in file order, without BEGIN, VERSION and END
+  int line = 0;  // the line of its BEGIN:VCARD, from 1
+
+  // The first property of that name, or null.
+  const VCardProperty* Find(std::string_view name) const;
+};
+
+struct VCardProblem {
+  int line = 0;  // from 1
+  std::string text;
+};
+
+struct VCardReadResult {
+  std::vector<VCard> cards;
+  std::vector<VCardProblem> problems;
+};
+
+// Reads every card in `bytes`. A card whose END is missing is kept (and named in a problem);
+// lines outside BEGIN..END and lines with no colon are skipped and named. Empty input gives no
+// cards and no problems. Suitable as a fuzz target: any bytes, any length.
+VCardReadResult ReadVCards(std::string_view bytes);
+
+// One card as vCard 3.0: BEGIN:VCARD, VERSION:3.0, the properties in order, END:VCARD; CRLF
+// line ends, every line folded at 75 octets.
+std::string WriteVCard(const VCard& card);
+
+// One content line (without its line break) folded: pieces of at most 75 octets, each after the
+// first starting with one space, never cutting a UTF-8 sequence; every piece ends in CRLF.
+std::string FoldContentLine(std::string_view line);
+
+// The content line of a property, unfolded: group, name, parameters (a value holding ':' ';'
+// or ',' other than as a list, in quotes), ':' and the value.
+std::string ContentLine(const VCardProperty& property);
+
+// Text values: EscapeText turns \ , ; and line breaks into \\ \, \; \n; UnescapeText undoes
+// that (\N too; a backslash before any other character is dropped, a lone one at the end kept).
+std::string EscapeText(std::string_view text);
+std::string UnescapeText(std::string_view value);
+
+// The components of a structured value (N, ADR, ORG), split at unescaped ';' and unescaped.
+std::vector<std::string> SplitComponents(std::string_view value);
+// The components escaped and joined with ';'; empty components at the end are kept.
+std::string JoinComponents(const std::vector<std::string>& components);
+
+}  // namespace qb

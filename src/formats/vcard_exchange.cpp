@@ -1,0 +1,444 @@
+#include "formats/vcard_exchange.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <system_error>
+
+#include "formats/vcard_card.h"
+#include "store/owned_list.h"
+
+namespace qb {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool SameMembers(const CardRecord& a, const CardRecord& b) {
+  return a.FirstName.view() == b.FirstName.view() && a.LastName.view() == b.LastName.view() &&
+         a.Company.view() == b.Company.view() && a.Address1.view() == b.Address1.view() &&
+         a.Address2.view() == b.Address2.view() && a.City.view() == b.City.view() &&
+         a.State.view() == b.State.view() && a.ZipCode.view() == b.ZipCode.view() &&
+         a.Phone.view() == b.Phone.view() && a.Note1.view() == b.Note1.view() && a.Note2.view() == b.Note2.view() &&
+         a.Note3.view() == b.Note3.view() && a.Code.view() == b.Code.view() && a.TagMark == b.TagMark;
+}
+
+bool EmptyCard(const CardRecord& c) {
+  return c.FirstName.empty() && c.LastName.empty() && c.Company.empty() && c.Address1.empty() &&
+         c.Address2.empty() && c.City.empty() && c.State.empty() && c.ZipCode.empty() && c.Phone.empty() &&
+         c.Note1.empty() && c.Note2.empty() && c.Note3.empty() && c.Code.empty();
+}
+
+bool ReadWhole(const fs::path& path, std::string& out) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  std::ostringstream buffer;
+  buffer << in.rdbuf();
+  out = buffer.str();
+  return !in.bad();
+}
+
+// Writes `bytes` to `path` through a temporary file in the same folder and a rename.
+bool WriteWhole(const fs::path& path, std::string_view bytes, std::string& error) {
+  const fs::path tmp = path.parent_path() / ("." + path.filename().string() + ".tmp");
+  {
+    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+    if (out) out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    out.flush();
+    if (!out) {
+      std::error_code ec;
+      fs::remove(tmp, ec);
+      error = path.string() + ": cannot be written";
+      return false;
+    }
+  }
+  std::error_code ec;
+  fs::rename(tmp, path, ec);
+  if (ec) {
+    fs::remove(tmp, ec);
+    error = path.string() + ": " + ec.message();
+    return false;
+  }
+  return true;
+}
+
+// The name shown for a vCard in report lines.
+std::string NameOf(const VCard& v, const CardRecord& card) {
+  if (const VCardProperty* fn = v.Find("FN")) {
+    const std::string n = UnescapeText(fn->value);
+    if (!n.empty()) return n;
+  }
+  std::string n = Utf8OfCardText(card.FirstName.view());
+  if (!card.LastName.empty()) n += (n.empty() ? "" : " ") + Utf8OfCardText(card.LastName.view());
+  return n.empty() ? Utf8OfCardText(card.Company.view()) : n;
+}
+
+// The vCard as kept in the side store: version 3.0, with the UID it is stored under.
+std::string KeptText(VCard v, const std::string& uid) {
+  v.version = "3.0";
+  if (UidOf(v) != uid) {
+    bool set = false;
+    for (auto& p : v.properties) {
+      if (p.name == "UID") {
+        p.value = EscapeText(uid);
+        set = true;
+        break;
+      }
+    }
+    if (!set) v.properties.push_back({"", "UID", {}, EscapeText(uid)});
+  }
+  return WriteVCard(v);
+}
+
+struct VdirFile {
+  std::string name;
+  std::string bytes;
+  std::uint64_t hash = 0;
+  VCard vcard;
+  std::string uid;
+};
+
+// The *.vcf files of `dir`, in name order.
+bool ReadVdir(const std::string& dir, std::vector<VdirFile>& files, VCardReport& report, std::string& error) {
+  std::error_code ec;
+  if (!fs::is_directory(dir, ec)) {
+    error = dir + ": not a folder";
+    return false;
+  }
+  std::vector<std::string> names;
+  for (const auto& item : fs::directory_iterator(dir, ec)) {
+    const std::string name = item.path().filename().string();
+    if (name.size() > 4 && name.compare(name.size() - 4, 4, ".vcf") == 0 && name[0] != '.' &&
+        item.is_regular_file(ec)) {
+      names.push_back(name);
+    }
+  }
+  if (ec) {
+    error = dir + ": " + ec.message();
+    return false;
+  }
+  std::sort(names.begin(), names.end());
+  for (const auto& name : names) {
+    VdirFile f;
+    f.name = name;
+    if (!ReadWhole(fs::path(dir) / name, f.bytes)) {
+      report.lines.push_back(name + ": cannot be read, skipped");
+      ++report.skipped;
+      continue;
+    }
+    f.hash = ContentHash(f.bytes);
+    VCardReadResult r = ReadVCards(f.bytes);
+    for (const auto& p : r.problems) report.lines.push_back(name + " line " + std::to_string(p.line) + ": " + p.text);
+    if (r.cards.empty()) {
+      report.lines.push_back(name + ": no vCard in it, skipped");
+      ++report.skipped;
+      continue;
+    }
+    if (r.cards.size() > 1) report.lines.push_back(name + ": more than one vCard, only the first read");
+    f.vcard = std::move(r.cards[0]);
+    f.uid = UidOf(f.vcard);
+    if (f.uid.empty()) f.uid = name.substr(0, name.size() - 4);
+    files.push_back(std::move(f));
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string VdirFileName(std::string_view uid) {
+  bool safe = !uid.empty() && uid.size() <= 200 && uid[0] != '.';
+  for (char c : uid) {
+    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_' ||
+          c == '.' || c == '@')) {
+      safe = false;
+    }
+  }
+  if (safe) return std::string(uid) + ".vcf";
+  char buf[17];
+  std::snprintf(buf, sizeof buf, "%016llx", static_cast<unsigned long long>(ContentHash(uid)));
+  return std::string(buf) + ".vcf";
+}
+
+void VCardExchange::UseVdir(const std::string& where) {
+  if (side_.vdir() == where) return;
+  // The sync states refer to another folder: they mean nothing for this one.
+  std::vector<std::string> gone;
+  for (auto& e : side_.entries()) {
+    if (e.record == 0) gone.push_back(e.uid);
+    e.file.clear();
+    e.local_hash = e.remote_hash = 0;
+  }
+  for (const auto& uid : gone) side_.RemoveUid(uid);
+  side_.set_vdir(where);
+}
+
+VCardExchange::Written VCardExchange::Render(RecordNumber, const CardRecord& card, SideEntry& entry) {
+  VCard previous;
+  bool has_previous = false;
+  if (!entry.vcard.empty()) {
+    VCardReadResult r = ReadVCards(entry.vcard);
+    if (!r.cards.empty()) {
+      previous = std::move(r.cards[0]);
+      has_previous = true;
+    }
+  }
+  const CardRecord* snapshot = entry.snapshot ? &*entry.snapshot : nullptr;
+  Written w;
+  w.vcard = VCardOfCard(card, entry.uid, has_previous ? &previous : nullptr, has_previous ? snapshot : nullptr,
+                        now_.empty() ? RevisionNow() : now_);
+  w.text = WriteVCard(w.vcard);
+  return w;
+}
+
+void VCardExchange::Exported(SideEntry& entry, const CardRecord& card, const std::string& text) {
+  entry.snapshot = card;
+  entry.vcard = text;
+}
+
+VCard VCardExchange::CurrentVCard(RecordNumber r) {
+  const CardRecord card = cards_.GetCard(r);
+  SideEntry* e = side_.ForRecord(r);
+  SideEntry scratch;
+  if (!e) {
+    scratch.record = r;
+    scratch.uid = NewUid();
+    e = &scratch;
+  }
+  return Render(r, card, *e).vcard;
+}
+
+std::string VCardExchange::ExportText(bool tagged_only, VCardReport& report) {
+  std::string out;
+  OwnedList all(cards_.store());
+  cards_.ListInOrder(CardIndex::LName, all.list);
+  OwnedList chosen(cards_.store());
+  RecordList* list = &all.list;
+  if (tagged_only) {
+    cards_.IntersectWithTagged(all.list, chosen.list);
+    list = &chosen.list;
+  }
+  RecordStore& store = cards_.store();
+  for (RecordNumber r = store.FirstInList(*list); r != 0; r = store.NextInList(*list)) {
+    const CardRecord card = cards_.GetCard(r);
+    SideEntry* e = side_.ForRecord(r);
+    if (!e) e = &side_.Add(r);
+    const Written w = Render(r, card, *e);
+    out += w.text;
+    Exported(*e, card, w.text);
+    ++report.written;
+  }
+  return out;
+}
+
+bool VCardExchange::ExportVdir(const std::string& dir, VCardReport& report, std::string& error) {
+  std::error_code ec;
+  fs::create_directories(dir, ec);
+  if (!fs::is_directory(dir, ec)) {
+    error = dir + ": cannot be made a folder";
+    return false;
+  }
+  UseVdir(fs::canonical(dir, ec).string());
+  OwnedList all(cards_.store());
+  cards_.ListInOrder(CardIndex::LName, all.list);
+  RecordStore& store = cards_.store();
+  for (RecordNumber r = store.FirstInList(all.list); r != 0; r = store.NextInList(all.list)) {
+    const CardRecord card = cards_.GetCard(r);
+    SideEntry* e = side_.ForRecord(r);
+    if (!e) e = &side_.Add(r);
+    const Written w = Render(r, card, *e);
+    if (e->file.empty()) e->file = VdirFileName(e->uid);
+    const fs::path path = fs::path(dir) / e->file;
+    std::string existing;
+    if (ReadWhole(path, existing) && existing == w.text) {
+      ++report.unchanged;
+    } else {
+      if (!WriteWhole(path, w.text, error)) return false;
+      ++report.written;
+    }
+    Exported(*e, card, w.text);
+    e->local_hash = e->remote_hash = ContentHash(w.text);
+  }
+  std::vector<std::string> gone;
+  for (const auto& e : side_.entries()) {
+    if (e.record == 0) gone.push_back(e.uid);
+  }
+  for (const auto& uid : gone) {
+    const SideEntry* e = side_.ForUid(uid);
+    if (!e->file.empty() && fs::remove(fs::path(dir) / e->file, ec)) ++report.removed;
+    side_.RemoveUid(uid);
+  }
+  return true;
+}
+
+RecordNumber VCardExchange::Store(const VCard& vcard, std::string_view where, VCardReport& report, std::string uid) {
+  CardFromVCard cv = CardOfVCard(vcard);
+  const std::string name = NameOf(vcard, cv.card);
+  if (EmptyCard(cv.card)) {
+    report.lines.push_back(std::string(where) + ": " + (name.empty() ? "a vCard" : name) +
+                           ": nothing a card can hold, skipped");
+    ++report.skipped;
+    return 0;
+  }
+  for (const auto& c : cv.changes) report.lines.push_back(std::string(where) + ": " + name + ": " + c);
+  if (uid.empty()) uid = UidOf(vcard);
+  SideEntry* e = uid.empty() ? nullptr : side_.ForUid(uid);
+  RecordNumber r = 0;
+  if (e && e->record > 0) {
+    r = e->record;
+    const CardRecord before = cards_.GetCard(r);
+    CardRecord after = cv.card;
+    if (!SameMembers(before, after)) {
+      const std::uint8_t mark = after.TagMark;
+      after.TagMark = before.TagMark;
+      cards_.ReplaceCard(r, before, after);
+      if (mark != before.TagMark) cards_.SetTag(r, after, mark);
+    }
+    ++report.updated;
+  } else {
+    r = cards_.AddCard(cv.card);
+    if (!side_.ForRecord(r)) side_.Add(r, uid);
+    if (!uid.empty() && !side_.ChangeUid(r, uid)) uid.clear();
+    ++report.added;
+  }
+  e = side_.ForRecord(r);
+  e->snapshot = cards_.GetCard(r);
+  e->vcard = KeptText(vcard, e->uid);
+  return r;
+}
+
+void VCardExchange::ImportText(std::string_view bytes, std::string_view source, VCardReport& report) {
+  VCardReadResult r = ReadVCards(bytes);
+  for (const auto& p : r.problems) {
+    report.lines.push_back(std::string(source) + " line " + std::to_string(p.line) + ": " + p.text);
+  }
+  for (const auto& v : r.cards) Store(v, std::string(source) + " line " + std::to_string(v.line), report);
+}
+
+bool VCardExchange::ImportVdir(const std::string& dir, VCardReport& report, std::string& error) {
+  std::vector<VdirFile> files;
+  if (!ReadVdir(dir, files, report, error)) return false;
+  std::error_code ec;
+  UseVdir(fs::canonical(dir, ec).string());
+  for (const auto& f : files) {
+    const RecordNumber r = Store(f.vcard, f.name, report, f.uid);
+    if (r == 0) continue;
+    SideEntry* e = side_.ForRecord(r);
+    e->file = f.name;
+    e->remote_hash = f.hash;
+    e->local_hash = ContentHash(Render(r, cards_.GetCard(r), *e).text);
+  }
+  return true;
+}
+
+bool VCardExchange::SyncVdir(const std::string& dir, VCardReport& report, std::string& error) {
+  std::error_code ec;
+  fs::create_directories(dir, ec);
+  std::vector<VdirFile> files;
+  if (!ReadVdir(dir, files, report, error)) return false;
+  UseVdir(fs::canonical(dir, ec).string());
+  std::map<std::string, const VdirFile*> remote;
+  for (const auto& f : files) {
+    if (!remote.emplace(f.uid, &f).second) {
+      report.lines.push_back(f.name + ": UID " + f.uid + " also in " + remote[f.uid]->name + ", skipped");
+      ++report.skipped;
+    }
+  }
+
+  // Writes card r's vCard into the vdir and records it as synced.
+  const auto write = [&](RecordNumber r, SideEntry& e, const std::string& name) {
+    const CardRecord card = cards_.GetCard(r);
+    const Written w = Render(r, card, e);
+    e.file = name;
+    if (!WriteWhole(fs::path(dir) / name, w.text, error)) return false;
+    Exported(e, card, w.text);
+    e.local_hash = e.remote_hash = ContentHash(w.text);
+    ++report.written;
+    return true;
+  };
+  // Takes the vdir's version of a card: the card replaced (or added), the states recorded.
+  const auto take = [&](const VdirFile& f, const std::string& uid) {
+    const RecordNumber r = Store(f.vcard, f.name, report, uid);
+    if (r == 0) return;
+    SideEntry* e = side_.ForRecord(r);
+    e->file = f.name;
+    e->remote_hash = f.hash;
+    e->local_hash = ContentHash(Render(r, cards_.GetCard(r), *e).text);
+  };
+
+  std::set<std::string> handled;
+  std::vector<std::string> uids;
+  for (const auto& e : side_.entries()) uids.push_back(e.uid);
+  for (const auto& uid : uids) {
+    SideEntry* e = side_.ForUid(uid);
+    if (!e) continue;
+    handled.insert(uid);
+    const auto it = remote.find(uid);
+    const VdirFile* f = it == remote.end() ? nullptr : it->second;
+    const bool synced = e->remote_hash != 0;
+    const bool remote_changed = f && (!synced || f->hash != e->remote_hash);
+
+    if (e->record == 0) {  // deleted here
+      if (!f) {
+        side_.RemoveUid(uid);
+      } else if (!remote_changed) {
+        fs::remove(fs::path(dir) / f->name, ec);
+        ++report.removed;
+        side_.RemoveUid(uid);
+      } else {
+        report.lines.push_back(f->name + ": deleted here but changed in the vdir: the vdir's version kept");
+        side_.RemoveUid(uid);
+        take(*f, uid);
+      }
+      continue;
+    }
+    const RecordNumber r = e->record;
+    const CardRecord card = cards_.GetCard(r);
+    const bool local_changed = !synced || ContentHash(Render(r, card, *e).text) != e->local_hash;
+    if (!f) {
+      if (synced && !local_changed) {
+        cards_.DeleteCard(r, card);
+        side_.RemoveUid(uid);  // its file is gone already
+        ++report.deleted;
+        continue;
+      }
+      if (synced) report.lines.push_back(NameOf(VCard{}, card) + ": deleted in the vdir but changed here: kept and written again");
+      if (!write(r, *e, e->file.empty() ? VdirFileName(uid) : e->file)) return false;
+      continue;
+    }
+    if (!local_changed && !remote_changed) {
+      ++report.unchanged;
+      continue;
+    }
+    if (local_changed && !remote_changed) {
+      if (!write(r, *e, f->name)) return false;
+      continue;
+    }
+    if (!local_changed || SameMembers(CardOfVCard(f->vcard).card, card)) {
+      take(*f, uid);
+      continue;
+    }
+    // Changed on both sides: ours keeps the UID, theirs becomes a card of its own.
+    ++report.conflicts;
+    const std::string other = NewUid();
+    VCard theirs = f->vcard;
+    const std::string name = NameOf(theirs, card);
+    if (!write(r, *e, f->name)) return false;
+    const RecordNumber added = Store(theirs, f->name, report, other);
+    if (added != 0) {
+      SideEntry* n = side_.ForRecord(added);
+      if (!write(added, *n, VdirFileName(n->uid))) return false;
+    }
+    report.lines.push_back(f->name + ": " + name + ": changed on both sides: this card file's version kept as " + uid +
+                           ", the vdir's added as " + (added ? side_.ForRecord(added)->uid : std::string("nothing")));
+  }
+  for (const auto& f : files) {
+    if (handled.count(f.uid) || remote[f.uid] != &f) continue;
+    take(f, f.uid);
+  }
+  return true;
+}
+
+}  // namespace qb

@@ -1,0 +1,91 @@
+// VCardExchange: the card file's cards in and out as vCards, to a file, from a file, to and
+// from a vdir (a folder of one UID.vcf per card, as vdirsyncer and khard keep them), and a
+// sync of both directions with a vdir. Every card written out carries what the side store
+// kept for it, and every card read in leaves there what the card cannot hold.
+//
+// Sync rule, for each UID: a side that changed since the last sync wins over one that did
+// not; a card deleted on one side and unchanged on the other is deleted on both; a card
+// deleted on one side and changed on the other is kept with the change. When a card changed
+// on both sides (and the two versions differ), neither is lost: the card file's version keeps
+// the UID and is written to the vdir, and the vdir's version is added to the card file as a
+// card of its own with a new UID (and written to the vdir under that UID), so both show up on
+// both sides for the user to merge.
+//
+// The caller opens the card file, loads the side store, attaches a SideStoreKeeper to the
+// CardFile (so that cards added and deleted here keep the store in step) and saves the store
+// afterwards.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cards/card_file.h"
+#include "formats/vcard.h"
+#include "formats/vcard_side_store.h"
+
+namespace qb {
+
+struct VCardReport {
+  int added = 0;      // cards added to the card file
+  int updated = 0;    // cards of the card file replaced by what was read
+  int written = 0;    // vCards written (files in a vdir, or cards into one file)
+  int unchanged = 0;  // vdir files left as they were
+  int removed = 0;    // vdir files removed
+  int deleted = 0;    // cards deleted from the card file
+  int conflicts = 0;  // cards changed on both sides, kept twice
+  int skipped = 0;    // vCards or files not read into a card
+  std::vector<std::string> lines;  // one per change of text, skip or conflict, for stderr
+};
+
+class VCardExchange {
+ public:
+  VCardExchange(CardFile& cards, VCardSideStore& side) : cards_(cards), side_(side) {}
+
+  // The REV written into changed cards (default: the time now).
+  void set_now(std::string now) { now_ = std::move(now); }
+
+  // Every card (or the tagged ones) in last-name order as one vCard 3.0 text.
+  std::string ExportText(bool tagged_only, VCardReport& report);
+  // One file per card in `dir` (created if missing); only files whose content changes are
+  // written, the files of deleted cards are removed. False with `error` when a file cannot be
+  // written.
+  bool ExportVdir(const std::string& dir, VCardReport& report, std::string& error);
+
+  // Stores the cards of `bytes`: a UID the card file knows replaces that card, any other is
+  // added. `source` names the input in report lines.
+  void ImportText(std::string_view bytes, std::string_view source, VCardReport& report);
+  // Every *.vcf file of `dir`, in name order, as ImportText does; the vdir's state is kept for
+  // later exports and syncs. False with `error` when the folder cannot be read.
+  bool ImportVdir(const std::string& dir, VCardReport& report, std::string& error);
+
+  // Both directions with `dir`, by the rule at the top of this file.
+  bool SyncVdir(const std::string& dir, VCardReport& report, std::string& error);
+
+  // The vCard that card r gives now (without changing the side store).
+  VCard CurrentVCard(RecordNumber r);
+
+ private:
+  struct Written {
+    std::string text;
+    VCard vcard;
+  };
+  // The vCard of record r as it would be written now, with the entry it comes from.
+  Written Render(RecordNumber r, const CardRecord& card, SideEntry& entry);
+  // Records in the side store that `text` (of `vcard`) was exported for card r.
+  void Exported(SideEntry& entry, const CardRecord& card, const std::string& text);
+  // Makes `where` the vdir the side store's sync states refer to.
+  void UseVdir(const std::string& where);
+  // Stores one vCard as a card; returns its record number (0 when skipped).
+  RecordNumber Store(const VCard& vcard, std::string_view where, VCardReport& report, std::string uid = {});
+
+  CardFile& cards_;
+  VCardSideStore& side_;
+  std::string now_;
+};
+
+// A safe file name for a UID in a vdir: the UID where it has only letters, digits and
+// "-_.@", else a hash of it; with ".vcf".
+std::string VdirFileName(std::string_view uid);
+
+}  // namespace qb

@@ -1,0 +1,357 @@
+#include "formats/vcard_side_store.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <unordered_set>
+
+#include "store/owned_list.h"
+
+namespace qb {
+
+namespace {
+
+constexpr std::string_view kMagic = "QUILLONDERBROOK VCARD SIDE STORE 1";
+
+std::string Hex16(std::uint64_t v) {
+  char buf[17];
+  std::snprintf(buf, sizeof buf, "%016llx", static_cast<unsigned long long>(v));
+  return buf;
+}
+
+bool ParseHex(std::string_view s, std::uint64_t& v) {
+  if (s.empty() || s.size() > 16) return false;
+  v = 0;
+  for (char c : s) {
+    int d = (c >= '0' && c <= '9') ? c - '0' : (c >= 'a' && c <= 'f') ? c - 'a' + 10 : -1;
+    if (d < 0) return false;
+    v = v * 16 + static_cast<unsigned>(d);
+  }
+  return true;
+}
+
+bool ParseNumber(std::string_view s, std::uint64_t& v) {
+  if (s.empty() || s.size() > 18) return false;
+  v = 0;
+  for (char c : s) {
+    if (c < '0' || c > '9') return false;
+    v = v * 10 + static_cast<unsigned>(c - '0');
+  }
+  return true;
+}
+
+std::int64_t NowMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+// Reads the file from `data` at `pos`: one line, or `n` octets and the "\n" after them.
+struct Cursor {
+  std::string_view data;
+  std::size_t pos = 0;
+  bool Line(std::string_view& out) {
+    const std::size_t end = data.find('\n', pos);
+    if (end == std::string_view::npos) return false;
+    out = data.substr(pos, end - pos);
+    pos = end + 1;
+    return true;
+  }
+  bool Octets(std::size_t n, std::string& out) {
+    if (n > data.size() - pos || data.size() - pos - n < 1 || data[pos + n] != '\n') return false;
+    out.assign(data.substr(pos, n));
+    pos += n + 1;
+    return true;
+  }
+};
+
+std::vector<std::string_view> Words(std::string_view line) {
+  std::vector<std::string_view> words;
+  std::size_t start = 0;
+  while (start <= line.size()) {
+    std::size_t end = line.find(' ', start);
+    if (end == std::string_view::npos) end = line.size();
+    words.push_back(line.substr(start, end - start));
+    start = end + 1;
+  }
+  return words;
+}
+
+}  // namespace
+
+std::uint64_t ContentHash(std::string_view bytes) {
+  std::uint64_t h = 0xcbf29ce484222325ULL;
+  for (char c : bytes) {
+    h ^= static_cast<unsigned char>(c);
+    h *= 0x100000001b3ULL;
+  }
+  return h == 0 ? 1 : h;
+}
+
+std::string NewUid() {
+  static thread_local std::mt19937_64 rng = [] {
+    std::random_device rd;
+    std::seed_seq seq{rd(), rd(), rd(), rd(), static_cast<unsigned>(NowMs())};
+    return std::mt19937_64(seq);
+  }();
+  const std::uint64_t a = rng(), b = rng();
+  std::string h = Hex16(a) + Hex16(b);
+  h[12] = '4';                                                // version 4
+  h[16] = "89ab"[static_cast<unsigned char>(h[16]) % 4];      // the variant bits
+  return h.substr(0, 8) + "-" + h.substr(8, 4) + "-" + h.substr(12, 4) + "-" + h.substr(16, 4) + "-" + h.substr(20);
+}
+
+VCardSideStore::VCardSideStore(std::string folder) : folder_(std::move(folder)) {
+  path_ = folder_.empty() ? std::string(kSideStoreFile) : folder_ + "/" + std::string(kSideStoreFile);
+}
+
+void VCardSideStore::Reindex() {
+  by_record_.clear();
+  by_uid_.clear();
+  for (std::size_t i = 0; i < entries_.size(); ++i) {
+    if (entries_[i].record > 0) by_record_[entries_[i].record] = i;
+    by_uid_[entries_[i].uid] = i;
+  }
+}
+
+bool VCardSideStore::Load(std::string& error) {
+  entries_.clear();
+  vdir_.clear();
+  Reindex();
+  std::ifstream in(path_, std::ios::binary);
+  if (!in) {
+    if (errno == ENOENT) return true;
+    error = path_ + ": " + std::strerror(errno);
+    return false;
+  }
+  std::ostringstream buffer;
+  buffer << in.rdbuf();
+  const std::string data = buffer.str();
+  const auto damaged = [&](const std::string& what) {
+    entries_.clear();
+    vdir_.clear();
+    Reindex();
+    error = path_ + " is damaged (" + what + ")";
+    return false;
+  };
+  Cursor cur{data};
+  std::string_view line;
+  if (!cur.Line(line) || line != kMagic) return damaged("no header");
+  if (!cur.Line(line) || line.substr(0, 5) != "VDIR ") return damaged("no VDIR line");
+  vdir_ = std::string(line.substr(5));
+  for (;;) {
+    if (!cur.Line(line)) return damaged("no END line");
+    if (line.substr(0, 4) == "END ") {
+      std::uint64_t n = 0;
+      if (!ParseNumber(line.substr(4), n) || n != entries_.size()) return damaged("wrong entry count");
+      break;
+    }
+    const auto w = Words(line);
+    std::uint64_t r = 0, u = 0, v = 0, f = 0;
+    SideEntry e;
+    if (w.size() != 7 || w[0] != "CARD" || !ParseNumber(w[1], r) || r > 0x7FFFFFFF || !ParseNumber(w[2], u) ||
+        !ParseNumber(w[3], v) || !ParseNumber(w[4], f) || !ParseHex(w[5], e.local_hash) || !ParseHex(w[6], e.remote_hash)) {
+      return damaged("bad CARD line " + std::to_string(entries_.size() + 1));
+    }
+    e.record = static_cast<RecordNumber>(r);
+    std::string_view snap;
+    if (!cur.Line(snap)) return damaged("cut short");
+    if (snap != "-") {
+      if (snap.size() != 2 * kCardRecordSize) return damaged("bad card bytes");
+      std::uint8_t bytes[kCardRecordSize];
+      for (std::size_t i = 0; i < kCardRecordSize; ++i) {
+        std::uint64_t b = 0;
+        if (!ParseHex(snap.substr(2 * i, 2), b)) return damaged("bad card bytes");
+        bytes[i] = static_cast<std::uint8_t>(b);
+      }
+      e.snapshot = CardRecord::FromBytes(bytes);
+    }
+    if (!cur.Octets(u, e.uid) || !cur.Octets(v, e.vcard) || !cur.Octets(f, e.file)) return damaged("cut short");
+    if (e.uid.empty()) return damaged("empty UID");
+    entries_.push_back(std::move(e));
+  }
+  Reindex();
+  if (by_uid_.size() != entries_.size()) return damaged("a UID twice");
+  return true;
+}
+
+bool VCardSideStore::Save(std::string& error) const {
+  std::string out;
+  out += kMagic;
+  out += "\nVDIR " + vdir_ + "\n";
+  for (const auto& e : entries_) {
+    out += "CARD " + std::to_string(e.record) + " " + std::to_string(e.uid.size()) + " " +
+           std::to_string(e.vcard.size()) + " " + std::to_string(e.file.size()) + " " + Hex16(e.local_hash) + " " +
+           Hex16(e.remote_hash) + "\n";
+    if (e.snapshot) {
+      static constexpr char kDigits[] = "0123456789abcdef";
+      for (std::uint8_t b : e.snapshot->ToBytes()) {
+        out += kDigits[b >> 4];
+        out += kDigits[b & 15];
+      }
+      out += '\n';
+    } else {
+      out += "-\n";
+    }
+    out += e.uid + "\n" + e.vcard + "\n" + e.file + "\n";
+  }
+  out += "END " + std::to_string(entries_.size()) + "\n";
+
+  const std::string tmp = path_ + ".tmp";
+  std::FILE* f = std::fopen(tmp.c_str(), "wb");
+  if (!f) {
+    error = tmp + ": " + std::strerror(errno);
+    return false;
+  }
+  const bool written = std::fwrite(out.data(), 1, out.size(), f) == out.size();
+  const bool flushed = std::fflush(f) == 0;
+  const int saved = errno;
+  if (std::fclose(f) != 0 || !written || !flushed) {
+    error = tmp + ": " + std::strerror(saved ? saved : EIO);
+    std::remove(tmp.c_str());
+    return false;
+  }
+  if (std::rename(tmp.c_str(), path_.c_str()) != 0) {
+    error = path_ + ": " + std::strerror(errno);
+    std::remove(tmp.c_str());
+    return false;
+  }
+  return true;
+}
+
+SideEntry* VCardSideStore::ForRecord(RecordNumber r) {
+  if (r <= 0) return nullptr;
+  const auto it = by_record_.find(r);
+  return it == by_record_.end() ? nullptr : &entries_[it->second];
+}
+
+SideEntry* VCardSideStore::ForUid(std::string_view uid) {
+  const auto it = by_uid_.find(std::string(uid));
+  return it == by_uid_.end() ? nullptr : &entries_[it->second];
+}
+
+SideEntry& VCardSideStore::Add(RecordNumber r, std::string uid) {
+  if (uid.empty() || by_uid_.count(uid)) {
+    do uid = NewUid();
+    while (by_uid_.count(uid));
+  }
+  SideEntry e;
+  e.record = r;
+  e.uid = std::move(uid);
+  entries_.push_back(std::move(e));
+  if (r > 0) by_record_[r] = entries_.size() - 1;
+  by_uid_[entries_.back().uid] = entries_.size() - 1;
+  return entries_.back();
+}
+
+void VCardSideStore::RemoveRecord(RecordNumber r) {
+  SideEntry* e = ForRecord(r);
+  if (!e) return;
+  if (!e->file.empty()) {
+    // The vdir still has its file: the entry stays, as deleted, until an export or sync
+    // removes the file.
+    by_record_.erase(r);
+    e->record = 0;
+    return;
+  }
+  RemoveUid(e->uid);
+}
+
+void VCardSideStore::RemoveUid(std::string_view uid) {
+  const auto it = by_uid_.find(std::string(uid));
+  if (it == by_uid_.end()) return;
+  entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(it->second));
+  Reindex();
+}
+
+bool VCardSideStore::ChangeUid(RecordNumber r, const std::string& uid) {
+  SideEntry* e = ForRecord(r);
+  if (!e) return false;
+  if (e->uid == uid) return true;
+  if (const SideEntry* other = ForUid(uid)) {
+    if (other->record > 0) return false;
+    RemoveUid(uid);
+    e = ForRecord(r);
+  }
+  by_uid_.erase(e->uid);
+  e->uid = uid;
+  by_uid_[uid] = static_cast<std::size_t>(e - entries_.data());
+  return true;
+}
+
+bool VCardSideStore::Reconcile(CardFile& cards) {
+  bool changed = false;
+  std::unordered_set<RecordNumber> in_use;
+  {
+    OwnedList all(cards.store());
+    cards.ListRecords(all.list);
+    for (RecordNumber r = cards.store().FirstInList(all.list); r != 0; r = cards.store().NextInList(all.list)) {
+      in_use.insert(r);
+    }
+  }
+  std::vector<RecordNumber> gone;
+  for (const auto& e : entries_) {
+    if (e.record > 0 && !in_use.count(e.record)) gone.push_back(e.record);
+  }
+  for (RecordNumber r : gone) {
+    RemoveRecord(r);
+    changed = true;
+  }
+  std::vector<RecordNumber> sorted(in_use.begin(), in_use.end());
+  std::sort(sorted.begin(), sorted.end());
+  for (RecordNumber r : sorted) {
+    if (!ForRecord(r)) {
+      Add(r);
+      changed = true;
+    }
+  }
+  return changed;
+}
+
+SideStoreKeeper::~SideStoreKeeper() {
+  std::string error;
+  Flush(error);
+}
+
+void SideStoreKeeper::Changed() {
+  dirty_ = true;
+  const std::int64_t now = NowMs();
+  if (write_through_ || now - last_write_ms_ >= 1000) {
+    std::string error;
+    Flush(error);
+  }
+}
+
+void SideStoreKeeper::CardAdded(RecordNumber r, const CardRecord&) {
+  // A record number reused by a version that did not keep the store: that card's entry goes.
+  if (store_.ForRecord(r)) store_.RemoveRecord(r);
+  store_.Add(r);
+  Changed();
+}
+
+void SideStoreKeeper::CardReplaced(RecordNumber r, const CardRecord&, const CardRecord&) {
+  // The UID stays; the snapshot stays too, so that the next export sees the change.
+  if (!store_.ForRecord(r)) {
+    store_.Add(r);
+    Changed();
+  }
+}
+
+void SideStoreKeeper::CardDeleted(RecordNumber r, const CardRecord&) {
+  store_.RemoveRecord(r);
+  Changed();
+}
+
+bool SideStoreKeeper::Flush(std::string& error) {
+  if (!dirty_) return true;
+  if (!store_.Save(error)) return false;
+  dirty_ = false;
+  last_write_ms_ = NowMs();
+  return true;
+}
+
+}  // namespace qb

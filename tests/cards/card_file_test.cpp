@@ -1,0 +1,302 @@
+#include "cards/card_file.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "store/index_ops.h"
+#include "support/temp_dir.h"
+
+namespace qb {
+namespace {
+
+namespace fs = std::filesystem;
+
+using Files = std::map<std::string, std::vector<char>>;
+
+// Every file of the current directory with its bytes.
+Files FilesHere() {
+  Files out;
+  for (const fs::directory_entry& e : fs::directory_iterator(fs::current_path())) {
+    std::ifstream in(e.path(), std::ios::binary);
+    out[e.path().filename().string()] = {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  }
+  return out;
+}
+
+// Runs `work` on a store of its own in folder `name` under the current one and returns the
+// files it leaves, everything written and closed.
+Files RunIn(const std::string& name, const std::function<void(RecordStore&)>& work) {
+  const fs::path home = fs::current_path();
+  fs::create_directory(name);
+  fs::current_path(name);
+  Files files;
+  {
+    RecordStore store(nullptr, 7);
+    store.SetMaxOpenFiles(4);
+    store.SetMaxBufferPages(40);  // small, so that pages go out and come back during the run
+    work(store);
+    store.FlushAllBuffers();
+    store.CloseAllFiles();
+  }
+  files = FilesHere();
+  fs::current_path(home);
+  return files;
+}
+
+// Cards with few distinct values, empty members and bytes past a member's length.
+std::vector<CardRecord> SomeCards(int n, unsigned seed) {
+  std::mt19937 rng(seed);
+  auto text = [&](int values, int length) {
+    const int v = int(rng() % unsigned(values));
+    return v == 0 ? std::string() : std::string(std::size_t(v % length + 1), char('A' + v % 26));
+  };
+  std::vector<CardRecord> cards;
+  for (int i = 0; i < n; ++i) {
+    CardRecord c;
+    c.LastName = "LONG-LEFTOVER-NAME";
+    c.LastName = text(40, 12);
+    c.FirstName = text(30, 9);
+    c.Company = text(4, 20);
+    c.Address1 = text(200, 30);
+    c.City = text(25, 15);
+    c.State = text(8, 2);
+    c.ZipCode = text(60, 10);
+    c.Phone = text(300, 14);
+    c.Note1 = text(5, 47);
+    c.Code = text(4, 1);
+    cards.push_back(c);
+  }
+  return cards;
+}
+
+// The card operations as the screens made them with the store before the card file had an
+// object of its own: the reference the card file is checked against.
+void CreateTheOldWay(RecordStore& st) {
+  if (!st.FilePresent("card.dat")) st.CreateDataFile("card.dat", static_cast<std::uint16_t>(kCardRecordSize));
+  if (!st.FilePresent("notepad.dat")) st.CreateDataFile("notepad.dat", 744);
+  for (const CardIndexInfo& info : kCardIndexes)
+    if (!st.FilePresent(info.file)) st.CreateIndexFile(info.file, info.key_length, info.key_type);
+}
+RecordNumber AddTheOldWay(RecordStore& st, const CardRecord& card) {
+  const RecordNumber r = st.AddDataRecord("card.dat", card);
+  for (CardIndex idx : kAddOrder) st.InsertKey(InfoOf(idx).file, r, KeyOf(card, idx));
+  return r;
+}
+void ReplaceTheOldWay(RecordStore& st, RecordNumber r, const CardRecord& old_card, const CardRecord& card) {
+  for (CardIndex idx : kTextOrder) st.DeleteKey(InfoOf(idx).file, r, KeyOf(old_card, idx));
+  for (CardIndex idx : kTextOrder) st.InsertKey(InfoOf(idx).file, r, KeyOf(card, idx));
+  st.StoreDataRecord("card.dat", r, card);
+}
+void DeleteTheOldWay(RecordStore& st, RecordNumber r, const CardRecord& card) {
+  st.DeleteDataRecord("card.dat", r);
+  for (CardIndex idx : kDeleteOrder) st.DeleteKey(InfoOf(idx).file, r, KeyOf(card, idx));
+}
+void TagTheOldWay(RecordStore& st, RecordNumber r, CardRecord& card, std::uint8_t v) {
+  st.DeleteKey("tag.ndx", r, {&card.TagMark, 1});
+  card.TagMark = v;
+  st.InsertKey("tag.ndx", r, {&card.TagMark, 1});
+  st.StoreDataRecord("card.dat", r, card);
+}
+
+// One mixed run over either way of working: adds, edits, tags and deletes interleaved.
+struct CardOps {
+  std::function<void(RecordStore&)> create;
+  std::function<RecordNumber(RecordStore&, const CardRecord&)> add;
+  std::function<void(RecordStore&, RecordNumber, const CardRecord&, const CardRecord&)> replace;
+  std::function<void(RecordStore&, RecordNumber, const CardRecord&)> remove;
+  std::function<void(RecordStore&, RecordNumber, CardRecord&, std::uint8_t)> tag;
+};
+
+void MixedRun(RecordStore& st, const CardOps& ops) {
+  ops.create(st);
+  const std::vector<CardRecord> cards = SomeCards(700, 3);
+  const std::vector<CardRecord> edits = SomeCards(700, 4);
+  std::vector<std::pair<RecordNumber, CardRecord>> held;
+  for (const CardRecord& c : cards) held.emplace_back(ops.add(st, c), c);
+  for (std::size_t i = 0; i < held.size(); i += 3) {
+    CardRecord after = edits[i];
+    after.TagMark = held[i].second.TagMark;
+    ops.replace(st, held[i].first, held[i].second, after);
+    held[i].second = after;
+  }
+  for (std::size_t i = 1; i < held.size(); i += 4) ops.tag(st, held[i].first, held[i].second, 1);
+  for (std::size_t i = 1; i < held.size(); i += 12) ops.tag(st, held[i].first, held[i].second, 0);
+  for (std::size_t i = 2; i < held.size(); i += 5) ops.remove(st, held[i].first, held[i].second);
+  // Numbers freed above are given out again.
+  for (std::size_t i = 0; i < 50; ++i) ops.add(st, edits[i]);
+}
+
+class CardFileTest : public ::testing::Test {
+ protected:
+  TempDir dir_;
+};
+
+TEST_F(CardFileTest, WritesTheFilesTheStoreCallsOfTheScreensWrote) {
+  const Files old_way = RunIn("old", [](RecordStore& st) {
+    MixedRun(st, {CreateTheOldWay, AddTheOldWay, ReplaceTheOldWay, DeleteTheOldWay, TagTheOldWay});
+  });
+  const Files new_way = RunIn("new", [](RecordStore& st) {
+    CardFile file(st);
+    MixedRun(st, {[&](RecordStore&) { file.CreateMissingFiles(); },
+                  [&](RecordStore&, const CardRecord& c) { return file.AddCard(c); },
+                  [&](RecordStore&, RecordNumber r, const CardRecord& b, const CardRecord& a) {
+                    file.ReplaceCard(r, b, a);
+                  },
+                  [&](RecordStore&, RecordNumber r, const CardRecord& c) { file.DeleteCard(r, c); },
+                  [&](RecordStore&, RecordNumber r, CardRecord& c, std::uint8_t v) { file.SetTag(r, c, v); }});
+  });
+  ASSERT_EQ(new_way.size(), 13u);
+  for (const auto& [name, bytes] : old_way) {
+    ASSERT_TRUE(new_way.count(name)) << name;
+    EXPECT_TRUE(new_way.at(name) == bytes) << name;
+  }
+}
+
+TEST_F(CardFileTest, CreatesOnlyTheMissingFiles) {
+  const Files files = RunIn("a", [](RecordStore& st) {
+    CardFile file(st);
+    file.CreateMissingFiles();
+    file.AddCard(SomeCards(1, 1)[0]);
+    st.FlushAllBuffers();
+    st.EraseStoreFile("city.ndx");
+    file.CreateMissingFiles();  // card.dat keeps its card; city.ndx comes back empty
+    EXPECT_EQ(file.CountCards(), 1);
+  });
+  std::vector<std::string> names;
+  for (const auto& [name, bytes] : files) names.push_back(name);
+  std::vector<std::string> expected{"card.dat", "notepad.dat"};
+  for (const CardIndexInfo& info : kCardIndexes) expected.emplace_back(info.file);
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(names, expected);
+}
+
+// A card's number, the cards in an index order, text matches and the tagged intersection.
+TEST_F(CardFileTest, ListsAndScansGiveTheCardsOfTheIndexes) {
+  RunIn("a", [](RecordStore& st) {
+    CardFile file(st);
+    file.CreateMissingFiles();
+    auto card = [](const char* last, const char* city) {
+      CardRecord c;
+      c.LastName = last;
+      c.City = city;
+      return c;
+    };
+    const RecordNumber brown = file.AddCard(card("BROWN", "LEEDS"));
+    const RecordNumber adams = file.AddCard(card("ADAMS", "YORK"));
+    const RecordNumber clark = file.AddCard(card("CLARK", "LEICESTER"));
+    EXPECT_EQ(file.CountCards(), 3);
+    EXPECT_EQ(file.LastRecordNumber(), 3);
+    EXPECT_EQ(file.GetCard(adams).LastName.str(), "ADAMS");
+
+    auto numbers = [&](RecordList& list) {
+      std::vector<RecordNumber> out;
+      for (RecordNumber r = st.FirstInList(list); r != 0; r = st.NextInList(list)) out.push_back(r);
+      st.DestroyList(list);
+      return out;
+    };
+    RecordList list;
+    file.ListInOrder(CardIndex::LName, list);
+    EXPECT_EQ(numbers(list), (std::vector<RecordNumber>{adams, brown, clark}));
+    file.FindText(CardIndex::City, std::string_view("LE"), kMatchPrefix, 0, list);
+    EXPECT_EQ(numbers(list), (std::vector<RecordNumber>{brown, clark}));
+
+    CardRecord c = file.GetCard(clark);
+    file.SetTag(clark, c, 1);
+    EXPECT_EQ(file.GetCard(clark).TagMark, 1);
+    file.ListTagged(list);
+    EXPECT_EQ(numbers(list), (std::vector<RecordNumber>{clark}));
+    file.ListByTag(false, list);
+    EXPECT_EQ(numbers(list).size(), 3u);
+    RecordList by_name;
+    file.ListInOrder(CardIndex::LName, by_name);
+    file.IntersectWithTagged(by_name, list);
+    EXPECT_EQ(numbers(list), (std::vector<RecordNumber>{clark}));
+    st.DestroyList(by_name);
+
+    file.DeleteCard(brown, file.GetCard(brown));
+    file.ListInOrder(CardIndex::City, list);
+    EXPECT_EQ(numbers(list), (std::vector<RecordNumber>{clark, adams}));
+    EXPECT_EQ(file.CountCards(), 2);
+  });
+}
+
+TEST_F(CardFileTest, ImportedCardsHaveNoKeysUntilTheRebuild) {
+  RunIn("a", [](RecordStore& st) {
+    CardFile file(st);
+    EXPECT_TRUE(file.CreateCardDataIfMissing());
+    EXPECT_FALSE(file.CreateCardDataIfMissing());
+    file.CreateMissingFiles();
+    for (const CardRecord& c : SomeCards(40, 9)) file.AddCardWithoutKeys(c);
+    RecordList list;
+    file.ListInOrder(CardIndex::LName, list);
+    EXPECT_EQ(st.ListSize(list), 0);
+    st.DestroyList(list);
+
+    RecordList all;
+    CardRecord last;
+    std::vector<int> passes;
+    file.RebuildIndexes(all, last, [&](int pass, std::string_view) { passes.push_back(pass); });
+    EXPECT_EQ(passes.size(), 11u);
+    EXPECT_EQ(st.ListSize(all), 40);
+    EXPECT_EQ(last, file.GetCard(40));
+    st.DestroyList(all);
+    for (const CardIndexInfo& info : kCardIndexes) {
+      file.ListInOrder(info.index, list);
+      EXPECT_EQ(st.ListSize(list), 40) << info.file;
+      st.DestroyList(list);
+    }
+  });
+}
+
+// What the observer is told, in order, with the cards it is told of.
+class Recorder : public CardFileObserver {
+ public:
+  void CardAdded(RecordNumber r, const CardRecord& c) override { log.push_back("add " + Say(r, c)); }
+  void CardReplaced(RecordNumber r, const CardRecord& b, const CardRecord& a) override {
+    log.push_back("replace " + Say(r, b) + " -> " + a.LastName.str());
+  }
+  void CardDeleted(RecordNumber r, const CardRecord& c) override { log.push_back("delete " + Say(r, c)); }
+  void TagChanged(RecordNumber r, const CardRecord& c) override {
+    log.push_back("tag " + Say(r, c) + " " + std::to_string(c.TagMark));
+  }
+  std::vector<std::string> log;
+
+ private:
+  static std::string Say(RecordNumber r, const CardRecord& c) { return std::to_string(r) + " " + c.LastName.str(); }
+};
+
+TEST_F(CardFileTest, TheObserverIsToldOfEveryChangeAfterItIsMade) {
+  RunIn("a", [](RecordStore& st) {
+    CardFile file(st);
+    file.CreateMissingFiles();
+    CardRecord a, b;
+    a.LastName = "ADAMS";
+    b.LastName = "BAKER";
+    file.AddCard(a);  // no observer yet: nothing is told
+    Recorder rec;
+    file.SetObserver(&rec);
+    const RecordNumber rb = file.AddCard(b);
+    CardRecord b2 = b;
+    b2.LastName = "BAKERS";
+    file.ReplaceCard(rb, b, b2);
+    file.SetTag(rb, b2, 1);
+    file.AddCardWithoutKeys(a);
+    file.DeleteCard(1, a);
+    file.SetObserver(nullptr);
+    file.DeleteCard(rb, b2);
+    EXPECT_EQ(rec.log, (std::vector<std::string>{"add 2 BAKER", "replace 2 BAKER -> BAKERS", "tag 2 BAKERS 1",
+                                                 "add 3 ADAMS", "delete 1 ADAMS"}));
+  });
+}
+
+}  // namespace
+}  // namespace qb

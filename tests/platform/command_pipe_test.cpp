@@ -1,0 +1,62 @@
+#include "platform/command_pipe.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "support/temp_dir.h"
+
+namespace qb {
+namespace {
+
+std::string Slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+TEST(CommandPipe, BytesReachTheCommandAndItsOutputGoesToTheLog) {
+  TempDir dir;
+  CommandPipe pipe;
+  ASSERT_TRUE(pipe.Start("echo request id is q-1; echo warning >&2; cat > got.bin", "cmd.log"));
+  EXPECT_TRUE(pipe.Write(std::string("A\r\n\f\0\xff", 6)));
+  EXPECT_TRUE(pipe.Finish());
+  EXPECT_EQ(Slurp("got.bin"), std::string("A\r\n\f\0\xff", 6));
+  EXPECT_EQ(Slurp("cmd.log"), "request id is q-1\nwarning\n");
+  EXPECT_FALSE(pipe.Finish()) << "a second finish has nothing to finish";
+}
+
+TEST(CommandPipe, AFailingOrMissingCommandIsReportedAtFinish) {
+  TempDir dir;
+  for (const char* command : {"cat >/dev/null; exit 3", "no-such-command-here", "kill -9 $$"}) {
+    CommandPipe pipe;
+    ASSERT_TRUE(pipe.Start(command, "cmd.log")) << command;
+    pipe.Write("text\r\n");
+    EXPECT_FALSE(pipe.Finish()) << command;
+  }
+  EXPECT_NE(Slurp("cmd.log").find("no-such-command-here"), std::string::npos)
+      << "the shell's complaint is in the log";
+}
+
+TEST(CommandPipe, ACommandThatEndedFailsTheWritesWithoutASignal) {
+  TempDir dir;
+  // The default action of SIGPIPE ends the process: the pipe must hold it back itself.
+  struct sigaction old {};
+  struct sigaction dfl {};
+  dfl.sa_handler = SIG_DFL;
+  sigaction(SIGPIPE, &dfl, &old);
+  CommandPipe pipe;
+  ASSERT_TRUE(pipe.Start("exit 0", "cmd.log"));
+  const std::string block(64 * 1024, 'x');
+  bool failed = false;
+  for (int i = 0; i < 64 && !failed; ++i) failed = !pipe.Write(block);
+  EXPECT_TRUE(failed);
+  EXPECT_EQ(pipe.error(), EPIPE);
+  EXPECT_FALSE(pipe.Finish()) << "exit 0, but the job did not get through";
+  sigaction(SIGPIPE, &old, nullptr);
+}
+
+}  // namespace
+}  // namespace qb
