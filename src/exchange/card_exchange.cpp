@@ -116,6 +116,7 @@ void CardExchange::ExportCards() {
 
   TextFile out;
   if (!ConfirmFileOutput(app_, name, out)) return;
+  RestrictPermissionsTo("card.dat", name);
 
   kit.OpenWindow(20, 9, 60, 15, s.MessageText, s.MessageBack, 7);
   kit.PutCentred(11, s.MessageText, s.MessageBack, "Writing to File");
