@@ -75,7 +75,12 @@ void CardFiles::BeginRun() {
   RecordStore& store = app_.store;
   unclean_ = store.BeginJournal(kJournalName, "card.dat");
   if (unclean_) store.ReplayJournal();
-  if (store.FilePresent("card.dat") && TrimDataFile(store.pool(), "card.dat")) unclean_ = true;
+  // A run ended just after a bitmap moved up leaves its file longer than its header says.
+  for (std::string_view name : kCardFileNames)
+    if (store.FilePresent(name) && TrimToHeader(store.pool(), name)) {
+      store.index().Forget(name);
+      unclean_ = true;
+    }
 }
 
 void CardFiles::HealAfterStart() {

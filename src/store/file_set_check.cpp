@@ -257,14 +257,15 @@ std::string QuickCheckFileSet(PagePool& pool, std::string_view data_file,
   return {};
 }
 
-bool TrimDataFile(PagePool& pool, std::string_view name) {
+bool TrimToHeader(PagePool& pool, std::string_view name) {
   Shape s;
   ReadShape(pool, name, s);
   if (s.pages < 1 || s.first_bitmap < 1 || s.last_bitmap < s.first_bitmap || s.last_bitmap + 1 >= s.pages)
     return false;
+  pool.DropFileBuffers(name);
   UntypedFile handle;
   pool.table().OpenUntypedFile(name, handle, kPageSize);
-  pool.table().CheckFileOperation("TrimDataFile", name, FileOperation::kWrite, handle.Truncate(s.last_bitmap + 1));
+  pool.table().CheckFileOperation("TrimToHeader", name, FileOperation::kWrite, handle.Truncate(s.last_bitmap + 1));
   return true;
 }
 

@@ -1,7 +1,7 @@
 // File set check: whether a data file and the indexes over it are sound and in step. Every
 // index must hold exactly one pair (record number, key) for each record in use, its key the
 // record's field, and its leaves in key order; its length and the data file's must be what
-// their headers say. Nothing is changed, apart from TrimDataFile; pages are read without
+// their headers say. Nothing is changed, apart from TrimToHeader; pages are read without
 // being kept in the pool, so a check does not push the pages of the run out of it.
 //
 // The files are checked as they are on disk: write the pool's changed pages first. Damage the
@@ -53,11 +53,11 @@ FileSetFindings CheckFileSet(PagePool& pool, std::string_view data_file,
 std::string QuickCheckFileSet(PagePool& pool, std::string_view data_file,
                               std::span<const IndexedField> indexes, std::int32_t listed);
 
-// A data file longer than its header says (its bitmap no longer on its last page, as a run
-// ended just after the bitmap moved up leaves it) is cut back to end with its bitmap: the
-// pages past it hold no record the header knows. True when it was cut. The file's pages must
-// not be held dirty in the pool.
-bool TrimDataFile(PagePool& pool, std::string_view name);
+// A data or index file longer than its header says (its bitmap no longer on its last page, as
+// a run ended just after the bitmap moved up leaves it) is cut back to end with its bitmap:
+// the pages past it hold nothing the header knows. True when it was cut. The file's pages are
+// dropped from the pool; none may be held dirty.
+bool TrimToHeader(PagePool& pool, std::string_view name);
 
 // Records in use in the data file by its bitmap, -1 when its header is not sound.
 std::int32_t CountRecordsInUse(PagePool& pool, std::string_view data_file);

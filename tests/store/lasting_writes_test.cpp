@@ -181,8 +181,8 @@ TEST_F(LastingWrites, TheCheckFindsIndexesOutOfStepAndADataFileLongerThanItsHead
   RecordStore s;
   EXPECT_FALSE(QuickCheckFileSet(s.pool(), "d.dat", kFields, 3).empty());
   EXPECT_FALSE(QuickCheckFileSet(s.pool(), "d.dat", kFields, 2).empty());
-  EXPECT_TRUE(TrimDataFile(s.pool(), "d.dat"));
-  EXPECT_FALSE(TrimDataFile(s.pool(), "d.dat"));
+  EXPECT_TRUE(TrimToHeader(s.pool(), "d.dat"));
+  EXPECT_FALSE(TrimToHeader(s.pool(), "d.dat"));
   s.CloseAllFiles();
   EXPECT_TRUE(Bytes("d.dat") == good_d);
   EXPECT_EQ(CountRecordsInUse(s.pool(), "d.dat"), 3);
