@@ -7,8 +7,11 @@ need=()
 run_needs=(cmake g++ make libncurses-dev libgtest-dev libsqlite3-dev
   libcups2-dev libcairo2-dev libpango1.0-dev libxml2-dev fonts-dejavu-core)
 # Tests: tmux for the end-to-end runs, poppler's tools to read the PDF back, a real CUPS
-# scheduler for the print queue tests, and gLabels' label templates.
-test_needs=(tmux poppler-utils cups cups-client cups-bsd glabels-data)
+# scheduler for the print queue tests, and gLabels' label templates; the vCard peers: a CardDAV
+# server (Radicale), the sync tool and address book that read vdirs (vdirsyncer, khard) and an
+# independent vCard reader (python3-vobject).
+test_needs=(tmux poppler-utils cups cups-client cups-bsd glabels-data
+  radicale vdirsyncer khard python3-vobject)
 for pkg in "${run_needs[@]}" "${test_needs[@]}"; do
   dpkg -s "$pkg" >/dev/null 2>&1 || need+=("$pkg")
 done

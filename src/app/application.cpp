@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <exception>
+#include <filesystem>
+#include <string>
 
 #include "platform/program_end.h"
 
@@ -13,6 +15,8 @@ Application::Application(ScreenKit& screen_kit)
       console(screen_kit, scheme_),
       store(&console),
       cardfile(store),
+      side_store(""),
+      side_keeper(side_store),
       forms(screen_kit),
       input(screen_kit),
       menu(screen_kit),
@@ -97,6 +101,7 @@ void Application::Startup() {
   kit.CursorHidden();
   files.BeginRun();
   files.CreateMissingFiles();
+  AttachSideStore();
   kit.SetBeforeWaitHook([this] { files.CommitChanges(); });
   screen.DefineForms();
   notepad.DefineForm();
@@ -104,6 +109,13 @@ void Application::Startup() {
   cards.SetInputOptions();
   browse.SetMenuOptions();
   screen.PlaceClock();
+}
+
+void Application::AttachSideStore() {
+  // Only a card file that has met vCards has a side store; one that cannot be read is left
+  // alone rather than overwritten.
+  std::string error;
+  if (std::filesystem::exists(kSideStoreFile) && side_store.Load(error)) cardfile.SetObserver(&side_keeper);
 }
 
 void Application::Shutdown() {
@@ -134,6 +146,10 @@ void Application::Shutdown() {
     if (window) kit.CloseWindow();
   });
   step([&] { screen.ReleaseForms(); });
+  step([&] {
+    std::string error;
+    side_keeper.Flush(error);
+  });
   step([&] { files.CloseAll(); });
   step([&] { files.EndRun(); });
   step([&] { kit.RestoreScreenMode(); });

@@ -19,6 +19,7 @@
 #include "app/searches.h"
 #include "app/tagging.h"
 #include "exchange/card_exchange.h"
+#include "formats/vcard_side_store.h"
 #include "notepad/note_pad.h"
 #include "print/printing.h"
 #include "app/text_output.h"
@@ -73,6 +74,8 @@ class Application {
   ScreenErrorConsole console;
   RecordStore store;
   CardFile cardfile;  // card.dat and its indexes, over `store`
+  VCardSideStore side_store;   // what vCards of the cards hold beyond them
+  SideStoreKeeper side_keeper;  // keeps side_store in step with cardfile, when there is one
   FormEngine forms;
   LineInput input;
   MenuEngine menu;
@@ -95,6 +98,7 @@ class Application {
 
  private:
   void Startup();
+  void AttachSideStore();
 
   ColourScheme scheme_;
   bool shutdown_started_ = false;

@@ -24,7 +24,13 @@ void CardFiles::OpenCardFile() {
   kit.PutCentred(11, s.MessageText, s.MessageBack, "Please Stand-by");
   kit.PutCentred(13, s.MessageText, s.MessageBack, "Loading Card.dat");
   kit.Refresh();
-  LoadBrowseList(true);
+  // A damaged last-name index shows up as an empty card list, as a missing one does, so that
+  // the user can reach Reindex instead of being stopped by the error report.
+  if (app_.store.CatchFileErrors([&] { LoadBrowseList(true); })) {
+    app_.store.DestroyList(st.BrowseList);
+    app_.store.DestroyList(st.WorkListA);
+    app_.store.DestroyList(st.WorkListB);
+  }
   kit.CloseWindow();
   SizeBufferPool(RecordStore::AvailableMemoryForBuffers());
   app_.store.DestroyList(st.WorkListA);
@@ -84,10 +90,11 @@ void CardFiles::BeginRun() {
 }
 
 void CardFiles::HealAfterStart() {
-  // An index file that was missing and made anew empty shows as the empty card list, whose
-  // message tells of missing indexes; the Reindex utility is the cure the user is offered.
-  if (index_created_) return;
+  // An index file that was missing and made anew, or a last-name index too damaged to list
+  // any card, shows as the empty card list, whose message tells of missing or corrupt
+  // indexes; the Reindex utility is the cure the user is offered there.
   RecordStore& store = app_.store;
+  if (index_created_ || store.ListSize(app_.state.BrowseList) == 0) return;
   const std::array<IndexedField, 11> fields = CardIndexFields();
   std::string reason;
   const std::string quick =

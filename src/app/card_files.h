@@ -22,7 +22,7 @@ class CardFiles {
 
   void CreateMissingFiles();
   // Loads BrowseList behind a "Please Stand-by" window, sizes the pool, and makes the first
-  // card current.
+  // card current. An index that cannot be read whole leaves BrowseList empty.
   void OpenCardFile();
   // BrowseList := every record of lname.ndx in key order, standing on its last entry. The
   // work lists are destroyed unless keep_work_lists (OpenCardFile destroys them later).
@@ -43,7 +43,7 @@ class CardFiles {
   // After OpenCardFile: when the last run did not end cleanly, or the quick tests find the
   // indexes and card.dat disagreeing, the thirteen files are checked and the indexes rebuilt
   // when out of step, in the Reindex window with a line saying why. Not when an index file was
-  // missing: the empty card list then says so.
+  // missing or the card list is empty: the empty card list's message then says so.
   void HealAfterStart();
   // What the last completed change touched, written to the thirteen files (through the
   // journal); run whenever the program begins to wait for a key.

@@ -7,20 +7,16 @@
 // Access::Create (the import), which creates the missing files once it holds the lock.
 #pragma once
 
-#include <array>
-#include <string_view>
+#include <string>
+#include <vector>
 
+#include "cards/card_file.h"
 #include "cli/command.h"
 #include "cli/stderr_console.h"
 #include "platform/instance_lock.h"
 #include "store/record_store.h"
 
 namespace qb::cli {
-
-// The thirteen files of a card file, in the order they are created.
-inline constexpr std::array<std::string_view, 13> kCardFileNames{
-    "card.dat",  "notepad.dat", "lname.ndx",  "fname.ndx", "company.ndx", "city.ndx", "code.ndx",
-    "zipcode.ndx", "notes.ndx", "state.ndx", "phone.ndx", "addr1.ndx",   "tag.ndx"};
 
 class CardFolder {
  public:
@@ -33,6 +29,18 @@ class CardFolder {
   CardFolder& operator=(const CardFolder&) = delete;
 
   RecordStore& store() { return store_; }
+  CardFile& cards() { return cards_; }
+  const std::string& folder() const { return folder_; }
+
+  // The record numbers of `list` (which it destroys), in its order.
+  std::vector<RecordNumber> TakeList(RecordList& list);
+  // Every card in the key order of `index`; only the tagged ones when tagged_only. The order
+  // is the one the print and export dialogues give: the index's order, within the scope.
+  std::vector<RecordNumber> CardsInOrder(CardIndex index, bool tagged_only);
+  // The index files missing from the folder.
+  std::vector<std::string> MissingIndexes();
+  // Throws CommandError{kExitUsage} when an index the command reads is missing.
+  void RequireIndex(CardIndex index);
   // Writes every buffered page and closes the files (a command's last step after changes).
   void Finish();
 
@@ -40,6 +48,8 @@ class CardFolder {
   StderrConsole console_;
   RecordStore store_;
   InstanceLock lock_;
+  CardFile cards_;
+  std::string folder_;
 };
 
 }  // namespace qb::cli

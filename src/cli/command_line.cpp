@@ -33,7 +33,10 @@ int Fail(std::string_view message) {
 std::string Absolute(const std::string& path) {
   std::error_code ec;
   auto p = std::filesystem::absolute(path, ec);
-  return ec ? path : p.lexically_normal().string();
+  if (ec) return path;
+  std::string s = p.lexically_normal().string();
+  while (s.size() > 1 && s.back() == '/') s.pop_back();
+  return s;
 }
 
 int RunCommand(const Command& command, CommandContext& ctx) {

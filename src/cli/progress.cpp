@@ -7,9 +7,9 @@
 
 namespace qb::cli {
 
-Progress::Progress(std::FILE* err, std::string label, std::int64_t total)
+Progress::Progress(std::FILE* err, std::string label, std::int64_t total, std::int64_t cards)
     : err_(err), label_(std::move(label)), total_(total) {
-  drawing_ = total_ > kThreshold && isatty(fileno(err_));
+  drawing_ = (cards < 0 ? total : cards) > kThreshold && isatty(fileno(err_));
   Show(0);
 }
 

@@ -1,5 +1,5 @@
 // Progress: a progress bar on stderr for long runs. It draws only when stderr is a terminal
-// and the run has more than kThreshold steps; otherwise it writes nothing at all. The bar is
+// and the run works on more than kThreshold cards; otherwise it writes nothing at all. The bar is
 // redrawn in place at most once per percent and cleared when the object goes away.
 #pragma once
 
@@ -13,7 +13,8 @@ class Progress {
  public:
   static constexpr std::int64_t kThreshold = 5000;
 
-  Progress(std::FILE* err, std::string label, std::int64_t total);
+  // `cards`: the number of cards the run works on, when its steps are not cards (-1: total).
+  Progress(std::FILE* err, std::string label, std::int64_t total, std::int64_t cards = -1);
   ~Progress();
   Progress(const Progress&) = delete;
   Progress& operator=(const Progress&) = delete;

@@ -4,8 +4,8 @@
 
 #include "app/application.h"
 #include "store/owned_list.h"
-#include "exchange/export_line.h"
-#include "exchange/quoted_line.h"
+#include "formats/export_line.h"
+#include "formats/quoted_line.h"
 #include "exchange/scrolling_text.h"
 #include "platform/program_end.h"
 #include "print/confirm_file_output.h"
@@ -105,17 +105,23 @@ void CardExchange::ExportCards() {
     return;
   }
 
-  kit.OpenWindow(10, 10, 70, 14, s.PromptText, s.PromptBack, 7);
-  CountedString<kNameLength> typed;
-  typed.assign(kDefaultExportName);
-  in.InputLastKey = 0;
-  in.ReadLineUpper(12, 12, kNameLength, "Enter the File Name: ", 0, typed);
-  kit.CloseWindow();
-  if (Cancelled(in.InputLastKey)) return;
-  const std::string name = WithoutSpaces(typed.view());
+  // The file name, from `name`; false when cancelled.
+  auto ask_name = [&](std::string& name) {
+    kit.OpenWindow(10, 10, 70, 14, s.PromptText, s.PromptBack, 7);
+    CountedString<kNameLength> typed;
+    typed.assign(name);
+    in.InputLastKey = 0;
+    in.ReadLineUpper(12, 12, kNameLength, "Enter the File Name: ", 0, typed);
+    kit.CloseWindow();
+    if (Cancelled(in.InputLastKey)) return false;
+    name = WithoutSpaces(typed.view());
+    return true;
+  };
+  std::string name(kDefaultExportName);
+  if (!ask_name(name)) return;
 
   TextFile out;
-  if (!ConfirmFileOutput(app_, name, out)) return;
+  if (!ConfirmFileOutput(app_, name, out, ask_name)) return;
   RestrictPermissionsTo("card.dat", name);
 
   kit.OpenWindow(20, 9, 60, 15, s.MessageText, s.MessageBack, 7);

@@ -15,7 +15,7 @@
 #include <string>
 
 #include "cards/card_record.h"
-#include "exchange/import_fields.h"
+#include "formats/import_fields.h"
 #include "store/record_list.h"
 
 namespace qb {

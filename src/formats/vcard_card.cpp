@@ -4,30 +4,11 @@
 #include <array>
 #include <ctime>
 
-#include "formats/typed_text.h"
-#include "platform/pc_charset.h"
+#include "formats/printed_forms.h"
 
 namespace qb {
 
 namespace {
-
-void AppendUtf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
 
 std::string Trimmed(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\r')) s.remove_prefix(1);
@@ -40,13 +21,11 @@ bool Same(const CountedString<N>& a, const CountedString<N>& b) {
   return a.view() == b.view();
 }
 
-// Stores a text member and notes what the conversion changed.
+// Stores a text member as typing it into the card form would, noting what that changed.
 template <std::size_t N>
-void Put(CountedString<N>& member, std::string_view utf8, std::string_view what, TypedTextKind kind,
-         std::vector<std::string>& changes) {
-  const TypedText t = TypedTextOf(utf8, N, kind);
-  member.assign(t.text);
-  for (const auto& c : t.changes) changes.push_back(std::string(what) + c);
+void Put(CountedString<N>& member, CardMember which, std::string_view utf8, CardTextConverter& text,
+         std::vector<TextChange>& changes) {
+  member.assign(text.ToMember(which, utf8, changes));
 }
 
 // The index of the property of that name the card takes, or -1.
@@ -84,24 +63,6 @@ std::string TelNumber(std::string value) {
   return value;
 }
 
-// The zip code and phone as the print-outs show them.
-std::string PrintedZip(std::string zip) {
-  if (zip.size() > 5 && zip[5] != '-') zip.insert(5, 1, '-');
-  return zip;
-}
-
-std::string PrintedPhone(std::string phone) {
-  if (phone.empty()) return phone;
-  const auto insert = [&](char c, std::size_t pos) {
-    if (pos > phone.size() + 1) pos = phone.size() + 1;
-    phone.insert(pos - 1, 1, c);
-  };
-  insert('(', 1);
-  insert(')', 5);
-  insert('-', 9);
-  return phone;
-}
-
 std::string NoteText(const CardRecord& c) {
   std::array<std::string, 3> lines{Utf8OfCardText(c.Note1.view()), Utf8OfCardText(c.Note2.view()),
                                    Utf8OfCardText(c.Note3.view())};
@@ -113,42 +74,6 @@ std::string NoteText(const CardRecord& c) {
     text += lines[i];
   }
   return text;
-}
-
-// Splits the note into at most three lines of up to `width` characters, breaking long lines
-// at a blank where there is one. Whatever does not fit is returned in `rest`.
-std::array<std::string, 3> NoteLines(std::string_view note, std::size_t width, std::string& rest) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  while (start <= note.size()) {
-    std::size_t end = note.find('\n', start);
-    if (end == std::string_view::npos) end = note.size();
-    std::string line = Trimmed(note.substr(start, end - start));
-    // Break at a blank; widths counted in characters of the PC set (one per code point).
-    while (true) {
-      std::size_t chars = 0, cut = std::string::npos, last_blank = std::string::npos, i = 0;
-      for (; i < line.size(); ++i) {
-        if ((static_cast<unsigned char>(line[i]) & 0xC0) == 0x80) continue;
-        if (chars == width) {
-          cut = i;
-          break;
-        }
-        if (line[i] == ' ') last_blank = i;
-        ++chars;
-      }
-      if (cut == std::string::npos) break;
-      const std::size_t at = (last_blank != std::string::npos && last_blank > 0) ? last_blank : cut;
-      lines.push_back(Trimmed(std::string_view(line).substr(0, at)));
-      line = Trimmed(std::string_view(line).substr(at));
-    }
-    lines.push_back(line);
-    start = end + 1;
-  }
-  while (!lines.empty() && lines.back().empty()) lines.pop_back();
-  std::array<std::string, 3> out;
-  for (std::size_t i = 0; i < lines.size() && i < 3; ++i) out[i] = lines[i];
-  for (std::size_t i = 3; i < lines.size(); ++i) rest += (rest.empty() ? "" : " ") + lines[i];
-  return out;
 }
 
 std::string FormattedName(const std::vector<std::string>& n) {
@@ -194,11 +119,7 @@ bool AllEmpty(const std::vector<std::string>& c) {
 
 }  // namespace
 
-std::string Utf8OfCardText(std::string_view pc_text) {
-  std::string out;
-  for (char c : pc_text) AppendUtf8(out, PcToUnicode(static_cast<std::uint8_t>(c)));
-  return out;
-}
+std::string Utf8OfCardText(std::string_view pc_text) { return PcToUtf8(pc_text); }
 
 std::string UidOf(const VCard& vcard) {
   const VCardProperty* p = vcard.Find("UID");
@@ -230,10 +151,15 @@ std::vector<std::string> EmailsOf(const VCard& vcard) {
   return out;
 }
 
-CardFromVCard CardOfVCard(const VCard& v) {
+CardFromVCard CardOfVCard(const VCard& vcard) {
+  CardTextConverter text;
+  return CardOfVCard(vcard, text);
+}
+
+CardFromVCard CardOfVCard(const VCard& v, CardTextConverter& text) {
   CardFromVCard r;
   CardRecord& c = r.card;
-  auto& ch = r.changes;
+  std::vector<TextChange> ch;
 
   std::vector<std::string> n = Components(v.Find("N"), 5);
   const std::vector<std::string> org = Components(v.Find("ORG"), 1);
@@ -251,9 +177,9 @@ CardFromVCard CardOfVCard(const VCard& v) {
       }
     }
   }
-  Put(c.FirstName, n[1], "first name", TypedTextKind::Upper, ch);
-  Put(c.LastName, n[0], "last name", TypedTextKind::Upper, ch);
-  Put(c.Company, org[0], "company", TypedTextKind::Upper, ch);
+  Put(c.FirstName, CardMember::FirstName, n[1], text, ch);
+  Put(c.LastName, CardMember::LastName, n[0], text, ch);
+  Put(c.Company, CardMember::Company, org[0], text, ch);
 
   const int adr = Chosen(v, "ADR");
   if (adr >= 0) {
@@ -270,28 +196,50 @@ CardFromVCard CardOfVCard(const VCard& v) {
     }
     std::string second;
     for (std::size_t i = 1; i < street.size(); ++i) second += (i > 1 ? ", " : "") + street[i];
-    Put(c.Address1, street.empty() ? std::string() : street[0], "address line 1", TypedTextKind::Upper, ch);
-    Put(c.Address2, second, "address line 2", TypedTextKind::Upper, ch);
-    Put(c.City, Trimmed(a[3]), "city", TypedTextKind::Upper, ch);
-    Put(c.State, Trimmed(a[4]), "state", TypedTextKind::Upper, ch);
-    Put(c.ZipCode, Trimmed(a[5]), "zip code", TypedTextKind::ZipCode, ch);
+    Put(c.Address1, CardMember::Address1, street.empty() ? std::string() : street[0], text, ch);
+    Put(c.Address2, CardMember::Address2, second, text, ch);
+    Put(c.City, CardMember::City, Trimmed(a[3]), text, ch);
+    Put(c.State, CardMember::State, Trimmed(a[4]), text, ch);
+    Put(c.ZipCode, CardMember::ZipCode, Trimmed(a[5]), text, ch);
   }
   const int tel = Chosen(v, "TEL");
   if (tel >= 0) {
-    Put(c.Phone, TelNumber(Trimmed(UnescapeText(v.properties[tel].value))), "phone", TypedTextKind::Phone, ch);
+    Put(c.Phone, CardMember::Phone, TelNumber(Trimmed(UnescapeText(v.properties[tel].value))), text, ch);
   }
   if (const VCardProperty* note = v.Find("NOTE")) {
-    std::string rest;
-    const auto lines = NoteLines(UnescapeText(note->value), c.Note1.capacity(), rest);
-    Put(c.Note1, lines[0], "note line 1", TypedTextKind::Upper, ch);
-    Put(c.Note2, lines[1], "note line 2", TypedTextKind::Upper, ch);
-    Put(c.Note3, lines[2], "note line 3", TypedTextKind::Upper, ch);
-    if (!rest.empty()) ch.push_back("notes: more than three lines, the rest left out");
+    // Up to three lines that fit keep their places, empty ones included (as the card's note
+    // lines were written out); anything else is flowed over the three lines.
+    const std::string note_text = UnescapeText(note->value);
+    std::vector<std::string> parts;
+    for (std::size_t start = 0;;) {
+      const std::size_t end = note_text.find('\n', start);
+      parts.push_back(Trimmed(std::string_view(note_text).substr(start, end == std::string::npos ? end : end - start)));
+      if (end == std::string::npos) break;
+      start = end + 1;
+    }
+    while (!parts.empty() && parts.back().empty()) parts.pop_back();
+    std::vector<TextChange> line_changes;
+    std::array<std::string, 3> lines;
+    bool fits = parts.size() <= 3;
+    static constexpr CardMember kNotes[] = {CardMember::Note1, CardMember::Note2, CardMember::Note3};
+    for (std::size_t i = 0; fits && i < parts.size(); ++i) {
+      lines[i] = text.ToMember(kNotes[i], parts[i], line_changes);
+      for (const auto& change : line_changes) fits = fits && change.kind != TextChangeKind::Shortened;
+    }
+    if (fits) {
+      ch.insert(ch.end(), line_changes.begin(), line_changes.end());
+    } else {
+      lines = text.ToNotes(note_text, ch);
+    }
+    c.Note1.assign(lines[0]);
+    c.Note2.assign(lines[1]);
+    c.Note3.assign(lines[2]);
   }
   if (const VCardProperty* code = v.Find(kCodeProperty)) {
-    Put(c.Code, Trimmed(UnescapeText(code->value)), "code", TypedTextKind::Upper, ch);
+    Put(c.Code, CardMember::Code, Trimmed(UnescapeText(code->value)), text, ch);
   }
   if (const VCardProperty* tag = v.Find(kTagProperty)) c.TagMark = Trimmed(tag->value) == "1" ? 1 : 0;
+  for (const TextChange& change : ch) r.changes.push_back(Describe(change));
   return r;
 }
 
@@ -338,7 +286,7 @@ VCard VCardOfCard(const CardRecord& card, std::string_view uid, const VCard* pre
     }
     if (!Same(card.City, was.City)) a[3] = Utf8OfCardText(card.City.view());
     if (!Same(card.State, was.State)) a[4] = Utf8OfCardText(card.State.view());
-    if (!Same(card.ZipCode, was.ZipCode)) a[5] = PrintedZip(Utf8OfCardText(card.ZipCode.view()));
+    if (!Same(card.ZipCode, was.ZipCode)) a[5] = PrintedZipCode(Utf8OfCardText(card.ZipCode.view()));
     if (ai >= 0 && AllEmpty(a)) RemoveAt(v, ai);
     else if (ai >= 0) v.properties[ai].value = JoinComponents(a);
     else if (!AllEmpty(a)) v.properties.push_back({"", "ADR", {}, JoinComponents(a)});

@@ -16,8 +16,7 @@
 // Of several ADR or TEL the card takes the most preferred (PREF, TYPE=pref), the first among
 // equals; a fax number only when there is no other. TEL;VALUE=uri:tel:... gives the number
 // without "tel:" and its parameters. Texts are stored as typing them into the card form would
-// store them: in the PC character set, letters upper case, cut to the member's length, the zip
-// code and phone as their digits.
+// store them (formats/member_text.h).
 #pragma once
 
 #include <string>
@@ -25,6 +24,7 @@
 #include <vector>
 
 #include "cards/card_record.h"
+#include "formats/member_text.h"
 #include "formats/vcard.h"
 
 namespace qb {
@@ -32,14 +32,15 @@ namespace qb {
 inline constexpr std::string_view kCodeProperty = "X-QUILLONDERBROOK-CODE";
 inline constexpr std::string_view kTagProperty = "X-QUILLONDERBROOK-TAG";
 
-// What storing a vCard in a card changed on the way: one line per member, such as
-// "last name shortened to 25 characters" or "first name: 1 character replaced".
+// What storing a vCard in a card changed on the way: one line per change, as the text
+// conversion describes it (`LastName: shortened "..." (...)`).
 struct CardFromVCard {
   CardRecord card;
   std::vector<std::string> changes;
 };
 
-// The card that a vCard gives.
+// The card that a vCard gives; `text` converts its texts (one converter serves many cards).
+CardFromVCard CardOfVCard(const VCard& vcard, CardTextConverter& text);
 CardFromVCard CardOfVCard(const VCard& vcard);
 
 // The vCard of a card. `previous` is the vCard as of the last import or export (null when

@@ -210,6 +210,14 @@ VCard VCardExchange::CurrentVCard(RecordNumber r) {
   return Render(r, card, *e).vcard;
 }
 
+std::string VCardExchange::ExportCard(RecordNumber r, const CardRecord& card) {
+  SideEntry* e = side_.ForRecord(r);
+  if (!e) e = &side_.Add(r);
+  const Written w = Render(r, card, *e);
+  Exported(*e, card, w.text);
+  return w.text;
+}
+
 std::string VCardExchange::ExportText(bool tagged_only, VCardReport& report) {
   std::string out;
   OwnedList all(cards_.store());
@@ -222,12 +230,7 @@ std::string VCardExchange::ExportText(bool tagged_only, VCardReport& report) {
   }
   RecordStore& store = cards_.store();
   for (RecordNumber r = store.FirstInList(*list); r != 0; r = store.NextInList(*list)) {
-    const CardRecord card = cards_.GetCard(r);
-    SideEntry* e = side_.ForRecord(r);
-    if (!e) e = &side_.Add(r);
-    const Written w = Render(r, card, *e);
-    out += w.text;
-    Exported(*e, card, w.text);
+    out += ExportCard(r, cards_.GetCard(r));
     ++report.written;
   }
   return out;
@@ -274,7 +277,7 @@ bool VCardExchange::ExportVdir(const std::string& dir, VCardReport& report, std:
 }
 
 RecordNumber VCardExchange::Store(const VCard& vcard, std::string_view where, VCardReport& report, std::string uid) {
-  CardFromVCard cv = CardOfVCard(vcard);
+  CardFromVCard cv = CardOfVCard(vcard, text_);
   const std::string name = NameOf(vcard, cv.card);
   if (EmptyCard(cv.card)) {
     report.lines.push_back(std::string(where) + ": " + (name.empty() ? "a vCard" : name) +
@@ -416,7 +419,7 @@ bool VCardExchange::SyncVdir(const std::string& dir, VCardReport& report, std::s
       if (!write(r, *e, f->name)) return false;
       continue;
     }
-    if (!local_changed || SameMembers(CardOfVCard(f->vcard).card, card)) {
+    if (!local_changed || SameMembers(CardOfVCard(f->vcard, text_).card, card)) {
       take(*f, uid);
       continue;
     }

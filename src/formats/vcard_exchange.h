@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "cards/card_file.h"
+#include "formats/member_text.h"
 #include "formats/vcard.h"
 #include "formats/vcard_side_store.h"
 
@@ -47,6 +48,9 @@ class VCardExchange {
 
   // Every card (or the tagged ones) in last-name order as one vCard 3.0 text.
   std::string ExportText(bool tagged_only, VCardReport& report);
+  // The vCard of card r (which holds `card`) as one text, recorded in the side store as
+  // exported.
+  std::string ExportCard(RecordNumber r, const CardRecord& card);
   // One file per card in `dir` (created if missing); only files whose content changes are
   // written, the files of deleted cards are removed. False with `error` when a file cannot be
   // written.
@@ -82,6 +86,7 @@ class VCardExchange {
   CardFile& cards_;
   VCardSideStore& side_;
   std::string now_;
+  CardTextConverter text_;
 };
 
 // A safe file name for a UID in a vdir: the UID where it has only letters, digits and

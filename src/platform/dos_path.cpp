@@ -1,11 +1,59 @@
 #include "platform/dos_path.h"
 
+#include <dirent.h>
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
 
 namespace qb {
 namespace {
+
+bool Exists(const std::string& path) {
+  struct stat st {};
+  return lstat(path.c_str(), &st) == 0;
+}
+
+bool SameIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
+  return true;
+}
+
+// The entry of directory `dir` whose name equals `name` ignoring case (the first in byte order
+// when there are several); nullopt when there is none or the directory cannot be read.
+std::optional<std::string> FindIgnoringCase(const std::string& dir, std::string_view name) {
+  DIR* d = opendir(dir.empty() ? "." : dir.c_str());
+  if (d == nullptr) return std::nullopt;
+  std::optional<std::string> found;
+  while (const dirent* e = readdir(d))
+    if (SameIgnoringCase(e->d_name, name) && (!found || *found > e->d_name)) found = e->d_name;
+  closedir(d);
+  return found;
+}
+
+// base (empty or ending in '/') + rest, each component of rest matched ignoring case against
+// what exists. Once a component is missing the rest are kept as written: nothing lies below.
+std::string MatchCase(const std::string& base, std::string_view rest) {
+  std::string whole = base + std::string(rest);
+  if (rest.empty() || Exists(whole)) return whole;  // the usual case: one look
+  std::string out = base;
+  bool missing = false;
+  for (std::size_t i = 0; i <= rest.size();) {
+    std::size_t j = std::min(rest.find('/', i), rest.size());
+    std::string part(rest.substr(i, j - i));
+    if (!missing && !part.empty() && part != "." && part != ".." && !Exists(out + part)) {
+      if (std::optional<std::string> match = FindIgnoringCase(out, part)) part = *match;
+      else missing = true;
+    }
+    out += part;
+    if (j < rest.size()) out += '/';
+    i = j + 1;
+  }
+  return out;
+}
 
 std::string Lower(std::string_view s) {
   std::string r(s);
@@ -30,7 +78,7 @@ std::optional<std::string> HostPath(std::string_view dos_name) {
     if (!base.empty() && base.back() != '/') base.push_back('/');
   }
   std::replace(rest.begin(), rest.end(), '\\', '/');
-  return base + rest;
+  return MatchCase(base, rest);
 }
 
 int PrinterPortOf(std::string_view name) {

@@ -1,8 +1,10 @@
 // DOS-style file names on this system. "A:\DATA\X.TXT": the drive letter stands for the
 // directory named by the environment variable QB_DRIVE_A (a letter with nothing set is a drive
-// with no disk in it); backslashes are directory separators. Printer ports "lpt1".."lpt3"
-// (also "prn") stand for what QB_LPT1..QB_LPT3 say: a path, "|command" to pipe into, or
-// "cups:QUEUE" for a queue of the print system.
+// with no disk in it); backslashes are directory separators. As on DOS, case does not matter:
+// each component of the name is matched against what exists, ignoring ASCII case, and a
+// component that does not exist (a file about to be created) is kept as written. Printer
+// ports "lpt1".."lpt3" (also "prn") stand for what QB_LPT1..QB_LPT3 say: a path, "|command"
+// to pipe into, or "cups:QUEUE" for a queue of the print system.
 #pragma once
 
 #include <optional>
@@ -11,7 +13,9 @@
 
 namespace qb {
 
-// The host path of a DOS-style name; nullopt when its drive has no directory set.
+// The host path of a DOS-style name; nullopt when its drive has no directory set. The drive's
+// directory is taken as set; the components after it are matched ignoring case (the exact
+// name wins, then the first match in byte order).
 std::optional<std::string> HostPath(std::string_view dos_name);
 
 // 1..3 when the name is a printer port (lpt1..lpt3, prn = lpt1, case and a trailing ':'

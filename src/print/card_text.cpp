@@ -1,30 +1,15 @@
 #include "print/card_text.h"
 
+#include "formats/printed_forms.h"
+
 namespace qb {
 
-namespace {
-
-// Inserts ch before the character at position pos (from 1); beyond the end it is appended.
-// Characters pushed past the capacity are lost.
-template <std::size_t N>
-void InsertAt(CountedString<N>& s, char ch, std::size_t pos) {
-  std::string text = s.str();
-  if (pos > text.size() + 1) pos = text.size() + 1;
-  text.insert(pos - 1, 1, ch);
-  s.assign(text);  // keeps at most N characters
-}
-
-}  // namespace
-
 void FormatZipCode(CardRecord& card) {
-  if (card.ZipCode.size() > 5 && card.ZipCode.view()[5] != '-') InsertAt(card.ZipCode, '-', 6);
+  card.ZipCode.assign(PrintedZipCode(card.ZipCode.view(), card.ZipCode.capacity()));
 }
 
 void FormatPhone(CardRecord& card) {
-  if (!Present(card.Phone)) return;
-  InsertAt(card.Phone, '(', 1);
-  InsertAt(card.Phone, ')', 5);
-  InsertAt(card.Phone, '-', 9);
+  card.Phone.assign(PrintedPhone(card.Phone.view(), card.Phone.capacity()));
 }
 
 std::vector<std::string> AddressLines(const CardRecord& card, bool include_company,

@@ -1,12 +1,20 @@
 #include "print/confirm_file_output.h"
 
+#include <cerrno>
+#include <cstring>
+#include <optional>
 #include <string>
 
 #include "app/application.h"
 
 namespace qb {
+namespace {
 
-bool ConfirmFileOutput(Application& app, std::string_view name, TextFile& out) {
+// One pass: notice, overwrite question, creation. Cancelled, created, or not created (the
+// error window shown).
+enum class Outcome { kCancelled, kCreated, kNotCreated };
+
+Outcome TryFileOutput(Application& app, std::string_view name, TextFile& out) {
   ScreenKit& kit = app.kit;
   LineInput& in = app.input;
   const ColourScheme& s = app.scheme();
@@ -26,7 +34,7 @@ bool ConfirmFileOutput(Application& app, std::string_view name, TextFile& out) {
   const std::uint8_t key = kit.ReadKeyCode();
   const bool extended = kit.LastKeyExtended();
   kit.CloseWindow();
-  if ((key == 27 && !extended) || (key == 132 && extended)) return false;
+  if ((key == 27 && !extended) || (key == 132 && extended)) return Outcome::kCancelled;
 
   if (FileExists(name)) {
     kit.OpenWindow(25, 9, 55, 15, s.PromptText, s.PromptBack, 7);
@@ -40,14 +48,52 @@ bool ConfirmFileOutput(Application& app, std::string_view name, TextFile& out) {
     in.InputTerminators = KeySet{13, 27, 132, 133};
     kit.CloseWindow();
     switch (in.InputLastKey) {
-      case 27: case 132: case 'N': case 'n': return false;
+      case 27: case 132: case 'N': case 'n': return Outcome::kCancelled;
       case 'Y': case 'y': break;
       default:
-        if (choice != 1) return false;
+        if (choice != 1) return Outcome::kCancelled;
     }
   }
-  app.store.RewriteTextFile(name, out);
-  return true;
+  const std::optional<FileErrorReport> failed =
+      app.store.CatchFileErrors([&] { app.store.RewriteTextFile(name, out); });
+  if (!failed) return Outcome::kCreated;
+  ShowCannotCreate(app, name, failed->error);
+  return Outcome::kNotCreated;
+}
+
+}  // namespace
+
+void ShowCannotCreate(Application& app, std::string_view name, int error) {
+  ScreenKit& kit = app.kit;
+  const ColourScheme& s = app.scheme();
+  std::string shown(name);
+  if (shown.size() > 44) shown = "..." + shown.substr(shown.size() - 41);
+  app.util.Beep();
+  kit.OpenWindow(15, 9, 65, 15, s.ErrorText, s.ErrorBack, 7);
+  kit.PutCentred(11, s.ErrorText, s.ErrorBack, "Cannot create " + shown);
+  std::string reason = error == ENOMEDIUM ? "No disk in that drive" : std::strerror(error);
+  if (reason.size() > 47) reason.resize(47);
+  kit.PutCentred(12, s.ErrorText, s.ErrorBack, reason);
+  kit.PutCentred(13, s.ErrorText, s.ErrorBack, "Press any key to continue");
+  kit.ReadKeyCode();
+  kit.CloseWindow();
+}
+
+bool ConfirmFileOutput(Application& app, std::string_view name, TextFile& out) {
+  return TryFileOutput(app, name, out) == Outcome::kCreated;
+}
+
+bool ConfirmFileOutput(Application& app, std::string& name, TextFile& out,
+                       const std::function<bool(std::string&)>& ask_again) {
+  for (;;) {
+    switch (TryFileOutput(app, name, out)) {
+      case Outcome::kCreated: return true;
+      case Outcome::kCancelled: return false;
+      case Outcome::kNotCreated:
+        if (!ask_again(name)) return false;
+        break;
+    }
+  }
 }
 
 }  // namespace qb

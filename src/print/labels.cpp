@@ -11,6 +11,7 @@
 #include "print/output_destination.h"
 #include "print/prepare_printer.h"
 #include "print/text_region.h"
+#include "ui/line_input.h"
 
 namespace qb {
 
@@ -161,7 +162,17 @@ void RunLabels(Application& app, LabelSize size, ReturnAddress& return_address) 
 
   std::int16_t copies = 1;
   app.kit.OpenWindow(20, 10, 60, 14, s.PromptText, s.PromptBack, 7);
-  app.input.ReadInteger(24, 12, 3, "How many copies of each label? ", 0, copies, 1, 999);
+  {
+    // This one input starts on the preset 1 (so that a typed number replaces it) and shows the
+    // number right-aligned once entered; every other input keeps the usual settings.
+    LineInput& input = app.input;
+    const bool at_start = input.CursorAtStart, right_aligned = input.NumbersRightAligned;
+    input.CursorAtStart = true;
+    input.NumbersRightAligned = true;
+    input.ReadInteger(24, 12, 3, "How many copies of each label? ", 0, copies, 1, 999);
+    input.CursorAtStart = at_start;
+    input.NumbersRightAligned = right_aligned;
+  }
   app.kit.CloseWindow();
   if (app.input.InputLastKey == 27 || app.input.InputLastKey == 132) return;
   if (copies < 1) copies = 1;  // an empty field keeps the start value
@@ -183,7 +194,8 @@ void RunLabels(Application& app, LabelSize size, ReturnAddress& return_address) 
   if (dest.code == kToPrinter) {
     output.printer.Open(dest.port);
     if (!PreparePrinter(app, dest.port, "Align Labels where first line should print")) return;
-  } else if (!ConfirmFileOutput(app, dest.name, output.file)) {
+  } else if (!ConfirmFileOutput(app, dest.name, output.file,
+                                [&](std::string& name) { return AskOutputFileName(app, name); })) {
     return;
   }
   PrintWriter out(app.store, output.sink(), dest.name);

@@ -23,8 +23,25 @@ bool AskPrinterPort(Application& app, OutputDestination& dest) {
   return true;
 }
 
-bool AskOutputDestination(Application& app, OutputDestination& dest) {
+bool AskOutputFileName(Application& app, std::string& name) {
   const ColourScheme& s = app.scheme();
+  CountedString<80> edited;
+  edited.assign(name);
+  for (;;) {
+    app.kit.OpenWindow(15, 10, 65, 14, s.PromptText, s.PromptBack, 7);
+    app.input.ReadLineUpper(17, 12, 20, "Enter the File Name: ", 0, edited);
+    app.kit.CloseWindow();
+    const std::uint8_t key = app.input.InputLastKey;
+    if (key == 27 || key == 132) return false;
+    // A name of blanks cannot be created; asking again is cheaper than the fatal report.
+    if (edited.view().find_first_not_of(' ') != std::string_view::npos) break;
+    app.util.Beep();
+  }
+  name = edited.str();
+  return true;
+}
+
+bool AskOutputDestination(Application& app, OutputDestination& dest) {
   const int code = ChooseEntry(app, 20, 13, "Send to where?  ", "(P)rinter (F)ile (S)creen", 1,
                                {{'P', 1}, {'p', 1}, {'F', 2}, {'f', 2}, {'S', 3}, {'s', 3}});
   app.kit.CloseWindow();
@@ -33,22 +50,9 @@ bool AskOutputDestination(Application& app, OutputDestination& dest) {
   switch (code) {
     case kToPrinter:
       return AskPrinterPort(app, dest);
-    case kToFile: {
-      CountedString<80> name;
-      name.assign("report.txt");
-      for (;;) {
-        app.kit.OpenWindow(15, 10, 65, 14, s.PromptText, s.PromptBack, 7);
-        app.input.ReadLineUpper(17, 12, 20, "Enter the File Name: ", 0, name);
-        app.kit.CloseWindow();
-        const std::uint8_t key = app.input.InputLastKey;
-        if (key == 27 || key == 132) return false;
-        // A name of blanks cannot be created; asking again is cheaper than the fatal report.
-        if (name.view().find_first_not_of(' ') != std::string_view::npos) break;
-        app.util.Beep();
-      }
-      dest.name = name.str();
-      return true;
-    }
+    case kToFile:
+      dest.name = "report.txt";
+      return AskOutputFileName(app, dest.name);
     default:
       dest.name = "con";
       return true;

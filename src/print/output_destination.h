@@ -24,6 +24,10 @@ struct OutputDestination {
 // port or file name question. False when cancelled.
 bool AskOutputDestination(Application& app, OutputDestination& dest);
 
+// The file name question in its own window, starting from `name` (upper-cased); a name of
+// blanks is asked again. False when cancelled.
+bool AskOutputFileName(Application& app, std::string& name);
+
 // The port bar in its own window: dest.port and dest.name. False when cancelled.
 bool AskPrinterPort(Application& app, OutputDestination& dest);
 

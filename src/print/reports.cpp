@@ -224,7 +224,8 @@ void RunReport(Application& app, ReportKind kind) {
   if (dest.code == kToPrinter) {
     output.printer.Open(dest.port);
     if (!PreparePrinter(app, dest.port, "Align paper to top of form")) return;
-  } else if (!ConfirmFileOutput(app, dest.name, output.file)) {
+  } else if (!ConfirmFileOutput(app, dest.name, output.file,
+                                [&](std::string& name) { return AskOutputFileName(app, name); })) {
     return;
   }
   PrintWriter out(app.store, output.sink(), dest.name);

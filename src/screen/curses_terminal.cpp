@@ -95,6 +95,17 @@ CursesTerminal::CursesTerminal(int in_fd, int out_fd, const char* term) : in_fd_
     throw std::runtime_error(std::string("unknown terminal type ") + name);
   }
   set_term(screen_);
+  // Without cursor addressing every cell would land wherever the last one ended.
+  if (Capability("cup").empty()) {
+    endwin();
+    delscreen(screen_);
+    screen_ = nullptr;
+    if (have_saved_) tcsetattr(in_fd_, TCSADRAIN, &saved_);
+    std::fclose(out_file_);
+    std::fclose(in_file_);
+    throw std::runtime_error(std::string("the terminal type ") + name +
+                             " cannot place the cursor; use one that can, such as xterm or linux");
+  }
   raw();     // no flow control, no signal keys: Ctrl+S, Ctrl+Q, Ctrl+C reach the program
   noecho();
   nonl();
@@ -185,7 +196,7 @@ bool CursesTerminal::CheckSize() {
   rows_ = rows;
   cols_ = cols;
   if (rows != LINES || cols != COLS) resizeterm(rows, cols);
-  too_small_ = cols < kScreenCols || rows < kScreenLines;
+  too_small_ = cols < kMinCols || rows < kMinLines;
   small_shown_ = false;
   need_full_ = true;
   return true;
@@ -233,8 +244,9 @@ void CursesTerminal::ShowTooSmall() {
   wattr_set(stdscr, attrs, pair, nullptr);
   char size[96];
   std::snprintf(size, sizeof size, "This one has %d columns and %d lines.", cols_, rows_);
-  const char* lines[] = {"Quillonderbrook needs a terminal of at least 80 columns and 25 lines.", size,
-                         "Please make it larger."};
+  const char* lines[] = {"Quillonderbrook needs a terminal of at least 80 columns and 25 lines.",
+                         "With 24 lines it runs without its bottom line.", size,
+                         "Please make it larger, or press Ctrl+Q to quit."};
   int y = 0;
   for (const char* l : lines)
     if (y < rows_) mvwaddnstr(stdscr, y++, 0, l, cols_);
@@ -261,13 +273,15 @@ void CursesTerminal::Present(const CellBuffer& cells, const CursorState& cursor)
     werase(stdscr);
     clearok(curscr, TRUE);
   }
-  // Only the cells that changed since the last present are handed to curses.
-  for (int y = 1; y <= kScreenLines; ++y)
+  // Only the cells that changed since the last present are handed to curses; a terminal of
+  // 24 lines leaves out line 25.
+  const int lines = std::min(kScreenLines, rows_);
+  for (int y = 1; y <= lines; ++y)
     for (int x = 1; x <= kScreenCols; ++x)
       if (full || !(cells.at(x, y) == shown_.at(x, y))) DrawCell(x, y, cells.at(x, y));
   shown_ = cells;
   need_full_ = false;
-  wmove(stdscr, std::clamp(cursor.y, 1, kScreenLines) - 1, std::clamp(cursor.x, 1, kScreenCols) - 1);
+  wmove(stdscr, std::clamp(cursor.y, 1, lines) - 1, std::clamp(cursor.x, 1, kScreenCols) - 1);
   wnoutrefresh(stdscr);
   doupdate();
   ApplyCursor(cursor);
@@ -308,7 +322,16 @@ TermEvent CursesTerminal::Poll(int timeout_ms) {
         Bell();
         continue;
       }
-      if (too_small_) continue;  // nothing can be seen: keys and the mouse are not taken
+      if (too_small_) {
+        // Nothing can be seen: keys and the mouse are not taken, but the program can be ended.
+        const TermEvent& e = in.event;
+        if (e.kind == TermEvent::Kind::Key && !e.extended && (e.value == 17 || e.value == 3)) {
+          TermEvent quit;
+          quit.kind = TermEvent::Kind::Quit;
+          return quit;
+        }
+        continue;
+      }
       return in.event;
     }
     long long now = MonotonicMs();

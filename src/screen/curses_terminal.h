@@ -1,9 +1,12 @@
 // CursesTerminal: the real terminal, drawn through ncursesw. Cells appear as their Unicode
 // characters at the top left of the terminal in the PC colours (bright colours, or bold where
-// the terminal has only eight); a terminal smaller than 80x25 shows a plain message instead
-// until it is made larger. Input is read as raw bytes (flow control and signal keys off, so
-// Ctrl+S, Ctrl+Q and Ctrl+C reach the program) and decoded by KeyDecoder; the mouse is reported
-// where the terminal has one.
+// the terminal has only eight). A terminal of 24 lines shows lines 1 to 24 (line 25 holds
+// only the banner and the bottom edge of full-screen windows); a smaller one shows a plain
+// message instead until it is made larger, and takes no key then but Ctrl+Q and Ctrl+C, which
+// come as Kind::Quit. Input is read as raw bytes (flow control and signal keys off, so Ctrl+S,
+// Ctrl+Q and Ctrl+C reach the program) and decoded by KeyDecoder; the mouse is reported where
+// the terminal has one. A terminal type that cannot place the cursor (dumb, hard copy) is
+// refused.
 //
 // The terminal is given back as it was found (modes, cursor, main screen) by Restore, by the
 // destructor, and, after a crash signal, by an async-signal-safe routine registered with
@@ -42,6 +45,8 @@ class CursesTerminal : public Terminal {
   // True while the terminal is too small to show the screen.
   bool TooSmall() const { return too_small_; }
 
+  // The smallest usable size.
+  static constexpr int kMinCols = 80, kMinLines = 24;
   // How long a lone Esc waits for the rest of a sequence.
   static constexpr int kEscapeDelayMs = 50;
 

@@ -198,6 +198,14 @@ KeyDecoder::Step KeyDecoder::DecodeEscape(std::string_view s, bool final, std::s
   } else if (std::uint8_t scan = AltScan(c); scan != 0) {
     Extended(scan);
     used = 2;
+  } else if (flavour_ == Flavour::LinuxConsole) {
+    // The console sends Esc before the key's own byte for Alt with any key, and for Shift+Tab
+    // (its keymap's Meta_Tab). Taken as Esc, such a key would abandon the edit under way.
+    if (c == '\t') Extended(15);                     // Shift+Tab (or Alt+Tab)
+    else if (c == '\x7f' || c == '\b') Extended(14); // Alt+Backspace
+    else if (c == '\r') Extended(28);                // Alt+Enter
+    // any other Alt key has no meaning here and is dropped
+    used = 2;
   } else {
     // Esc followed by something that is no Alt key: the Esc, and the rest on its own.
     Plain(27);

@@ -32,7 +32,8 @@ class KeyDecoder {
  public:
   enum class Flavour {
     Xterm,         // xterm, tmux, GNU screen and their relatives
-    LinuxConsole,  // the Linux virtual console: CSI 23~ and 24~ are Shift+F1 and Shift+F2
+    LinuxConsole,  // the Linux virtual console: CSI 23~ and 24~ are Shift+F1 and Shift+F2,
+                   // Esc Tab is Shift+Tab, and Esc before any other key is Alt with it
   };
 
   explicit KeyDecoder(Flavour flavour = Flavour::Xterm) : flavour_(flavour) {}

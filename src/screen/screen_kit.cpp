@@ -272,6 +272,8 @@ bool ScreenKit::Decode(const TermEvent& ev, std::uint8_t& code, bool& extended) 
       extended = true;
       code = ev.kind == TermEvent::Kind::MouseLeft ? 133 : 132;
       return true;
+    case TermEvent::Kind::Quit:
+      throw ProgramAbort{0, "ended while the terminal was too small"};
     case TermEvent::Kind::Closed:
       TerminalGone();
     case TermEvent::Kind::None:
@@ -309,6 +311,7 @@ bool ScreenKit::WaitKeyOrTimeout(int ms) {
     Refresh();
     TermEvent ev = term_.Poll(100);
     if (ev.kind == TermEvent::Kind::Closed) TerminalGone();
+    if (ev.kind == TermEvent::Kind::Quit) throw ProgramAbort{0, "ended while the terminal was too small"};
     if (ev.kind == TermEvent::Kind::Key || ev.kind == TermEvent::Kind::MouseLeft ||
         ev.kind == TermEvent::Kind::MouseRight)
       return true;

@@ -18,6 +18,7 @@ struct TermEvent {
     MouseLeft,   // left button pressed
     MouseRight,  // right button pressed
     Closed,      // the terminal is gone (end of input or a read error)
+    Quit,        // the user asked to end the program where the screen cannot be shown
   };
   Kind kind = Kind::None;
   bool extended = false;

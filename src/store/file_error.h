@@ -39,4 +39,10 @@ struct FileErrorReport {
   std::uint16_t error = 0;
 };
 
+// What a failure throws instead of showing the report while the table is told to catch
+// failures (RecordStore::CatchFileErrors).
+struct CaughtFileError {
+  FileErrorReport report;
+};
+
 }  // namespace qb

@@ -578,6 +578,7 @@ void OpenFileTable::ReportDamagedFile(std::string_view routine, std::string_view
 }
 
 void OpenFileTable::ReportCatastrophicError(const FileErrorReport& report) {
+  if (catching > 0) throw CaughtFileError{report};
   std::string lines[5] = {
       "Catestrophic I/O error --->> " + std::to_string(report.error),
       "Operation being performed was a " + std::string(FileOperationWord(report.operation)) +

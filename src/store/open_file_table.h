@@ -98,6 +98,8 @@ class OpenFileTable {
   [[noreturn]] void ReportCatastrophicError(const FileErrorReport& report);
   // A damaged file: reported as a READ failure with kErrorDamagedFile.
   [[noreturn]] void ReportDamagedFile(std::string_view routine, std::string_view file);
+  // While above 0, a failure throws CaughtFileError{report} and shows nothing.
+  int catching = 0;
 
   // A line the next I/O error report shows below its five lines (what became of the change
   // that failed); empty for none.

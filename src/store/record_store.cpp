@@ -23,6 +23,22 @@ RecordStore::RecordStore(ErrorConsole* console) : RecordStore(console, TimeOfDay
 RecordStore::RecordStore(ErrorConsole* console, std::uint32_t random_seed)
     : random_(random_seed), table_(counter_, console), pool_(table_, counter_, random_) {}
 
+std::optional<FileErrorReport> RecordStore::CatchFileErrors(const std::function<void()>& operation) {
+  struct Catching {
+    int& depth;
+    explicit Catching(int& d) : depth(d) { ++depth; }
+    ~Catching() { --depth; }
+  };
+  try {
+    Catching on(table_.catching);
+    operation();
+  } catch (const CaughtFileError& failure) {
+    DropFileBuffers(failure.report.file.str());
+    return failure.report;
+  }
+  return std::nullopt;
+}
+
 std::int32_t RecordStore::AvailableMemoryForBuffers() {
   std::int64_t bytes = AvailableMemoryBytes();
   return static_cast<std::int32_t>(std::clamp<std::int64_t>(bytes, 0, kMemoryCap));

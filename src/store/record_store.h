@@ -10,7 +10,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <random>
 #include <span>
 #include <string>
@@ -69,6 +71,11 @@ class RecordStore {
   [[noreturn]] void ReportCatastrophicError(const FileErrorReport& report) {
     table_.ReportCatastrophicError(report);
   }
+  // Runs `operation` with its file failures (errors and damage) caught instead of reported:
+  // the failure ends the operation and is returned; nothing is returned when it ran through.
+  // The pages held of the failing file are dropped and the index engine forgets it, so that
+  // nothing read from it before the failure is used again.
+  std::optional<FileErrorReport> CatchFileErrors(const std::function<void()>& operation);
 
   // ---- Page buffer pool and store files ----
   void ReadPage(std::string_view name, std::int32_t page, std::uint8_t* destination) {

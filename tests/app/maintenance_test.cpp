@@ -130,6 +130,51 @@ TEST_F(UtilitiesMenu, ReindexShowsItsWindowAndEachPassOnACleanLine) {
   EXPECT_EQ(test::CheckIndexes(), "");
 }
 
+TEST_F(UtilitiesMenu, ADamagedLastNameIndexAtStartShowsAnEmptyListThatReindexCures) {
+  struct Case {
+    const char* name;
+    std::function<std::string(const std::string&)> damage;
+  };
+  const std::vector<Case> cases{
+      {"cut to 0 bytes", [](const std::string&) { return std::string(); }},
+      {"cut to 1,000 bytes", [](const std::string& b) { return b.substr(0, 1000); }},
+      {"a page of random bytes", [](const std::string& b) {
+         std::string out = b;
+         std::uint32_t x = 12345;
+         for (std::size_t i = 0; i < 512 && i < out.size(); ++i) {
+           x = x * 1103515245u + 12345u;
+           out[i] = static_cast<char>(x >> 24);
+         }
+         return out;
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    term_ = HeadlessTerminal();
+    StartWithCards(Named({"DAVIS", "BAKER", "ADAMS"}));
+    term_.Key(kQuit);
+    ASSERT_EQ(test::RunApp(term_), 0);
+    const std::string damaged = c.damage(Bytes("lname.ndx"));
+    std::ofstream("lname.ndx", std::ios::binary | std::ios::trunc) << damaged;
+
+    HeadlessTerminal again;
+    std::string empty_notice;
+    bool menu_open = false;
+    again.Then([&] {
+      empty_notice = test::Trimmed(again, 20);
+      for (int y = 1; y <= 25; ++y) menu_open = menu_open || again.Line(y).find('\x10') != std::string::npos;
+    });
+    again.Ext(kLeft).Ext(kLeft).Key('A');  // from the empty-file menu to Utilities, Reindex
+    again.Key(kQuit);
+    EXPECT_EQ(test::RunApp(again), 0);
+    EXPECT_NE(empty_notice.find("Data File is Empty"), std::string::npos);
+    EXPECT_TRUE(menu_open);
+    EXPECT_EQ(test::LastNamesInIndexOrder(), (std::vector<std::string>{"ADAMS", "BAKER", "DAVIS"}));
+    EXPECT_EQ(test::CheckIndexes(), "");
+  }
+}
+
 TEST_F(UtilitiesMenu, ReindexAfterLosingTheLastNameIndexRestoresEveryCardAndEveryTag) {
   StartWithCards(Named({"DAVIS", "BAKER", "ADAMS", "CLARK"}));
   term_.Ext(kDown).Key(kCtrlT);                // ADAMS

@@ -3,8 +3,10 @@
 
 #include <sys/wait.h>
 
+#include <chrono>
 #include <csignal>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "e2e/tmux_session.h"
@@ -217,6 +219,62 @@ TEST_F(TerminalInTmux, RightMouseButtonCancelsTheMenu) {
   EXPECT_EQ(s.Display("#{mouse_any_flag} #{mouse_sgr_flag}"), "1 1");
   s.Bytes("\x1b[<2;40;13M\x1b[<2;40;13m");  // right button pressed and released
   EXPECT_TRUE(TmuxSession::WaitFor([&] { return !MenuOpen(s); }, 5000)) << s.Screen();
+  QuitWithCtrlQ(s);
+  EXPECT_EQ(WaitExit(s).value_or(-1), 0);
+}
+
+TEST_F(TerminalInTmux, EightyByTwentyFourRunsWithoutTheBottomLine) {
+  TmuxSession s(ProgramScript("tmux-256color"), 80, 24);
+  ASSERT_TRUE(s.WaitForScreen(kHelpLine)) << s.Screen();
+  std::vector<std::string> lines = Lines(s.Screen());
+  ASSERT_EQ(lines.size(), 24u);
+  EXPECT_EQ(s.Screen().find("Please make it larger"), std::string::npos);
+  std::u32string help = Chars(lines[22]);
+  std::u32string expected = Chars(kHelpLine);
+  ASSERT_GE(help.size(), 20 + expected.size());
+  EXPECT_EQ(help.substr(20, expected.size()), expected);  // line 23 where it always is
+  QuitWithCtrlQ(s);
+  EXPECT_EQ(WaitExit(s).value_or(-1), 0);
+  ExpectTerminalGivenBack(s);
+}
+
+TEST_F(TerminalInTmux, TooSmallATerminalStillEndsWithCtrlQOrCtrlC) {
+  for (const char* key : {"C-q", "C-c"}) {
+    TmuxSession s(ProgramScript("tmux-256color"), 80, 23);
+    ASSERT_TRUE(s.WaitForScreen("press Ctrl+Q to quit")) << s.Screen();
+    s.Keys({key});
+    EXPECT_EQ(WaitExit(s).value_or(-1), 0) << key << "\n" << s.Screen();
+    ExpectTerminalGivenBack(s);
+  }
+}
+
+TEST_F(TerminalInTmux, ATerminalThatCannotPlaceTheCursorIsRefused) {
+  TmuxSession s(ProgramScript("dumb"));
+  std::optional<int> rc = WaitExit(s);
+  ASSERT_TRUE(rc.has_value()) << s.Screen();
+  EXPECT_EQ(*rc, 1);
+  EXPECT_NE(s.Screen().find("cannot place the cursor"), std::string::npos) << s.Screen();
+}
+
+// The Linux console sends Esc Tab for Shift+Tab: it moves back a field and the card typed is
+// kept, where an Esc would have abandoned it.
+TEST_F(TerminalInTmux, ShiftTabOfTheLinuxConsoleMovesBackAField) {
+  TmuxSession s(ProgramScript("linux"));
+  ASSERT_TRUE(s.WaitForScreen("Data File is Empty")) << s.Screen();
+  s.Keys({"Enter"});  // the menu opened on Add: "Add card"
+  ASSERT_TRUE(s.WaitForScreen("Add Mode")) << s.Screen();
+  s.Keys({"-l", "john"});
+  s.Keys({"Enter"});
+  s.Keys({"-l", "smith"});
+  s.Bytes("\x1b\t");
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_NE(s.Screen().find("Add Mode"), std::string::npos) << s.Screen();
+  s.Keys({"F10"});
+  ASSERT_TRUE(s.WaitUntilGone("SMITH")) << s.Screen();  // saved: the next, empty card form
+  s.Keys({"Escape"});
+  ASSERT_TRUE(s.WaitForScreen("Browse Mode")) << s.Screen();
+  ASSERT_TRUE(s.WaitForScreen("SMITH")) << s.Screen();
+  EXPECT_NE(s.Screen().find("JOHN"), std::string::npos) << s.Screen();
   QuitWithCtrlQ(s);
   EXPECT_EQ(WaitExit(s).value_or(-1), 0);
 }

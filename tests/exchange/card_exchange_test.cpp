@@ -300,6 +300,21 @@ TEST_F(ExchangeTest, OverwritesAnExistingFileWhenTheAnswerIsYes) {
   EXPECT_EQ(FileBytes("QDRDATA.TXT"), kAdamsLine + kBakerLine);
 }
 
+TEST_F(ExchangeTest, AnExistingFileTypedInSmallLettersIsAskedAboutAndReplaced) {
+  test::WriteCardFile(kThree);
+  WriteBytes("exist2.txt", "old");
+  ExportKeys('T', 0);
+  for (int i = 0; i < 11; ++i) term_.Key(kBackspace);
+  term_.Text("exist2.txt").Key(kEnter).Key(' ');
+  term_.Key('y').Key(' ');
+  Export();
+  EXPECT_TRUE(term_.ScriptDone());
+  EXPECT_EQ(FileBytes("exist2.txt"), kAdamsLine + kBakerLine);
+  std::size_t named = 0;
+  for (const auto& e : fs::directory_iterator(".")) named += e.path().filename() == "EXIST2.TXT";
+  EXPECT_EQ(named, 0u) << "a second file beside the first";
+}
+
 TEST_F(ExchangeTest, ExportsMoreCardsThanAListPageHoldsInOrder) {
   std::vector<Card> many;
   for (int i = 599; i >= 0; --i) {

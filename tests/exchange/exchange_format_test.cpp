@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "exchange/card_file_fixture.h"
-#include "exchange/export_line.h"
-#include "exchange/import_fields.h"
-#include "exchange/quoted_line.h"
+#include "formats/export_line.h"
+#include "formats/import_fields.h"
+#include "formats/quoted_line.h"
 #include "exchange/scrolling_text.h"
 #include "screen/headless_terminal.h"
 #include "screen/screen_kit.h"

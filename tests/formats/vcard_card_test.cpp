@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "formats/typed_text.h"
 
 namespace qb {
 namespace {
@@ -71,17 +70,11 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(VCardToCard, ChangesAreNamed) {
   const CardFromVCard r = CardOfVCard(One(V3("N:" + std::string(30, 'x') + ";\xE2\x98\x83;;;\r\nADR:;;;;;AB-12;\r\n")));
-  EXPECT_EQ(r.changes, (std::vector<std::string>{"first name: 1 character replaced by \"?\"",
-                                                 "last name: shortened to 25 characters",
-                                                 "zip code: 2 characters left out (not digits)"}));
+  EXPECT_EQ(r.changes, (std::vector<std::string>{"FirstName: replaced \"\xE2\x98\x83\" (\xE2\x98\x83 -> ?)",
+                                                 "LastName: shortened \"" + std::string(30, 'x') + "\" (xxxxx)",
+                                                 "ZipCode: left out \"AB-12\" (A, B)"}));
   EXPECT_EQ(r.card.FirstName.str(), "?");
   EXPECT_EQ(r.card.ZipCode.str(), "12");
-}
-
-TEST(TypedText, ControlCodesAndBreaks) {
-  EXPECT_EQ(TypedTextOf("a\tb\nc\x01", 10, TypedTextKind::Upper).text, "A B C");
-  EXPECT_EQ(TypedTextOf("1 (212) 555-0100", 14, TypedTextKind::Phone).text, "2125550100");
-  EXPECT_EQ(TypedTextOf("12345-6789", 10, TypedTextKind::ZipCode).text, "123456789");
 }
 
 CardRecord Card(const std::string& first, const std::string& last, const std::string& phone) {

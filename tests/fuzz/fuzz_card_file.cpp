@@ -1,9 +1,9 @@
 // Fuzz target: a damaged card file set opened and used. A sound set of thirteen files (a few
 // dozen cards with runs of equal keys, some freed record numbers) is made once; each input
-// then patches it: a run of records (file, offset, bytes) written over the files, or a file cut
-// short. The damaged set is opened as the program opens it and used as the program uses it:
+// then patches it: after a first byte of choices, a run of records (file, offset, bytes) written
+// over the files, or a file cut short. The damaged set is opened as the program opens it and used as the program uses it:
 // the browse list loaded and walked, cards read, a tag changed, a card added and one deleted,
-// a search scan, everything flushed. A damaged file must end in the I/O error report (thrown
+// a search scan, sometimes the indexes rebuilt, everything flushed. A damaged file must end in the I/O error report (thrown
 // as ProgramAbort), never in a crash, a hang or a sanitizer report.
 #include <unistd.h>
 
@@ -18,6 +18,7 @@
 #include <string_view>
 #include <vector>
 
+#include "cards/card_file.h"
 #include "cards/card_indexes.h"
 #include "cards/card_record.h"
 #include "platform/program_end.h"
@@ -34,27 +35,10 @@ class QuietConsole : public qb::ErrorConsole {
   void WaitForKey() override {}
 };
 
-constexpr std::string_view kDataFile = "card.dat";
-constexpr std::string_view kNotePad = "notepad.dat";
-
 std::vector<std::string> FileNames() {
-  std::vector<std::string> names{std::string(kDataFile), std::string(kNotePad)};
+  std::vector<std::string> names{std::string(qb::kCardDataFile), std::string(qb::kNotePadFile)};
   for (const auto& info : qb::kCardIndexes) names.emplace_back(info.file);
   return names;
-}
-
-void AddCard(qb::RecordStore& store, qb::CardRecord& card) {
-  const qb::RecordNumber r = store.AddDataRecord(kDataFile, card);
-  for (qb::CardIndex index : qb::kAddOrder) {
-    store.InsertKey(qb::InfoOf(index).file, r, qb::KeyOf(card, index));
-  }
-}
-
-void DeleteCard(qb::RecordStore& store, qb::RecordNumber r, const qb::CardRecord& card) {
-  store.DeleteDataRecord(kDataFile, r);
-  for (qb::CardIndex index : qb::kDeleteOrder) {
-    store.DeleteKey(qb::InfoOf(index).file, r, qb::KeyOf(card, index));
-  }
 }
 
 qb::CardRecord MakeCard(int i) {
@@ -80,15 +64,14 @@ void MakeSoundSet() {
   QuietConsole console;
   qb::RecordStore store(&console, 1);
   store.SetMaxOpenFiles(4);
-  store.CreateDataFile(kDataFile, qb::kCardRecordSize);
-  store.CreateDataFile(kNotePad, 744);
-  for (const auto& info : qb::kCardIndexes) store.CreateIndexFile(info.file, info.key_length, info.key_type);
-  std::vector<qb::CardRecord> cards;
+  qb::CardFile cards(store);
+  cards.CreateMissingFiles();
+  std::vector<qb::CardRecord> made;
   for (int i = 0; i < 60; ++i) {
-    cards.push_back(MakeCard(i));
-    AddCard(store, cards.back());
+    made.push_back(MakeCard(i));
+    cards.AddCard(made.back());
   }
-  for (qb::RecordNumber r = 3; r <= 60; r += 7) DeleteCard(store, r, cards[r - 1]);
+  for (qb::RecordNumber r = 3; r <= 60; r += 7) cards.DeleteCard(r, made[r - 1]);
   store.FlushAllBuffers();
   store.CloseAllFiles();
   for (const auto& name : g_names) {
@@ -122,46 +105,51 @@ void WriteDamagedSet(const std::uint8_t* data, std::size_t size) {
   }
 }
 
-void UseCardFile() {
+// mode (the input's first byte) picks whether the indexes are also rebuilt, as the Reindex
+// utility and the repair after an unclean end do.
+void UseCardFile(std::uint8_t mode) {
   QuietConsole console;
   qb::RecordStore store(&console, 1);
   store.SetMaxOpenFiles(4);
   store.SetMaxBufferPages(24);  // small, so that pages are evicted and read again
+  qb::CardFile cards(store);
   qb::RecordList browse, found;
   store.CreateList(browse);
   store.CreateList(found);
   // The browse list in last-name order, walked both ways.
-  store.ScanIndex("lname.ndx", std::uint8_t{0}, qb::kScanAll, browse);
+  cards.ListInOrder(qb::CardIndex::LName, browse);
   int steps = 0;
   qb::CardRecord card;
   for (qb::RecordNumber r = store.FirstInList(browse); r != 0 && steps < 200; r = store.NextInList(browse), ++steps) {
-    store.GetDataRecord(kDataFile, r, card);
+    cards.GetCard(r, card);
   }
   for (qb::RecordNumber r = store.LastInList(browse); r != 0 && steps < 400; r = store.PrevInList(browse), ++steps) {
   }
   // A tag changed on the first card, as Ctrl+T does.
   const qb::RecordNumber first = store.FirstInList(browse);
   if (first != 0) {
-    store.GetDataRecord(kDataFile, first, card);
-    store.DeleteKey("tag.ndx", first, {&card.TagMark, 1});
-    card.TagMark = card.TagMark == 1 ? 0 : 1;
-    store.InsertKey("tag.ndx", first, {&card.TagMark, 1});
-    store.StoreDataRecord(kDataFile, first, card);
+    cards.GetCard(first, card);
+    cards.SetTag(first, card, card.TagMark == 1 ? 0 : 1);
   }
-  // A card added, then the last one of the list deleted.
-  qb::CardRecord added = MakeCard(7);
-  AddCard(store, added);
+  // A card added, one edited, and the last one of the list deleted.
+  cards.AddCard(MakeCard(7));
+  if (first != 0) {
+    const qb::CardRecord before = card;
+    card.City.assign("SALEM");
+    cards.ReplaceCard(first, before, card);
+  }
   const qb::RecordNumber last = store.LastInList(browse);
   if (last != 0 && last != first) {
-    store.GetDataRecord(kDataFile, last, card);
-    DeleteCard(store, last, card);
+    cards.GetCard(last, card);
+    cards.DeleteCard(last, card);
   }
   // Searches: a name range and the tagged cards.
-  qb::CountedString<25> name;
-  name.assign("SM");
-  store.ScanIndexRange("lname.ndx", name, qb::kMatchPrefix, 0, found);
-  store.ScanIndex("tag.ndx", std::uint8_t{1}, qb::kScanEqual, found);
-  store.ListDataRecords(kDataFile, found);
+  cards.FindText(qb::CardIndex::LName, "SM", qb::kMatchPrefix, 0, found);
+  cards.IntersectWithTagged(browse, found);
+  (void)cards.CountCards();
+  if (mode & 1) {
+    cards.RebuildIndexes(found, card, [](int, std::string_view) {});
+  }
   store.FlushAllBuffers();
   store.DestroyList(found);
   store.DestroyList(browse);
@@ -184,9 +172,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  WriteDamagedSet(data, size);
+  if (size == 0) return 0;
+  WriteDamagedSet(data + 1, size - 1);
   try {
-    UseCardFile();
+    UseCardFile(data[0]);
   } catch (const qb::ProgramAbort&) {
     // The I/O error report: the expected end for a damaged file.
   }

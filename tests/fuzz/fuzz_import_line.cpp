@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "exchange/import_fields.h"
-#include "exchange/quoted_line.h"
+#include "formats/import_fields.h"
+#include "formats/quoted_line.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string_view text(reinterpret_cast<const char*>(data), size);

@@ -104,5 +104,45 @@ TEST_F(ConfirmFileOutputTest, AnExistingFileIsOverwrittenOnlyAfterYes) {
   }
 }
 
+TEST_F(ConfirmFileOutputTest, ANameThatCannotBeCreatedIsReportedAndAskedAgain) {
+  ::unsetenv("QB_DRIVE_Q");
+  struct Case {
+    std::string name;
+    std::string reason;
+  };
+  for (const Case& c : {Case{"NOSUCH\\LIST.TXT", "No such file or directory"},
+                        Case{"q:\\LIST.TXT", "No disk in that drive"}}) {
+    std::string shown;
+    term_.SetPresentHook([&](const CellBuffer& cells) {
+      if (HeadlessTerminal::LineOf(cells, 11).find("Cannot create") != std::string::npos)
+        shown = Trim(HeadlessTerminal::LineOf(cells, 11).substr(15, 51)) + "|" +
+                Trim(HeadlessTerminal::LineOf(cells, 12).substr(15, 51));
+    });
+    term_.Key(' ').Key(' ').Key(' ');  // the notice, the error window, the notice again
+    std::string name = c.name;
+    int asked = 0;
+    EXPECT_TRUE(ConfirmFileOutput(app_, name, out_, [&](std::string& n) {
+      ++asked;
+      n = "GOOD.TXT";
+      return true;
+    })) << c.name;
+    app_.store.CloseAllFiles();
+    EXPECT_EQ(shown, "Cannot create " + c.name + "|" + c.reason);
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(name, "GOOD.TXT");
+    EXPECT_TRUE(std::filesystem::exists("GOOD.TXT"));
+    EXPECT_EQ(kit_.OpenWindowCount(), 0);
+    std::filesystem::remove("GOOD.TXT");
+
+    // Cancelling the new name ends it; without a way to ask, it is a cancel.
+    term_.Key(' ').Key(' ');
+    name = c.name;
+    EXPECT_FALSE(ConfirmFileOutput(app_, name, out_, [](std::string&) { return false; }));
+    term_.Key(' ').Key(' ');
+    EXPECT_FALSE(Confirm(c.name));
+    EXPECT_TRUE(term_.ScriptDone());
+  }
+}
+
 }  // namespace
 }  // namespace qb

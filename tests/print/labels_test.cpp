@@ -67,6 +67,21 @@ TEST_F(LabelsTest, CopiesRepeatEachLabelInARow) {
   EXPECT_EQ(text, CrLf(bell) + CrLf(bell) + CrLf(bell) + CrLf(doe) + CrLf(doe) + CrLf(doe));
 }
 
+TEST_F(LabelsTest, ATypedCopiesCountReplacesThePresetOne) {
+  Add({"ANN", "BELL", "", "1 OAK", "", "TROY", "NY", "12180"});
+  SetPort(1, "lpt1.out");
+  std::string field_after;
+  Pick(1).Key('N').Text("3").Then([&] { field_after = term_.Line(12).substr(54, 3); });
+  term_.Key(13).Key('P').Key('1').Key(' ');
+  Run(1);
+  std::vector<std::string> bell{"ANN BELL", "1 OAK", "TROY NY  12180", "", "", ""};
+  EXPECT_EQ(Printed(), CrLf(bell) + CrLf(bell) + CrLf(bell));
+  EXPECT_EQ(field_after, "3\xfa\xfa") << "the typed 3 took the place of the preset 1";
+  // Other inputs keep their own settings.
+  EXPECT_FALSE(app_.input.CursorAtStart);
+  EXPECT_FALSE(app_.input.NumbersRightAligned);
+}
+
 TEST_F(LabelsTest, TheCopiesInputKeepsAskingOutsideOneTo999) {
   AddTwo();
   SetPort(1, "lpt1.out");

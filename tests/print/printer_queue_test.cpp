@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "print_fixture.h"
+#include "support/print_queue_lock.h"
 
 namespace qb::test {
 namespace {
@@ -90,6 +91,7 @@ class PrinterQueueTest : public PrintFixture {
 // One test, so that taking the queue off line cannot meet another test's job.
 TEST_F(PrinterQueueTest, LabelsAndAReportArriveThenAStoppedQueueIsAPrinterError) {
   QB_NEED_QUEUE(queue);
+  PrintQueueLock lock;
   AddTwo();
   ::setenv("QB_LPT1", ("cups:" + queue).c_str(), 1);
   StdStreamsCapture streams;

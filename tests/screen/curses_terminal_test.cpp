@@ -352,6 +352,53 @@ TEST_F(CursesTerminalPty, SmallTerminalShowsAMessageUntilEnlarged) {
   EXPECT_TRUE(Has(out, "\u2554")) << out;
 }
 
+TEST_F(CursesTerminalPty, TwentyFourLinesShowAllButTheBottomLine) {
+  SetSize(80, 24);
+  CursesTerminal t(slave_, slave_, "xterm-256color");
+  CellBuffer cells = Sample();
+  const char* top = "LINE24";
+  for (int i = 0; top[i]; ++i) cells.at(10 + i, 24) = {static_cast<std::uint8_t>(top[i]), 0x07};
+  CursorState cursor;
+  cursor.x = 5;
+  cursor.y = 25;
+  t.Present(cells, cursor);
+  std::string out = Output();
+  EXPECT_FALSE(t.TooSmall());
+  EXPECT_TRUE(Has(out, "LINE24")) << out;
+  EXPECT_TRUE(Has(out, "\u2554")) << out;
+  EXPECT_FALSE(Has(out, "HELLO")) << out;  // line 25 is left out
+  EXPECT_FALSE(Has(out, "Please make it larger")) << out;
+  Type("q");
+  TermEvent e = NextEvent(t);
+  EXPECT_EQ(e.kind, TermEvent::Kind::Key);
+  EXPECT_EQ(e.value, 'q');
+}
+
+TEST_F(CursesTerminalPty, SmallTerminalTakesCtrlQAndCtrlCToEnd) {
+  for (const char* key : {"\x11", "\x03"}) {
+    SetSize(79, 24);
+    CursesTerminal t(slave_, slave_, "xterm-256color");
+    t.Present(Sample(), CursorState{});
+    std::string out = Output();
+    EXPECT_TRUE(t.TooSmall());
+    EXPECT_TRUE(Has(out, "press Ctrl+Q to quit")) << out;
+    Type(std::string("x") + key);
+    EXPECT_EQ(NextEvent(t).kind, TermEvent::Kind::Quit) << int(key[0]);
+  }
+}
+
+TEST_F(CursesTerminalPty, TerminalsThatCannotPlaceTheCursorAreRefused) {
+  for (const char* term : {"dumb"}) {
+    try {
+      CursesTerminal t(slave_, slave_, term);
+      ADD_FAILURE() << term << " was accepted";
+    } catch (const std::runtime_error& e) {
+      EXPECT_TRUE(Has(e.what(), "cannot place the cursor")) << e.what();
+    }
+    EXPECT_TRUE(ModesAsBefore()) << term;
+  }
+}
+
 TEST_F(CursesTerminalPty, ResizeRedrawsEverything) {
   CursesTerminal t(slave_, slave_, "xterm-256color");
   t.Present(Sample(), CursorState{});

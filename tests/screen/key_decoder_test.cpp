@@ -130,6 +130,7 @@ std::vector<KeyCase> KeyTable() {
   add(Flavour::LinuxConsole, "linux", "Down", "\x1b[B", 208);
   add(Flavour::LinuxConsole, "linux", "Right", "\x1b[C", 205);
   add(Flavour::LinuxConsole, "linux", "Left", "\x1b[D", 203);
+  add(Flavour::LinuxConsole, "linux", "Shift+Tab", "\x1b\t", 143);
 
   // Alt with the letters, in every terminal Esc and the letter (either case).
   const struct {
@@ -227,6 +228,29 @@ TEST(KeyDecoderEsc, WhatIsLeftWhenTheDelayEnds) {
       {"ab\x1b", {{'a', false}, {'b', false}, {27, false}}},
   };
   for (const Case& c : cases) EXPECT_EQ(KeyCodes(c.bytes), c.codes) << Printable(c.bytes);
+}
+
+TEST(KeyDecoderEsc, LinuxConsoleAltKeysAreNeverAnEsc) {
+  // The console puts Esc before the byte of every key pressed with Alt; none may reach the
+  // program as an Esc, which would abandon an edit.
+  struct Case {
+    std::string bytes;
+    std::vector<Code> codes;
+  };
+  const Case cases[] = {
+      {"\x1b\t", {{143, true}}},          // Shift+Tab
+      {"\x1b\t\x1b\t", {{143, true}, {143, true}}},
+      {"\x1b\x7f", {}},                    // Alt+Backspace: no code of its own here
+      {"\x1b\b", {}},
+      {"\x1b\r", {}},                      // Alt+Enter
+      {"\x1b,", {}},                        // Alt with a key that has no Alt code
+      {"\x1b ", {}},
+      {"\x1bx", {{173, true}}},             // Alt+X as everywhere
+      {"\x1b\x1b", {{27, false}, {27, false}}},  // Esc pressed twice stays two Esc
+      {"\x1b", {{27, false}}},              // a lone Esc stays an Esc
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(KeyCodes(c.bytes, Flavour::LinuxConsole), c.codes) << Printable(c.bytes);
 }
 
 TEST(KeyDecoderEsc, BrokenSequenceDoesNotSwallowTheNextKey) {

@@ -66,6 +66,25 @@ void ScanEqualFirstKey(RecordStore& s) {  // the smallest key: through the root'
 void InsertOne(RecordStore& s) { s.InsertKey("lname.ndx", 500, TextKey("N1000", 26)); }  // a new pair
 void DeleteOne(RecordStore& s) { s.DeleteKey("lname.ndx", 8, TextKey("N1056", 26)); }
 
+TEST_F(IndexDamageTest, ACaughtFailureIsReturnedWithoutTheReport) {
+  std::vector<std::uint8_t> cut = original;
+  cut.resize(1000);
+  PutFileBytes("lname.ndx", cut);
+  test::RecordingConsole report;
+  RecordStore fresh(&report, 5);
+  fresh.SetMaxOpenFiles(4);
+  std::optional<FileErrorReport> caught = fresh.CatchFileErrors([&] { ScanAll(fresh); });
+  ASSERT_TRUE(caught.has_value());
+  EXPECT_EQ(caught->file.str(), "lname.ndx");
+  EXPECT_EQ(caught->operation, FileOperation::kRead);
+  EXPECT_EQ(report.waits, 0);
+  EXPECT_TRUE(report.lines.empty());
+  EXPECT_FALSE(fresh.CatchFileErrors([] {}).has_value());
+  // Outside it the same failure is reported as before.
+  ExpectAbort([&] { ScanAll(fresh); });
+  EXPECT_EQ(report.waits, 1);
+}
+
 TEST_F(IndexDamageTest, EachFaultIsReportedAsAReadFailureOfTheFile) {
   const std::int32_t root = RootOf(), first = FirstLeafOf();
   const std::int32_t first_bitmap = I32At(original, 267);

@@ -1,4 +1,4 @@
-#include "exchange/quoted_line.h"
+#include "formats/quoted_line.h"
 
 namespace qb {
 

@@ -1,4 +1,4 @@
-#include "exchange/export_line.h"
+#include "formats/export_line.h"
 
 namespace qb {
 

@@ -1,4 +1,4 @@
-#include "cli/run_program.h"
+#include "support/run_program.h"
 
 #include <fcntl.h>
 #include <sys/wait.h>

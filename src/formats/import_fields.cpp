@@ -1,6 +1,6 @@
-#include "exchange/import_fields.h"
+#include "formats/import_fields.h"
 
-#include "exchange/export_line.h"
+#include "formats/export_line.h"
 
 namespace qb {
 namespace {

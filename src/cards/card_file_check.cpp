@@ -1,0 +1,531 @@
+#include "cards/card_file_check.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <span>
+
+#include "cards/card_indexes.h"
+#include "platform/pc_charset.h"
+#include "store/bitmap.h"
+#include "store/byte_order.h"
+#include "store/data_file.h"
+#include "store/index_key.h"
+#include "store/index_node.h"
+#include "store/store_header.h"
+
+namespace qb {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::int64_t kPage = 512;
+// Lines reported per file before the rest are only counted.
+constexpr int kLinesPerFile = 40;
+
+std::optional<std::vector<std::uint8_t>> ReadAll(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::string Utf8(std::string_view pc) {
+  std::string out;
+  for (char c : pc) {
+    char32_t u = PcToUnicode(static_cast<std::uint8_t>(c));
+    if (u < 0x80) {
+      out += static_cast<char>(u);
+    } else if (u < 0x800) {
+      out += static_cast<char>(0xC0 | (u >> 6));
+      out += static_cast<char>(0x80 | (u & 0x3F));
+    } else {
+      out += static_cast<char>(0xE0 | (u >> 12));
+      out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (u & 0x3F));
+    }
+  }
+  return out;
+}
+
+// A key as a message shows it: a string in quotes, a byte as its number.
+std::string ShowKey(const std::uint8_t* key, std::size_t size, std::uint8_t type) {
+  if (type == kByteKey) return std::to_string(size ? key[0] : 0);
+  return "\"" + Utf8(KeyText(key, size)) + "\"";
+}
+
+// The problems of one file, the lines past kLinesPerFile only counted.
+class FileProblems {
+ public:
+  FileProblems(std::vector<CardFileProblem>& out, std::string file) : out_(out), file_(std::move(file)) {}
+  ~FileProblems() {
+    if (more_ > 0) out_.push_back({file_, "and " + std::to_string(more_) + " more problems like these"});
+  }
+  void Add(std::string text) {
+    ++count_;
+    if (lines_ < kLinesPerFile) {
+      out_.push_back({file_, std::move(text)});
+      ++lines_;
+    } else {
+      ++more_;
+    }
+  }
+  int count() const { return count_; }
+
+ private:
+  std::vector<CardFileProblem>& out_;
+  std::string file_;
+  int lines_ = 0, more_ = 0, count_ = 0;
+};
+
+// The allocation bitmap of pages first..last of a file's bytes.
+struct Bitmap {
+  const std::uint8_t* bits = nullptr;
+  std::int64_t numbers = 0;  // how many numbers it covers
+  bool Get(std::int64_t n) const {
+    if (n < 1 || n > numbers) return false;
+    const std::int64_t i = n - 1;
+    return (bits[i / 8] >> (7 - i % 8)) & 1;
+  }
+};
+
+// The shape a header and the file's length give; `usable` false when the pages cannot be
+// found from it.
+struct Shape {
+  bool usable = false;
+  std::int64_t pages = 0;
+  std::int32_t first_bitmap = 0, last_bitmap = 0, lowest_free = 0;
+  Bitmap bitmap;
+};
+
+// The checks data and index files share: whole pages, version text, kind, bitmap last.
+Shape CheckCommon(const std::vector<std::uint8_t>& bytes, std::uint8_t kind, std::int64_t least_pages,
+                  FileProblems& p) {
+  Shape s;
+  if (bytes.size() % kPage != 0)
+    p.Add("is " + std::to_string(bytes.size()) + " bytes long, not a whole number of 512-byte pages");
+  s.pages = static_cast<std::int64_t>(bytes.size()) / kPage;
+  if (s.pages < least_pages) {
+    p.Add("is too short to hold a header and a bitmap (" + std::to_string(s.pages) + " pages)");
+    return s;
+  }
+  const std::uint8_t* h = bytes.data();
+  if (h[kHeaderVersionOffset] != 6 ||
+      std::string_view(reinterpret_cast<const char*>(h + kHeaderVersionOffset + 1), 6) != kVersionText)
+    p.Add("the header's version text is not VER1.7");
+  if (h[kHeaderKindOffset] != kind)
+    p.Add("the header's file kind is " + std::to_string(h[kHeaderKindOffset]) + ", not " +
+          (kind == kKindDataFile ? "1 (a data file)" : "0 (an index file)"));
+  s.first_bitmap = GetI32(h + kHeaderFirstBitmapOffset);
+  s.last_bitmap = GetI32(h + kHeaderLastBitmapOffset);
+  s.lowest_free = GetI32(h + kHeaderLowestFreeOffset);
+  if (s.first_bitmap < 1 || s.last_bitmap < s.first_bitmap) {
+    p.Add("the header's bitmap pages " + std::to_string(s.first_bitmap) + ".." + std::to_string(s.last_bitmap) +
+          " are out of order");
+    return s;
+  }
+  if (s.last_bitmap >= s.pages) {
+    p.Add("the header's bitmap ends at page " + std::to_string(s.last_bitmap) + ", past the end of the file (" +
+          std::to_string(s.pages) + " pages)");
+    return s;
+  }
+  if (s.last_bitmap + 1 != s.pages)
+    p.Add("is " + std::to_string(s.pages) + " pages long, but its bitmap (the last pages) ends at page " +
+          std::to_string(s.last_bitmap));
+  s.bitmap.bits = h + s.first_bitmap * kPage;
+  s.bitmap.numbers = (std::int64_t(s.last_bitmap) - s.first_bitmap + 1) * kBitsPerBitmapPage;
+  s.usable = true;
+  return s;
+}
+
+// Lowest free number: the smallest number whose bit is clear.
+void CheckLowestFree(const Shape& s, FileProblems& p, const char* what) {
+  std::int64_t n = 1;
+  while (n <= s.bitmap.numbers && s.bitmap.Get(n)) ++n;
+  if (n != s.lowest_free)
+    p.Add("the header's lowest free " + std::string(what) + " number is " + std::to_string(s.lowest_free) +
+          ", the bitmap gives " + std::to_string(n));
+}
+
+struct DataFile {
+  bool usable = false;
+  std::int32_t length = 0, per_page = 1, pages_per_record = 1;
+  std::int64_t capacity = 0;  // record numbers the data pages hold
+  std::vector<RecordNumber> in_use;
+  std::vector<bool> used;  // by record number, 0..capacity
+  const std::vector<std::uint8_t>* bytes = nullptr;
+
+  const std::uint8_t* Record(RecordNumber r) const {
+    const std::int64_t page = length < kPage ? (r - 1) / per_page + 1 : std::int64_t(r - 1) * pages_per_record + 1;
+    const std::int64_t at = page * kPage + (length < kPage ? ((r - 1) % per_page) * length : 0);
+    return bytes->data() + at;
+  }
+};
+
+DataFile CheckDataFile(const std::vector<std::uint8_t>& bytes, std::int32_t length, FileProblems& p) {
+  DataFile d;
+  d.bytes = &bytes;
+  Shape s = CheckCommon(bytes, kKindDataFile, 2, p);
+  if (!s.usable && s.pages < 2) return d;
+  const std::uint8_t* h = bytes.data();
+  const std::int32_t stored_length = GetU16(h + kDataRecordLengthOffset);
+  if (stored_length != length) {
+    p.Add("the header's record length is " + std::to_string(stored_length) + ", not " + std::to_string(length));
+    return d;
+  }
+  d.length = length;
+  d.per_page = length < kPage ? int(kPage / length) : 1;
+  d.pages_per_record = length < kPage ? 1 : int((length - 1) / kPage + 1);
+  const int stored_per = GetU16(h + kDataPerPageOffset), stored_ppr = GetU16(h + kDataPagesPerRecordOffset);
+  const int want_per = length < kPage ? d.per_page : d.pages_per_record;
+  if (stored_per != want_per || stored_ppr != d.pages_per_record)
+    p.Add("the header's layout fields (" + std::to_string(stored_per) + ", " + std::to_string(stored_ppr) +
+          ") do not fit its record length");
+  if (!s.usable) return d;
+  const std::int64_t data_pages = s.first_bitmap - 1;
+  d.capacity = length < kPage ? data_pages * d.per_page : data_pages / d.pages_per_record;
+  d.used.assign(std::size_t(d.capacity + 1), false);
+  std::int64_t past = 0, first_past = 0;
+  for (std::int64_t n = 1; n <= s.bitmap.numbers; ++n) {
+    if (!s.bitmap.Get(n)) continue;
+    if (n > d.capacity) {
+      if (past++ == 0) first_past = n;
+      continue;
+    }
+    d.used[std::size_t(n)] = true;
+    d.in_use.push_back(RecordNumber(n));
+  }
+  if (past > 0)
+    p.Add("its bitmap marks " + std::to_string(past) + " record numbers past the data pages in use (from " +
+          std::to_string(first_past) + ")");
+  const RecordNumber highest = d.in_use.empty() ? 0 : d.in_use.back();
+  const RecordNumber stored_last = GetI32(h + kDataLastRecordOffset);
+  if (stored_last != highest)
+    p.Add("the header's last record number is " + std::to_string(stored_last) + ", the bitmap gives " +
+          std::to_string(highest));
+  CheckLowestFree(s, p, "record");
+  d.usable = true;
+  return d;
+}
+
+// The counted strings of a card with their names and capacities.
+struct MemberSpan {
+  const char* name;
+  std::size_t offset;
+  std::size_t capacity;
+};
+constexpr MemberSpan kMembers[] = {
+    {"first name", 0, 25},   {"last name", 26, 25}, {"company", 52, 35}, {"address 1", 88, 35},
+    {"address 2", 124, 35},  {"city", 160, 20},     {"state", 181, 2},   {"zip code", 184, 10},
+    {"phone", 195, 14},      {"note 1", 210, 47},   {"note 2", 258, 47}, {"note 3", 306, 47},
+    {"code", 354, 1}};
+constexpr std::size_t kTagOffset = 356;
+
+std::string NameOf(const CardRecord& c) {
+  std::string name = Utf8(c.LastName.view());
+  if (!c.FirstName.empty()) name += ", " + Utf8(c.FirstName.view());
+  return name;
+}
+
+// One index checked on its own; its (record, key) pairs in leaf order.
+struct Pair {
+  RecordNumber record;
+  const std::uint8_t* key;
+};
+
+std::vector<Pair> CheckIndex(const std::vector<std::uint8_t>& bytes, const CardIndexInfo& info, FileProblems& p,
+                             bool& sound) {
+  std::vector<Pair> pairs;
+  const int before = p.count();
+  Shape s = CheckCommon(bytes, kKindIndexFile, 3, p);
+  sound = false;
+  if (!s.usable) return pairs;
+  IndexHeader h;
+  h.Decode(bytes.data());
+  if (h.key_length != info.key_length) {
+    p.Add("the header's key length is " + std::to_string(h.key_length) + ", not " + std::to_string(info.key_length));
+    return pairs;
+  }
+  if (h.key_type != info.key_type)
+    p.Add("the header's key type is " + std::to_string(h.key_type) + ", not " + std::to_string(info.key_type));
+  const int k = info.key_length, capacity = NodeCapacity(k);
+  const std::int32_t nodes = s.first_bitmap - 1;  // node pages 1..nodes
+  auto node_page = [&](std::int32_t n) { return n >= 1 && n <= nodes; };
+  for (auto [what, n] : {std::pair{"root", h.root}, {"first leaf", h.first_leaf}, {"last leaf", h.last_leaf}})
+    if (!node_page(n)) p.Add(std::string("the header's ") + what + " node " + std::to_string(n) + " is not a node page");
+  if (!node_page(h.root)) return pairs;
+
+  auto node = [&](std::int32_t n) { return IndexNode(const_cast<std::uint8_t*>(bytes.data()) + n * kPage, k); };
+  auto order = [&](const std::uint8_t* a, const std::uint8_t* b) { return KeyOrder(a, k, b, k, info.key_type); };
+
+  std::vector<bool> reached(std::size_t(nodes + 1), false);
+  std::vector<std::vector<std::int32_t>> levels;
+  int leaf_depth = -1;
+  struct Visit {
+    std::int32_t n;
+    int depth;
+    const std::uint8_t* low;   // keys under the node are not below low (null: no bound)
+    const std::uint8_t* high;  // nor above high
+  };
+  std::vector<Visit> stack{{h.root, 0, nullptr, nullptr}};
+  while (!stack.empty()) {
+    Visit v = stack.back();
+    stack.pop_back();
+    const std::string at = "node " + std::to_string(v.n);
+    if (reached[std::size_t(v.n)]) {
+      p.Add(at + " is reached twice in the tree");
+      continue;
+    }
+    reached[std::size_t(v.n)] = true;
+    if (levels.size() <= std::size_t(v.depth)) levels.resize(std::size_t(v.depth) + 1);
+    levels[std::size_t(v.depth)].push_back(v.n);
+    IndexNode nd = node(v.n);
+    if (!nd.is_inner() && !nd.is_leaf()) {
+      p.Add(at + " has type " + std::to_string(nd.type()) + ", neither inner (1) nor leaf (2)");
+      continue;
+    }
+    if (nd.count() > capacity) {
+      p.Add(at + " holds " + std::to_string(nd.count()) + " entries, more than its capacity of " +
+            std::to_string(capacity));
+      continue;
+    }
+    for (int i = 1; i <= nd.count(); ++i) {
+      const std::uint8_t* key = nd.key(i);
+      if (i > 1 && order(nd.key(i - 1), key) > 0) p.Add(at + ": key " + std::to_string(i) + " is below the key before it");
+      if ((v.low && order(key, v.low) < 0) || (v.high && order(key, v.high) > 0))
+        p.Add(at + ": key " + std::to_string(i) + " " + ShowKey(key, std::size_t(k), info.key_type) +
+              " lies outside the keys its parent gives it");
+    }
+    if (nd.is_leaf()) {
+      if (leaf_depth < 0) leaf_depth = v.depth;
+      if (v.depth != leaf_depth) p.Add(at + " is a leaf at another depth than the other leaves");
+      for (int i = 1; i <= nd.count(); ++i) pairs.push_back({nd.pointer(i), nd.key(i)});
+      continue;
+    }
+    // Inner: entry i leads to keys up to its key; the trailing child to the rest.
+    std::vector<Visit> children;
+    const std::uint8_t* low = v.low;
+    for (int i = 1; i <= nd.count(); ++i) {
+      children.push_back({nd.pointer(i), v.depth + 1, low, nd.key(i)});
+      low = nd.key(i);
+    }
+    if (nd.pointer(nd.count() + 1) != 0) children.push_back({nd.pointer(nd.count() + 1), v.depth + 1, low, v.high});
+    if (children.empty()) p.Add(at + " is an inner node without children");
+    bool fine = true;
+    for (const Visit& c : children)
+      if (!node_page(c.n)) {
+        p.Add(at + " points to " + std::to_string(c.n) + ", which is not a node page");
+        fine = false;
+      }
+    if (!fine) continue;
+    for (auto it = children.rbegin(); it != children.rend(); ++it) stack.push_back(*it);
+  }
+  // Leaf depth's kind, and the chains of every level in tree order.
+  for (std::size_t d = 0; d < levels.size(); ++d) {
+    const auto& level = levels[d];
+    const bool leaves = int(d) == leaf_depth;
+    for (std::size_t i = 0; i < level.size(); ++i) {
+      IndexNode nd = node(level[i]);
+      if (leaves && !nd.is_leaf()) p.Add("node " + std::to_string(level[i]) + " is an inner node on the leaf level");
+      const std::int32_t want_prev = i == 0 ? 0 : level[i - 1];
+      const std::int32_t want_next = i + 1 == level.size() ? 0 : level[i + 1];
+      if (nd.prev() != want_prev || nd.next() != want_next) {
+        p.Add("node " + std::to_string(level[i]) + "'s chain (previous " + std::to_string(nd.prev()) + ", next " +
+              std::to_string(nd.next()) + ") is not its level's order (previous " + std::to_string(want_prev) +
+              ", next " + std::to_string(want_next) + ")");
+      }
+    }
+    if (leaves && !level.empty() && (h.first_leaf != level.front() || h.last_leaf != level.back()))
+      p.Add("the header's first and last leaf (" + std::to_string(h.first_leaf) + ", " + std::to_string(h.last_leaf) +
+            ") are not the tree's (" + std::to_string(level.front()) + ", " + std::to_string(level.back()) + ")");
+  }
+  // The bitmap marks exactly the nodes of the tree.
+  std::int64_t stray = 0, first_stray = 0;
+  for (std::int32_t n = 1; n <= nodes; ++n) {
+    const bool used = s.bitmap.Get(n);
+    if (reached[std::size_t(n)] && !used) p.Add("node " + std::to_string(n) + " is in the tree but free in the bitmap");
+    if (!reached[std::size_t(n)] && used && stray++ == 0) first_stray = n;
+  }
+  for (std::int64_t n = nodes + 1; n <= s.bitmap.numbers; ++n)
+    if (s.bitmap.Get(n) && stray++ == 0) first_stray = n;
+  if (stray > 0)
+    p.Add(std::to_string(stray) + " nodes marked in use are not in the tree (the first is " +
+          std::to_string(first_stray) + ")");
+  CheckLowestFree(s, p, "node");
+  sound = p.count() == before;
+  return pairs;
+}
+
+bool IsListFileName(const std::string& name) {
+  if (name.size() != 12) return false;
+  auto lower = [](std::string s) {
+    for (char& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+  };
+  return lower(name.substr(0, 3)) == "xxx" && lower(name.substr(8)) == ".lrf";
+}
+
+// True when the bytes hold a card that looks whole: lengths within capacity, a tag mark of 0
+// or 1, and not all zero.
+bool LooksLikeCard(const std::uint8_t* r) {
+  for (const MemberSpan& m : kMembers)
+    if (r[m.offset] > m.capacity) return false;
+  if (r[kTagOffset] > 1) return false;
+  return std::any_of(r, r + kCardRecordSize, [](std::uint8_t b) { return b != 0; });
+}
+
+}  // namespace
+
+CardFileCheckResult CardFileCheck::Run(const Progress& progress) const {
+  CardFileCheckResult result;
+  auto& problems = result.problems;
+  const fs::path dir(folder_);
+
+  // card.dat and its cards.
+  DataFile data;
+  std::optional<std::vector<std::uint8_t>> card_bytes = ReadAll(dir / kCardDataFile);
+  {
+    FileProblems p(problems, std::string(kCardDataFile));
+    if (!card_bytes) {
+      p.Add("is missing");
+    } else {
+      data = CheckDataFile(*card_bytes, kCardRecordSize, p);
+      if (data.usable) {
+        result.cards = std::int32_t(data.in_use.size());
+        for (RecordNumber r : data.in_use) {
+          const std::uint8_t* rec = data.Record(r);
+          for (const MemberSpan& m : kMembers)
+            if (rec[m.offset] > m.capacity)
+              p.Add("card " + std::to_string(r) + ": the " + m.name + "'s length is " + std::to_string(rec[m.offset]) +
+                    ", more than its " + std::to_string(m.capacity) + " characters");
+          if (rec[kTagOffset] > 1)
+            p.Add("card " + std::to_string(r) + ": the tag mark is " + std::to_string(rec[kTagOffset]) + ", not 0 or 1");
+        }
+      }
+    }
+    result.data_file_sound = p.count() == 0;
+  }
+  {
+    FileProblems p(problems, std::string(kNotePadFile));
+    std::optional<std::vector<std::uint8_t>> pad = ReadAll(dir / kNotePadFile);
+    if (!pad) {
+      p.Add("is missing");
+    } else {
+      CheckDataFile(*pad, kNotePadRecordLength, p);
+    }
+    result.notepad_sound = p.count() == 0;
+  }
+
+  // Each index, then its keys against the cards.
+  result.indexes_sound = true;
+  std::vector<CardRecord> cards;
+  if (data.usable) {
+    cards.resize(std::size_t(data.capacity + 1));
+    for (RecordNumber r : data.in_use) cards[std::size_t(r)] = CardRecord::FromBytes(data.Record(r));
+  }
+  const std::int64_t total = std::int64_t(kCardIndexes.size());
+  std::int64_t done = 0;
+  for (const CardIndexInfo& info : kCardIndexes) {
+    if (progress) progress(done++, total);
+    FileProblems p(problems, std::string(info.file));
+    std::optional<std::vector<std::uint8_t>> bytes = ReadAll(dir / info.file);
+    if (!bytes) {
+      p.Add("is missing");
+      result.indexes_sound = false;
+      continue;
+    }
+    bool sound = false;
+    std::vector<Pair> pairs = CheckIndex(*bytes, info, p, sound);
+    if (!sound) result.indexes_sound = false;
+    if (!data.usable || !sound) continue;
+    const int before = p.count();
+    std::vector<std::int32_t> keys(std::size_t(data.capacity + 1), 0);
+    for (const Pair& pair : pairs) {
+      const std::string shown = ShowKey(pair.key, info.key_length, info.key_type);
+      if (pair.record < 1 || pair.record > data.capacity || !data.used[std::size_t(pair.record)]) {
+        p.Add("key " + shown + " for record " + std::to_string(pair.record) + ", which holds no card");
+        continue;
+      }
+      ++keys[std::size_t(pair.record)];
+      const CardRecord& card = cards[std::size_t(pair.record)];
+      std::span<const std::uint8_t> want = KeyOf(card, info.index);
+      if (KeyOrder(pair.key, info.key_length, want.data(), want.size(), info.key_type) != 0)
+        p.Add("key " + shown + " for card " + std::to_string(pair.record) + " (" + NameOf(card) + "), which holds " +
+              ShowKey(want.data(), want.size(), info.key_type));
+    }
+    for (RecordNumber r : data.in_use) {
+      const std::int32_t n = keys[std::size_t(r)];
+      if (n == 0) p.Add("no key for card " + std::to_string(r) + " (" + NameOf(cards[std::size_t(r)]) + ")");
+      if (n > 1) p.Add(std::to_string(n) + " keys for card " + std::to_string(r) + " (" + NameOf(cards[std::size_t(r)]) + ")");
+    }
+    if (p.count() != before) result.indexes_sound = false;
+  }
+  if (progress) progress(total, total);
+
+  // Record lists left behind.
+  std::error_code ec;
+  std::vector<std::string> lists;
+  for (const auto& entry : fs::directory_iterator(dir, ec)) {
+    const std::string name = entry.path().filename().string();
+    if (IsListFileName(name)) lists.push_back(name);
+  }
+  std::sort(lists.begin(), lists.end());
+  for (const std::string& name : lists) problems.push_back({name, "a record list's file left behind"});
+  result.list_files = lists;
+  return result;
+}
+
+RecoveredCards CardFileCheck::RecoverCards() const {
+  RecoveredCards out;
+  std::optional<std::vector<std::uint8_t>> bytes = ReadAll(fs::path(folder_) / kCardDataFile);
+  if (!bytes) return out;
+  std::vector<CardFileProblem> ignored;
+  DataFile data;
+  {
+    FileProblems p(ignored, "");
+    data = CheckDataFile(*bytes, kCardRecordSize, p);
+  }
+  const std::int64_t pages = std::int64_t(bytes->size()) / kPage;
+  auto take = [&](const std::uint8_t* rec) {
+    if (LooksLikeCard(rec)) {
+      out.cards.push_back(CardRecord::FromBytes(rec));
+    } else {
+      ++out.slots_unreadable;
+    }
+  };
+  if (data.usable) {
+    for (RecordNumber r : data.in_use) take(data.Record(r));
+    return out;
+  }
+  // Header or bitmap not to be trusted: one card per page from page 1 (a record of 357
+  // bytes fills a page). The bitmap is looked for where the header says or on the last page;
+  // it is used when every number it marks is a page holding a whole card and it marks nothing
+  // past them. Without one, every page holding a whole card is taken (cards deleted earlier
+  // may then come back: nothing readable is lost).
+  const std::uint8_t* b = bytes->data();
+  auto bitmap_fits = [&](std::int64_t first, std::int64_t last) {
+    if (first < 1 || last < first || last >= pages) return false;
+    Bitmap bm{b + first * kPage, (last - first + 1) * kBitsPerBitmapPage};
+    for (std::int64_t n = 1; n <= bm.numbers; ++n)
+      if (bm.Get(n) && (n >= first || !LooksLikeCard(b + n * kPage))) return false;
+    return true;
+  };
+  std::int64_t first = pages > 0 ? GetI32(b + kHeaderFirstBitmapOffset) : 0;
+  std::int64_t last = pages > 0 ? GetI32(b + kHeaderLastBitmapOffset) : 0;
+  if (!bitmap_fits(first, last)) first = last = pages - 1;
+  if (pages >= 2 && bitmap_fits(first, last)) {
+    Bitmap bm{b + first * kPage, (last - first + 1) * kBitsPerBitmapPage};
+    for (std::int64_t n = 1; n < first; ++n)
+      if (bm.Get(n)) take(b + n * kPage);
+    return out;
+  }
+  out.bitmap_lost = true;
+  for (std::int64_t page = 1; page < pages; ++page) {
+    const std::uint8_t* rec = b + page * kPage;
+    if (std::any_of(rec, rec + kCardRecordSize, [](std::uint8_t x) { return x != 0; })) take(rec);
+  }
+  return out;
+}
+
+}  // namespace qb

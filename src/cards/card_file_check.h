@@ -1,0 +1,76 @@
+// CardFileCheck: the thirteen files of a card file verified against their formats and against
+// each other, read straight from the disk (never through the page pool, so damage is found
+// instead of ending the program, and a running copy of the program is not disturbed).
+//
+// What is verified, each fault one Problem:
+//   data files   (card.dat, notepad.dat) whole pages; the header's version, kind, record
+//                length and layout fields; the bitmap last in the file; no bit set past the
+//                data pages; the last record number and the lowest free number the bitmap gives
+//   cards        every counted string within its capacity, the tag mark 0 or 1
+//   each index   whole pages; the header's version, kind, key length and key type; root and
+//                leaf numbers inside the node pages; every node reached once from the root,
+//                of the right type for its level, its entry count within capacity, its keys
+//                in order and within its parent's bounds; the chains of every level (leaf
+//                chain from the first to the last leaf); the bitmap marking exactly the nodes
+//                of the tree; lowest free number
+//   in step      exactly one key per card in use in each index, under the card's member (the
+//                tag byte for tag.ndx) and its record number; no key for a free number
+//   list files   no overflow file of a record list ("xxx?????.LRF") left in the folder
+//
+// Keys are compared as the index compares them: a counted string by its length and characters.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "cards/card_record.h"
+#include "store/record_list.h"
+
+namespace qb {
+
+struct CardFileProblem {
+  std::string file;  // the file the problem is in ("card.dat", "lname.ndx", "xxx00012.LRF")
+  std::string text;  // what is wrong, without the file name
+  std::string Line() const { return file + ": " + text; }
+};
+
+struct CardFileCheckResult {
+  std::vector<CardFileProblem> problems;
+  std::int32_t cards = 0;         // cards in use by card.dat's bitmap (as far as it is readable)
+  bool data_file_sound = false;   // card.dat's header, bitmap and cards have no problem
+  bool notepad_sound = false;     // notepad.dat's header and bitmap have no problem
+  bool indexes_sound = false;     // every index is sound and in step with card.dat
+  std::vector<std::string> list_files;  // stray record-list files found
+  bool ok() const { return problems.empty(); }
+};
+
+// The cards that can be read from a card.dat, sound or not: the records its bitmap marks in
+// use, or, when the header cannot be trusted, those a bitmap found on the last page marks, or
+// when none can be trusted, every record slot holding a card that looks whole (lengths within
+// capacity, a tag mark of 0 or 1, not all zero). In record order.
+struct RecoveredCards {
+  std::vector<CardRecord> cards;
+  std::int32_t slots_unreadable = 0;  // slots skipped because they hold no whole card
+  bool bitmap_lost = false;  // no bitmap could be trusted: every whole card was taken
+};
+
+class CardFileCheck {
+ public:
+  // Told (done, total) as the cards are checked against the indexes.
+  using Progress = std::function<void(std::int64_t, std::int64_t)>;
+
+  // Works on the files of `folder`.
+  explicit CardFileCheck(std::string folder = ".") : folder_(std::move(folder)) {}
+
+  CardFileCheckResult Run(const Progress& progress = {}) const;
+
+  // The readable cards of card.dat (see RecoveredCards).
+  RecoveredCards RecoverCards() const;
+
+ private:
+  std::string folder_;
+};
+
+}  // namespace qb

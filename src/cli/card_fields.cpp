@@ -1,0 +1,44 @@
+#include "cli/card_fields.h"
+
+#include <algorithm>
+
+#include "cli/command.h"
+
+namespace qb::cli {
+
+const CardField& FieldNamed(std::string_view name, std::string_view option) {
+  for (const CardField& f : kCardFields)
+    if (f.name == name) return f;
+  std::string names;
+  for (const CardField& f : kCardFields) names += (names.empty() ? "" : ", ") + std::string(f.name);
+  throw UsageError{"unknown field '" + std::string(name) + "' for " + std::string(option) + " (one of " + names + ")"};
+}
+
+std::string FieldText(const CardRecord& card, const CardField& field) {
+  auto key = KeyOf(card, field.index);
+  if (key.empty()) return {};
+  std::size_t n = std::min<std::size_t>(key[0], key.size() - 1);
+  return std::string(reinterpret_cast<const char*>(key.data() + 1), n);
+}
+
+std::string UpperAscii(std::string_view text) {
+  std::string s(text);
+  for (char& c : s)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return s;
+}
+
+bool FieldContains(const CardRecord& card, const CardField& field, std::string_view needle) {
+  return UpperAscii(FieldText(card, field)).find(needle) != std::string::npos;
+}
+
+bool AnyMemberContains(const CardRecord& card, std::string_view needle) {
+  for (std::string_view member : {card.FirstName.view(), card.LastName.view(), card.Company.view(),
+                                  card.Address1.view(), card.Address2.view(), card.City.view(), card.State.view(),
+                                  card.ZipCode.view(), card.Phone.view(), card.Note1.view(), card.Note2.view(),
+                                  card.Note3.view(), card.Code.view()})
+    if (UpperAscii(member).find(needle) != std::string::npos) return true;
+  return false;
+}
+
+}  // namespace qb::cli

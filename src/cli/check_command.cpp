@@ -1,0 +1,123 @@
+// check [--repair]: the card file's thirteen files verified (cards/card_file_check.h); with
+// --repair, card.dat kept as card.chk, the readable cards recovered into a sound card.dat when
+// it is damaged, a damaged notepad.dat set aside, left-over list files removed and the indexes
+// rebuilt; then the files are checked again.
+#include <filesystem>
+#include <string>
+
+#include "cards/card_file_check.h"
+#include "cli/arguments.h"
+#include "cli/card_folder.h"
+#include "cli/command.h"
+#include "cli/progress.h"
+#include "store/owned_list.h"
+
+namespace qb::cli {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::string_view kCardCopy = "card.chk";
+constexpr std::string_view kNotePadCopy = "notepad.chk";
+
+std::string Cards(std::int64_t n) { return std::to_string(n) + (n == 1 ? " card" : " cards"); }
+
+CardFileCheckResult CheckAndShow(CommandContext& ctx) {
+  std::error_code ec;
+  const auto size = fs::file_size(kCardDataFile, ec);
+  const std::int64_t about = ec ? 0 : std::int64_t(size / 512);  // one card per page at most
+  Progress progress(ctx.err, "check", static_cast<std::int64_t>(kCardIndexes.size()), about);
+  CardFileCheckResult result =
+      CardFileCheck(".").Run([&](std::int64_t done, std::int64_t) { progress.Show(done); });
+  for (const CardFileProblem& p : result.problems) std::fprintf(ctx.out, "%s\n", p.Line().c_str());
+  return result;
+}
+
+void Summary(CommandContext& ctx, const CardFileCheckResult& r) {
+  const std::size_t n = r.problems.size();
+  std::fprintf(ctx.out, "%s, %s\n", Cards(r.cards).c_str(),
+               n == 0 ? "no problems found" : (std::to_string(n) + (n == 1 ? " problem" : " problems")).c_str());
+}
+
+void CopyAside(std::string_view from, std::string_view to) {
+  std::error_code ec;
+  fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec);
+  if (ec) throw CommandError{kExitUsage, "cannot keep a copy of " + std::string(from) + " as " + std::string(to) + ": " + ec.message()};
+}
+
+int Repair(CommandContext& ctx, CardFolder& folder, const CardFileCheckResult& found) {
+  RecordStore& store = folder.store();
+  CardFile& cards = folder.cards();
+  auto did = [&](const std::string& what) { std::fprintf(ctx.out, "repair: %s\n", what.c_str()); };
+
+  CopyAside(kCardDataFile, kCardCopy);
+  did("kept a copy of card.dat as " + std::string(kCardCopy));
+  for (const std::string& name : found.list_files) {
+    std::error_code ec;
+    fs::remove(name, ec);
+    did("removed the left-over list file " + name);
+  }
+  if (!found.data_file_sound) {
+    RecoveredCards recovered = CardFileCheck(".").RecoverCards();
+    store.CloseAllFiles();
+    store.EraseStoreFile(kCardDataFile);
+    store.CreateDataFile(kCardDataFile, static_cast<std::uint16_t>(kCardRecordSize));
+    Progress progress(ctx.err, "recover", static_cast<std::int64_t>(recovered.cards.size()));
+    std::int64_t done = 0;
+    for (const CardRecord& card : recovered.cards) {
+      cards.AddCardWithoutKeys(card);
+      progress.Show(++done);
+    }
+    store.FlushAllBuffers();
+    did("recovered " + Cards(std::int64_t(recovered.cards.size())) + " into a new card.dat" +
+        (recovered.slots_unreadable ? " (" + std::to_string(recovered.slots_unreadable) + " unreadable records left out)" : ""));
+    if (recovered.bitmap_lost)
+      did("card.dat's record of which cards are in use was lost: every whole card was taken, and cards deleted earlier may be back");
+  }
+  if (!found.notepad_sound) {
+    std::error_code ec;
+    if (fs::exists(kNotePadFile, ec)) {
+      CopyAside(kNotePadFile, kNotePadCopy);
+      store.CloseAllFiles();
+      store.EraseStoreFile(kNotePadFile);
+      did("set the damaged notepad.dat aside as " + std::string(kNotePadCopy) + " and made a new, empty one");
+    } else {
+      did("made the missing notepad.dat");
+    }
+  }
+  cards.CreateMissingFiles();
+  {
+    const std::int32_t count = cards.CountCards();
+    Progress progress(ctx.err, "reindex", 11, count);
+    OwnedList all(store);
+    CardRecord card;
+    cards.RebuildIndexes(all.list, card, [&](int pass, std::string_view) { progress.Show(pass - 1); });
+  }
+  folder.Finish();
+  did("rebuilt the 11 indexes");
+  CardFileCheckResult after = CheckAndShow(ctx);
+  Summary(ctx, after);
+  return after.ok() ? kExitSuccess : kExitProblems;
+}
+
+int RunCheck(CommandContext& ctx) {
+  Arguments args(ctx.arguments, {{{"--repair", false}}});
+  args.RequireOperands(0, 0, "");
+  const bool repair = args.Has("--repair");
+  CardFolder folder(ctx, repair ? CardFolder::Access::Change : CardFolder::Access::Read);
+  CardFileCheckResult found = CheckAndShow(ctx);
+  if (found.ok() || !repair) {
+    Summary(ctx, found);
+    return found.ok() ? kExitSuccess : kExitProblems;
+  }
+  return Repair(ctx, folder, found);
+}
+
+}  // namespace
+
+extern const Command kCheckCommand{
+    "check", "check [--repair]",
+    "verify the thirteen files against each other and their formats; --repair mends what it finds", &RunCheck};
+
+}  // namespace qb::cli

@@ -1,0 +1,264 @@
+// The print command: PDF label sheets, envelopes and reports of the card file, and the label
+// templates that can be named.
+//
+//   print labels --template NAME [--tagged] [--order FIELD] [--copies N] [--skip N] --output FILE.pdf
+//   print envelopes --size 10|dl|c5|c6 [--return-address FILE] [--tagged] [--order FIELD] --output FILE.pdf
+//   print report --detailed|--compressed [--title TEXT] [--tagged] [--order FIELD] --output FILE.pdf
+//   print --list-templates [TEXT]
+//
+// Every card is printed, or the tagged ones with --tagged, in the order of FIELD (last name by
+// default). "--output -" writes the PDF to standard output (not to a terminal).
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "cards/card_file.h"
+#include "cli/arguments.h"
+#include "cli/card_folder.h"
+#include "cli/command.h"
+#include "pdf/card_texts.h"
+#include "pdf/envelope_pdf.h"
+#include "pdf/label_sheet.h"
+#include "pdf/report_pdf.h"
+#include "pdf/template_catalog.h"
+#include "store/owned_list.h"
+
+namespace qb::cli {
+namespace {
+
+constexpr OptionSpec kOptions[] = {
+    {"--template", true},  {"--tagged", false},        {"--order", true},
+    {"--copies", true},    {"--skip", true},           {"--output", true},
+    {"--size", true},      {"--return-address", true}, {"--detailed", false},
+    {"--compressed", false}, {"--title", true},        {"--list-templates", false},
+};
+
+std::optional<CardIndex> IndexOfField(std::string_view field) {
+  struct Entry {
+    std::string_view name;
+    CardIndex index;
+  };
+  static constexpr Entry kFields[] = {
+      {"first-name", CardIndex::FName}, {"last-name", CardIndex::LName}, {"company", CardIndex::Company},
+      {"address", CardIndex::Addr1},    {"city", CardIndex::City},       {"state", CardIndex::State},
+      {"zip", CardIndex::ZipCode},      {"phone", CardIndex::Phone},     {"note", CardIndex::Notes},
+      {"code", CardIndex::Code}};
+  for (const Entry& e : kFields)
+    if (e.name == field) return e.index;
+  return std::nullopt;
+}
+
+// A whole number from `least` to `most` given with an option.
+int NumberOption(const Arguments& args, std::string_view name, int fallback, int least, int most) {
+  const std::optional<std::string> text = args.Value(name);
+  if (!text) return fallback;
+  std::size_t used = 0;
+  int value = 0;
+  try {
+    value = std::stoi(*text, &used);
+  } catch (...) {
+    used = 0;
+  }
+  if (used == 0 || used != text->size() || value < least || value > most)
+    throw UsageError{std::string(name) + " takes a number from " + std::to_string(least) + " to " +
+                     std::to_string(most) + ", not " + *text};
+  return value;
+}
+
+// The cards to print, in order, as printed output shows them.
+std::vector<PrintedCard> SelectedCards(const CommandContext& ctx, const Arguments& args) {
+  const std::string field = args.ValueOr("--order", "last-name");
+  const std::optional<CardIndex> index = IndexOfField(field);
+  if (!index) throw UsageError{"unknown field " + field + " for --order"};
+  CardFolder folder(ctx, CardFolder::Access::Read);
+  RecordStore& store = folder.store();
+  CardFile cards(store);
+  OwnedList ordered(store), tagged(store);
+  cards.ListInOrder(*index, ordered.list);
+  RecordList* selection = &ordered.list;
+  if (args.Has("--tagged")) {
+    cards.IntersectWithTagged(ordered.list, tagged.list);
+    selection = &tagged.list;
+  }
+  std::vector<PrintedCard> printed;
+  for (RecordNumber r = store.FirstInList(*selection); r != 0; r = store.NextInList(*selection))
+    printed.push_back(PrintedCardOf(cards.GetCard(r)));
+  folder.Finish();
+  return printed;
+}
+
+// Where the PDF goes: standard output for "-", else the file, written under a temporary name
+// and renamed into place once complete, so a failed run leaves no half-written file.
+class PdfOutput {
+ public:
+  PdfOutput(const CommandContext& ctx, const std::string& name) : ctx_(ctx) {
+    if (name == "-") {
+      if (::isatty(::fileno(ctx.out)))
+        throw CommandError{kExitUsage, "not writing PDF to a terminal; give --output FILE.pdf or a pipe"};
+      file_ = ctx.out;
+      return;
+    }
+    path_ = ctx.UserPath(name);
+    temp_ = path_ + ".part";
+    file_ = std::fopen(temp_.c_str(), "wb");
+    if (file_ == nullptr)
+      throw CommandError{kExitUsage, "cannot create " + name + ": " + std::strerror(errno)};
+  }
+  ~PdfOutput() {
+    if (!temp_.empty() && file_ != nullptr) {
+      std::fclose(file_);
+      std::remove(temp_.c_str());
+    }
+  }
+  PdfOutput(const PdfOutput&) = delete;
+  PdfOutput& operator=(const PdfOutput&) = delete;
+
+  PdfSink Sink() {
+    return [this](std::string_view bytes) {
+      return std::fwrite(bytes.data(), 1, bytes.size(), file_) == bytes.size();
+    };
+  }
+  // After the document: the file closed and put in place; throws when anything failed.
+  void Close(bool written) {
+    bool ok = written && std::fflush(file_) == 0 && !std::ferror(file_);
+    if (temp_.empty()) {
+      if (!ok) throw CommandError{kExitUsage, "cannot write the PDF to standard output"};
+      return;
+    }
+    ok = std::fclose(file_) == 0 && ok;
+    file_ = nullptr;
+    if (ok && std::rename(temp_.c_str(), path_.c_str()) != 0) ok = false;
+    if (!ok) {
+      std::remove(temp_.c_str());
+      throw CommandError{kExitUsage, "cannot write " + path_};
+    }
+  }
+
+ private:
+  const CommandContext& ctx_;
+  std::FILE* file_ = nullptr;
+  std::string path_, temp_;
+};
+
+std::string RequiredOutput(const Arguments& args) {
+  const std::optional<std::string> out = args.Value("--output");
+  if (!out || out->empty()) throw UsageError{"give --output FILE.pdf (or --output - for standard output)"};
+  return *out;
+}
+
+void OnlyOptions(const Arguments& args, std::initializer_list<std::string_view> allowed) {
+  for (const OptionSpec& o : kOptions) {
+    if (!args.Has(o.name)) continue;
+    bool ok = false;
+    for (std::string_view a : allowed) ok |= a == o.name;
+    if (!ok) throw UsageError{"option " + std::string(o.name) + " does not go with this kind of output"};
+  }
+}
+
+int ListTemplates(CommandContext& ctx, const Arguments& args) {
+  OnlyOptions(args, {"--list-templates"});
+  args.RequireOperands(0, 1, "text");
+  const std::string text = args.operands().empty() ? "" : args.operands()[0];
+  const std::vector<LabelTemplate> found = TemplateCatalog::LoadDefault().List(text);
+  for (const LabelTemplate& t : found) {
+    std::fprintf(ctx.out, "%s\t%s\t%s\t%d per sheet\t%.1f x %.1f mm\n", t.Name().c_str(),
+                 t.description.c_str(), t.paper.c_str(), t.PerSheet(), t.label_width * 25.4 / 72,
+                 t.label_height * 25.4 / 72);
+  }
+  if (found.empty()) {
+    ctx.Say("no label template matches " + text);
+    return kExitProblems;
+  }
+  return kExitSuccess;
+}
+
+int Labels(CommandContext& ctx, const Arguments& args) {
+  OnlyOptions(args, {"--template", "--tagged", "--order", "--copies", "--skip", "--output"});
+  const std::optional<std::string> name = args.Value("--template");
+  if (!name) throw UsageError{"give --template NAME (see print --list-templates)"};
+  const std::optional<LabelTemplate> sheet = TemplateCatalog::LoadDefault().Find(*name);
+  if (!sheet) throw CommandError{kExitUsage, "no label template named " + *name + " (see print --list-templates)"};
+  const int copies = NumberOption(args, "--copies", 1, 1, 999);
+  const int skip = NumberOption(args, "--skip", 0, 0, sheet->PerSheet() - 1);
+  const std::string output = RequiredOutput(args);
+  std::vector<std::vector<std::string>> labels;
+  for (const PrintedCard& card : SelectedCards(ctx, args))
+    for (int i = 0; i < copies; ++i) labels.push_back(AddressLinesOf(card));
+  PdfOutput out(ctx, output);
+  out.Close(WriteLabelSheets(*sheet, labels, skip, out.Sink()));
+  return kExitSuccess;
+}
+
+// Up to four lines of a text file (UTF-8), without their line ends.
+std::vector<std::string> ReturnAddress(const CommandContext& ctx, const std::string& name) {
+  std::ifstream in(ctx.UserPath(name), std::ios::binary);
+  if (!in) throw CommandError{kExitUsage, "cannot read the return address " + name};
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) {
+    while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.pop_back();
+    lines.push_back(line);
+  }
+  while (!lines.empty() && lines.back().find_first_not_of(" \t") == std::string::npos) lines.pop_back();
+  if (lines.size() > 4)
+    throw CommandError{kExitUsage, "the return address " + name + " has more than four lines"};
+  return lines;
+}
+
+int Envelopes(CommandContext& ctx, const Arguments& args) {
+  OnlyOptions(args, {"--size", "--return-address", "--tagged", "--order", "--output"});
+  const std::optional<std::string> size_name = args.Value("--size");
+  if (!size_name) throw UsageError{"give --size 10, dl, c5 or c6"};
+  const std::optional<EnvelopeSize> size = EnvelopeSizeNamed(*size_name);
+  if (!size) throw UsageError{"unknown envelope size " + *size_name + " (10, dl, c5 or c6)"};
+  std::vector<std::string> from;
+  if (const auto file = args.Value("--return-address")) from = ReturnAddress(ctx, *file);
+  const std::string output = RequiredOutput(args);
+  std::vector<std::vector<std::string>> addresses;
+  for (const PrintedCard& card : SelectedCards(ctx, args)) addresses.push_back(AddressLinesOf(card));
+  PdfOutput out(ctx, output);
+  out.Close(WriteEnvelopes(*size, from, addresses, out.Sink()));
+  return kExitSuccess;
+}
+
+int Report(CommandContext& ctx, const Arguments& args) {
+  OnlyOptions(args, {"--detailed", "--compressed", "--title", "--tagged", "--order", "--output"});
+  if (args.Has("--detailed") == args.Has("--compressed")) throw UsageError{"give --detailed or --compressed"};
+  const PdfReportKind kind = args.Has("--detailed") ? PdfReportKind::kDetailed : PdfReportKind::kCompressed;
+  const std::string output = RequiredOutput(args);
+  const std::vector<PrintedCard> cards = SelectedCards(ctx, args);
+  PdfOutput out(ctx, output);
+  out.Close(WriteReport(kind, args.ValueOr("--title", ""), cards, out.Sink()));
+  return kExitSuccess;
+}
+
+int RunPrint(CommandContext& ctx) {
+  const Arguments args(ctx.arguments, kOptions);
+  if (args.Has("--list-templates")) return ListTemplates(ctx, args);
+  if (args.operands().empty()) throw UsageError{"say what to print: labels, envelopes or report"};
+  const std::string what = args.operands()[0];
+  args.RequireOperands(1, 1, "what to print");
+  if (what == "labels") return Labels(ctx, args);
+  if (what == "envelopes") return Envelopes(ctx, args);
+  if (what == "report") return Report(ctx, args);
+  throw UsageError{"unknown output " + what + " (labels, envelopes or report)"};
+}
+
+}  // namespace
+
+extern const Command kPrintCommand{
+    "print",
+    "print labels --template NAME [--tagged] [--order FIELD] [--copies N] [--skip N] --output FILE.pdf\n"
+    "       print envelopes --size 10|dl|c5|c6 [--return-address FILE] [--tagged] [--order FIELD] --output FILE.pdf\n"
+    "       print report --detailed|--compressed [--title TEXT] [--tagged] [--order FIELD] --output FILE.pdf\n"
+    "       print --list-templates [TEXT]",
+    "PDF label sheets (gLabels templates), envelopes and reports; --output - for standard output",
+    &RunPrint};
+
+}  // namespace qb::cli

@@ -1,0 +1,10 @@
+// The vCard entries of the export, import and find format tables (cli/vcard_commands.h does the
+// work).
+#include "cli/export_format.h"
+#include "cli/vcard_commands.h"
+
+namespace qb::cli {
+
+extern const ExportFormat kVCardExport{"vcard", kVCardExportOptions, nullptr, &ExportVCards};
+
+}  // namespace qb::cli

@@ -1,0 +1,39 @@
+// Cards to and from CSV.
+//
+// Written: a header of the thirteen member names in record order, then one record per card,
+// each member as UTF-8 (the zip code and phone as printed: 12345-6789, (212)555-0000); CR LF
+// line ends, fields quoted when they need it, no byte-order mark:
+//
+//   FirstName,LastName,Company,Address1,Address2,City,State,ZipCode,Phone,Note1,Note2,Note3,Code
+//
+// Read: a record's values (see formats/csv_columns.h) made into a card as typing them into the
+// card form would store them (see formats/member_text.h), with every change reported. A state
+// named in full ("New York", "Ontario") becomes its postal abbreviation first.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "cards/card_record.h"
+#include "formats/csv_columns.h"
+#include "formats/csv_reader.h"
+#include "formats/member_text.h"
+
+namespace qb {
+
+// The header record, with its CR LF.
+std::string CardsCsvHeader();
+// One card's record, with its CR LF.
+std::string CardCsvLine(const CardRecord& card);
+
+struct ImportedRecord {
+  CardRecord card;                  // a fresh card: zero bytes past each length, not tagged
+  std::vector<TextChange> changes;  // in member order
+  std::vector<std::string> remarks;  // what else of the record was not imported
+  std::string skipped;              // why the record gives no card; empty when it gives one
+};
+
+// The card of one record.
+ImportedRecord CardFromRecord(const CsvColumns& columns, const CsvRecord& record, CardTextConverter& converter);
+
+}  // namespace qb

@@ -1,0 +1,392 @@
+#include "formats/csv_columns.h"
+
+#include <algorithm>
+#include <cctype>
+#include <map>
+
+namespace qb {
+namespace {
+
+std::string Trim(std::string_view s) {
+  std::size_t b = 0, e = s.size();
+  while (b < e && (s[b] == ' ' || s[b] == '\t')) ++b;
+  while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\t' || s[e - 1] == '\r')) --e;
+  return std::string(s.substr(b, e - b));
+}
+
+// Lower case, surrounding blanks dropped, inner runs of blanks as one.
+std::string Normal(std::string_view s) {
+  std::string out;
+  for (char c : Trim(s)) {
+    if (c == ' ' && !out.empty() && out.back() == ' ') continue;
+    out += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  }
+  return out;
+}
+
+enum class Part { Street, Street2, Street3, City, Region, Postal };
+
+// What a known column gives.
+struct Role {
+  enum class Kind { None, Member, Middle, FullName, Notes, Address } kind = Kind::None;
+  CardMember member = CardMember::FirstName;  // Member
+  int order = 0;                              // preference among columns of the same member
+  std::string group;                          // Address: its label
+  int group_order = 0;
+  Part part = Part::Street;
+};
+
+Role MemberRole(CardMember m, int order) {
+  Role r;
+  r.kind = Role::Kind::Member;
+  r.member = m;
+  r.order = order;
+  return r;
+}
+
+Role AddressRole(std::string group, int group_order, Part part) {
+  Role r;
+  r.kind = Role::Kind::Address;
+  r.group = std::move(group);
+  r.group_order = group_order;
+  r.part = part;
+  return r;
+}
+
+Role KindRole(Role::Kind kind, int order) {
+  Role r;
+  r.kind = kind;
+  r.order = order;
+  return r;
+}
+
+// "address 12 - street" gives 12 and "street"; false for other names.
+bool NumberedName(std::string_view name, std::string_view prefix, int& n, std::string& rest) {
+  if (name.substr(0, prefix.size()) != prefix) return false;
+  std::size_t at = prefix.size();
+  std::size_t digits = at;
+  while (digits < name.size() && std::isdigit(static_cast<unsigned char>(name[digits]))) ++digits;
+  if (digits == at || digits - at > 3) return false;
+  n = std::stoi(std::string(name.substr(at, digits - at)));
+  std::string_view tail = name.substr(digits);
+  if (tail.substr(0, 3) != " - ") return false;
+  rest = std::string(tail.substr(3));
+  return true;
+}
+
+Role Classify(std::string_view header) {
+  const std::string name = Normal(header);
+  using K = Role::Kind;
+  using M = CardMember;
+  // This program's own names.
+  if (auto m = MemberNamed(name)) {
+    switch (*m) {
+      case M::Address1: return AddressRole("", 0, Part::Street);
+      case M::Address2: return AddressRole("", 0, Part::Street2);
+      case M::City: return AddressRole("", 0, Part::City);
+      case M::State: return AddressRole("", 0, Part::Region);
+      case M::ZipCode: return AddressRole("", 0, Part::Postal);
+      default: return MemberRole(*m, 0);
+    }
+  }
+  static const std::map<std::string, Role> kNamed = {
+      {"first name", MemberRole(M::FirstName, 1)},
+      {"given name", MemberRole(M::FirstName, 2)},
+      {"last name", MemberRole(M::LastName, 1)},
+      {"family name", MemberRole(M::LastName, 2)},
+      {"middle name", KindRole(K::Middle, 1)},
+      {"additional name", KindRole(K::Middle, 2)},
+      {"name", KindRole(K::FullName, 1)},
+      {"display name", KindRole(K::FullName, 2)},
+      {"organization name", MemberRole(M::Company, 1)},
+      {"organization 1 - name", MemberRole(M::Company, 2)},
+      {"organization", MemberRole(M::Company, 3)},
+      {"primary phone", MemberRole(M::Phone, 100)},
+      {"business phone", MemberRole(M::Phone, 101)},
+      {"business phone 2", MemberRole(M::Phone, 102)},
+      {"work phone", MemberRole(M::Phone, 103)},
+      {"company main phone", MemberRole(M::Phone, 104)},
+      {"home phone", MemberRole(M::Phone, 105)},
+      {"home phone 2", MemberRole(M::Phone, 106)},
+      {"mobile phone", MemberRole(M::Phone, 107)},
+      {"mobile number", MemberRole(M::Phone, 108)},
+      {"other phone", MemberRole(M::Phone, 109)},
+      {"notes", KindRole(K::Notes, 1)},
+  };
+  if (auto it = kNamed.find(name); it != kNamed.end()) return it->second;
+
+  int n = 0;
+  std::string rest;
+  if (NumberedName(name, "address ", n, rest)) {
+    static const std::map<std::string, Part> kParts = {
+        {"street", Part::Street}, {"extended address", Part::Street2}, {"po box", Part::Street3},
+        {"city", Part::City},     {"region", Part::Region},            {"postal code", Part::Postal}};
+    if (auto it = kParts.find(rest); it != kParts.end())
+      return AddressRole("Address " + std::to_string(n), n, it->second);
+    return {};
+  }
+  if (NumberedName(name, "phone ", n, rest)) {
+    if (rest == "value") return MemberRole(M::Phone, n);
+    return {};
+  }
+  // Outlook's and Thunderbird's address columns: a kind of address, then its part.
+  static const std::pair<std::string_view, int> kGroups[] = {
+      {"business", 1000}, {"work", 1001}, {"home", 1002}, {"other", 1003}};
+  static const std::pair<std::string_view, Part> kGroupParts[] = {
+      {"street", Part::Street},       {"street 2", Part::Street2}, {"street 3", Part::Street3},
+      {"address", Part::Street},      {"address 2", Part::Street2}, {"city", Part::City},
+      {"state", Part::Region},        {"postal code", Part::Postal}, {"zipcode", Part::Postal},
+      {"zip code", Part::Postal}};
+  for (const auto& [group, order] : kGroups) {
+    if (name.size() <= group.size() + 1 || name.compare(0, group.size(), group) != 0 || name[group.size()] != ' ')
+      continue;
+    std::string_view part = std::string_view(name).substr(group.size() + 1);
+    for (const auto& [part_name, p] : kGroupParts)
+      if (part == part_name) {
+        std::string label(group);
+        label[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(label[0])));
+        return AddressRole(label, order, p);
+      }
+  }
+  return {};
+}
+
+std::string Quoted(const std::vector<std::string>& names) {
+  std::string out;
+  for (const std::string& n : names) {
+    if (!out.empty()) out += ", ";
+    out += "\"" + n + "\"";
+  }
+  return out;
+}
+
+
+}  // namespace
+
+bool ParseColumnMap(std::string_view text, std::vector<ColumnMapEntry>& entries, std::string& error) {
+  int line = 0;
+  std::size_t at = 0;
+  if (text.substr(0, 3) == "\xEF\xBB\xBF") at = 3;
+  while (at < text.size()) {
+    std::size_t end = text.find('\n', at);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view raw = text.substr(at, end - at);
+    at = end + 1;
+    ++line;
+    std::string s = Trim(raw);
+    if (s.empty() || s[0] == '#') continue;
+    std::size_t eq = s.find('=');
+    const std::string where = "map line " + std::to_string(line) + ": ";
+    if (eq == std::string::npos) {
+      error = where + "\"" + s + "\" is not \"member = column header\"";
+      return false;
+    }
+    ColumnMapEntry e{Trim(std::string_view(s).substr(0, eq)), Trim(std::string_view(s).substr(eq + 1)), line};
+    if (e.column.size() >= 2 && e.column.front() == '"' && e.column.back() == '"')
+      e.column = e.column.substr(1, e.column.size() - 2);
+    const std::string m = Normal(e.member);
+    if (m != "notes" && m != "note" && !MemberNamed(e.member)) {
+      std::string names;
+      for (const CardMemberInfo& info : kCardMembers) names += std::string(info.name) + ", ";
+      error = where + "\"" + e.member + "\" is no member of a card (members: " + names + "Notes)";
+      return false;
+    }
+    if (e.column.empty()) {
+      error = where + "no column header after \"=\"";
+      return false;
+    }
+    entries.push_back(std::move(e));
+  }
+  return true;
+}
+
+std::optional<CsvColumns> CsvColumns::FromHeader(const std::vector<std::string>& header,
+                                                 const std::vector<ColumnMapEntry>& map, std::string& error) {
+  CsvColumns c;
+  c.header_ = header;
+  c.mapped_.fill(-1);
+  std::vector<std::string> found;
+  for (const std::string& h : header)
+    if (!Trim(h).empty()) found.push_back(Trim(h));
+
+  bool known = false;
+  for (std::size_t i = 0; i < header.size(); ++i) {
+    const int col = static_cast<int>(i);
+    Role r = Classify(header[i]);
+    switch (r.kind) {
+      case Role::Kind::None:
+        if (!Trim(header[i]).empty()) c.ignored_.push_back(Trim(header[i]));
+        continue;
+      case Role::Kind::Member: c.direct_[static_cast<std::size_t>(r.member)].push_back({col, r.order}); break;
+      case Role::Kind::Middle: c.middle_.push_back({col, r.order}); break;
+      case Role::Kind::FullName: c.full_name_.push_back({col, r.order}); break;
+      case Role::Kind::Notes: c.notes_.push_back({col, r.order}); break;
+      case Role::Kind::Address: {
+        auto it = std::find_if(c.addresses_.begin(), c.addresses_.end(),
+                               [&](const Address& a) { return a.label == r.group; });
+        if (it == c.addresses_.end()) {
+          c.addresses_.push_back(Address{r.group, r.group_order});
+          it = c.addresses_.end() - 1;
+        }
+        int* slot = nullptr;
+        switch (r.part) {
+          case Part::Street: slot = &it->street; break;
+          case Part::Street2: slot = &it->street2; break;
+          case Part::Street3: slot = &it->street3; break;
+          case Part::City: slot = &it->city; break;
+          case Part::Region: slot = &it->region; break;
+          case Part::Postal: slot = &it->postal; break;
+        }
+        if (*slot < 0) *slot = col;
+        break;
+      }
+    }
+    known = true;
+  }
+  auto by_order = [](const Candidate& a, const Candidate& b) { return a.order < b.order; };
+  for (auto& list : c.direct_) std::stable_sort(list.begin(), list.end(), by_order);
+  std::stable_sort(c.middle_.begin(), c.middle_.end(), by_order);
+  std::stable_sort(c.full_name_.begin(), c.full_name_.end(), by_order);
+  std::stable_sort(c.notes_.begin(), c.notes_.end(), by_order);
+  std::stable_sort(c.addresses_.begin(), c.addresses_.end(),
+                   [](const Address& a, const Address& b) { return a.order < b.order; });
+
+  for (const ColumnMapEntry& e : map) {
+    int col = -1;
+    for (std::size_t i = 0; i < header.size() && col < 0; ++i)
+      if (Normal(header[i]) == Normal(e.column)) col = static_cast<int>(i);
+    if (col < 0) {
+      error = "map line " + std::to_string(e.line) + ": the header has no column \"" + e.column +
+              "\" (columns found: " + Quoted(found) + ")";
+      return std::nullopt;
+    }
+    const std::string m = Normal(e.member);
+    if (m == "notes" || m == "note") c.mapped_notes_ = col;
+    else c.mapped_[static_cast<std::size_t>(*MemberNamed(e.member))] = col;
+    c.ignored_.erase(std::remove(c.ignored_.begin(), c.ignored_.end(), Trim(header[static_cast<std::size_t>(col)])),
+                     c.ignored_.end());
+    known = true;
+  }
+  if (!known) {
+    error = "no column of the header is known (columns found: " + Quoted(found) + ")";
+    return std::nullopt;
+  }
+  return c;
+}
+
+CardValues CsvColumns::ValuesOf(const std::vector<std::string>& fields) const {
+  CardValues v;
+  auto get = [&](int col) -> std::string {
+    return col >= 0 && static_cast<std::size_t>(col) < fields.size() ? fields[static_cast<std::size_t>(col)]
+                                                                     : std::string();
+  };
+  auto given = [](const std::string& s) { return !Trim(s).empty(); };
+  auto header = [&](int col) { return Trim(header_[static_cast<std::size_t>(col)]); };
+  auto member = [&](CardMember m) -> std::string& { return v.members[static_cast<std::size_t>(m)]; };
+  auto not_imported = [&](CardMember m, const std::string& value, const std::string& why) {
+    v.changes.push_back(TextChange{m, TextChangeKind::LeftOut, value, why});
+  };
+
+  for (const CardMemberInfo& info : kCardMembers) {
+    const auto& list = direct_[static_cast<std::size_t>(info.member)];
+    bool taken = false;
+    for (const Candidate& cand : list) {
+      std::string value = get(cand.column);
+      if (!given(value)) continue;
+      // Google writes several values of one field joined by " ::: ".
+      std::vector<std::string> parts;
+      for (std::size_t at = 0;;) {
+        std::size_t sep = value.find(" ::: ", at);
+        parts.push_back(value.substr(at, sep == std::string::npos ? std::string::npos : sep - at));
+        if (sep == std::string::npos) break;
+        at = sep + 5;
+      }
+      for (const std::string& part : parts) {
+        if (!given(part)) continue;
+        if (!taken) {
+          member(info.member) = part;
+          taken = true;
+        } else {
+          not_imported(info.member, part,
+                       "column \"" + header(cand.column) + "\" not imported: a card holds one " +
+                           std::string(NameOf(info.member)));
+        }
+      }
+    }
+  }
+  // A middle name follows the first name.
+  for (const Candidate& cand : middle_) {
+    std::string middle = get(cand.column);
+    if (!given(middle)) continue;
+    std::string& first = member(CardMember::FirstName);
+    first = given(first) ? first + " " + Trim(middle) : Trim(middle);
+    break;
+  }
+  // A full name when neither name is given: the last word is the last name.
+  if (!given(member(CardMember::FirstName)) && !given(member(CardMember::LastName))) {
+    for (const Candidate& cand : full_name_) {
+      std::string full = Trim(get(cand.column));
+      if (full.empty()) continue;
+      std::size_t blank = full.rfind(' ');
+      if (blank == std::string::npos) {
+        member(CardMember::LastName) = full;
+      } else {
+        member(CardMember::FirstName) = Trim(full.substr(0, blank));
+        member(CardMember::LastName) = full.substr(blank + 1);
+      }
+      break;
+    }
+  }
+  // The first address with any part given, whole.
+  bool address_taken = false;
+  for (const Address& a : addresses_) {
+    const int cols[] = {a.street, a.street2, a.street3, a.city, a.region, a.postal};
+    bool any = false;
+    for (int col : cols) any = any || given(get(col));
+    if (!any) continue;
+    if (address_taken) {
+      std::string all;
+      for (int col : cols)
+        if (given(get(col))) all += (all.empty() ? "" : ", ") + Trim(get(col));
+      not_imported(CardMember::Address1, all,
+                   "the " + (a.label.empty() ? std::string("own") : a.label) +
+                       " address not imported: a card holds one address");
+      continue;
+    }
+    address_taken = true;
+    std::string street = get(a.street), street2 = get(a.street2);
+    // A street of two lines gives both address lines.
+    std::size_t br = street.find_first_of("\r\n");
+    if (br != std::string::npos && !given(street2)) {
+      std::size_t next = street.find_first_not_of("\r\n", br);
+      street2 = next == std::string::npos ? std::string() : street.substr(next);
+      street.resize(br);
+    }
+    if (given(get(a.street3))) street2 = given(street2) ? street2 + ", " + get(a.street3) : get(a.street3);
+    member(CardMember::Address1) = street;
+    member(CardMember::Address2) = street2;
+    member(CardMember::City) = get(a.city);
+    member(CardMember::State) = get(a.region);
+    member(CardMember::ZipCode) = get(a.postal);
+  }
+  // Notes flow unless the header has note lines of its own.
+  const bool note_lines = !direct_[static_cast<std::size_t>(CardMember::Note1)].empty() ||
+                          !direct_[static_cast<std::size_t>(CardMember::Note2)].empty() ||
+                          !direct_[static_cast<std::size_t>(CardMember::Note3)].empty();
+  for (const Candidate& cand : notes_) {
+    std::string text = get(cand.column);
+    if (!given(text)) continue;
+    if (note_lines) {
+      not_imported(CardMember::Note1, text, "column \"" + header(cand.column) + "\" not imported: the note lines have columns of their own");
+      continue;
+    }
+    v.notes += (v.notes.empty() ? "" : "\n") + text;
+  }
+  // The map has the last word.
+  for (std::size_t m = 0; m < mapped_.size(); ++m)
+    if (mapped_[m] >= 0) v.members[m] = get(mapped_[m]);
+  if (mapped_notes_ >= 0) v.notes = get(mapped_notes_);
+  return v;
+}
+
+}  // namespace qb

@@ -1,0 +1,91 @@
+// CsvColumns: which columns of a CSV file's header give which members of a card, and the
+// members' values (still UTF-8) taken from one record.
+//
+// Headers recognised without a map (column names compared without minding letter case or
+// surrounding blanks):
+//   this program's own   FirstName LastName Company Address1 Address2 City State ZipCode Phone
+//                        Note1 Note2 Note3 Code (and the command line's names: first-name, zip...)
+//   Google Contacts      First Name, Middle Name, Last Name, Organization Name, Address N - Street,
+//                        Address N - Extended Address, Address N - City, Address N - Region,
+//                        Address N - Postal Code, Phone N - Value, Notes (older exports: Given
+//                        Name, Additional Name, Family Name, Name, Organization 1 - Name)
+//   Outlook              First Name, Middle Name, Last Name, Company, {Business|Home|Other}
+//                        {Street|Street 2|Street 3|City|State|Postal Code}, Primary Phone,
+//                        Business Phone(2), Company Main Phone, Home Phone(2), Mobile Phone,
+//                        Other Phone, Notes
+//   Thunderbird          First Name, Last Name, Display Name, Organization, {Work|Home}
+//                        {Address|Address 2|City|State|ZipCode}, Work Phone, Home Phone,
+//                        Mobile Number, Notes
+// A card holds one address and one phone: the first address (own, Google's by number, business
+// or work, home, other) with any part given is taken whole, and the first phone given in the
+// order above; the others are reported as not imported. A middle name follows the first name; a
+// full name (Name, Display Name) gives first and last name when neither is given. Notes flow
+// over the three note lines unless the header has note-line columns of its own.
+//
+// A map (text lines `member = column header`; blank lines and lines starting with "#" ignored)
+// names the column of a member, overriding what the header gives it; the member is a CSV name
+// or a command-line name, and "notes" (or "note") a text to flow over the note lines.
+#pragma once
+
+#include <array>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "formats/card_members.h"
+#include "formats/member_text.h"
+
+namespace qb {
+
+struct ColumnMapEntry {
+  std::string member;  // as written
+  std::string column;  // the column header
+  int line = 0;        // the map's line, from 1
+};
+
+// The entries of a map text; false with `error` ("map line 3: ...") when a line is not
+// `member = column header` or names no member.
+bool ParseColumnMap(std::string_view text, std::vector<ColumnMapEntry>& entries, std::string& error);
+
+// The values one record gives a card, UTF-8 as in the file.
+struct CardValues {
+  std::array<std::string, 13> members;  // by CardMember
+  std::string notes;                    // to flow over the note lines (when not empty)
+  std::vector<TextChange> changes;      // values the card has no room for (LeftOut)
+};
+
+class CsvColumns {
+ public:
+  // The columns of `header` with the map applied. Nothing when no column is known and the map
+  // names none, or when the map names a column the header lacks; `error` then says so and
+  // lists the columns found.
+  static std::optional<CsvColumns> FromHeader(const std::vector<std::string>& header,
+                                              const std::vector<ColumnMapEntry>& map, std::string& error);
+
+  CardValues ValuesOf(const std::vector<std::string>& fields) const;
+
+  // The header's columns that give no member (not empty ones), in header order.
+  const std::vector<std::string>& ignored() const { return ignored_; }
+  std::size_t column_count() const { return header_.size(); }
+
+ private:
+  struct Address {
+    std::string label;  // "Home", "Address 1", ...
+    int order = 0;
+    int street = -1, street2 = -1, street3 = -1, city = -1, region = -1, postal = -1;
+  };
+  struct Candidate {
+    int column;
+    int order;
+  };
+  std::vector<std::string> header_;
+  std::array<std::vector<Candidate>, 13> direct_;  // columns for members other than the address
+  std::vector<Candidate> middle_, full_name_, notes_;
+  std::vector<Address> addresses_;
+  std::array<int, 13> mapped_;
+  int mapped_notes_ = -1;
+  std::vector<std::string> ignored_;
+};
+
+}  // namespace qb

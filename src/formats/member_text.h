@@ -1,0 +1,86 @@
+// Card member text to and from UTF-8.
+//
+// Into a card, a UTF-8 value becomes exactly what typing that text into the card form stores:
+//   - characters in the PC character set (code page 437) become their PC codes; characters the
+//     set lacks are transliterated where a usual Latin spelling exists (ø -> o, œ -> oe,
+//     € -> EUR), otherwise replaced by "?"; the set's symbols for control codes (☺, §, ¶, ⌂),
+//     which the form does not take, count as lacking;
+//   - letters a-z become capitals in every member but the phone (the form's "!" picture);
+//   - a line break or tab within a one-line member becomes a blank; other control characters
+//     become "?";
+//   - the zip code keeps its digits (up to 9, in the positions of "#####-####", stored without
+//     the dash); blanks, dashes and dots around them are the picture's, not stored;
+//   - the phone keeps three area-code characters and seven digits, as typed into
+//     "(***) ###-####" without brackets, blank and dash: "(212) 555-0000", "212.555.0000" and
+//     "+1 212 555 0000" all store "2125550000"; seven digits alone leave the area code blank;
+//   - a value longer than the form's field is cut to it.
+// Nothing is changed silently: every change other than the case and the pictures' punctuation
+// is reported as a TextChange naming the member, the kind and the value as given.
+//
+// Out of a card, member bytes become UTF-8 character by character (PC code -> Unicode), the zip
+// code and the phone as printed output shows them (12345-6789, (212)555-0000).
+#pragma once
+
+#include <array>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cards/card_record.h"
+#include "formats/card_members.h"
+#include "formats/transliterator.h"
+
+namespace qb {
+
+enum class TextChangeKind {
+  Shortened,       // characters past the field's length were cut off
+  Replaced,        // characters with no PC equivalent became "?", line breaks blanks
+  Transliterated,  // characters the PC set lacks were spelled with others
+  LeftOut,         // characters the field does not take (letters in a zip code) were dropped,
+                   // or a value the card has no room for (a second phone) was not imported
+  Abbreviated,     // a state named in full became its postal abbreviation
+};
+
+// "shortened", "replaced", "transliterated", "left out", "abbreviated".
+std::string_view KindName(TextChangeKind kind);
+
+struct TextChange {
+  CardMember member;
+  TextChangeKind kind;
+  std::string original;  // the whole value as given (UTF-8)
+  std::string detail;    // what changed (UTF-8): the text cut off, or "ø -> o, € -> EUR"
+  bool operator==(const TextChange&) const = default;
+};
+
+// One line describing the change: `Company: transliterated "Søren & Co" (ø -> o)`.
+std::string Describe(const TextChange& change);
+
+class CardTextConverter {
+ public:
+  // The bytes stored in `member` for the UTF-8 value; changes are appended to `changes`.
+  std::string ToMember(CardMember member, std::string_view utf8, std::vector<TextChange>& changes);
+
+  // A notes text flowed over the three note lines: each line break starts a new line, a line
+  // longer than a note line is wrapped at its last blank (or cut where it has none); what does
+  // not fit into three lines is reported as shortened (against Note3).
+  std::array<std::string, 3> ToNotes(std::string_view utf8, std::vector<TextChange>& changes);
+
+  // The UTF-8 text in the PC character set as typed, with no picture, case or length applied
+  // (for texts searched for). Characters with no equivalent are transliterated or become "?".
+  std::string ToPc(std::string_view utf8);
+
+ private:
+  Transliterator translit_;
+};
+
+// PC bytes as UTF-8, one character per byte (code 0 as a blank).
+std::string PcToUtf8(std::string_view pc);
+// The member as UTF-8 for output: the zip code and phone in their printed forms.
+std::string MemberToUtf8(const CardRecord& card, CardMember member);
+
+// True when text is well-formed UTF-8.
+bool IsUtf8(std::string_view text);
+// Windows-1252 text (what spreadsheet programs write as "ANSI") as UTF-8.
+std::string Windows1252ToUtf8(std::string_view text);
+
+}  // namespace qb

@@ -1,0 +1,85 @@
+#include "formats/transliterator.h"
+
+#include <iconv.h>
+#include <locale.h>
+
+#include <cerrno>
+#include <cstdint>
+
+namespace qb {
+namespace {
+
+const auto kNoIconv = reinterpret_cast<void*>(static_cast<std::intptr_t>(-1));
+
+// ch as UTF-8.
+std::string Utf8(char32_t ch) {
+  std::string s;
+  if (ch < 0x80) {
+    s += static_cast<char>(ch);
+  } else if (ch < 0x800) {
+    s += static_cast<char>(0xC0 | (ch >> 6));
+    s += static_cast<char>(0x80 | (ch & 0x3F));
+  } else if (ch < 0x10000) {
+    s += static_cast<char>(0xE0 | (ch >> 12));
+    s += static_cast<char>(0x80 | ((ch >> 6) & 0x3F));
+    s += static_cast<char>(0x80 | (ch & 0x3F));
+  } else {
+    s += static_cast<char>(0xF0 | (ch >> 18));
+    s += static_cast<char>(0x80 | ((ch >> 12) & 0x3F));
+    s += static_cast<char>(0x80 | ((ch >> 6) & 0x3F));
+    s += static_cast<char>(0x80 | (ch & 0x3F));
+  }
+  return s;
+}
+
+// Makes a locale current for the calling thread while it lives.
+class LocaleScope {
+ public:
+  explicit LocaleScope(void* loc) : old_(loc ? uselocale(static_cast<locale_t>(loc)) : nullptr) {}
+  ~LocaleScope() {
+    if (old_) uselocale(old_);
+  }
+  LocaleScope(const LocaleScope&) = delete;
+  LocaleScope& operator=(const LocaleScope&) = delete;
+
+ private:
+  locale_t old_;
+};
+
+}  // namespace
+
+Transliterator::Transliterator() = default;
+
+Transliterator::~Transliterator() {
+  if (iconv_ && iconv_ != kNoIconv) iconv_close(static_cast<iconv_t>(iconv_));
+  if (locale_) freelocale(static_cast<locale_t>(locale_));
+}
+
+void Transliterator::Open() {
+  opened_ = true;
+  locale_ = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
+  LocaleScope scope(locale_);
+  iconv_ = reinterpret_cast<void*>(iconv_open("ASCII//TRANSLIT", "UTF-8"));
+}
+
+std::optional<std::string> Transliterator::Spell(char32_t ch) {
+  if (!opened_) Open();
+  if (!locale_ || iconv_ == kNoIconv || !iconv_) return std::nullopt;
+  LocaleScope scope(locale_);
+  auto cd = static_cast<iconv_t>(iconv_);
+  iconv(cd, nullptr, nullptr, nullptr, nullptr);
+  std::string in = Utf8(ch);
+  char out[64];
+  char* in_at = in.data();
+  std::size_t in_left = in.size();
+  char* out_at = out;
+  std::size_t out_left = sizeof out;
+  std::size_t r = iconv(cd, &in_at, &in_left, &out_at, &out_left);
+  if (r == static_cast<std::size_t>(-1) || in_left != 0) return std::nullopt;
+  std::string spelled(out, static_cast<std::size_t>(out_at - out));
+  // The tables write "?" for a character they cannot spell.
+  if (spelled == "?") return std::nullopt;
+  return spelled;
+}
+
+}  // namespace qb

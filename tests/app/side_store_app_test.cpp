@@ -1,0 +1,56 @@
+// The full-screen program keeps a card file's vCard side store in step, and makes none where
+// the card file has never met a vCard.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+#include <string>
+
+#include "app/app_harness.h"
+#include "formats/vcard_side_store.h"
+#include "support/temp_dir.h"
+
+namespace qb {
+namespace {
+
+namespace fs = std::filesystem;
+using test::CardText;
+
+constexpr std::uint8_t kEnter = 13, kEsc = 27, kQuit = 17;
+
+TEST(SideStoreInTheProgram, CardsAddedOnTheFormGetUids) {
+  TempDir dir;
+  std::string error;
+  ASSERT_TRUE(VCardSideStore("").Save(error)) << error;
+  HeadlessTerminal term;
+  term.Key(kEnter);
+  test::TypeCard(term, CardText{"ANN", "ADAMS"});
+  test::TypeCard(term, CardText{"BOB", "BAKER"});
+  term.Key(kEsc).Key(kQuit);
+  EXPECT_EQ(test::RunApp(term), 0);
+
+  VCardSideStore side("");
+  ASSERT_TRUE(side.Load(error)) << error;
+  ASSERT_EQ(side.entries().size(), 2u);
+  std::set<RecordNumber> records;
+  std::set<std::string> uids;
+  for (const auto& e : side.entries()) {
+    records.insert(e.record);
+    uids.insert(e.uid);
+  }
+  EXPECT_EQ(records, (std::set<RecordNumber>{1, 2}));
+  EXPECT_EQ(uids.size(), 2u);
+}
+
+TEST(SideStoreInTheProgram, NoneIsMadeForACardFileWithout) {
+  TempDir dir;
+  HeadlessTerminal term;
+  term.Key(kEnter);
+  test::TypeCard(term, CardText{"ANN", "ADAMS"});
+  term.Key(kEsc).Key(kQuit);
+  EXPECT_EQ(test::RunApp(term), 0);
+  EXPECT_FALSE(fs::exists(kSideStoreFile));
+}
+
+}  // namespace
+}  // namespace qb

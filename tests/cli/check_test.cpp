@@ -1,0 +1,153 @@
+// check and check --repair through the real binary, on sound card files and on files damaged
+// in one way each.
+#include <gtest/gtest.h>
+
+#include <sys/file.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "cli/card_folder_fixture.h"
+#include "support/run_program.h"
+#include "support/temp_dir.h"
+
+namespace qb::clitest {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Runs an edit in the folder through the record store, as another program's change would.
+void WithStore(const fs::path& folder, const std::function<void(RecordStore&, CardFile&)>& edit) {
+  const auto old = fs::current_path();
+  fs::current_path(folder);
+  {
+    RecordStore store;
+    store.SetMaxOpenFiles(4);
+    CardFile file(store);
+    edit(store, file);
+    store.FlushAllBuffers();
+    store.CloseAllFiles();
+  }
+  fs::current_path(old);
+}
+
+std::string FirstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
+
+std::string LastLine(const std::string& text) {
+  std::string t = text;
+  if (!t.empty() && t.back() == '\n') t.pop_back();
+  return t.substr(t.rfind('\n') == std::string::npos ? 0 : t.rfind('\n') + 1);
+}
+
+TEST(Check, ASoundCardFileHasNoProblems) {
+  TempDir dir;
+  MakeManyCards(dir.path(), 7000);  // 6000 cards left: inner levels, overflow lists
+  ProgramResult r = RunProgram({"check"}, dir.path());
+  EXPECT_EQ(r.code, 0) << r.out << r.err;
+  EXPECT_EQ(r.out, "6000 cards, no problems found\n");
+  EXPECT_EQ(r.err, "");
+}
+
+TEST(Check, AnEmptyCardFileHasNoProblems) {
+  TempDir dir;
+  MakeCardFile(dir.path(), {});
+  ProgramResult r = RunProgram({"check"}, dir.path());
+  EXPECT_EQ(r.code, 0) << r.out;
+  EXPECT_EQ(r.out, "0 cards, no problems found\n");
+}
+
+struct Damage {
+  const char* name;
+  std::function<void(const fs::path&)> make;
+  std::string first_problem;  // the first line check prints
+  int cards_after = 18;       // cards after the repair
+};
+
+TEST(Check, EachDamageIsOneLineAndRepairMendsIt) {
+  const Damage damages[] = {
+      {"index missing", [](const fs::path& d) { fs::remove(d / "lname.ndx"); }, "lname.ndx: is missing"},
+      {"key missing",
+       [](const fs::path& d) {
+         WithStore(d, [](RecordStore& s, CardFile& f) {
+           CardRecord c = f.GetCard(3);
+           s.DeleteKey("city.ndx", 3, KeyOf(c, CardIndex::City));
+         });
+       },
+       "city.ndx: no key for card 3 (NAME2, F2)"},
+      {"key for a free number",
+       [](const fs::path& d) {
+         WithStore(d, [](RecordStore& s, CardFile& f) { s.InsertKey("state.ndx", 7, KeyOf(f.GetCard(1), CardIndex::State)); });
+       },
+       "state.ndx: key \"NY\" for record 7, which holds no card"},
+      {"tag byte without its key",
+       [](const fs::path& d) {
+         WithStore(d, [](RecordStore& s, CardFile& f) {
+           CardRecord c = f.GetCard(2);
+           c.TagMark = 1;
+           s.StoreDataRecord("card.dat", 2, c);
+         });
+       },
+       "tag.ndx: key 0 for card 2 (NAME1, F1), which holds 1"},
+      {"stray list file", [](const fs::path& d) { WriteFile(d / "xxx12345.LRF", std::string(1024, '\0')); },
+       "xxx12345.LRF: a record list's file left behind"},
+      {"card.dat header", [](const fs::path& d) { PatchFile(d / "card.dat", 282, std::string("\x63\0\0\0", 4)); },
+       "card.dat: the header's last record number is 99, the bitmap gives 20"},
+      {"card.dat cut short",
+       [](const fs::path& d) { fs::resize_file(d / "card.dat", fs::file_size(d / "card.dat") - 512); },
+       "card.dat: the header's bitmap ends at page 21, past the end of the file (21 pages)",
+       20},  // the bitmap is gone: the deleted cards 7 and 14 come back
+      {"node type", [](const fs::path& d) { PatchFile(d / "fname.ndx", 2 * 512 + 510, "\x07"); },
+       "fname.ndx: node 2 has type 7, neither inner (1) nor leaf (2)"},
+      {"notepad.dat", [](const fs::path& d) { fs::resize_file(d / "notepad.dat", 700); },
+       "notepad.dat: is 700 bytes long, not a whole number of 512-byte pages"},
+  };
+  for (const Damage& dmg : damages) {
+    SCOPED_TRACE(dmg.name);
+    TempDir dir;
+    MakeManyCards(dir.path(), 20);  // records 7 and 14 deleted: 18 cards
+    dmg.make(dir.path());
+    ProgramResult r = RunProgram({"check"}, dir.path());
+    EXPECT_EQ(r.code, 1) << r.out;
+    EXPECT_EQ(FirstLine(r.out), dmg.first_problem) << r.out;
+    EXPECT_NE(LastLine(r.out).find(" problem"), std::string::npos) << r.out;
+
+    ProgramResult fix = RunProgram({"check", "--repair"}, dir.path());
+    EXPECT_EQ(fix.code, 0) << fix.out << fix.err;
+    EXPECT_NE(fix.out.find("repair: kept a copy of card.dat as card.chk"), std::string::npos) << fix.out;
+    EXPECT_NE(fix.out.find("repair: rebuilt the 11 indexes"), std::string::npos) << fix.out;
+    EXPECT_EQ(LastLine(fix.out), std::to_string(dmg.cards_after) + " cards, no problems found") << fix.out;
+    EXPECT_TRUE(fs::exists(dir.path() / "card.chk"));
+    EXPECT_FALSE(fs::exists(dir.path() / "xxx12345.LRF"));
+    ProgramResult again = RunProgram({"check"}, dir.path());
+    EXPECT_EQ(again.code, 0) << again.out;
+  }
+}
+
+TEST(Check, RepairOfADamagedCardFileKeepsEveryReadableCard) {
+  TempDir dir;
+  MakeManyCards(dir.path(), 20);
+  PatchFile(dir.path() / "card.dat", 267, std::string("\0\0\0\0", 4));  // first bitmap page 0
+  ProgramResult r = RunProgram({"check", "--repair"}, dir.path());
+  EXPECT_EQ(r.code, 0) << r.out << r.err;
+  EXPECT_NE(r.out.find("repair: recovered 18 cards into a new card.dat"), std::string::npos) << r.out;
+  EXPECT_EQ(LastLine(r.out), "18 cards, no problems found");
+}
+
+TEST(Check, RepairIsRefusedWhileTheFolderIsOpenButCheckReads) {
+  TempDir dir;
+  MakeManyCards(dir.path(), 10);
+  int fd = open(dir.path().c_str(), O_RDONLY | O_DIRECTORY);
+  ASSERT_EQ(flock(fd, LOCK_EX | LOCK_NB), 0);  // as the full-screen program holds it
+  ProgramResult read = RunProgram({"check"}, dir.path());
+  EXPECT_EQ(read.code, 0) << read.err;
+  ProgramResult fix = RunProgram({"check", "--repair"}, dir.path());
+  EXPECT_EQ(fix.code, 2);
+  EXPECT_NE(fix.err.find("is open in another copy of the program"), std::string::npos) << fix.err;
+  close(fd);
+}
+
+}  // namespace
+}  // namespace qb::clitest

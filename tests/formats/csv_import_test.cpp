@@ -1,0 +1,86 @@
+#include <gtest/gtest.h>
+
+#include "formats/csv_import.h"
+#include "formats/state_names.h"
+
+namespace qb {
+namespace {
+
+std::vector<std::string> LastNames(const CsvImport& import) {
+  std::vector<std::string> names;
+  for (const CsvImportedCard& c : import.cards) names.push_back(MemberToUtf8(c.card, CardMember::LastName));
+  return names;
+}
+
+TEST(ImportCsv, AGoogleFileWithItsSummaryAndReport) {
+  const std::string file =
+      "\xEF\xBB\xBF" "First Name,Last Name,E-mail 1 - Value,Address 1 - Region,Notes\r\n"
+      "Ann,Abcdefghijklmnopqrstuvwxyz,a@example.org,New York,\r\n"
+      ",,b@example.org,,\r\n"
+      "Bo,\"Ø\",,TX,\"two\r\nlines\"\r\n";
+  CsvImport r = ImportCsv(file, {});
+  EXPECT_EQ(r.error, "");
+  EXPECT_FALSE(r.windows1252);
+  EXPECT_EQ(LastNames(r), (std::vector<std::string>{"ABCDEFGHIJKLMNOPQRSTUVWXY", "O"}));
+  ASSERT_EQ(r.cards.size(), 2u);
+  EXPECT_EQ(r.cards[0].line, 2);
+  EXPECT_EQ(r.cards[1].line, 4);
+  EXPECT_EQ(MemberToUtf8(r.cards[0].card, CardMember::State), "NY");
+  EXPECT_EQ(MemberToUtf8(r.cards[1].card, CardMember::Note2), "LINES");
+  EXPECT_EQ(r.Summary(), (std::vector<std::string>{"1 field shortened", "1 field with characters transliterated",
+                                                   "1 state named in full abbreviated",
+                                                   "line 3 skipped: no value in the columns imported",
+                                                   "columns not imported: E-mail 1 - Value"}));
+  EXPECT_EQ(r.Report(), (std::vector<std::string>{
+                            "line 2: LastName: shortened \"Abcdefghijklmnopqrstuvwxyz\" (z)",
+                            "line 2: State: abbreviated \"New York\" (New York -> NY)",
+                            "line 3: skipped: no value in the columns imported",
+                            "line 4: LastName: transliterated \"Ø\" (Ø -> O)",
+                        }));
+}
+
+TEST(ImportCsv, WindowsAnsiAndSemicolons) {
+  // The German header is not known: it takes a map.
+  CsvImport r = ImportCsv("Vorname;Nachname;Ort\nJ\xFCrgen;M\xFCller;K\xF6ln \x80\n", {});
+  EXPECT_EQ(r.error, "line 1: no column of the header is known (columns found: \"Vorname\", \"Nachname\", \"Ort\")");
+  EXPECT_TRUE(r.windows1252);
+  EXPECT_EQ(r.separator, ';');
+  r = ImportCsv("Vorname;Nachname;Ort\nJ\xFCrgen;M\xFCller;K\xF6ln \x80\n",
+                {{"FirstName", "Vorname", 1}, {"LastName", "Nachname", 2}, {"City", "Ort", 3}});
+  ASSERT_EQ(r.error, "");
+  ASSERT_EQ(r.cards.size(), 1u);
+  EXPECT_EQ(MemberToUtf8(r.cards[0].card, CardMember::FirstName), "JüRGEN");
+  EXPECT_EQ(MemberToUtf8(r.cards[0].card, CardMember::City), "KöLN EUR");
+  EXPECT_EQ(r.Summary().front(), "the file is not UTF-8: read as Windows-1252");
+}
+
+TEST(ImportCsv, ErrorsGiveNoCards) {
+  struct Case {
+    std::string file, error;
+  };
+  const Case cases[] = {
+      {"", "the file is empty: no header line"},
+      {"\n\n", "the file is empty: no header line"},
+      {"Vorname,Ort\nA,B\n", "line 1: no column of the header is known (columns found: \"Vorname\", \"Ort\")"},
+      {"\n\nLast Name\nAl\n\"Bo\nCy\n", "line 5: a quoted field is not closed before the end of the file"},
+      {"Last Name\nAl\n\"Bo\"x\n", "line 3: field 1 has text after its closing quote"},
+  };
+  for (const Case& c : cases) {
+    CsvImport r = ImportCsv(c.file, {});
+    EXPECT_EQ(r.error, c.error) << c.file;
+    EXPECT_TRUE(r.cards.empty()) << c.file;
+  }
+}
+
+TEST(StateNames, FullNamesGiveTheirAbbreviation) {
+  EXPECT_EQ(StateAbbreviation("New York"), "NY");
+  EXPECT_EQ(StateAbbreviation("  new   HAMPSHIRE "), "NH");
+  EXPECT_EQ(StateAbbreviation("Québec"), "QC");
+  EXPECT_EQ(StateAbbreviation("District of Columbia"), "DC");
+  EXPECT_FALSE(StateAbbreviation("NY"));
+  EXPECT_FALSE(StateAbbreviation("Bavaria"));
+  EXPECT_FALSE(StateAbbreviation(""));
+}
+
+}  // namespace
+}  // namespace qb

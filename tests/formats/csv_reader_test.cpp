@@ -1,0 +1,100 @@
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "formats/csv_reader.h"
+#include "formats/csv_writer.h"
+
+namespace qb {
+namespace {
+
+using Rows = std::vector<std::vector<std::string>>;
+
+struct Case {
+  std::string name;
+  std::string text;
+  Rows rows;
+  std::vector<long> lines;  // the line each record starts on
+  std::string error;
+};
+
+class CsvReading : public testing::TestWithParam<Case> {};
+
+TEST_P(CsvReading, RecordsLinesAndErrors) {
+  const Case& c = GetParam();
+  std::string error;
+  std::vector<CsvRecord> records = ParseCsv(c.text, error);
+  Rows rows;
+  std::vector<long> lines;
+  for (const CsvRecord& r : records) {
+    rows.push_back(r.fields);
+    lines.push_back(r.line);
+  }
+  EXPECT_EQ(rows, c.rows);
+  EXPECT_EQ(lines, c.lines);
+  EXPECT_EQ(error, c.error);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CsvReading,
+    testing::Values(
+        Case{"Plain", "a,b,c\n1,2,3\n", {{"a", "b", "c"}, {"1", "2", "3"}}, {1, 2}, ""},
+        Case{"CrLfAndNoFinalBreak", "a,b\r\n1,2", {{"a", "b"}, {"1", "2"}}, {1, 2}, ""},
+        Case{"LoneCr", "a\r1\r", {{"a"}, {"1"}}, {1, 2}, ""},
+        Case{"EmptyFields", ",a,,\n", {{"", "a", "", ""}}, {1}, ""},
+        Case{"Quoted", "\"a,b\",\"say \"\"hi\"\"\",\"\"\n", {{"a,b", "say \"hi\"", ""}}, {1}, ""},
+        Case{"BreaksInsideQuotes", "\"one\r\ntwo\nthree\",x\nnext,y\n",
+             {{"one\r\ntwo\nthree", "x"}, {"next", "y"}}, {1, 4}, ""},
+        Case{"Bom", "\xEF\xBB\xBFName,City\nA,B\n", {{"Name", "City"}, {"A", "B"}}, {1, 2}, ""},
+        Case{"BomOnly", "\xEF\xBB\xBF", {}, {}, ""},
+        Case{"EmptyInput", "", {}, {}, ""},
+        Case{"EmptyLinesHoldNoRecord", "a\n\n\r\nb\n\n", {{"a"}, {"b"}}, {1, 4}, ""},
+        Case{"QuoteInsideUnquotedField", "5'11\",x\n", {{"5'11\"", "x"}}, {1}, ""},
+        Case{"Utf8Untouched", "Müller,Zürich\n", {{"Müller", "Zürich"}}, {1}, ""},
+        Case{"SpacesKept", " a , b \n", {{" a ", " b "}}, {1}, ""},
+        Case{"UnterminatedQuote", "a,b\n1,\"open\nstill\n", {{"a", "b"}}, {1},
+             "line 2: a quoted field is not closed before the end of the file"},
+        Case{"TextAfterClosingQuote", "a\n\"x\"y,z\n", {{"a"}}, {1}, "line 2: field 1 has text after its closing quote"},
+        Case{"Utf16", "\xFF\xFEN\0a\0", {}, {}, "line 1: the file is in UTF-16; save it as UTF-8"}),
+    [](const testing::TestParamInfo<Case>& p) { return p.param.name; });
+
+TEST(CsvReading, OtherSeparatorsAndTheirGuess) {
+  std::istringstream in("a;\"b;c\"\n1;2\n");
+  CsvReader reader(in, ';');
+  CsvRecord r;
+  ASSERT_TRUE(reader.Next(r));
+  EXPECT_EQ(r.fields, (std::vector<std::string>{"a", "b;c"}));
+  ASSERT_TRUE(reader.Next(r));
+  EXPECT_EQ(r.fields, (std::vector<std::string>{"1", "2"}));
+  EXPECT_FALSE(reader.Next(r));
+  EXPECT_EQ(reader.error(), "");
+  EXPECT_EQ(GuessSeparator("First Name,Last Name;x"), ',');
+  EXPECT_EQ(GuessSeparator("First Name;Last Name"), ';');
+  EXPECT_EQ(GuessSeparator("\"a,b\";c"), ';');
+  EXPECT_EQ(GuessSeparator("a\tb\tc"), '\t');
+  EXPECT_EQ(GuessSeparator("Name"), ',');
+}
+
+TEST(CsvWriting, QuotesOnlyWhatNeedsIt) {
+  EXPECT_EQ(CsvField("plain text"), "plain text");
+  EXPECT_EQ(CsvField("a,b"), "\"a,b\"");
+  EXPECT_EQ(CsvField("say \"hi\""), "\"say \"\"hi\"\"\"");
+  EXPECT_EQ(CsvField("two\nlines"), "\"two\nlines\"");
+  EXPECT_EQ(CsvField("cr\r"), "\"cr\r\"");
+  EXPECT_EQ(CsvField(""), "");
+  EXPECT_EQ(CsvLine({"a", "b,c", ""}), "a,\"b,c\",\r\n");
+}
+
+TEST(CsvWriting, WhatIsWrittenReadsBackTheSame) {
+  Rows rows = {{"a", "b,c", "\"q\"", ""}, {"line\r\nbreak", " x ", "ü", "end"}};
+  std::string text;
+  for (const auto& r : rows) text += CsvLine(r);
+  std::string error;
+  std::vector<CsvRecord> back = ParseCsv(text, error);
+  EXPECT_EQ(error, "");
+  ASSERT_EQ(back.size(), rows.size());
+  for (std::size_t i = 0; i < rows.size(); ++i) EXPECT_EQ(back[i].fields, rows[i]);
+}
+
+}  // namespace
+}  // namespace qb
