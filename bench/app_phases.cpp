@@ -7,7 +7,8 @@
 namespace qb::bench {
 namespace {
 
-constexpr std::uint8_t kDown = 208, kF10 = 196, kEnter = 13, kEsc = 27, kCtrlD = 4, kAltS = 159;
+constexpr std::uint8_t kDown = 208, kF10 = 196, kEnter = 13, kEsc = 27, kCtrlD = 4, kAltS = 159, kAltU = 150,
+                       kQuit = 17;
 
 std::string Trim(std::string s) {
   while (!s.empty() && (s.back() == ' ' || s.back() == static_cast<char>(250))) s.pop_back();
@@ -31,9 +32,9 @@ AppPhaseResult RunAppPhases() {
     double start = -1, end = -1;
     ProcessCounters before, after;
   };
-  enum { kStart, kDowns, kDelete, kAdd, kAddAgain, kDeleteAdded, kSearch, kQuit, kSteps };
-  std::vector<Step> steps{{"start"},     {"1000 Down"},  {"delete"},      {"add"},
-                          {"add again"}, {"delete new"}, {"name search"}, {"shutdown"}};
+  enum { kStart, kDowns, kDelete, kAdd, kAddAgain, kDeleteAdded, kSearch, kExport, kQuit, kSteps };
+  std::vector<Step> steps{{"start"},     {"1000 Down"},  {"delete"},      {"add"},    {"add again"},
+                          {"delete new"}, {"name search"}, {"export"}, {"shutdown"}};
   auto begin = [&](int s) {
     steps[s].before = ProcessCounters::Now();
     steps[s].start = clock.Seconds();
@@ -86,6 +87,20 @@ AppPhaseResult RunAppPhases() {
     while (!out.search_title.empty() && out.search_title.front() == ' ') out.search_title.erase(0, 1);
   });
   term.Key(kEsc);  // back to browse mode
+  // Utilities, Export: all cards, in last-name order, to the file name offered (QDRDATA.TXT),
+  // until "Export Complete" waits for a key.
+  term.Ext(kAltU).Key('E').Key('A').Key(kEnter);
+  term.Then([&] { begin(kExport); });
+  term.Key(kEnter);
+  // The export ends where its notice is first shown.
+  term.SetPresentHook([&](const CellBuffer& cells) {
+    if (steps[kExport].start >= 0 && steps[kExport].end < 0 &&
+        HeadlessTerminal::LineOf(cells, 11).find("Export Complete") != std::string::npos) {
+      finish(kExport);
+      out.export_done = true;
+    }
+  });
+  term.Key(' ');
   term.Then([&] { begin(kQuit); });
 
   steps[kStart].before = ProcessCounters::Now();
@@ -104,6 +119,7 @@ AppPhaseResult RunAppPhases() {
   if (out.first_last_name.empty()) out.problem = "no card was shown at start";
   if (added_shown != "ZYZZYVA") out.problem = "the added card was not shown after Add mode";
   if (out.search_title.find("Matches") == std::string::npos) out.problem = "the name search showed no cards";
+  if (!out.export_done) out.problem = "the export did not complete";
   auto took = [&](int s) { return steps[s].end - steps[s].start; };
   out.start_s = took(kStart);
   out.down_ms = took(kDowns) * 1000.0 / kDownKeys;
@@ -113,6 +129,60 @@ AppPhaseResult RunAppPhases() {
   out.delete_after_add_s = took(kDeleteAdded);
   out.search_s = took(kSearch);
   out.quit_s = took(kQuit);
+  out.export_s = took(kExport);
+  return out;
+}
+
+ImportPhaseResult RunImportPhase(const std::string& file) {
+  ImportPhaseResult out;
+  HeadlessTerminal term;
+  Stopwatch clock;
+  double begin = -1, converted = -1, rebuilt = -1;
+  ProcessCounters before, after;
+  // A new card file: browse mode starts in the menu, which Esc leaves.
+  term.Key(kEsc);
+  // Utilities, Import: the file, then its 13 fields in the order the export writes them,
+  // the last Enter starting the conversion; the summary waits for a key.
+  term.Ext(kAltU).Key('D');
+  term.Wait(1).Text(file).Key(kEnter);
+  for (int field = 1; field <= 13; ++field) {
+    term.Wait(1);
+    for (int i = 1; i < field; ++i) term.Ext(kDown);
+    if (field == 13) {
+      term.Then([&] {
+        before = ProcessCounters::Now();
+        begin = clock.Seconds();
+      });
+    }
+    term.Key(kEnter);
+  }
+  // The conversion ends where the summary is first shown.
+  term.SetPresentHook([&](const CellBuffer& cells) {
+    if (begin < 0 || converted >= 0) return;
+    const std::string line = HeadlessTerminal::LineOf(cells, 10);
+    const std::size_t end = line.find(" records were processed.");
+    if (end == std::string::npos) return;
+    converted = clock.Seconds();
+    std::size_t start = end;
+    while (start > 0 && line[start - 1] >= '0' && line[start - 1] <= '9') --start;
+    out.summary = line.substr(start, end - start) + " records were processed.";
+  });
+  // The conversion ends by dropping type-ahead: the pauses keep the keys after them.
+  term.Wait(1).Key(' ');  // the indexes are rebuilt, then browse mode waits
+  term.Wait(1).Then([&] {
+    rebuilt = clock.Seconds();
+    after = ProcessCounters::Now();
+  });
+  term.Key(kQuit);
+  clock.Restart();
+  out.exit_code = RunApplication(term);
+  if (begin < 0 || converted < 0 || rebuilt < 0) {
+    out.problem = "the import run ended before the end of its script";
+    return out;
+  }
+  out.import_s = converted - begin;
+  out.rebuild_s = rebuilt - converted;
+  out.used = after - before;
   return out;
 }
 

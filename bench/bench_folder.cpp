@@ -8,7 +8,9 @@
 namespace qb::bench {
 
 bool IsBenchFile(std::string_view name) {
-  if (name == kCardDataFile || name == kNotePadFile || name == kSqliteFile || name == kFolderMark) return true;
+  if (name == kCardDataFile || name == kNotePadFile || name == kSqliteFile || name == kFolderMark ||
+      name == kExportFile || name == kCardBackupFile)
+    return true;
   if (name.size() > std::string_view(kSqliteFile).size() && name.starts_with(kSqliteFile) &&
       name[std::string_view(kSqliteFile).size()] == '-')
     return true;  // SQLite's side files
@@ -42,6 +44,14 @@ bool PrepareBenchFolder(const std::filesystem::path& dir, std::string& error) {
     error = dir.string() + " is not empty and was not made by the bench; give a new or empty folder";
     return false;
   }
+  // The import folder's own files first, then the folder if that emptied it.
+  const fs::path imports = dir / kImportFolder;
+  if (fs::is_directory(imports, ec)) {
+    for (const fs::directory_entry& entry : fs::directory_iterator(imports, ec))
+      if (entry.is_regular_file() && IsBenchFile(entry.path().filename().string())) fs::remove(entry.path(), ec);
+    fs::remove(imports, ec);  // only when empty
+  }
+  ec.clear();
   for (const fs::directory_entry& entry : fs::directory_iterator(dir, ec)) {
     std::string name = entry.path().filename().string();
     if (name == kFolderMark || !IsBenchFile(name) || !entry.is_regular_file()) continue;

@@ -1,6 +1,7 @@
 // The folder a benchmark run builds its files in. The bench only ever deletes files it makes
-// itself (card.dat, notepad.dat, the eleven index files, list overflow files and its SQLite
-// file), and only in a folder that is new, empty, or marked as made by the bench, so that a
+// itself (card.dat, notepad.dat, the eleven index files, list overflow files, its SQLite
+// file, the export and the backup the import makes, and these in its import folder), and only
+// in a folder that is new, empty, or marked as made by the bench, so that a
 // folder of real cards given by mistake is never emptied.
 #pragma once
 
@@ -12,6 +13,8 @@ namespace qb::bench {
 
 inline constexpr const char* kFolderMark = ".quillonderbrook-bench";
 inline constexpr const char* kSqliteFile = "bench.sqlite";
+inline constexpr const char* kExportFile = "QDRDATA.TXT";   // the export of every card
+inline constexpr const char* kImportFolder = "import";      // where the export is imported
 
 // True for the names of the files a run makes.
 bool IsBenchFile(std::string_view name);

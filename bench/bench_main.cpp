@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <tuple>
 
 #include "app_phases.h"
 #include "bench_folder.h"
@@ -35,24 +36,35 @@ std::int32_t CardsOnFile() {
   return n;
 }
 
-void PrintJson(int cards, const StorePhaseResult& s, long rss, const AppPhaseResult& a) {
+void PrintJson(int cards, const StorePhaseResult& s, long rss, const AppPhaseResult& a, const ImportPhaseResult& im,
+               const SqliteResult* sql) {
   std::printf(
       "{\"cards\": %d, \"insert_s\": %.6f, \"rebuild_s\": %.6f, \"load_s\": %.6f, \"zoom_s\": %.6f, "
-      "\"search_s\": %.6f, \"delete_s\": %.6f, \"flush_s\": %.6f, \"peak_rss_kib\": %ld, "
-      "\"app_start_s\": %.6f, \"app_down_ms\": %.6f, \"app_add_s\": %.6f, \"app_delete_s\": %.6f, \"app_search_s\": %.6f}\n",
-      cards, s.insert_s, s.rebuild_s, s.load_s, s.zoom_s, s.search_s, s.delete_s, s.flush_s, rss, a.start_s,
-      a.down_ms, a.add_s, a.delete_s, a.search_s);
+      "\"search_s\": %.6f, \"tag_all_s\": %.6f, \"untag_all_s\": %.6f, \"delete_s\": %.6f, \"flush_s\": %.6f, "
+      "\"peak_rss_kib\": %ld, \"app_start_s\": %.6f, \"app_down_ms\": %.6f, \"app_add_s\": %.6f, "
+      "\"app_delete_s\": %.6f, \"app_search_s\": %.6f, \"export_s\": %.6f, \"import_s\": %.6f, "
+      "\"import_rebuild_s\": %.6f",
+      cards, s.insert_s, s.rebuild_s, s.load_s, s.zoom_s, s.search_s, s.tag_all_s, s.untag_all_s, s.delete_s,
+      s.flush_s, rss, a.start_s, a.down_ms, a.add_s, a.delete_s, a.search_s, a.export_s, im.import_s, im.rebuild_s);
+  if (sql != nullptr) {
+    std::printf(
+        ", \"sqlite_cache_kib\": %lld, \"sqlite_insert_s\": %.6f, \"sqlite_rebuild_s\": %.6f, "
+        "\"sqlite_tag_all_s\": %.6f, \"sqlite_untag_all_s\": %.6f",
+        static_cast<long long>(sql->cache_kib), sql->insert_s, sql->rebuild_s, sql->tag_all_s, sql->untag_all_s);
+  }
+  std::printf("}\n");
 }
 
 void PrintTable(const BenchOptions& o, const std::filesystem::path& dir, const std::vector<SearchCase>& searches,
-                const StorePhaseResult& s, long rss, const AppPhaseResult& a) {
+                const StorePhaseResult& s, long rss, const AppPhaseResult& a, const ImportPhaseResult& im) {
   std::printf("quillonderbrook-bench: %d cards, seed %llu, in %s\n", o.cards,
               static_cast<unsigned long long>(o.seed), dir.string().c_str());
   std::printf("page pool: %u pages of 512 bytes\n\n", static_cast<unsigned>(s.pool_pages));
   std::printf("%-10s %12s\n", "phase", "seconds");
-  const std::pair<const char*, double> rows[] = {{"insert", s.insert_s}, {"rebuild", s.rebuild_s},
-                                                 {"load", s.load_s},     {"zoom", s.zoom_s},
-                                                 {"search", s.search_s}, {"delete", s.delete_s},
+  const std::pair<const char*, double> rows[] = {{"insert", s.insert_s},   {"rebuild", s.rebuild_s},
+                                                 {"load", s.load_s},       {"zoom", s.zoom_s},
+                                                 {"search", s.search_s},   {"tag all", s.tag_all_s},
+                                                 {"untag all", s.untag_all_s}, {"delete", s.delete_s},
                                                  {"flush", s.flush_s}};
   for (const auto& [name, sec] : rows) std::printf("%-10s %12.4f\n", name, sec);
   std::printf("\n%-10s %10s %10s %12s %12s\n", "used by", "user s", "system s", "read calls", "write calls");
@@ -77,7 +89,10 @@ void PrintTable(const BenchOptions& o, const std::filesystem::path& dir, const s
   std::printf("%-22s %12.4f s\n", "delete card on display", a.delete_s);
   std::printf("%-22s %12.4f s\n", "delete card just added", a.delete_after_add_s);
   std::printf("%-22s %12.4f s   (%s)\n", "name search", a.search_s, a.search_title.c_str());
+  std::printf("%-22s %12.4f s\n", "export all cards", a.export_s);
   std::printf("%-22s %12.4f s\n", "shutdown", a.quit_s);
+  std::printf("%-22s %12.4f s   (%s)\n", "import the export", im.import_s, im.summary.c_str());
+  std::printf("%-22s %12.4f s\n", "rebuild after import", im.rebuild_s);
   std::printf("\n%-10s %10s %10s %12s %12s\n", "used by", "user s", "system s", "read calls", "write calls");
   for (const auto& u : a.usage)
     std::printf("%-10s %10.3f %10.3f %12lld %12lld\n", u.step, u.used.user_s, u.used.system_s, u.used.read_calls,
@@ -112,12 +127,33 @@ int Main(int argc, char** argv) {
     return 1;
   }
   AppPhaseResult app = RunAppPhases();
+  ImportPhaseResult import;
+  {
+    // The export imported into a new card file of its own, in the folder's import folder.
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    fs::create_directory(kImportFolder, ec);
+    fs::copy_file(kExportFile, fs::path(kImportFolder) / kExportFile, fs::copy_options::overwrite_existing, ec);
+    fs::current_path(kImportFolder, ec);
+    if (ec) {
+      import.problem = "cannot prepare " + std::string(kImportFolder) + ": " + ec.message();
+    } else {
+      import = RunImportPhase(kExportFile);
+      fs::current_path(dir, ec);
+    }
+  }
   long rss = PeakRssKib();
 
   int status = 0;
   if (app.exit_code != 0 || !app.problem.empty()) {
     std::fprintf(stderr, "quillonderbrook-bench: application run: exit code %d%s%s\n", app.exit_code,
                  app.problem.empty() ? "" : ", ", app.problem.c_str());
+    status = 1;
+  }
+  const std::string processed = std::to_string(o.cards - store.deleted_cards) + " records were processed.";
+  if (import.exit_code != 0 || !import.problem.empty() || import.summary != processed) {
+    std::fprintf(stderr, "quillonderbrook-bench: import run: exit code %d%s%s; summary \"%s\"\n", import.exit_code,
+                 import.problem.empty() ? "" : ", ", import.problem.c_str(), import.summary.c_str());
     status = 1;
   }
   // The run deletes one card, adds two and deletes the second again.
@@ -128,25 +164,33 @@ int Main(int argc, char** argv) {
     status = 1;
   }
 
-  if (o.json)
-    PrintJson(o.cards, store, rss, app);
-  else
-    PrintTable(o, dir, searches, store, rss, app);
-
+  // SQLite gets a page cache of the pool's bytes: the comparison is at equal memory.
+  SqliteResult sql;
   if (o.vs_sqlite) {
-    SqliteResult sql;
+    sql.cache_kib = (std::int64_t(store.pool_pages) * 512 + 1023) / 1024;
     if (!RunSqlitePhases(o.cards, o.seed, kSqliteFile, sql, error)) {
       std::fprintf(stderr, "quillonderbrook-bench: %s\n", error.c_str());
       return 1;
     }
+  }
+
+  if (o.json)
+    PrintJson(o.cards, store, rss, app, import, o.vs_sqlite ? &sql : nullptr);
+  else
+    PrintTable(o, dir, searches, store, rss, app, import);
+
+  if (o.vs_sqlite) {
     // With --json the standard output holds the JSON line only.
     std::FILE* to = o.json ? stderr : stdout;
-    std::fprintf(to, "\nSQLite %s, same cards and eleven indexes:\n", sql.version.c_str());
+    std::fprintf(to, "\nSQLite %s, same cards and eleven indexes, cache %lld KiB:\n", sql.version.c_str(),
+                 static_cast<long long>(sql.cache_kib));
     std::fprintf(to, "%-10s %12s %12s %12s\n", "phase", "ours s", "sqlite s", "ours/sqlite");
-    std::fprintf(to, "%-10s %12.4f %12.4f %12.3f\n", "insert", store.insert_s, sql.insert_s,
-                 store.insert_s / sql.insert_s);
-    std::fprintf(to, "%-10s %12.4f %12.4f %12.3f\n", "rebuild", store.rebuild_s, sql.rebuild_s,
-                 store.rebuild_s / sql.rebuild_s);
+    const std::tuple<const char*, double, double> rows[] = {{"insert", store.insert_s, sql.insert_s},
+                                                            {"rebuild", store.rebuild_s, sql.rebuild_s},
+                                                            {"tag all", store.tag_all_s, sql.tag_all_s},
+                                                            {"untag all", store.untag_all_s, sql.untag_all_s}};
+    for (const auto& [name, ours, theirs] : rows)
+      std::fprintf(to, "%-10s %12.4f %12.4f %12.3f\n", name, ours, theirs, ours / theirs);
   }
   return status;
 }

@@ -1,6 +1,7 @@
 #include "sqlite_phases.h"
 
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "stopwatch.h"
@@ -88,6 +89,11 @@ bool RunSqlitePhases(int cards, std::uint64_t seed, const std::string& path, Sql
   if (!db.Open(path) || !db.Exec("PRAGMA page_size=512; PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF;") ||
       !db.Exec(kSchema))
     return fail();
+  if (out.cache_kib > 0) {
+    // A negative cache size is a number of KiB.
+    const std::string pragma = "PRAGMA cache_size=-" + std::to_string(out.cache_kib) + ";";
+    if (!db.Exec(pragma.c_str())) return fail();
+  }
   if (!db.Prepare("INSERT INTO card VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?)")) return fail();
 
   SyntheticCardStream stream(seed);
@@ -112,6 +118,13 @@ bool RunSqlitePhases(int cards, std::uint64_t seed, const std::string& path, Sql
   Stopwatch w;
   if (!db.Exec("REINDEX")) return fail();
   out.rebuild_s = w.Seconds();
+
+  Stopwatch tag;
+  if (!db.Exec("BEGIN; UPDATE card SET tag = 1; COMMIT;")) return fail();
+  out.tag_all_s = tag.Seconds();
+  Stopwatch untag;
+  if (!db.Exec("BEGIN; UPDATE card SET tag = 0; COMMIT;")) return fail();
+  out.untag_all_s = untag.Seconds();
   return true;
 }
 

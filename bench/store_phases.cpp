@@ -39,6 +39,8 @@ class StorePhases {
     Measure("load", [&] { Load(); });
     Measure("zoom", [&] { Zoom(); });
     Measure("search", [&] { Search(searches); });
+    Measure("tag all", [&] { TagAll(); });
+    Measure("untag all", [&] { UntagAll(); });
     Measure("delete", [&] { Delete(); });
     Measure("flush", [&] { Flush(); });
     return out_;
@@ -57,6 +59,8 @@ class StorePhases {
   [[gnu::noinline]] void Load();
   [[gnu::noinline]] void Zoom();
   [[gnu::noinline]] void Search(const std::vector<SearchCase>& searches);
+  [[gnu::noinline]] void TagAll();
+  [[gnu::noinline]] void UntagAll();
   [[gnu::noinline]] void Delete();
   [[gnu::noinline]] void Flush();
 
@@ -147,6 +151,20 @@ void StorePhases::Search(const std::vector<SearchCase>& searches) {
     store_.DestroyList(st_.SearchList);
   }
   out_.search_s = w.Seconds();
+}
+
+// Ctrl+Home and Ctrl+End in browse mode: every card of the browse list tagged, then untagged,
+// by the program's own tagging (its notice on the headless screen included).
+void StorePhases::TagAll() {
+  Stopwatch w;
+  app_.tags.TagAllBrowse(1);
+  out_.tag_all_s = w.Seconds();
+}
+
+void StorePhases::UntagAll() {
+  Stopwatch w;
+  app_.tags.TagAllBrowse(0);
+  out_.untag_all_s = w.Seconds();
 }
 
 // 1% of the cards, spread over the file, each read as the card on display and removed with

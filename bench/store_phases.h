@@ -1,7 +1,8 @@
 // The record-store phases of the benchmark, run in the working directory through the
 // application's own parts (CardFiles, CardMaintenance, BrowseMode) and the same store calls
 // the application makes: insert N cards, rebuild the indexes, load the browse list, the 26
-// letter zooms, one search per text index, delete 1% of the cards, flush and close.
+// letter zooms, one search per text index, tag all and untag all in browse mode, delete 1% of
+// the cards, flush and close.
 #pragma once
 
 #include <cstdint>
@@ -15,6 +16,7 @@ namespace qb::bench {
 
 struct StorePhaseResult {
   double insert_s = 0, rebuild_s = 0, load_s = 0, zoom_s = 0, search_s = 0, delete_s = 0, flush_s = 0;
+  double tag_all_s = 0, untag_all_s = 0;
   std::uint16_t pool_pages = 0;        // the page limit the pool was sized to
   std::int32_t browse_cards = 0;       // cards in the browse list after the load
   std::int32_t zoomed_cards = 0;       // cards found by the 26 zooms together

@@ -3,9 +3,10 @@
 set -euo pipefail
 need=()
 # Build and run: the compiler and libraries; printing through the print system (libcups), PDF
-# through cairo and pango with an embedded font, gLabels template files read with libxml2.
+# through cairo and pango with an embedded font, gLabels template files read with libxml2,
+# imported texts composed and transliterated from other scripts with ICU.
 run_needs=(cmake g++ make libncurses-dev libgtest-dev libsqlite3-dev
-  libcups2-dev libcairo2-dev libpango1.0-dev libxml2-dev fonts-dejavu-core)
+  libcups2-dev libcairo2-dev libpango1.0-dev libxml2-dev fonts-dejavu-core libicu-dev)
 # Tests: tmux for the end-to-end runs, poppler's tools to read the PDF back, a real CUPS
 # scheduler for the print queue tests, and gLabels' label templates; the vCard peers: a CardDAV
 # server (Radicale), the sync tool and address book that read vdirs (vdirsyncer, khard) and an

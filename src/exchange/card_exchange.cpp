@@ -297,6 +297,7 @@ void CardExchange::Convert(const std::string& name, TextFile& in) {
   kit.OpenWindow(15, 4, 65, 23, s.ListingText, s.ListingBack, 7);
   ScrollingText shown(kit, 17, 5, 63, 20, s.ListingText, s.ListingBack);
   std::string line, field;
+  bool held_back = false;
   while (!in.AtEnd()) {
     app_.store.CheckFileOperation("ImportCards", name, FileOperation::kRead, in.TakeError());
     ++lines_processed_;
@@ -314,8 +315,10 @@ void CardExchange::Convert(const std::string& name, TextFile& in) {
     }
     last_stored_ = app_.cardfile.AddCardWithoutKeys(card_);
     for (const std::string& text : ImportedCardLines(card_)) shown.WriteLine(text);
-    kit.Refresh();
+    // At most 20 pictures a second: the lines go by far faster than they can be read.
+    held_back = !kit.RefreshAtMost20PerSecond();
   }
+  if (held_back) kit.Refresh();  // the last card stored
   app_.store.CheckFileOperation("ImportCards", name, FileOperation::kRead, in.TakeError());
   kit.CloseWindow();
 

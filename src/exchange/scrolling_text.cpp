@@ -1,5 +1,7 @@
 #include "exchange/scrolling_text.h"
 
+#include <algorithm>
+
 #include "screen/screen_kit.h"
 
 namespace qb {
@@ -11,22 +13,19 @@ void ScrollingText::NewLine() {
     return;
   }
   // Scroll: each line takes the characters and colours of the line below.
-  for (int y = y1_; y < y2_; ++y)
-    for (int x = x1_; x <= x2_; ++x) {
-      const Cell& below = kit_.CellAt(x, y + 1);
-      const char ch = static_cast<char>(below.ch);
-      const int fg = (below.attr & 0x0F) | ((below.attr & 0x80) ? 16 : 0);  // 16 and above blink
-      kit_.PutText(x, y, fg, (below.attr >> 4) & 0x07, std::string_view(&ch, 1));
-    }
+  kit_.ScrollUp(x1_, y1_, x2_, y2_);
   kit_.ClearArea(x1_, y2_, x2_, y2_, fg_, bg_);
 }
 
 void ScrollingText::Write(std::string_view text) {
-  for (char c : text) {
-    const char one[1] = {c};
-    kit_.PutText(x_, y_, fg_, bg_, std::string_view(one, 1));
-    if (x_ >= x2_) NewLine();
-    else ++x_;
+  // As much of the text as fits on the cursor's line at a time.
+  while (!text.empty()) {
+    const std::size_t room = x_ <= x2_ ? std::size_t(x2_ - x_ + 1) : 1;
+    const std::size_t n = std::min(room, text.size());
+    kit_.PutText(x_, y_, fg_, bg_, text.substr(0, n));
+    text.remove_prefix(n);
+    if (x_ + int(n) - 1 >= x2_) NewLine();
+    else x_ += int(n);
   }
 }
 

@@ -147,7 +147,10 @@ std::string Describe(const TextChange& change) {
 
 namespace {
 
-Decoded Decode(Transliterator& translit, std::string_view utf8, bool keep_breaks) {
+Decoded Decode(Transliterator& translit, std::string_view given, bool keep_breaks) {
+  // Accents written as separate marks are joined to their letters first.
+  const std::string composed = IsUtf8(given) ? ComposedText(given) : std::string(given);
+  const std::string_view utf8 = composed;
   Decoded d;
   for (std::size_t at = 0; at < utf8.size();) {
     char32_t ch = 0;

@@ -1,10 +1,11 @@
 // Card member text to and from UTF-8.
 //
 // Into a card, a UTF-8 value becomes exactly what typing that text into the card form stores:
+//   - accents written as separate marks are joined to their letters (e + U+0301 is é);
 //   - characters in the PC character set (code page 437) become their PC codes; characters the
 //     set lacks are transliterated where a usual Latin spelling exists (ø -> o, œ -> oe,
-//     € -> EUR), otherwise replaced by "?"; the set's symbols for control codes (☺, §, ¶, ⌂),
-//     which the form does not take, count as lacking;
+//     € -> EUR, П -> P), otherwise replaced by "?"; the set's symbols for control codes (☺, §,
+//     ¶, ⌂), which the form does not take, count as lacking;
 //   - letters a-z become capitals in every member but the phone (the form's "!" picture);
 //   - a line break or tab within a one-line member becomes a blank; other control characters
 //     become "?";

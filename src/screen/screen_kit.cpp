@@ -1,6 +1,7 @@
 #include "screen/screen_kit.h"
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 
 #include "platform/program_end.h"
@@ -115,6 +116,28 @@ void ScreenKit::PutText(int x, int y, int fg, int bg, std::string_view text) {
     if (cx > kScreenCols) break;
     Put(cx, y, static_cast<std::uint8_t>(text[i]), a);
   }
+}
+
+void ScreenKit::ScrollUp(int x1, int y1, int x2, int y2) {
+  x1 = std::max(x1, 1);
+  x2 = std::min(x2, kScreenCols);
+  y1 = std::max(y1, 1);
+  y2 = std::min(y2, kScreenLines);
+  if (x1 > x2) return;
+  for (int y = y1; y < y2; ++y)
+    std::copy(&cells_.at(x1, y + 1), &cells_.at(x2, y + 1) + 1, &cells_.at(x1, y));
+}
+
+bool ScreenKit::RefreshAtMost20PerSecond() {
+  const std::int64_t now = std::chrono::duration_cast<std::chrono::milliseconds>(
+                               std::chrono::steady_clock::now().time_since_epoch())
+                               .count();
+  if (rated_count_ == kMaxRatedRefreshes && now - rated_[rated_next_] < 1000) return false;
+  rated_[rated_next_] = now;
+  rated_next_ = (rated_next_ + 1) % kMaxRatedRefreshes;
+  if (rated_count_ < kMaxRatedRefreshes) ++rated_count_;
+  Refresh();
+  return true;
 }
 
 void ScreenKit::PutTextDefault(int x, int y, std::string_view text) {

@@ -44,6 +44,9 @@ class ScreenKit {
   void PutCentred(int line, int fg, int bg, std::string_view text);
   void PutCentredBetween(int x1, int x2, int line, int fg, int bg, std::string_view text);
   void ClearArea(int x1, int y1, int x2, int y2, int fg, int bg);
+  // Lines y1 + 1 .. y2 of columns x1..x2 move up one line, characters and colours as they
+  // are; line y2 keeps its cells (callers clear it). Cells off the screen are left out.
+  void ScrollUp(int x1, int y1, int x2, int y2);
   void FillArea(int x1, int y1, int x2, int y2, int fg, int bg, std::uint8_t ch);
   void ClearScreen();  // the whole screen blank in the default colours, cursor home
   void DrawFrame(int x1, int y1, int x2, int y2, int fg, int bg, int style);
@@ -86,6 +89,11 @@ class ScreenKit {
   DateTime Now() { return term_.Now(); }
   void Delay(int ms) { term_.Sleep(ms); }
   void Refresh() { term_.Present(cells_, cursor_); }
+  // Refresh, unless this made kMaxRatedRefreshes presents within the last second already:
+  // for output that changes faster than it can be read. Returns whether it presented; what is
+  // held back is shown by the next present of any kind.
+  static constexpr int kMaxRatedRefreshes = 20;
+  bool RefreshAtMost20PerSecond();
   void RestoreScreenMode();
 
  private:
@@ -115,6 +123,10 @@ class ScreenKit {
   bool pointer_known_ = false;
   int pointer_x_ = 40, pointer_y_ = 13;  // last pointer position seen
   int anchor_x_ = 40, anchor_y_ = 13;    // where the pointer was "parked"
+  // The times of the last rated presents (steady clock, ms), oldest at rated_next_.
+  std::int64_t rated_[kMaxRatedRefreshes] = {};
+  int rated_next_ = 0;
+  int rated_count_ = 0;
 };
 
 }  // namespace qb

@@ -39,8 +39,13 @@ struct IndexEngine::Known {
     return std::size_t(r) < leaf_of.size() ? leaf_of[std::size_t(r)] : 0;
   }
   std::int32_t& Slot(RecordNumber r) {
-    if (std::size_t(r) >= leaf_of.size())
-      leaf_of.resize(std::max(std::size_t(r) + 1, leaf_of.size() * 2), 0);
+    if (std::size_t(r) >= leaf_of.size()) {
+      // Record numbers mostly grow one by one: an eighth more at a time keeps the growth
+      // amortised without doubling the memory.
+      const std::size_t need = std::size_t(r) + 1;
+      if (need > leaf_of.capacity()) leaf_of.reserve(need + need / 8 + 1024);
+      leaf_of.resize(need, 0);
+    }
     return leaf_of[std::size_t(r)];
   }
   // A pair of r now lies in the leaf (inserted there).
@@ -149,7 +154,9 @@ void IndexEngine::Learn(std::string_view name, std::string_view routine, Known& 
     live[std::size_t(n)] = true;
     n = next[std::size_t(n)];
   }
-  known.leaf_of.assign(std::size_t(std::min<RecordNumber>(RecordNumber(pairs.size()) + 1, Known::kLimit)), 0);
+  RecordNumber highest = 0;
+  for (const auto& pair : pairs) highest = std::max(highest, pair.first);
+  known.leaf_of.assign(std::size_t(std::min<RecordNumber>(highest + 1, Known::kLimit)), 0);
   known.leaves_known = true;
   for (const auto& [r, leaf] : pairs)
     if (live[std::size_t(leaf)]) known.Placed(r, leaf);

@@ -207,7 +207,11 @@ void PagePool::Touch(Id b) {
   }
   use_low_[b] = low;
   uses_.push_back({b, low});
-  if (uses_.size() - uses_head_ > 2 * std::size_t(held_) + 4096) CompactQueue();
+  // Stale entries after the head pile up under repeated uses, the passed ones before it
+  // under steady misses: either way the queue is compacted once they outnumber the rest.
+  if (uses_.size() - uses_head_ > 2 * std::size_t(held_) + 4096 ||
+      uses_head_ > std::size_t(held_) + 4096)
+    CompactQueue();
 }
 
 PagePool::Id PagePool::Oldest() {

@@ -66,6 +66,8 @@ const Typed kCases[] = {
     {M::City, "São Paulo", "Sao Paulo"},
     {M::LastName, "Søren", "Soren"},
     {M::Company, "Cœur € Co", "Coeur EUR Co"},
+    {M::LastName, "Иванов", "Ivanov"},
+    {M::City, "Cafe\u0301 Zu\u0308rich", "Café Zürich"},
     {M::FirstName, kLong, ""},
     {M::Company, kLong, ""},
     {M::Address1, "1234 Avenue des Champs-Élysées, bâtiment C", ""},

@@ -3,6 +3,8 @@
 #include "exchange/card_exchange.h"
 
 #include <gtest/gtest.h>
+
+#include <chrono>
 #include <unistd.h>
 
 #include <filesystem>
@@ -529,6 +531,39 @@ TEST_F(ExchangeTest, ConversionShowsEachStoredCard) {
   EXPECT_EQ(last_shown.at(16, 5).ch, ' ');
   EXPECT_EQ(last_shown.at(17, 5).attr, MakeAttr(kColours.ListingText, kColours.ListingBack));
   EXPECT_EQ(last_shown.at(15, 4).ch, 201);  // the conversion window's frame
+}
+
+// A long import is not shown card by card, but its last picture is the one a picture per card
+// would end on, and every card is stored.
+TEST_F(ExchangeTest, AManyCardConversionEndsOnTheLastCardStored) {
+  test::WriteCardFile({});
+  std::string lines;
+  for (int i = 1; i <= 3000; ++i)
+    lines += "\"L" + std::to_string(i) + "\",\"F\",\"\",\"\",\"\",\"Rome\",\"NY\",\"\",\"\",\"\",\"\",\"\",\"\"\r\n";
+  WriteBytes("in.csv", lines);
+  CellBuffer last_shown;
+  int pictures = 0;
+  also_ = [&](const CellBuffer& cells) {
+    if (cells.at(15, 4).ch == 201 && cells.at(65, 23).ch == 188) {
+      last_shown = cells;
+      ++pictures;
+    }
+  };
+  ImportName("in.csv");
+  MapAllThirteen();
+  term_.Wait(1).Key(' ');
+  const auto start = std::chrono::steady_clock::now();
+  Import();
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_LE(pictures, 20 * (int(seconds) + 2) + 2);
+  auto region = [&](int y) {
+    std::string l = HeadlessTerminal::LineOf(last_shown, y).substr(16, 47);
+    return l.substr(0, l.find_last_not_of(' ') + 1);
+  };
+  EXPECT_EQ(region(4 + 8), "Name    :L3000, F");
+  EXPECT_EQ(region(4 + 10), "City,St.:ROME, NY");
+  EXPECT_EQ(region(5), "Address :");  // the card before, its last lines above
+  EXPECT_EQ(test::StoredCards().size(), 3000u);
 }
 
 TEST_F(ExchangeTest, ALineShortOfTheMappedFieldsStopsTheImport) {

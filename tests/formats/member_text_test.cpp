@@ -51,8 +51,12 @@ INSTANTIATE_TEST_SUITE_P(
         Case{M::Company, "Øresund Æble", "ORESUND " + Pc({146}) + "BLE", {{K::Transliterated, "Ø -> O"}}},
         Case{M::Company, "Cœur € Co", "COEUR EUR CO", {{K::Transliterated, "œ -> OE, € -> EUR"}}},
         Case{M::FirstName, "Łukasz", "LUKASZ", {{K::Transliterated, "Ł -> L"}}},
+        Case{M::LastName, "Иванов", "IVANOV", {{K::Transliterated, "И -> I, в -> V, а -> A, н -> N, о -> O"}}},
+        Case{M::City, "Αθήνα", "ATHEN" + Pc({224}), {{K::Transliterated, "Α -> A, θ -> TH, ή -> E, ν -> N"}}},  // α is a PC character
+        Case{M::City, "Cafe\u0301 Zu\u0308rich", "CAF" + Pc({130}) + " Z" + Pc({129}) + "RICH", {}},
         Case{M::Address1, "Straße 5", "STRA" + Pc({225}) + "E 5", {}},
-        Case{M::Note1, "♥ 東京", "? ??", {{K::Replaced, "♥ -> ?, 東 -> ?, 京 -> ?"}}},
+        Case{M::Note1, "♥ 東京", "? DONGJING", {{K::Transliterated, "東 -> DONG, 京 -> JING"}, {K::Replaced, "♥ -> ?"}}},
+        Case{M::Note1, "\u2318\U0001F600", "??", {{K::Replaced, "\u2318 -> ?, \U0001F600 -> ?"}}},
         Case{M::Note1, "hi ☺", "HI :)", {{K::Transliterated, "☺ -> :)"}}},
         Case{M::Note1, "a\tb\r\nc", "A B C", {{K::Replaced, "tab -> blank, line break -> blank"}}},
         Case{M::Company, "bad\xE9here", "BAD?HERE", {{K::Replaced, "byte E9 -> ?"}}},

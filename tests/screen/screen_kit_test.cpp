@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
+#include <string>
 
 #include "platform/program_end.h"
 #include "platform/signals.h"
@@ -145,6 +147,39 @@ TEST_F(ScreenKitText, TeletypeLinesScrollInsideTheNewestWindow) {
   EXPECT_EQ(Row(7).substr(10, 5), "     ");
   EXPECT_EQ(Row(5).substr(10, 5), std::string(5, static_cast<char>(196)));
   EXPECT_EQ(kit.CellAt(10, 6).ch, 179);  // the frame is untouched
+}
+
+TEST_F(ScreenKitText, ScrollUpMovesCellsWithTheirColoursInsideTheRectangle) {
+  for (int y = 1; y <= 25; ++y) kit.PutText(1, y, y % 16, y % 8, std::string(80, char('a' + y % 26)));
+  kit.PutText(5, 3, 16 + 2, 3, "X");  // blinking
+  CellBuffer before = kit.cells();
+  kit.ScrollUp(5, 2, 10, 4);
+  for (int y = 1; y <= 25; ++y)
+    for (int x = 1; x <= 80; ++x) {
+      const bool moved = x >= 5 && x <= 10 && y >= 2 && y <= 3;
+      EXPECT_EQ(kit.CellAt(x, y), moved ? before.at(x, y + 1) : before.at(x, y)) << x << "," << y;
+    }
+  // Off the screen: only the part on it moves.
+  kit.ScrollUp(78, 24, 90, 30);
+  EXPECT_EQ(kit.CellAt(80, 24), before.at(80, 25));
+  EXPECT_EQ(kit.CellAt(80, 25), before.at(80, 25));
+}
+
+// The rate is checked against the time the calls took, so that a slow run cannot fail it.
+TEST_F(ScreenKitText, RatedRefreshesPresentAtMostTwentyTimesASecond) {
+  const auto start = std::chrono::steady_clock::now();
+  const int before = term.presents();
+  int presented = 0;
+  for (int i = 0; i < 500; ++i) {
+    kit.PutText(1, 1, 7, 0, std::to_string(i));
+    if (kit.RefreshAtMost20PerSecond()) ++presented;
+  }
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_EQ(term.presents() - before, presented);
+  EXPECT_GE(presented, 20);  // the first twenty at once
+  EXPECT_LE(presented, 20 * (1 + int(seconds) + 1));
+  kit.Refresh();
+  EXPECT_EQ(term.TextAt(1, 1, 3), "499");  // what was held back is shown by the next present
 }
 
 TEST_F(ScreenKitText, CursorShapesFollowTheScreenType) {

@@ -1,0 +1,36 @@
+#include "cli/card_match.h"
+
+#include "cli/command.h"
+#include "formats/member_text.h"
+#include "formats/printed_forms.h"
+
+namespace qb::cli {
+
+CardMatch::CardMatch(std::optional<CardField> field, std::string_view utf8_text) : field_(field) {
+  CardTextConverter converter;
+  needle_ = UpperAscii(converter.ToPc(utf8_text));
+}
+
+bool CardMatch::In(std::string_view member) const { return UpperAscii(member).find(needle_) != std::string::npos; }
+
+bool CardMatch::operator()(const CardRecord& card) const {
+  auto zip = [&] { return In(card.ZipCode.view()) || In(PrintedZipCode(card.ZipCode.view())); };
+  auto phone = [&] { return In(card.Phone.view()) || In(PrintedPhone(card.Phone.view())); };
+  if (field_) {
+    if (field_->index == CardIndex::ZipCode) return zip();
+    if (field_->index == CardIndex::Phone) return phone();
+    return In(FieldText(card, *field_));
+  }
+  for (std::string_view member : {card.FirstName.view(), card.LastName.view(), card.Company.view(),
+                                  card.Address1.view(), card.Address2.view(), card.City.view(), card.State.view(),
+                                  card.Note1.view(), card.Note2.view(), card.Note3.view(), card.Code.view()})
+    if (In(member)) return true;
+  return zip() || phone();
+}
+
+std::optional<CardField> FieldOption(std::string_view name, bool any_allowed) {
+  if (any_allowed && name == "any") return std::nullopt;
+  return FieldNamed(name, "--field");
+}
+
+}  // namespace qb::cli

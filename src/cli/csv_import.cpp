@@ -1,0 +1,40 @@
+// The csv import format: RFC 4180 files by their header (formats/csv_import.h), with --map.
+#include <fstream>
+#include <sstream>
+
+#include "cli/import_format.h"
+#include "formats/csv_columns.h"
+#include "formats/csv_import.h"
+
+namespace qb::cli {
+
+namespace {
+
+std::string ReadMap(const CommandContext& ctx, const std::string& name) {
+  std::ifstream in(ctx.UserPath(name), std::ios::binary);
+  if (!in) throw CommandError{kExitUsage, "cannot read the map " + name};
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+ImportResult ReadCsv(ImportInput& input) {
+  std::vector<ColumnMapEntry> map;
+  if (auto name = input.arguments.Value("--map")) {
+    std::string error;
+    if (!ParseColumnMap(ReadMap(input.ctx, *name), map, error)) throw CommandError{kExitUsage, *name + ": " + error};
+  }
+  CsvImport read = ImportCsv(input.bytes, map);
+  if (!read.error.empty()) throw CommandError{kExitUsage, input.source + ": " + read.error + "; nothing imported"};
+  ImportResult result;
+  for (CsvImportedCard& c : read.cards) result.cards.push_back(c.card);
+  result.summary = read.Summary();
+  result.report = read.Report();
+  return result;
+}
+
+}  // namespace
+
+extern const ImportFormat kCsvImport{"csv", {}, &ReadCsv};
+
+}  // namespace qb::cli

@@ -1,0 +1,84 @@
+// find: the cards whose FIELD contains TEXT, in last-name order, printed in a format of the
+// find format table; exit 1 when none is found.
+#include <cerrno>
+#include <cstring>
+
+#include "cli/arguments.h"
+#include "cli/card_folder.h"
+#include "cli/card_match.h"
+#include "cli/command.h"
+#include "cli/find_format.h"
+#include "cli/progress.h"
+
+namespace qb::cli {
+
+#define QB_FIND_FORMAT(variable) extern const FindFormat variable;
+#include "cli/find_format_list.h"
+#undef QB_FIND_FORMAT
+
+namespace {
+
+#define QB_FIND_FORMAT(variable) &variable,
+const FindFormat* const kFormats[] = {
+#include "cli/find_format_list.h"
+    nullptr};
+#undef QB_FIND_FORMAT
+
+constexpr OptionSpec kCommonOptions[] = {{"--field", true}, {"--format", true}};
+
+std::span<const FindFormat* const> Formats() { return {kFormats, std::size(kFormats) - 1}; }
+
+int RunFind(CommandContext& ctx) {
+  std::vector<OptionSpec> options(std::begin(kCommonOptions), std::end(kCommonOptions));
+  for (const FindFormat* f : Formats())
+    for (const OptionSpec& o : f->options) options.push_back(o);
+  Arguments args(ctx.arguments, options);
+  const std::string format_name = args.ValueOr("--format", Formats().front()->name);
+  const FindFormat* format = nullptr;
+  std::string names;
+  for (const FindFormat* f : Formats()) {
+    if (f->name == format_name) format = f;
+    names += (names.empty() ? "" : "|") + std::string(f->name);
+  }
+  if (!format) throw UsageError{"unknown format '" + format_name + "' (one of " + names + ")"};
+  if (format->run) {
+    if (args.Has("--field")) throw UsageError{"--field does not go with --format " + format_name};
+    return format->run(ctx, args);
+  }
+  const std::optional<CardField> field = FieldOption(args.ValueOr("--field", "any"), true);
+  args.RequireOperands(1, 1, "the TEXT to find");
+  const CardMatch match(field, args.operands()[0]);
+
+  CardFolder folder(ctx, CardFolder::Access::Read);
+  FindJob job{ctx, args, {}};
+  const std::vector<RecordNumber> records = folder.CardsInOrder(CardIndex::LName, false);
+  Progress progress(ctx.err, "find", static_cast<std::int64_t>(records.size()));
+  std::int64_t done = 0;
+  for (RecordNumber r : records) {
+    CardRecord card;
+    folder.store().PeekDataRecord(kCardDataFile, r, card);
+    if (match(card)) job.found.push_back({r, card});
+    progress.Show(++done);
+  }
+  format->write(job);
+  if (std::fflush(ctx.out) != 0) throw CommandError{kExitUsage, "cannot write standard output"};
+  if (job.found.empty()) {
+    ctx.Say("no card matches " + args.operands()[0]);
+    return kExitProblems;
+  }
+  return kExitSuccess;
+}
+
+}  // namespace
+
+void FindJob::Write(std::string_view bytes) {
+  if (std::fwrite(bytes.data(), 1, bytes.size(), ctx.out) != bytes.size()) {
+    const int error = errno;
+    throw CommandError{kExitUsage, std::string("cannot write standard output: ") + std::strerror(error)};
+  }
+}
+
+extern const Command kFindCommand{"find", "find [--field FIELD|any] [--format text|tsv|json|mutt] TEXT",
+                                  "print the cards whose FIELD (default: any member) contains TEXT", &RunFind};
+
+}  // namespace qb::cli

@@ -1,0 +1,46 @@
+// FindFormat: one way find prints the cards it found, one entry of the find format table.
+//
+// The find command opens the card file for reading, takes the cards whose FIELD contains TEXT
+// (any member for `any`), in last-name order, and hands them to the format's `write`.
+//
+// Extension point: to add a format, write one file that defines
+//     extern const FindFormat kMyFind{"name", kMyOptions, &WriteMy, nullptr};
+// and add one line QB_FIND_FORMAT(kMyFind) to cli/find_format_list.h. A format that finds in
+// its own way gives `run` instead of `write`: it is called with the arguments read and returns
+// the exit code (1 when nothing was found).
+#pragma once
+
+#include <cstdio>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cards/card_record.h"
+#include "cli/arguments.h"
+#include "cli/command.h"
+#include "store/record_list.h"
+
+namespace qb::cli {
+
+struct FoundCard {
+  RecordNumber record;
+  CardRecord card;
+};
+
+struct FindJob {
+  CommandContext& ctx;
+  const Arguments& arguments;
+  std::vector<FoundCard> found;  // possibly none
+  // Writes bytes to standard output; a failed write throws CommandError.
+  void Write(std::string_view bytes);
+};
+
+struct FindFormat {
+  std::string_view name;
+  std::span<const OptionSpec> options;
+  void (*write)(FindJob&);
+  int (*run)(CommandContext&, const Arguments&) = nullptr;
+};
+
+}  // namespace qb::cli

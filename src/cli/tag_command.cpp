@@ -1,0 +1,62 @@
+// tag and untag: the tag mark set or cleared on every card, or on the cards whose FIELD
+// contains TEXT; each changed card's tag key changes with it, as Ctrl+T changes it.
+#include "cli/arguments.h"
+#include "cli/card_folder.h"
+#include "cli/card_match.h"
+#include "cli/command.h"
+#include "cli/progress.h"
+
+namespace qb::cli {
+
+namespace {
+
+constexpr OptionSpec kOptions[] = {{"--all", false}, {"--field", true}};
+
+int RunTagging(CommandContext& ctx, std::uint8_t mark) {
+  Arguments args(ctx.arguments, kOptions);
+  std::optional<CardMatch> match;
+  if (args.Has("--all")) {
+    if (args.Has("--field")) throw UsageError{"--all and --field cannot go together"};
+    args.RequireOperands(0, 0, "");
+  } else if (auto field = args.Value("--field")) {
+    const CardField f = FieldNamed(*field, "--field");
+    args.RequireOperands(1, 1, "the TEXT the field must contain");
+    match.emplace(f, args.operands()[0]);
+  } else {
+    throw UsageError{"say which cards: --all, or --field FIELD TEXT"};
+  }
+
+  CardFolder folder(ctx, CardFolder::Access::Change);
+  const std::vector<RecordNumber> records = folder.CardsInOrder(CardIndex::LName, false);
+  Progress progress(ctx.err, mark ? "tag" : "untag", static_cast<std::int64_t>(records.size()));
+  std::int64_t matched = 0, changed = 0, done = 0;
+  for (RecordNumber r : records) {
+    CardRecord card = folder.cards().GetCard(r);
+    if (!match || (*match)(card)) {
+      ++matched;
+      if (card.TagMark != mark) {
+        folder.cards().SetTag(r, card, mark);
+        ++changed;
+      }
+    }
+    progress.Show(++done);
+  }
+  folder.Finish();
+  auto cards = [](std::int64_t n) { return std::to_string(n) + (n == 1 ? " card" : " cards"); };
+  ctx.Say(std::string(mark ? "tagged " : "untagged ") + cards(changed) +
+          (matched > changed ? " (" + cards(matched - changed) + " already " + (mark ? "tagged" : "untagged") + ")" : "") +
+          (match ? " of " + cards(matched) + " matching" : ""));
+  return kExitSuccess;
+}
+
+int RunTag(CommandContext& ctx) { return RunTagging(ctx, 1); }
+int RunUntag(CommandContext& ctx) { return RunTagging(ctx, 0); }
+
+}  // namespace
+
+extern const Command kTagCommand{"tag", "tag (--all | --field FIELD TEXT)",
+                                 "tag every card, or the cards whose FIELD contains TEXT", &RunTag};
+extern const Command kUntagCommand{"untag", "untag (--all | --field FIELD TEXT)",
+                                   "untag every card, or the cards whose FIELD contains TEXT", &RunUntag};
+
+}  // namespace qb::cli

@@ -1,0 +1,235 @@
+// import, export, find, tag and untag through the real binary: CSV in and out with its text
+// conversion, the round trip through a fresh folder, the dos lines, the find formats.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "cli/card_folder_fixture.h"
+#include "store/owned_list.h"
+#include "support/run_program.h"
+#include "support/temp_dir.h"
+
+namespace qb::clitest {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::vector<std::string> kCardFiles = {"addr1.ndx", "card.dat",    "city.ndx",  "code.ndx",  "company.ndx",
+                                             "fname.ndx", "lname.ndx",   "notepad.dat", "notes.ndx", "phone.ndx",
+                                             "state.ndx", "tag.ndx",     "zipcode.ndx"};
+
+// Google Contacts' header, accents and signs the PC set lacks, a quoted comma and a note of
+// two lines; in last-name order as the index orders them (by PC codes: Å after Z).
+const std::string kGoogleCsv =
+    "\xEF\xBB\xBF" "First Name,Last Name,Organization Name,Address 1 - Street,Address 1 - City,Address 1 - Region,"
+    "Address 1 - Postal Code,Phone 1 - Value,Notes\r\n"
+    "Jürgen,Müller,Søren € Partner,Hauptstraße 5,Köln,,50667,(221) 555-0100,\"first line\nsecond line\"\r\n"
+    "Ann,Smith,,1 Main St,Boston,MA,02110-1234,617 555 1234,\r\n"
+    "Zoë,Åberg,\"Lund, Nilsson & Co\",Storgatan 1,Malmö,,211 22,+46 40 555 0000,\r\n";
+
+// The records in use in a folder's card.dat, sorted: the cards regardless of their numbers.
+std::vector<std::string> Records(const fs::path& folder) {
+  const auto old = fs::current_path();
+  fs::current_path(folder);
+  std::vector<std::string> out;
+  {
+    RecordStore store;
+    CardFile file(store);
+    OwnedList all(store);
+    file.ListRecords(all.list);
+    for (RecordNumber r = store.FirstInList(all.list); r != 0; r = store.NextInList(all.list)) {
+      const CardRecord::Bytes bytes = file.GetCard(r).ToBytes();
+      out.emplace_back(bytes.begin(), bytes.end());
+    }
+    store.CloseAllFiles();
+  }
+  fs::current_path(old);
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+TEST(Exchange, CsvRoundTripThroughAFreshFolderGivesTheSameCardDat) {
+  TempDir dir;
+  WriteFile(dir.path() / "in.csv", kGoogleCsv);
+  ProgramResult r = RunProgram({"--dir", "a", "import", "in.csv"}, dir.path());
+  ASSERT_EQ(r.code, 2) << "a missing folder is not created";
+  fs::create_directory(dir.path() / "a");
+  fs::create_directory(dir.path() / "b");
+  r = RunProgram({"--dir", "a", "import", "in.csv"}, dir.path());
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(FilesIn(dir.path() / "a"), kCardFiles);  // created; no card.bak without a card.dat before
+  EXPECT_EQ(r.err.substr(0, r.err.find('\n')), "quillonderbrook: 3 cards stored from in.csv; the card file holds 3");
+
+  r = RunProgram({"--dir", "a", "export", "--output", "out.csv"}, dir.path());
+  ASSERT_EQ(r.code, 0) << r.err;
+  const std::string csv = ReadFile(dir.path() / "out.csv");
+  EXPECT_EQ(csv.substr(0, csv.find("\r\n")),
+            "FirstName,LastName,Company,Address1,Address2,City,State,ZipCode,Phone,Note1,Note2,Note3,Code");
+  EXPECT_NE(csv.find("ZOë,ÅBERG,\"LUND, NILSSON & CO\",STORGATAN 1,,MALMö,,21122,"), std::string::npos) << csv;
+  EXPECT_NE(csv.find("JüRGEN,MüLLER,SOREN EUR PARTNER,HAUPTSTRAßE 5,,KöLN,,50667,(221)555-0100,FIRST LINE,SECOND LINE"),
+            std::string::npos)
+      << csv;
+  EXPECT_NE(csv.find("ANN,SMITH,,1 MAIN ST,,BOSTON,MA,02110-1234,(617)555-1234"), std::string::npos) << csv;
+
+  r = RunProgram({"--dir", "b", "import", "out.csv"}, dir.path());
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.err, "quillonderbrook: 3 cards stored from out.csv; the card file holds 3\n");  // nothing changed
+  EXPECT_TRUE(ReadFile(dir.path() / "a" / "card.dat") == ReadFile(dir.path() / "b" / "card.dat"));
+  EXPECT_EQ(RunProgram({"--dir", "b", "check"}, dir.path()).code, 0);
+}
+
+TEST(Exchange, CardsInAnyOrderComeBackAsTheSameRecords) {
+  TempDir dir;
+  MakeManyCards(dir.path() / "a", 40);
+  ASSERT_EQ(RunProgram({"--dir", "a", "export", "--order", "city", "--output", "out.csv"}, dir.path()).code, 0);
+  fs::create_directory(dir.path() / "b");
+  ASSERT_EQ(RunProgram({"--dir", "b", "import", "out.csv"}, dir.path()).code, 0);
+  // The tag marks stay behind: an import stores untagged cards.
+  ASSERT_EQ(RunProgram({"--dir", "a", "untag", "--all"}, dir.path()).code, 0);
+  EXPECT_EQ(Records(dir.path() / "a"), Records(dir.path() / "b"));
+}
+
+TEST(Exchange, DosLinesRoundTripAsTheMenuImportsThem) {
+  TempDir dir;
+  MakeManyCards(dir.path() / "a", 30);
+  ASSERT_EQ(RunProgram({"--dir", "a", "untag", "--all"}, dir.path()).code, 0);
+  ASSERT_EQ(RunProgram({"--dir", "a", "export", "--format", "dos", "--output", "out.txt"}, dir.path()).code, 0);
+  fs::create_directory(dir.path() / "b");
+  ProgramResult r = RunProgram({"--dir", "b", "import", "--format", "dos", "-"}, dir.path(),
+                               ReadFile(dir.path() / "out.txt"));
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.err, "quillonderbrook: 26 cards stored from standard input; the card file holds 26\n");
+  // One buffer serves every line, as in the menu's import: the bytes past the members' lengths
+  // are what earlier lines left there, so the cards are compared by what they hold.
+  EXPECT_EQ(RunProgram({"--dir", "b", "export", "--format", "dos"}, dir.path()).out, ReadFile(dir.path() / "out.txt"));
+}
+
+TEST(Exchange, ImportAddsToTheCardsThereAndKeepsCardBak) {
+  TempDir dir;
+  MakeCardFile(dir.path(), {{"OLD", "ONE"}});
+  const std::string before = ReadFile(dir.path() / "card.dat");
+  WriteFile(dir.path() / "in.csv", "LastName,FirstName\nNew,Two\n");
+  ProgramResult r = RunProgram({"import", "in.csv"}, dir.path());
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.err, "quillonderbrook: 1 card stored from in.csv; the card file holds 2\n");
+  EXPECT_EQ(ReadFile(dir.path() / "card.bak"), before);
+  r = RunProgram({"find", "--format", "tsv", "--field", "first-name", "o"}, dir.path());
+  EXPECT_EQ(r.out,
+            "FirstName\tLastName\tCompany\tAddress1\tAddress2\tCity\tState\tZipCode\tPhone\tNote1\tNote2\tNote3\tCode\n"
+            "TWO\tNEW\t\t\t\t\t\t\t\t\t\t\t\n"
+            "ONE\tOLD\t\t\t\t\t\t\t\t\t\t\t\n");
+}
+
+struct ImportError {
+  std::vector<std::string> args;
+  std::string input;    // in.csv (or standard input)
+  std::string message;  // the start of stderr
+};
+
+TEST(Exchange, AnInputThatCannotBeImportedStoresNothingAndCreatesNothing) {
+  const ImportError cases[] = {
+      {{"import", "missing.csv"}, "", "quillonderbrook: cannot read missing.csv: No such file or directory"},
+      {{"import", "in.csv"}, "Shoe Size,Hat\n42,L\n", "quillonderbrook: in.csv: "},
+      {{"import", "in.csv"}, "LastName\n\"open quote\n", "quillonderbrook: in.csv: line 2"},
+      {{"import", "--format", "dos", "in.csv"}, "LastName,FirstName\n",
+       "quillonderbrook: in.csv: not comma-delimited lines"},
+      {{"import", "--map", "missing.map", "in.csv"}, "LastName\nX\n", "quillonderbrook: cannot read the map missing.map"},
+      {{"import"}, "", "quillonderbrook: missing the file to import"},
+      {{"import", "a.csv", "b.csv"}, "", "quillonderbrook: unexpected argument b.csv"},
+      {{"import", "--format", "xml", "in.csv"}, "", "quillonderbrook: unknown format 'xml' (one of csv|dos|vcard)"},
+      {{"import", "--format", "dos", "--map", "m", "in.csv"}, "\"A\"\n", "quillonderbrook: --map is for --format csv"},
+  };
+  for (const ImportError& c : cases) {
+    TempDir dir;
+    fs::create_directory(dir.path() / "cards");
+    if (!c.input.empty()) WriteFile(dir.path() / "in.csv", c.input);
+    std::vector<std::string> args = {"--dir", "cards"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    ProgramResult r = RunProgram(args, dir.path());
+    EXPECT_EQ(r.code, 2) << c.message;
+    EXPECT_EQ(r.err.substr(0, c.message.size()), c.message) << r.err;
+    EXPECT_TRUE(FilesIn(dir.path() / "cards").empty()) << c.message;
+  }
+}
+
+TEST(Exchange, AnUnknownHeaderListsTheColumnsFound) {
+  TempDir dir;
+  WriteFile(dir.path() / "in.csv", "Shoe Size,Hat\n42,L\n");
+  ProgramResult r = RunProgram({"import", "in.csv"}, dir.path());
+  EXPECT_EQ(r.code, 2);
+  EXPECT_NE(r.err.find("Shoe Size"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("Hat"), std::string::npos) << r.err;
+}
+
+TEST(Exchange, AMapAndAReportOfEveryChange) {
+  TempDir dir;
+  WriteFile(dir.path() / "in.csv", "Surname,Given,Town\nAbcdefghijklmnopqrstuvwxyzABC,Łukasz,Kraków\n");
+  WriteFile(dir.path() / "m.map", "# the columns of our club list\nlast-name = Surname\nFirstName = Given\ncity = Town\n");
+  ProgramResult r = RunProgram({"import", "--map", "m.map", "--report", "changes.txt", "in.csv"}, dir.path());
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_NE(r.err.find("1 field shortened"), std::string::npos) << r.err;
+  const std::string report = ReadFile(dir.path() / "changes.txt");
+  EXPECT_NE(report.find("line 2: LastName: shortened"), std::string::npos) << report;
+  EXPECT_NE(report.find("line 2: FirstName: transliterated"), std::string::npos) << report;
+  EXPECT_EQ(RunProgram({"find", "--field", "city", "kraków"}, dir.path()).out,
+            "ABCDEFGHIJKLMNOPQRSTUVWXY, LUKASZ    KRAKóW\n");
+}
+
+TEST(Exchange, ImportIsRefusedWhileTheFolderIsOpen) {
+  TempDir dir;
+  MakeCardFile(dir.path(), {{"OLD"}});
+  WriteFile(dir.path() / "in.csv", "LastName\nNEW\n");
+  const std::string before = ReadFile(dir.path() / "card.dat");
+  FolderHeld held(dir.path());
+  ProgramResult r = RunProgram({"import", "in.csv"}, dir.path());
+  EXPECT_EQ(r.code, 2);
+  EXPECT_NE(r.err.find("is open in another copy of the program"), std::string::npos) << r.err;
+  EXPECT_EQ(ReadFile(dir.path() / "card.dat"), before);
+  EXPECT_FALSE(fs::exists(dir.path() / "card.bak"));
+}
+
+TEST(Exchange, FindFormatsAndTagging) {
+  TempDir dir;
+  MakeCardFile(dir.path(), {{"SMITH", "JOHN", "ACME \"TOOLS\"", "1 MAIN", "BOSTON", "MA", "021101234", "6175551234"},
+                            {"DOE", "JANE", "", "", "NEW YORK", "NY", "", "2125550000"},
+                            {"BLOGGS", "", "JOE'S", "", "BOSTON", "MA"}});
+  struct Case {
+    std::vector<std::string> args;
+    int code;
+    std::string out;
+  };
+  const Case cases[] = {
+      {{"find", "boston"}, 0, "BLOGGS       JOE'S         BOSTON  MA\nSMITH, JOHN  ACME \"TOOLS\"  BOSTON  MA  (617)555-1234\n"},
+      {{"find", "--field", "zip", "02110-1234"}, 0, "SMITH, JOHN  ACME \"TOOLS\"  BOSTON  MA  (617)555-1234\n"},
+      {{"find", "--field", "phone", "(212)555"}, 0, "DOE, JANE    NEW YORK  NY  (212)555-0000\n"},
+      {{"find", "--field", "company", "boston"}, 1, ""},
+      {{"find", "--format", "json", "--field", "last-name", "smith"}, 0,
+       "[\n  {\"FirstName\": \"JOHN\", \"LastName\": \"SMITH\", \"Company\": \"ACME \\\"TOOLS\\\"\", \"Address1\": \"1 MAIN\", "
+       "\"Address2\": \"\", \"City\": \"BOSTON\", \"State\": \"MA\", \"ZipCode\": \"02110-1234\", \"Phone\": "
+       "\"(617)555-1234\", \"Note1\": \"\", \"Note2\": \"\", \"Note3\": \"\", \"Code\": \"\"}\n]\n"},
+      {{"find", "--format", "json", "nobody"}, 1, "[]\n"},
+      {{"tag", "--field", "state", "ma"}, 0, ""},
+      {{"export", "--tagged", "--format", "dos"}, 0,
+       "\"BLOGGS\",\"\",\"JOE'S\",\"\",\"\",\"BOSTON\",\"MA\",\"\",\"\",\"\",\"\",\"\",\"\"\r\n"
+       "\"SMITH\",\"JOHN\",\"ACME \"TOOLS\"\",\"1 MAIN\",\"\",\"BOSTON\",\"MA\",\"02110-1234\",\"(617)555-1234\",\"\",\"\",\"\",\"\"\r\n"},
+      {{"untag", "--field", "first-name", "john"}, 0, ""},
+      {{"tag", "--all", "--field", "city", "x"}, 2, ""},
+      {{"find"}, 2, ""},
+      {{"find", "--field", "any"}, 2, ""},
+  };
+  for (const Case& c : cases) {
+    ProgramResult r = RunProgram(c.args, dir.path());
+    EXPECT_EQ(r.code, c.code) << c.args[0] << " " << c.args.back() << "\n" << r.err;
+    EXPECT_EQ(r.out, c.out) << c.args[0] << " " << c.args.back();
+  }
+  EXPECT_EQ(RunProgram({"find", "--format", "tsv", "--field", "code", "x"}, dir.path()).code, 1);
+  ProgramResult r = RunProgram({"export", "--tagged", "--format", "dos"}, dir.path());
+  EXPECT_EQ(r.out, "\"BLOGGS\",\"\",\"JOE'S\",\"\",\"\",\"BOSTON\",\"MA\",\"\",\"\",\"\",\"\",\"\",\"\"\r\n");
+  EXPECT_EQ(RunProgram({"check"}, dir.path()).code, 0);
+}
+
+}  // namespace
+}  // namespace qb::clitest
