@@ -32,6 +32,9 @@ std::string PartialFileName(std::string_view name);
 int CompletePartialFile(std::string_view name);
 // Removes what PartialFileName(name) holds, after a failure.
 void RemovePartialFile(std::string_view name);
+// Takes from the target every permission bit the source lacks (an export of the cards is no
+// more readable than card.dat). False when either file cannot be reached.
+bool RestrictPermissionsTo(std::string_view source, std::string_view target);
 // Size in bytes, or -1 when the file cannot be opened.
 std::int32_t FileSizeOf(std::string_view name);
 // part: 1 the directory (with its trailing backslash), 2 the name, 3 the extension (with its dot).
