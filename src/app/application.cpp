@@ -20,6 +20,10 @@ Application::Application(ScreenKit& screen_kit)
       input(screen_kit),
       menu(screen_kit),
       pick(screen_kit),
+      dialogue{kit, util, input, scheme_},
+      print_context{{dialogue}, forms, store, cardfile, {state.CurrentCard, state.SavedRecord}},
+      exchange_context{{dialogue}, pick, store, cardfile},
+      notepad_context{{dialogue}, forms, store, [this] { screen.ApplyFormSettings(); }},
       screen(*this),
       files(*this),
       browse(*this),
@@ -27,13 +31,12 @@ Application::Application(ScreenKit& screen_kit)
       tags(*this),
       searches(*this),
       maintenance(*this),
-      notepad(*this),
-      exchange(*this),
-      printing(*this) {}
+      notepad(notepad_context),
+      exchange(exchange_context),
+      printing(print_context) {}
 
 void Application::ChooseColourScheme() {
-  scheme_ = SchemeFor(kit.IsColourScreen());
-  kit.SetDefaultColours(scheme_.ListingText, scheme_.ListingBack);
+  scheme_ = ApplyColourScheme(kit);
 }
 
 int Application::Run() {

@@ -12,19 +12,23 @@
 #include "app/card_files.h"
 #include "app/card_maintenance.h"
 #include "app/card_screen.h"
-#include "app/colour_scheme.h"
 #include "app/maintenance.h"
 #include "app/searches.h"
 #include "app/tagging.h"
 #include "exchange/card_exchange.h"
+#include "exchange/exchange_context.h"
 #include "formats/vcard_side_store.h"
 #include "notepad/note_pad.h"
+#include "notepad/note_pad_context.h"
+#include "print/print_context.h"
 #include "print/printing.h"
 #include "app/text_output.h"
 #include "cards/card_file.h"
 #include "screen/screen_kit.h"
 #include "store/error_console.h"
 #include "store/record_store.h"
+#include "ui/colour_scheme.h"
+#include "ui/dialogue.h"
 #include "ui/form_engine.h"
 #include "ui/line_input.h"
 #include "ui/pick_list.h"
@@ -75,6 +79,12 @@ class Application {
 
   AppState state;
   TextOutput text_output;  // the screen-trouble settings of the run
+
+  // What the dialogues and the features below the application are handed.
+  Dialogue dialogue;
+  PrintContext print_context;
+  ExchangeContext exchange_context;
+  NotePadContext notepad_context;
 
   // The parts of the program.
   CardScreen screen;

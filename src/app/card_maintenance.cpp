@@ -3,7 +3,7 @@
 #include "app/application.h"
 #include "app/help_screens.h"
 #include "store/owned_list.h"
-#include "app/yes_no_question.h"
+#include "ui/yes_no_question.h"
 
 namespace qb {
 
@@ -79,7 +79,7 @@ void CardMaintenance::EditOnDisplay() {
 }
 
 bool CardMaintenance::AskDelete() {
-  return AskYesNo(app_, {25, 20, 55, 22, 26, 21}, "DELETE THIS CARD ? ") == YesNo::kYes;
+  return AskYesNo(app_.dialogue, {25, 20, 55, 22, 26, 21}, "DELETE THIS CARD ? ") == YesNo::kYes;
 }
 
 void CardMaintenance::DeletingWindow(bool open) {

@@ -51,19 +51,6 @@ constexpr HelpLine kInputHelp[] = {
 
 }  // namespace
 
-void ShowInputHelp(Application& app, std::string_view title, std::span<const HelpLine> lines) {
-  ScreenKit& kit = app.kit;
-  const ColourScheme& s = app.scheme();
-  kit.OpenWindow(7, 3, 74, 22, s.MessageText, s.MessageBack, 7);
-  kit.PlaceCursor(1, 1);
-  kit.SetDefaultColours(s.MessageText, s.MessageBack);
-  kit.PutCentred(4, s.MessageText, s.MessageBack, title);
-  for (const HelpLine& h : lines) kit.PutTextDefault(10, h.line, h.text);
-  kit.ReadKeyCode();
-  kit.SetDefaultColours(s.CardText, s.CardBack);
-  kit.CloseWindow();
-}
-
 void GeneralHelp(Application& app) {
   ScreenKit& kit = app.kit;
   const ColourScheme& s = app.scheme();
@@ -84,7 +71,7 @@ void InputHelpHook(Application& app, std::uint8_t& key, int& /*field*/, int& /*r
   switch (key) {
     case kF1:
       key = 0;
-      ShowInputHelp(app, "******* Input Screen Help *******", kInputHelp);
+      ShowInputHelp(app.dialogue, "******* Input Screen Help *******", kInputHelp);
       return;
     case kF5:
       app.notepad.OpenNotePad();

@@ -5,21 +5,12 @@
 #pragma once
 
 #include <cstdint>
-#include <span>
-#include <string_view>
+
+#include "ui/input_help.h"
 
 namespace qb {
 
 class Application;
-
-struct HelpLine {
-  int line;
-  const char* text;
-};
-
-// The help window of an input screen (7, 3, 74, 22) in message colours: the title centred on
-// line 4, the lines from column 10; waits for a key (not acted on) and closes the window.
-void ShowInputHelp(Application& app, std::string_view title, std::span<const HelpLine> lines);
 
 // Opens the general help window in message colours and waits for a key (which is not acted
 // on). The window is left open: the caller closes it.

@@ -6,7 +6,7 @@
 
 #include "app/application.h"
 #include "app/system_figures.h"
-#include "app/yes_no_question.h"
+#include "ui/yes_no_question.h"
 #include "platform/available_memory.h"
 #include "platform/dos_path.h"
 
@@ -131,7 +131,7 @@ void Maintenance::ShowSystemInformation() {
 
 bool Maintenance::AskYesNo(int x1, int x2, std::string_view prompt) {
   // Esc and the right button count as No.
-  return qb::AskYesNo(app_, {x1, 10, x2, 14, x1 + 1, 12}, prompt) == YesNo::kYes;
+  return qb::AskYesNo(app_.dialogue, {x1, 10, x2, 14, x1 + 1, 12}, prompt) == YesNo::kYes;
 }
 
 void Maintenance::ScreenTrouble() {

@@ -4,7 +4,7 @@
 
 #include "app/application.h"
 #include "store/owned_list.h"
-#include "app/yes_no_question.h"
+#include "ui/yes_no_question.h"
 
 namespace qb {
 namespace {
@@ -52,7 +52,7 @@ bool Searches::ReadText(int x, int y, int length, CountedString<N>& text) {
 }
 
 bool Searches::AskTaggedOnly(bool& tagged_only) {
-  const YesNo answer = AskYesNo(app_, {17, 10, 63, 14, 18, 12}, "Limit search to Tagged Cards only? ");
+  const YesNo answer = AskYesNo(app_.dialogue, {17, 10, 63, 14, 18, 12}, "Limit search to Tagged Cards only? ");
   tagged_only = answer == YesNo::kYes;
   return answer != YesNo::kCancelled;
 }

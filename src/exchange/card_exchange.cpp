@@ -2,13 +2,14 @@
 
 #include <string_view>
 
-#include "app/application.h"
+#include "exchange/exchange_context.h"
 #include "store/owned_list.h"
 #include "formats/export_line.h"
 #include "formats/quoted_line.h"
 #include "exchange/scrolling_text.h"
 #include "platform/program_end.h"
-#include "print/confirm_file_output.h"
+#include "store/output_file.h"
+#include "ui/file_output_question.h"
 
 namespace qb {
 namespace {
@@ -121,7 +122,9 @@ void CardExchange::ExportCards() {
   if (!ask_name(name)) return;
 
   TextFile out;
-  if (!ConfirmFileOutput(app_, name, out, ask_name)) return;
+  if (!ConfirmFileOutput(
+          app_, name, [&](std::string_view file) { return RewriteOutputFile(app_.store, file, out); }, ask_name))
+    return;
 
   kit.OpenWindow(20, 9, 60, 15, s.MessageText, s.MessageBack, 7);
   kit.PutCentred(11, s.MessageText, s.MessageBack, "Writing to File");

@@ -20,12 +20,12 @@
 
 namespace qb {
 
-class Application;
+struct ExchangeContext;
 class TextFile;
 
 class CardExchange {
  public:
-  explicit CardExchange(Application& app) : app_(app) {}
+  explicit CardExchange(ExchangeContext& app) : app_(app) {}
 
   void ExportCards();
   // Returns true when the import asks for the indexes to be rebuilt.
@@ -54,7 +54,7 @@ class CardExchange {
   // Reads a line of the import file; read failures end the program through the error report.
   bool ReadImportLine(const std::string& name, TextFile& in, std::string& line);
 
-  Application& app_;
+  ExchangeContext& app_;
   CardRecord card_;
   std::array<std::uint8_t, 14> field_map_{};
   ImportChoiceTexts choices_{};

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "app/application.h"
-#include "app/help_screens.h"
+#include "notepad/note_pad_context.h"
+#include "ui/input_help.h"
 #include "store/owned_list.h"
 #include "screen/key_codes.h"
 
@@ -42,7 +42,7 @@ void NotePad::DefineForm() {
   FormEngine& f = app_.forms;
   f.Activate_Table(2);
   f.Create_Fields(kNotePadLines);
-  app_.screen.ApplyFormSettings();  // options, colours and Esc as in the card form
+  app_.apply_form_settings();  // options, colours and Esc as in the card form
   // One ring: the next line down (and Tab, Enter) after 24 is 1, the one up before 1 is 24.
   for (int n = 1; n <= kNotePadLines; ++n) {
     const int before = n == 1 ? kNotePadLines : n - 1;

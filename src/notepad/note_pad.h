@@ -15,13 +15,13 @@ namespace qb {
 
 static_assert(kNotePadRecordSize == kNotePadRecordLength, "notepad.dat is made with the record's length");
 
-class Application;
+struct NotePadContext;
 
 class NotePad {
  public:
   static constexpr std::string_view kFileName = kNotePadFile;
 
-  explicit NotePad(Application& app) : app_(app) {}
+  explicit NotePad(NotePadContext& app) : app_(app) {}
 
   // Form table 2: 24 fields of 30 "!" positions bound to the lines of Record, in one ring
   // (Down, Tab and Enter walk 1..24 and back to 1). The tables and the card form in table 1
@@ -44,7 +44,7 @@ class NotePad {
   void DrawFrame();
   void CloseFrame();
 
-  Application& app_;
+  NotePadContext& app_;
 };
 
 }  // namespace qb

@@ -15,6 +15,8 @@ struct PdfDocument::Impl {
   bool finished = false;
   cairo_surface_t* surface = nullptr;
   cairo_t* cr = nullptr;
+  PangoFontMap* fonts = nullptr;
+  PangoContext* context = nullptr;
   PangoLayout* layout = nullptr;
 
   static cairo_status_t Write(void* closure, const unsigned char* data, unsigned int length) {
@@ -45,7 +47,12 @@ PdfDocument::PdfDocument(PdfSink sink, double width, double height) : impl_(new 
   impl_->surface = cairo_pdf_surface_create_for_stream(&Impl::Write, impl_, width, height);
   cairo_pdf_surface_set_metadata(impl_->surface, CAIRO_PDF_METADATA_CREATOR, "Quillonderbrook");
   impl_->cr = cairo_create(impl_->surface);
-  impl_->layout = pango_cairo_create_layout(impl_->cr);
+  // A font map of the document's own rather than pango's shared one, so that the fonts it
+  // loads are released with the document.
+  impl_->fonts = pango_cairo_font_map_new();
+  impl_->context = pango_font_map_create_context(impl_->fonts);
+  pango_cairo_update_context(impl_->cr, impl_->context);
+  impl_->layout = pango_layout_new(impl_->context);
   // Text is measured and placed as it will print, not fitted to a screen's pixel grid.
   cairo_font_options_t* options = cairo_font_options_create();
   cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
@@ -92,6 +99,8 @@ bool PdfDocument::Finish() {
   if (impl_->finished) return !impl_->write_failed;
   impl_->finished = true;
   g_object_unref(impl_->layout);
+  g_object_unref(impl_->context);
+  g_object_unref(impl_->fonts);
   cairo_destroy(impl_->cr);
   cairo_surface_finish(impl_->surface);
   const bool ok = cairo_surface_status(impl_->surface) == CAIRO_STATUS_SUCCESS;

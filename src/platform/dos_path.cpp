@@ -98,9 +98,9 @@ std::string PrinterPortSetting(int port) {
   return v ? std::string(v) : std::string();
 }
 
-std::string_view PrintQueueName(std::string_view setting) {
+std::optional<std::string_view> PrintQueueName(std::string_view setting) {
   constexpr std::string_view kPrefix = "cups:";
-  if (setting.substr(0, kPrefix.size()) != kPrefix) return {};
+  if (setting.substr(0, kPrefix.size()) != kPrefix) return std::nullopt;
   return setting.substr(kPrefix.size());
 }
 

@@ -28,7 +28,8 @@ bool IsConsoleName(std::string_view name);
 // What printer port n (1..3) is set to: empty when nothing is set.
 std::string PrinterPortSetting(int port);
 
-// The queue a port setting names ("cups:office" gives "office"); empty for any other setting.
-std::string_view PrintQueueName(std::string_view setting);
+// The queue a port setting names ("cups:office" gives "office", "cups:" an empty name, which
+// no queue has); nullopt for any other setting.
+std::optional<std::string_view> PrintQueueName(std::string_view setting);
 
 }  // namespace qb

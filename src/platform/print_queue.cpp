@@ -27,7 +27,7 @@ bool StartsWith(std::string_view s, std::string_view prefix) {
 
 QueueState QueryQueue(std::string_view name) {
   Quiet();
-  if (name.empty()) return QueueState::kOffLine;
+  if (name.empty() || name.find('/') != std::string_view::npos) return QueueState::kOffLine;
   const std::string queue(name);
   char uri[HTTP_MAX_URI];
   httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", ippPort(),

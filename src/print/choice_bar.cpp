@@ -1,10 +1,10 @@
 #include "print/choice_bar.h"
 
-#include "app/application.h"
+#include "print/print_context.h"
 
 namespace qb {
 
-int ChooseEntry(Application& app, int x, int y, std::string_view prompt, std::string_view words,
+int ChooseEntry(PrintContext& app, int x, int y, std::string_view prompt, std::string_view words,
                 int start, std::initializer_list<HotKey> hot_keys) {
   LineInput& in = app.input;
   in.InputTerminators = KeySet{13, 27, 132, 133};
@@ -19,7 +19,7 @@ int ChooseEntry(Application& app, int x, int y, std::string_view prompt, std::st
   return choice;
 }
 
-int ChooseYesNo(Application& app, int x, int y, std::string_view prompt, int start) {
+int ChooseYesNo(PrintContext& app, int x, int y, std::string_view prompt, int start) {
   return ChooseEntry(app, x, y, prompt, "(Y)es (N)o", start,
                      {{'Y', 1}, {'y', 1}, {'N', 2}, {'n', 2}});
 }

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "app/application.h"
+#include "print/print_context.h"
 #include "print/card_text.h"
 #include "print/choice_bar.h"
 #include "print/output_cards.h"
@@ -16,7 +16,7 @@ namespace qb {
 namespace {
 
 struct EnvelopeRun {
-  Application& app;
+  PrintContext& app;
   EnvelopeSize size;
   ReturnAddress& from;
   bool company = false;
@@ -83,11 +83,11 @@ struct EnvelopeRun {
   }
 };
 
-bool Cancelled(Application& app) { return IsCancelKey(app.kit.ReadKeyCode(), app.kit.LastKeyExtended()); }
+bool Cancelled(PrintContext& app) { return IsCancelKey(app.kit.ReadKeyCode(), app.kit.LastKeyExtended()); }
 
 }  // namespace
 
-void RunEnvelopes(Application& app, EnvelopeSize size, ReturnAddress& return_address) {
+void RunEnvelopes(PrintContext& app, EnvelopeSize size, ReturnAddress& return_address) {
   ScreenKit& kit = app.kit;
   RecordStore& store = app.store;
   const ColourScheme& s = app.scheme();

@@ -7,11 +7,11 @@
 
 namespace qb {
 
-class Application;
+struct PrintContext;
 
 enum class EnvelopeSize { kBusiness, kSmall };
 
 // One envelope run, from the current-card question to the last envelope.
-void RunEnvelopes(Application& app, EnvelopeSize size, ReturnAddress& return_address);
+void RunEnvelopes(PrintContext& app, EnvelopeSize size, ReturnAddress& return_address);
 
 }  // namespace qb

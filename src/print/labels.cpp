@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "app/application.h"
+#include "print/print_context.h"
 #include "print/card_text.h"
 #include "print/choice_bar.h"
 #include "print/confirm_file_output.h"
@@ -17,7 +17,7 @@ namespace qb {
 
 namespace {
 
-CardRecord ReadLabelCard(Application& app, RecordNumber r) {
+CardRecord ReadLabelCard(PrintContext& app, RecordNumber r) {
   app.cardfile.GetCard(r, app.state.CurrentCard);
   FormatZipCode(app.state.CurrentCard);
   return app.state.CurrentCard;
@@ -43,13 +43,13 @@ std::vector<std::string> LabelLines(LabelSize size, const CardRecord& card, bool
   return lines;
 }
 
-bool WaitGoAhead(Application& app) {
+bool WaitGoAhead(PrintContext& app) {
   const std::uint8_t key = app.kit.ReadKeyCode();
   return !IsCancelKey(key, app.kit.LastKeyExtended());
 }
 
 // Asks for the return address until it is confirmed; false when the run ends.
-bool AskReturnAddress(Application& app, ReturnAddress& from) {
+bool AskReturnAddress(PrintContext& app, ReturnAddress& from) {
   const ColourScheme& s = app.scheme();
   app.kit.OpenWindow(22, 10, 58, 14, s.PromptText, s.PromptBack, 7);
   const int use = ChooseYesNo(app, 23, 12, "Enter a return address ? ", 1);
@@ -72,7 +72,7 @@ bool AskReturnAddress(Application& app, ReturnAddress& from) {
   return true;
 }
 
-void ShowLabels(Application& app, std::int16_t copies, bool company, OutputCards& cards) {
+void ShowLabels(PrintContext& app, std::int16_t copies, bool company, OutputCards& cards) {
   RecordStore& store = app.store;
   const ColourScheme& s = app.scheme();
   if (store.ListSize(cards.selection.list) == 0) return;
@@ -98,7 +98,7 @@ void ShowLabels(Application& app, std::int16_t copies, bool company, OutputCards
   app.kit.PlaceCursor(1, 1);
 }
 
-void ShowShippingLabels(Application& app, std::int16_t copies, bool company,
+void ShowShippingLabels(PrintContext& app, std::int16_t copies, bool company,
                         const ReturnAddress& from, OutputCards& cards) {
   RecordStore& store = app.store;
   const ColourScheme& s = app.scheme();
@@ -147,7 +147,7 @@ void ShowShippingLabels(Application& app, std::int16_t copies, bool company,
 
 }  // namespace
 
-void RunLabels(Application& app, LabelSize size, ReturnAddress& return_address) {
+void RunLabels(PrintContext& app, LabelSize size, ReturnAddress& return_address) {
   const ColourScheme& s = app.scheme();
   OutputCards cards(app.store);
   PrintOutput output(app);

@@ -8,11 +8,11 @@
 
 namespace qb {
 
-class Application;
+struct PrintContext;
 
 enum class LabelSize { kA, kB, kShipping };
 
 // One label run, from the sort-order question to the end of the output.
-void RunLabels(Application& app, LabelSize size, ReturnAddress& return_address);
+void RunLabels(PrintContext& app, LabelSize size, ReturnAddress& return_address);
 
 }  // namespace qb

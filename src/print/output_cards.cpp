@@ -3,7 +3,7 @@
 #include <array>
 #include <optional>
 
-#include "app/application.h"
+#include "print/print_context.h"
 #include "print/choice_bar.h"
 #include "store/index_ops.h"
 
@@ -17,7 +17,7 @@ std::optional<CardIndex> SortIndexOf(int entry) {
   return kIndexes[static_cast<std::size_t>(entry - 1)];
 }
 
-bool SelectOutputCards(Application& app, std::string_view words, OutputCards& cards) {
+bool SelectOutputCards(PrintContext& app, std::string_view words, OutputCards& cards) {
   RecordStore& store = app.store;
   const ColourScheme& s = app.scheme();
   app.cardfile.ListTagged(cards.tagged.list);

@@ -11,7 +11,7 @@
 
 namespace qb {
 
-class Application;
+struct PrintContext;
 
 struct OutputCards {
   explicit OutputCards(RecordStore& store) : tagged(store), sorted(store), selection(store) {}
@@ -26,7 +26,7 @@ inline constexpr std::string_view kLabelOrderWords =
 
 // Scans the tagged cards, asks for the sort order and intersects: cards.selection holds the
 // tagged cards in that order. False when the user cancelled.
-bool SelectOutputCards(Application& app, std::string_view words, OutputCards& cards);
+bool SelectOutputCards(PrintContext& app, std::string_view words, OutputCards& cards);
 
 // The index of sort-order entry 1..9; none for any other entry.
 std::optional<CardIndex> SortIndexOf(int entry);

@@ -1,17 +1,17 @@
 #include "print/output_destination.h"
 
-#include "app/application.h"
+#include "print/print_context.h"
 #include "print/choice_bar.h"
 
 namespace qb {
 
-void OpenCountWindow(Application& app, long count, const char* text) {
+void OpenCountWindow(PrintContext& app, long count, const char* text) {
   const ColourScheme& s = app.scheme();
   app.kit.OpenWindow(19, 9, 61, 15, s.PromptText, s.PromptBack, 7);
   app.kit.PutCentred(11, s.PromptText, s.PromptBack, std::to_string(count) + text);
 }
 
-bool AskPrinterPort(Application& app, OutputDestination& dest) {
+bool AskPrinterPort(PrintContext& app, OutputDestination& dest) {
   const ColourScheme& s = app.scheme();
   app.kit.OpenWindow(19, 10, 61, 14, s.PromptText, s.PromptBack, 7);
   const int port = ChooseEntry(app, 20, 12, "Send to which port?  ", "LPT(1) LPT(2) LPT(3)", 1,
@@ -23,7 +23,7 @@ bool AskPrinterPort(Application& app, OutputDestination& dest) {
   return true;
 }
 
-bool AskOutputFileName(Application& app, std::string& name) {
+bool AskOutputFileName(PrintContext& app, std::string& name) {
   const ColourScheme& s = app.scheme();
   CountedString<80> edited;
   edited.assign(name);
@@ -41,7 +41,7 @@ bool AskOutputFileName(Application& app, std::string& name) {
   return true;
 }
 
-bool AskOutputDestination(Application& app, OutputDestination& dest) {
+bool AskOutputDestination(PrintContext& app, OutputDestination& dest) {
   const int code = ChooseEntry(app, 20, 13, "Send to where?  ", "(P)rinter (F)ile (S)creen", 1,
                                {{'P', 1}, {'p', 1}, {'F', 2}, {'f', 2}, {'S', 3}, {'s', 3}});
   app.kit.CloseWindow();

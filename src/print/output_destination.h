@@ -10,7 +10,7 @@
 
 namespace qb {
 
-class Application;
+struct PrintContext;
 
 enum DestinationCode : int { kToPrinter = 1, kToFile = 2, kToScreen = 3 };
 
@@ -22,27 +22,27 @@ struct OutputDestination {
 
 // The destination bar, in the count window the caller has opened (and this closes), then the
 // port or file name question. False when cancelled.
-bool AskOutputDestination(Application& app, OutputDestination& dest);
+bool AskOutputDestination(PrintContext& app, OutputDestination& dest);
 
 // The file name question in its own window, starting from `name` (upper-cased); a name of
 // blanks is asked again. False when cancelled.
-bool AskOutputFileName(Application& app, std::string& name);
+bool AskOutputFileName(PrintContext& app, std::string& name);
 
 // The port bar in its own window: dest.port and dest.name. False when cancelled.
-bool AskPrinterPort(Application& app, OutputDestination& dest);
+bool AskPrinterPort(PrintContext& app, OutputDestination& dest);
 
 // Opens the count window (19, 9, 61, 15) with count + text centred on line 11.
-void OpenCountWindow(Application& app, long count, const char* text);
+void OpenCountWindow(PrintContext& app, long count, const char* text);
 
 // The run's output: the printer port or the file, written through sink().
 struct PrintOutput {
-  explicit PrintOutput(Application& owner) : app(owner) {}
+  explicit PrintOutput(PrintContext& owner) : app(owner) {}
   // Closed however the run ends.
   ~PrintOutput();
   PrintOutput(const PrintOutput&) = delete;
   PrintOutput& operator=(const PrintOutput&) = delete;
 
-  Application& app;
+  PrintContext& app;
   OutputDestination dest;
   PrinterPortOutput printer;
   TextFile file;

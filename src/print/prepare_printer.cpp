@@ -1,17 +1,17 @@
 #include "print/prepare_printer.h"
 
-#include "app/application.h"
+#include "print/print_context.h"
 #include "print/choice_bar.h"
 #include "print/printer_port.h"
 
 namespace qb {
 
-bool PrinterIsReady(Application& app, int port) {
+bool PrinterIsReady(PrintContext& app, int port) {
   app.util.PrinterPort = static_cast<std::uint8_t>(port - 1);
   return app.util.PrinterStatus() == 0;
 }
 
-void ShowOutputError(Application& app, std::string_view text) {
+void ShowOutputError(PrintContext& app, std::string_view text) {
   const ColourScheme& s = app.scheme();
   app.kit.OpenWindow(20, 9, 60, 15, s.ErrorText, s.ErrorBack, 7);
   app.util.Beep();
@@ -21,13 +21,13 @@ void ShowOutputError(Application& app, std::string_view text) {
   app.kit.CloseWindow();
 }
 
-bool FinishPrinterOutput(Application& app, PrinterPortOutput& printer) {
+bool FinishPrinterOutput(PrintContext& app, PrinterPortOutput& printer) {
   if (printer.Finish()) return true;
   ShowOutputError(app, "**** Printer ERROR ****");
   return false;
 }
 
-bool PreparePrinter(Application& app, int port, std::string_view alignment) {
+bool PreparePrinter(PrintContext& app, int port, std::string_view alignment) {
   const ColourScheme& s = app.scheme();
   app.kit.OpenWindow(3, 9, 78, 15, s.MessageText, s.MessageBack, 7);
   app.kit.PutCentred(11, s.MessageText, s.MessageBack, alignment);

@@ -6,21 +6,21 @@
 
 namespace qb {
 
-class Application;
+struct PrintContext;
 class PrinterPortOutput;
 
 // The alignment notice and the status check of `port` (1..3). False when the user quit at the
 // notice or the printer is not ready (after the error window).
-bool PreparePrinter(Application& app, int port, std::string_view alignment);
+bool PreparePrinter(PrintContext& app, int port, std::string_view alignment);
 
 // True when printer port `port` (1..3) reports ready.
-bool PrinterIsReady(Application& app, int port);
+bool PrinterIsReady(PrintContext& app, int port);
 
 // Ends the printer output of a run; a command or print job that failed shows the printer error.
 // False then.
-bool FinishPrinterOutput(Application& app, PrinterPortOutput& printer);
+bool FinishPrinterOutput(PrintContext& app, PrinterPortOutput& printer);
 
 // The "**** Printer ERROR ****" window (or another text in its place), one beep, a key.
-void ShowOutputError(Application& app, std::string_view text);
+void ShowOutputError(PrintContext& app, std::string_view text);
 
 }  // namespace qb

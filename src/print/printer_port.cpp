@@ -27,8 +27,8 @@ bool PrinterPortOutput::Start() {
     if (!command_.Start(setting.substr(1), kPrinterLogName)) failed_ = true;
     return command_.started();
   }
-  if (std::string_view queue = PrintQueueName(setting); !queue.empty()) {
-    if (!job_.Start(queue, "Quillonderbrook")) failed_ = true;
+  if (const auto queue = PrintQueueName(setting)) {
+    if (!job_.Start(*queue, "Quillonderbrook")) failed_ = true;
     return job_.started();
   }
   do {

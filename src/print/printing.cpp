@@ -1,6 +1,6 @@
 #include "print/printing.h"
 
-#include "app/application.h"
+#include "print/print_context.h"
 #include "print/envelopes.h"
 #include "print/labels.h"
 #include "print/reports.h"

@@ -7,11 +7,11 @@
 
 namespace qb {
 
-class Application;
+struct PrintContext;
 
 class Printing {
  public:
-  explicit Printing(Application& app) : app_(app) {}
+  explicit Printing(PrintContext& app) : app_(app) {}
 
   // Print menu line `sub_pick` (1..7); any other line does nothing.
   void Run(int sub_pick);
@@ -20,7 +20,7 @@ class Printing {
   ReturnAddress return_address{};
 
  private:
-  Application& app_;
+  PrintContext& app_;
 };
 
 }  // namespace qb

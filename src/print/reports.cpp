@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "app/application.h"
+#include "print/print_context.h"
 #include "print/card_text.h"
 #include "print/choice_bar.h"
 #include "print/confirm_file_output.h"
@@ -19,7 +19,7 @@ namespace {
 constexpr int kPageLines = 60;
 
 // The card read into the card buffer with its zip code and phone in printed form.
-CardRecord ReadCard(Application& app, RecordNumber r) {
+CardRecord ReadCard(PrintContext& app, RecordNumber r) {
   app.cardfile.GetCard(r, app.state.CurrentCard);
   FormatZipCode(app.state.CurrentCard);
   FormatPhone(app.state.CurrentCard);
@@ -61,7 +61,7 @@ std::string AddressText(const CardRecord& c) {
 // opens the next with its header. The first write of every page is checked.
 class ReportPages {
  public:
-  ReportPages(Application& app, PrintWriter& out, ReportKind kind, const std::string& title)
+  ReportPages(PrintContext& app, PrintWriter& out, ReportKind kind, const std::string& title)
       : app_(app), out_(out), kind_(kind), title_(title) {}
 
   bool ok() const { return ok_; }
@@ -99,7 +99,7 @@ class ReportPages {
     return Header();
   }
 
-  Application& app_;
+  PrintContext& app_;
   PrintWriter& out_;
   ReportKind kind_;
   const std::string& title_;
@@ -108,7 +108,7 @@ class ReportPages {
 };
 
 // False when a page could not be started (the error has not been shown yet).
-bool PrintReport(Application& app, PrintWriter& out, ReportKind kind, const std::string& title,
+bool PrintReport(PrintContext& app, PrintWriter& out, ReportKind kind, const std::string& title,
                  OutputCards& cards) {
   ReportPages pages(app, out, kind, title);
   if (!pages.Header()) return false;
@@ -132,7 +132,7 @@ bool PrintReport(Application& app, PrintWriter& out, ReportKind kind, const std:
   return true;
 }
 
-bool ScreenGoAhead(Application& app) {
+bool ScreenGoAhead(PrintContext& app) {
   const ColourScheme& s = app.scheme();
   app.kit.OpenWindow(10, 10, 70, 14, s.MessageText, s.MessageBack, 7);
   app.kit.PutCentred(12, s.MessageText, s.MessageBack,
@@ -143,7 +143,7 @@ bool ScreenGoAhead(Application& app) {
   return !IsCancelKey(key, extended);
 }
 
-void ShowReport(Application& app, ReportKind kind, const std::string& title, OutputCards& cards) {
+void ShowReport(PrintContext& app, ReportKind kind, const std::string& title, OutputCards& cards) {
   RecordStore& store = app.store;
   const ColourScheme& s = app.scheme();
   if (kind == ReportKind::kDetailed && store.ListSize(cards.selection.list) == 0) return;
@@ -189,7 +189,7 @@ void ShowReport(Application& app, ReportKind kind, const std::string& title, Out
   app.kit.PlaceCursor(1, 1);
 }
 
-void ShowFileCreated(Application& app) {
+void ShowFileCreated(PrintContext& app) {
   const ColourScheme& s = app.scheme();
   app.kit.OpenWindow(20, 9, 60, 15, s.MessageText, s.MessageBack, 7);
   app.kit.PutCentred(11, s.MessageText, s.MessageBack, "File created");
@@ -200,7 +200,7 @@ void ShowFileCreated(Application& app) {
 
 }  // namespace
 
-void RunReport(Application& app, ReportKind kind) {
+void RunReport(PrintContext& app, ReportKind kind) {
   const ColourScheme& s = app.scheme();
   OutputCards cards(app.store);
   PrintOutput output(app);

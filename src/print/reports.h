@@ -5,11 +5,11 @@
 
 namespace qb {
 
-class Application;
+struct PrintContext;
 
 enum class ReportKind { kDetailed, kCompressed };
 
 // One report run, from the sort-order question to the end of the output.
-void RunReport(Application& app, ReportKind kind);
+void RunReport(PrintContext& app, ReportKind kind);
 
 }  // namespace qb

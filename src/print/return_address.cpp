@@ -2,11 +2,11 @@
 
 #include <string>
 
-#include "app/application.h"
+#include "print/print_context.h"
 
 namespace qb {
 
-bool EnterReturnAddress(Application& app, ReturnAddress& lines) {
+bool EnterReturnAddress(PrintContext& app, ReturnAddress& lines) {
   const ColourScheme& s = app.scheme();
   app.kit.PlaceCursor(1, 1);
   app.kit.OpenWindow(4, 8, 74, 15, s.PromptText, s.PromptBack, 7);

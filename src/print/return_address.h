@@ -8,12 +8,12 @@
 
 namespace qb {
 
-class Application;
+struct PrintContext;
 
 using ReturnAddress = std::array<CountedString<61>, 4>;
 
 // Edits the four lines in turn (at most 60 characters each, starting from their contents). Esc
 // on lines 1-3 leaves that line as it was; Esc or the right button on line 4 cancels (false).
-bool EnterReturnAddress(Application& app, ReturnAddress& lines);
+bool EnterReturnAddress(PrintContext& app, ReturnAddress& lines);
 
 }  // namespace qb

@@ -167,9 +167,9 @@ std::uint8_t ReadPrinterStatusByte(int port) {
   std::string setting = PrinterPortSetting(port + 1);
   if (setting.empty()) return kOffLine;
   if (setting[0] == '|') return CommandOnPath(setting.substr(1)) ? kReady : kIoError;
-  if (std::string_view queue = PrintQueueName(setting); !queue.empty()) {
+  if (const auto queue = PrintQueueName(setting)) {
     constexpr std::uint8_t kPaperOut = 0xB0;
-    switch (QueryQueue(queue)) {
+    switch (QueryQueue(*queue)) {
       case QueueState::kReady: return kReady;
       case QueueState::kPaperOut: return kPaperOut;
       case QueueState::kOffLine: return kOffLine;

@@ -12,7 +12,7 @@
 
 #include "app/application.h"
 #include "cards/card_indexes.h"
-#include "app/colour_scheme.h"
+#include "ui/colour_scheme.h"
 #include "app/system_figures.h"
 #include "app_harness.h"
 #include "platform/signals.h"

@@ -7,7 +7,7 @@
 #include <fstream>
 #include <string>
 
-#include "app/application.h"
+#include "print_fixture.h"
 #include "screen/headless_terminal.h"
 #include "screen/screen_kit.h"
 #include "support/key_codes.h"
@@ -46,7 +46,7 @@ class ConfirmFileOutputTest : public ::testing::Test {
   TempDir dir_;
   HeadlessTerminal term_;
   ScreenKit kit_;
-  Application app_;
+  test::PrintRig app_;
   TextFile out_;
   std::string notice_;
   bool asked_ = false;

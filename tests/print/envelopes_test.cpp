@@ -68,8 +68,7 @@ TEST_F(EnvelopesTest, TheReturnAddressCheckRepeatsOnNo) {
 TEST_F(EnvelopesTest, NoTaggedCardsCountAsOneAndNothingIsPrinted) {
   SetPort(1, "lpt1.out");
   AddCards(2);
-  app_.files.LoadBrowseList();
-  app_.tags.TagAllBrowse(0);
+  app_.UntagAll();
   term_.Key('N');
   Pick(1).Key(13).Key('N').Key('P').Key('1');
   Run(4);

@@ -83,8 +83,7 @@ TEST_F(PrintDialogueTest, SelectionCancelsOnEscOrTheRightButtonAndIsEmptyWithout
     EXPECT_FALSE(SelectOutputCards(app_, kReportOrderWords, cards));
     EXPECT_EQ(app_.store.ListSize(cards.tagged.list), 4) << "the tagged cards are scanned first";
   }
-  app_.files.LoadBrowseList();
-  app_.tags.TagAllBrowse(0);
+  app_.UntagAll();
   OutputCards cards(app_.store);
   Pick(1);
   EXPECT_TRUE(SelectOutputCards(app_, kReportOrderWords, cards));

@@ -1,6 +1,6 @@
-// A bare application over a fresh card file in a folder of its own, for the print runs: cards
-// added through the store with all their index keys, printer ports set to files, what the
-// screen showed caught while keys were awaited.
+// Printing on its own over a fresh card file in a folder of its own, for the print runs: the
+// engines an application would hand it, cards added through the store with all their index
+// keys, printer ports set to files, what the screen showed caught while keys were awaited.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -11,8 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "app/application.h"
+#include "cards/card_file.h"
 #include "cards/card_indexes.h"
+#include "print/print_context.h"
+#include "print/printing.h"
 #include "screen/headless_terminal.h"
 #include "screen/screen_kit.h"
 #include "support/temp_dir.h"
@@ -56,12 +58,56 @@ inline std::string CrLf(const std::vector<std::string>& lines) {
   return out;
 }
 
+// The engines and state an application hands printing, and printing over them. Passes for the
+// PrintContext wherever one is asked for.
+struct PrintRig {
+  explicit PrintRig(ScreenKit& screen_kit)
+      : kit(screen_kit),
+        util(screen_kit),
+        cardfile(store),
+        forms(screen_kit),
+        input(screen_kit),
+        context{{kit, util, input, colours}, forms, store, cardfile, {state.CurrentCard, state.SavedRecord}},
+        printing(context) {}
+  PrintRig(const PrintRig&) = delete;
+  PrintRig& operator=(const PrintRig&) = delete;
+
+  operator PrintContext&() { return context; }
+  void ChooseColourScheme() { context.ChooseColourScheme(); }
+  const ColourScheme& scheme() const { return colours; }
+
+  // Every card untagged, as Tagging's "remove all tags" over the browse list leaves them.
+  void UntagAll() {
+    RecordList all;
+    cardfile.ListInOrder(CardIndex::LName, all);
+    for (RecordNumber r = store.FirstInList(all); r != 0; r = store.NextInList(all)) {
+      cardfile.GetCard(r, state.CurrentCard);
+      cardfile.SetTag(r, state.CurrentCard, 0);
+    }
+    store.DestroyList(all);
+  }
+
+  ScreenKit& kit;
+  Utilities util;
+  RecordStore store;
+  CardFile cardfile;
+  FormEngine forms;
+  LineInput input;
+  struct {
+    CardRecord CurrentCard;
+    RecordNumber SavedRecord = 0;
+  } state;
+  ColourScheme colours;
+  PrintContext context;
+  Printing printing;
+};
+
 class PrintFixture : public ::testing::Test {
  protected:
   PrintFixture() : kit_(term_), app_(kit_) {
     app_.ChooseColourScheme();
     app_.store.SetMaxOpenFiles(4);
-    app_.files.CreateMissingFiles();
+    app_.cardfile.CreateMissingFiles();
     for (const char* v : {"QB_LPT1", "QB_LPT2", "QB_LPT3"}) ::unsetenv(v);
     term_.SetPresentHook([this](const CellBuffer& cells) {
       std::string screen;
@@ -110,7 +156,7 @@ class PrintFixture : public ::testing::Test {
   TempDir dir_;
   HeadlessTerminal term_;
   ScreenKit kit_;
-  Application app_;
+  PrintRig app_;
   std::vector<std::string> shown_;
 };
 

@@ -121,13 +121,17 @@ TEST_F(PrinterQueueTest, LabelsAndAReportArriveThenAStoppedQueueIsAPrinterError)
 
 TEST_F(PrinterQueueTest, AQueueThatDoesNotExistIsOffLine) {
   AddTwo();
-  ::setenv("QB_LPT1", "cups:qb-no-such-queue-here", 1);
-  StdStreamsCapture streams;
-  Labels();
-  term_.Key(' ');
-  Run(1);
-  EXPECT_TRUE(Shown("**** Printer ERROR ****"));
-  EXPECT_EQ(streams.Stop(), "");
+  for (const char* setting : {"cups:qb-no-such-queue-here", "cups:", "cups:../x"}) {
+    shown_.clear();
+    ::setenv("QB_LPT1", setting, 1);
+    StdStreamsCapture streams;
+    Labels();
+    term_.Key(' ');
+    Run(1);
+    EXPECT_TRUE(Shown("**** Printer ERROR ****")) << setting;
+    EXPECT_EQ(streams.Stop(), "") << setting;
+  }
+  EXPECT_FALSE(std::filesystem::exists("cups:")) << "the setting is not a file name";
 }
 
 TEST_F(PrinterQueueTest, ACommandsOwnOutputGoesToTheLogAndItsBytesToItsInput) {

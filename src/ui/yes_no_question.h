@@ -5,9 +5,9 @@
 
 #include <string_view>
 
-namespace qb {
+#include "ui/dialogue.h"
 
-class Application;
+namespace qb {
 
 enum class YesNo { kYes, kNo, kCancelled };  // cancelled: Esc or the right mouse button
 
@@ -16,6 +16,10 @@ struct QuestionBox {
   int x, y;                      // where the prompt starts
 };
 
-YesNo AskYesNo(Application& app, const QuestionBox& box, std::string_view prompt);
+// `start` is the choice the highlight starts on: 1 Yes, 2 No.
+YesNo AskYesNo(Dialogue& dialogue, const QuestionBox& box, std::string_view prompt, int start = 2);
+
+// Whether a key that ended a line input or a choice cancels it: Esc or the right mouse button.
+bool IsCancel(std::uint8_t key);
 
 }  // namespace qb

@@ -1,4 +1,6 @@
-#include "app/colour_scheme.h"
+#include "ui/colour_scheme.h"
+
+#include "screen/screen_kit.h"
 
 namespace qb {
 
@@ -13,6 +15,16 @@ ColourScheme SchemeFor(bool colour) {
   m.MessageText = 0; m.MessageBack = 7;
   m.PromptText = 0;  m.PromptBack = 7;
   return m;
+}
+
+}  // namespace qb
+
+namespace qb {
+
+ColourScheme ApplyColourScheme(ScreenKit& kit) {
+  const ColourScheme scheme = SchemeFor(kit.IsColourScreen());
+  kit.SetDefaultColours(scheme.ListingText, scheme.ListingBack);
+  return scheme;
 }
 
 }  // namespace qb

@@ -5,6 +5,8 @@
 
 namespace qb {
 
+class ScreenKit;
+
 struct ColourScheme {
   std::uint8_t FrameColour = 15;
   std::uint8_t CardText = 0, CardBack = 3;
@@ -17,5 +19,8 @@ struct ColourScheme {
 
 // The scheme of the colour column (colour = true) or the monochrome column.
 ColourScheme SchemeFor(bool colour);
+
+// The scheme for the kit's screen, its listing colours made the kit's default colours.
+ColourScheme ApplyColourScheme(ScreenKit& kit);
 
 }  // namespace qb
