@@ -468,7 +468,7 @@ CardFileCheckResult CardFileCheck::Run(const Progress& progress) const {
   std::vector<std::string> lists;
   for (const auto& entry : fs::directory_iterator(dir, ec)) {
     const std::string name = entry.path().filename().string();
-    if (IsListFileName(name)) lists.push_back(name);
+    if (list_files_are_stray && IsListFileName(name)) lists.push_back(name);
   }
   std::sort(lists.begin(), lists.end());
   for (const std::string& name : lists) problems.push_back({name, "a record list's file left behind"});

@@ -64,6 +64,10 @@ class CardFileCheck {
   // Works on the files of `folder`.
   explicit CardFileCheck(std::string folder = ".") : folder_(std::move(folder)) {}
 
+  // While the program runs in the folder its record lists' files are in use, not left behind:
+  // set false then, and they are neither reported nor listed.
+  bool list_files_are_stray = true;
+
   CardFileCheckResult Run(const Progress& progress = {}) const;
 
   // The readable cards of card.dat (see RecoveredCards).

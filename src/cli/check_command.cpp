@@ -10,6 +10,7 @@
 #include "cli/card_folder.h"
 #include "cli/command.h"
 #include "cli/progress.h"
+#include "platform/instance_lock.h"
 #include "store/owned_list.h"
 
 namespace qb::cli {
@@ -23,13 +24,14 @@ constexpr std::string_view kNotePadCopy = "notepad.chk";
 
 std::string Cards(std::int64_t n) { return std::to_string(n) + (n == 1 ? " card" : " cards"); }
 
-CardFileCheckResult CheckAndShow(CommandContext& ctx) {
+CardFileCheckResult CheckAndShow(CommandContext& ctx, bool program_running) {
   std::error_code ec;
   const auto size = fs::file_size(kCardDataFile, ec);
   const std::int64_t about = ec ? 0 : std::int64_t(size / 512);  // one card per page at most
   Progress progress(ctx.err, "check", static_cast<std::int64_t>(kCardIndexes.size()), about);
-  CardFileCheckResult result =
-      CardFileCheck(".").Run([&](std::int64_t done, std::int64_t) { progress.Show(done); });
+  CardFileCheck check(".");
+  check.list_files_are_stray = !program_running;
+  CardFileCheckResult result = check.Run([&](std::int64_t done, std::int64_t) { progress.Show(done); });
   for (const CardFileProblem& p : result.problems) std::fprintf(ctx.out, "%s\n", p.Line().c_str());
   return result;
 }
@@ -96,7 +98,7 @@ int Repair(CommandContext& ctx, CardFolder& folder, const CardFileCheckResult& f
   }
   folder.Finish();
   did("rebuilt the 11 indexes");
-  CardFileCheckResult after = CheckAndShow(ctx);
+  CardFileCheckResult after = CheckAndShow(ctx, false);
   Summary(ctx, after);
   return after.ok() ? kExitSuccess : kExitProblems;
 }
@@ -106,7 +108,14 @@ int RunCheck(CommandContext& ctx) {
   args.RequireOperands(0, 0, "");
   const bool repair = args.Has("--repair");
   CardFolder folder(ctx, repair ? CardFolder::Access::Change : CardFolder::Access::Read);
-  CardFileCheckResult found = CheckAndShow(ctx);
+  // With --repair the folder is held; else the full-screen program may be running in it, and
+  // its record lists' files are then in use.
+  bool running = false;
+  if (!repair) {
+    InstanceLock probe;
+    running = !probe.Acquire(".");
+  }
+  CardFileCheckResult found = CheckAndShow(ctx, running);
   if (found.ok() || !repair) {
     Summary(ctx, found);
     return found.ok() ? kExitSuccess : kExitProblems;

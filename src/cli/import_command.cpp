@@ -96,7 +96,6 @@ int RunImport(CommandContext& ctx) {
   // be imported leaves the folder as it was.
   ImportInput input{ctx, args, ReadInput(ctx, name), name == "-" ? "standard input" : name};
   ImportResult result = format->read(input);
-  if (auto report = args.Value("--report")) WriteReport(ctx, *report, result.report);
 
   const bool had_cards = fs::exists(kCardDataFile);
   CardFolder folder(ctx, CardFolder::Access::Create);
@@ -123,6 +122,7 @@ int RunImport(CommandContext& ctx) {
     cards.RebuildIndexes(all.list, card, [&](int pass, std::string_view) { progress.Show(pass - 1); });
   }
   folder.Finish();
+  if (auto report = args.Value("--report")) WriteReport(ctx, *report, result.report);
   const std::size_t n = result.cards.size();
   ctx.Say(std::to_string(n) + (n == 1 ? " card" : " cards") + " stored from " + input.source + "; the card file holds " +
           std::to_string(count));

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "cards/card_file.h"
+#include "cli/card_fields.h"
 #include "cli/card_folder.h"
 #include "platform/instance_lock.h"
 #include "formats/vcard_card.h"
@@ -141,7 +142,13 @@ int ExportVCards(CommandContext& ctx, const Arguments& args) {
             Count(report.unchanged, "unchanged") + ", " + Count(report.removed, "removed"));
     return kExitSuccess;
   }
-  const std::string text = session.exchange().ExportText(args.Has("--tagged"), report);
+  // The cards chosen and ordered as every export format chooses them.
+  const CardField& order = FieldNamed(args.ValueOr("--order", "last-name"), "--order");
+  std::string text;
+  for (RecordNumber r : folder.CardsInOrder(order.index, args.Has("--tagged"))) {
+    text += session.exchange().ExportCard(r, session.cards().GetCard(r));
+    ++report.written;
+  }
   if (output && *output != "-") {
     // Written beside its final name and put in place only when complete.
     const fs::path path = ctx.UserPath(*output);
@@ -197,10 +204,15 @@ int ImportVCards(CommandContext& ctx, const Arguments& args) {
   session.Save();
   SayReport(ctx, report, args.Value("--report") ? ctx.UserPath(*args.Value("--report")) : std::string());
   if (!ok) throw CommandError{kExitUsage, error};
-  ctx.Say("imported " + Count(report.added + report.updated, "cards") + " (" + Count(report.added, "added") + ", " +
-          Count(report.updated, "updated") + "), " + Count(report.skipped, "skipped") + ", " +
-          Count(static_cast<int>(report.lines.size()), "notes") +
-          (report.lines.empty() || args.Value("--report") ? "" : " above"));
+  const int stored = report.added + report.updated;
+  const int noted = static_cast<int>(report.lines.size());
+  std::string summary = "imported " + Count(stored, stored == 1 ? "card" : "cards") + " (" + Count(report.added, "added") +
+                        ", " + Count(report.updated, "updated") + "), " + Count(report.skipped, "skipped");
+  if (noted > 0) {
+    summary += ", " + Count(noted, noted == 1 ? "change or problem" : "changes or problems") +
+               (args.Value("--report") ? " in " + *args.Value("--report") : std::string(" above"));
+  }
+  ctx.Say(summary);
   return kExitSuccess;
 }
 

@@ -372,13 +372,15 @@ VCardReadResult ReadVCards(std::string_view bytes) {
     const bool base64 = IsEncoding(head, "BASE64") || (v21 && IsEncoding(head, "B"));
     const bool quoted_printable = IsEncoding(head, "QUOTED-PRINTABLE");
     const std::string charset = ParameterOf(head.parameters, "CHARSET");
-    if (card.version == "2.1" || quoted_printable || base64) {
-      // Transfer encodings and character sets: decoded here, so the parameters go.
+    {
+      // Character sets and transfer encodings other than base64 are decoded here (the value is
+      // UTF-8 text from now on), so their parameters go.
+      const bool decoded = card.version == "2.1" || quoted_printable;
       std::vector<VCardParameter> kept;
       for (auto& p : head.parameters) {
         if (p.name == "CHARSET") continue;
-        if (p.name == "ENCODING" && !base64) continue;
-        if (p.name == "ENCODING") p.value = "b";
+        if (p.name == "ENCODING" && base64) p.value = "b";
+        else if (p.name == "ENCODING" && decoded) continue;
         kept.push_back(std::move(p));
       }
       head.parameters = std::move(kept);

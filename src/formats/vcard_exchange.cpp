@@ -146,6 +146,18 @@ bool ReadVdir(const std::string& dir, std::vector<VdirFile>& files, VCardReport&
   return true;
 }
 
+// The members of a card as one key.
+std::string MembersKey(const CardRecord& c) {
+  std::string key;
+  for (std::string_view v : {c.FirstName.view(), c.LastName.view(), c.Company.view(), c.Address1.view(),
+                             c.Address2.view(), c.City.view(), c.State.view(), c.ZipCode.view(), c.Phone.view(),
+                             c.Note1.view(), c.Note2.view(), c.Note3.view(), c.Code.view()}) {
+    key += v;
+    key += '\0';
+  }
+  return key;
+}
+
 }  // namespace
 
 std::string VdirFileName(std::string_view uid) {
@@ -160,6 +172,19 @@ std::string VdirFileName(std::string_view uid) {
   char buf[17];
   std::snprintf(buf, sizeof buf, "%016llx", static_cast<unsigned long long>(ContentHash(uid)));
   return std::string(buf) + ".vcf";
+}
+
+RecordNumber VCardExchange::SameCard(const CardRecord& card) {
+  if (by_members_.empty()) {
+    OwnedList all(cards_.store());
+    cards_.ListRecords(all.list);
+    for (RecordNumber r = cards_.store().FirstInList(all.list); r != 0; r = cards_.store().NextInList(all.list)) {
+      by_members_.emplace(MembersKey(cards_.GetCard(r)), r);
+    }
+    if (by_members_.empty()) by_members_.emplace(std::string(), 0);  // looked: none
+  }
+  const auto it = by_members_.find(MembersKey(card));
+  return it == by_members_.end() ? 0 : it->second;
 }
 
 void VCardExchange::UseVdir(const std::string& where) {
@@ -195,6 +220,7 @@ VCardExchange::Written VCardExchange::Render(RecordNumber, const CardRecord& car
 
 void VCardExchange::Exported(SideEntry& entry, const CardRecord& card, const std::string& text) {
   entry.snapshot = card;
+  entry.seen.reset();
   entry.vcard = text;
 }
 
@@ -288,6 +314,11 @@ RecordNumber VCardExchange::Store(const VCard& vcard, std::string_view where, VC
   for (const auto& c : cv.changes) report.lines.push_back(std::string(where) + ": " + name + ": " + c);
   if (uid.empty()) uid = UidOf(vcard);
   SideEntry* e = uid.empty() ? nullptr : side_.ForUid(uid);
+  if (uid.empty()) {
+    // No UID to know it by: a card the card file holds already, member for member, is the
+    // same card (a file read twice), not a new one.
+    if (const RecordNumber same = SameCard(cv.card)) e = side_.ForRecord(same);
+  }
   RecordNumber r = 0;
   if (e && e->record > 0) {
     r = e->record;
@@ -298,16 +329,19 @@ RecordNumber VCardExchange::Store(const VCard& vcard, std::string_view where, VC
       after.TagMark = before.TagMark;
       cards_.ReplaceCard(r, before, after);
       if (mark != before.TagMark) cards_.SetTag(r, after, mark);
+      if (!by_members_.empty()) by_members_[MembersKey(after)] = r;
     }
     ++report.updated;
   } else {
     r = cards_.AddCard(cv.card);
+    if (!by_members_.empty()) by_members_.emplace(MembersKey(cv.card), r);
     if (!side_.ForRecord(r)) side_.Add(r, uid);
     if (!uid.empty() && !side_.ChangeUid(r, uid)) uid.clear();
     ++report.added;
   }
   e = side_.ForRecord(r);
   e->snapshot = cards_.GetCard(r);
+  e->seen.reset();
   e->vcard = KeptText(vcard, e->uid);
   return r;
 }

@@ -18,6 +18,7 @@
 
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "cards/card_file.h"
@@ -57,7 +58,8 @@ class VCardExchange {
   bool ExportVdir(const std::string& dir, VCardReport& report, std::string& error);
 
   // Stores the cards of `bytes`: a UID the card file knows replaces that card, any other is
-  // added. `source` names the input in report lines.
+  // added; a vCard without a UID whose card the card file holds already, member for member,
+  // replaces that card. `source` names the input in report lines.
   void ImportText(std::string_view bytes, std::string_view source, VCardReport& report);
   // Every *.vcf file of `dir`, in name order, as ImportText does; the vdir's state is kept for
   // later exports and syncs. False with `error` when the folder cannot be read.
@@ -78,6 +80,8 @@ class VCardExchange {
   Written Render(RecordNumber r, const CardRecord& card, SideEntry& entry);
   // Records in the side store that `text` (of `vcard`) was exported for card r.
   void Exported(SideEntry& entry, const CardRecord& card, const std::string& text);
+  // The card holding exactly the members of `card`, or 0.
+  RecordNumber SameCard(const CardRecord& card);
   // Makes `where` the vdir the side store's sync states refer to.
   void UseVdir(const std::string& where);
   // Stores one vCard as a card; returns its record number (0 when skipped).
@@ -87,6 +91,7 @@ class VCardExchange {
   VCardSideStore& side_;
   std::string now_;
   CardTextConverter text_;
+  std::unordered_map<std::string, RecordNumber> by_members_;  // for SameCard, made on first use
 };
 
 // A safe file name for a UID in a vdir: the UID where it has only letters, digits and

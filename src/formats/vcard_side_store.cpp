@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <random>
 #include <sstream>
 #include <unordered_set>
@@ -43,6 +44,18 @@ bool ParseNumber(std::string_view s, std::uint64_t& v) {
     v = v * 10 + static_cast<unsigned>(c - '0');
   }
   return true;
+}
+
+// The members of a card as one key (the tag mark left out: it is not what a card is).
+std::string CardKey(const CardRecord& c) {
+  std::string key;
+  for (std::string_view v : {c.FirstName.view(), c.LastName.view(), c.Company.view(), c.Address1.view(),
+                             c.Address2.view(), c.City.view(), c.State.view(), c.ZipCode.view(), c.Phone.view(),
+                             c.Note1.view(), c.Note2.view(), c.Note3.view(), c.Code.view()}) {
+    key += v;
+    key += '\0';
+  }
+  return key;
 }
 
 std::int64_t NowMs() {
@@ -158,17 +171,18 @@ bool VCardSideStore::Load(std::string& error) {
       return damaged("bad CARD line " + std::to_string(entries_.size() + 1));
     }
     e.record = static_cast<RecordNumber>(r);
-    std::string_view snap;
-    if (!cur.Line(snap)) return damaged("cut short");
-    if (snap != "-") {
-      if (snap.size() != 2 * kCardRecordSize) return damaged("bad card bytes");
+    for (std::optional<CardRecord>* card : {&e.snapshot, &e.seen}) {
+      std::string_view hex;
+      if (!cur.Line(hex)) return damaged("cut short");
+      if (hex == "-") continue;
+      if (hex.size() != 2 * kCardRecordSize) return damaged("bad card bytes");
       std::uint8_t bytes[kCardRecordSize];
       for (std::size_t i = 0; i < kCardRecordSize; ++i) {
         std::uint64_t b = 0;
-        if (!ParseHex(snap.substr(2 * i, 2), b)) return damaged("bad card bytes");
+        if (!ParseHex(hex.substr(2 * i, 2), b)) return damaged("bad card bytes");
         bytes[i] = static_cast<std::uint8_t>(b);
       }
-      e.snapshot = CardRecord::FromBytes(bytes);
+      *card = CardRecord::FromBytes(bytes);
     }
     if (!cur.Octets(u, e.uid) || !cur.Octets(v, e.vcard) || !cur.Octets(f, e.file)) return damaged("cut short");
     if (e.uid.empty()) return damaged("empty UID");
@@ -187,15 +201,17 @@ bool VCardSideStore::Save(std::string& error) const {
     out += "CARD " + std::to_string(e.record) + " " + std::to_string(e.uid.size()) + " " +
            std::to_string(e.vcard.size()) + " " + std::to_string(e.file.size()) + " " + Hex16(e.local_hash) + " " +
            Hex16(e.remote_hash) + "\n";
-    if (e.snapshot) {
-      static constexpr char kDigits[] = "0123456789abcdef";
-      for (std::uint8_t b : e.snapshot->ToBytes()) {
-        out += kDigits[b >> 4];
-        out += kDigits[b & 15];
+    for (const std::optional<CardRecord>* card : {&e.snapshot, &e.seen}) {
+      if (*card) {
+        static constexpr char kDigits[] = "0123456789abcdef";
+        for (std::uint8_t b : (*card)->ToBytes()) {
+          out += kDigits[b >> 4];
+          out += kDigits[b & 15];
+        }
+        out += '\n';
+      } else {
+        out += "-\n";
       }
-      out += '\n';
-    } else {
-      out += "-\n";
     }
     out += e.uid + "\n" + e.vcard + "\n" + e.file + "\n";
   }
@@ -285,25 +301,62 @@ bool VCardSideStore::ChangeUid(RecordNumber r, const std::string& uid) {
 
 bool VCardSideStore::Reconcile(CardFile& cards) {
   bool changed = false;
-  std::unordered_set<RecordNumber> in_use;
+  std::map<RecordNumber, CardRecord> in_use;  // every card, by record number
   {
     OwnedList all(cards.store());
     cards.ListRecords(all.list);
     for (RecordNumber r = cards.store().FirstInList(all.list); r != 0; r = cards.store().NextInList(all.list)) {
-      in_use.insert(r);
+      in_use.emplace(r, cards.GetCard(r));
     }
   }
-  std::vector<RecordNumber> gone;
-  for (const auto& e : entries_) {
-    if (e.record > 0 && !in_use.count(e.record)) gone.push_back(e.record);
+  // An entry whose record is free, or holds a card that shares no name and no company with
+  // the entry's card, has lost its card: the card was deleted, or moved to another record (a
+  // repair packs the cards anew), without the store being told.
+  std::vector<std::size_t> lost;
+  for (std::size_t i = 0; i < entries_.size(); ++i) {
+    const SideEntry& e = entries_[i];
+    if (e.record <= 0) continue;
+    const auto it = in_use.find(e.record);
+    if (it == in_use.end()) {
+      lost.push_back(i);
+    } else if (e.seen || e.snapshot) {
+      const CardRecord& now = it->second;
+      const CardRecord& was = e.seen ? *e.seen : *e.snapshot;
+      const auto shared = [](std::string_view a, std::string_view b) { return !a.empty() && a == b; };
+      if (!shared(now.FirstName.view(), was.FirstName.view()) && !shared(now.LastName.view(), was.LastName.view()) &&
+          !shared(now.Company.view(), was.Company.view())) {
+        lost.push_back(i);
+      }
+    }
   }
-  for (RecordNumber r : gone) {
-    RemoveRecord(r);
+  if (!lost.empty()) {
     changed = true;
+    // A card that is member for member the card of a lost entry gets that entry back.
+    std::multimap<std::string, std::size_t> by_card;
+    for (std::size_t i : lost) {
+      SideEntry& e = entries_[i];
+      e.record = -1;
+      if (e.seen || e.snapshot) by_card.emplace(CardKey(e.seen ? *e.seen : *e.snapshot), i);
+    }
+    Reindex();
+    for (const auto& [r, card] : in_use) {
+      if (ForRecord(r)) continue;
+      const auto match = by_card.find(CardKey(card));
+      if (match == by_card.end()) continue;
+      entries_[match->second].record = r;
+      by_card.erase(match);
+    }
+    // The rest were deleted: kept as deleted while the vdir has their file.
+    std::vector<std::string> gone;
+    for (auto& e : entries_) {
+      if (e.record != -1) continue;
+      e.record = 0;
+      if (e.file.empty()) gone.push_back(e.uid);
+    }
+    Reindex();
+    for (const auto& uid : gone) RemoveUid(uid);
   }
-  std::vector<RecordNumber> sorted(in_use.begin(), in_use.end());
-  std::sort(sorted.begin(), sorted.end());
-  for (RecordNumber r : sorted) {
+  for (const auto& [r, card] : in_use) {
     if (!ForRecord(r)) {
       Add(r);
       changed = true;
@@ -326,19 +379,19 @@ void SideStoreKeeper::Changed() {
   }
 }
 
-void SideStoreKeeper::CardAdded(RecordNumber r, const CardRecord&) {
+void SideStoreKeeper::CardAdded(RecordNumber r, const CardRecord& card) {
   // A record number reused by a version that did not keep the store: that card's entry goes.
   if (store_.ForRecord(r)) store_.RemoveRecord(r);
-  store_.Add(r);
+  store_.Add(r).seen = card;
   Changed();
 }
 
-void SideStoreKeeper::CardReplaced(RecordNumber r, const CardRecord&, const CardRecord&) {
+void SideStoreKeeper::CardReplaced(RecordNumber r, const CardRecord&, const CardRecord& after) {
   // The UID stays; the snapshot stays too, so that the next export sees the change.
-  if (!store_.ForRecord(r)) {
-    store_.Add(r);
-    Changed();
-  }
+  SideEntry* e = store_.ForRecord(r);
+  if (!e) e = &store_.Add(r);
+  e->seen = after;
+  Changed();
 }
 
 void SideStoreKeeper::CardDeleted(RecordNumber r, const CardRecord&) {

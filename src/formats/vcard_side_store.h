@@ -19,6 +19,8 @@
 //                                              was then (both 0: never in the vdir)
 //   714 hex digits, or "-"                   the 357 bytes of the card as of the last import or
 //                                              export ("-": never imported or exported)
+//   714 hex digits, or "-"                   the card as the program last saw it, when it has
+//                                              changed since ("-": as the line before)
 //   u octets, "\n"                           the UID
 //   v octets, "\n"                           the vCard (3.0, as written) of the last import or
 //                                              export, possibly empty
@@ -48,6 +50,7 @@ struct SideEntry {
   RecordNumber record = 0;             // 0: deleted, its vdir file still to go
   std::string uid;
   std::optional<CardRecord> snapshot;  // the card as of the last import or export
+  std::optional<CardRecord> seen;      // the card as last added or edited, when not the snapshot
   std::string vcard;                   // the vCard as of then (3.0 text), or empty
   std::string file;                    // its file's name in the vdir, or empty
   std::uint64_t local_hash = 0;        // hash of the vCard as we wrote or read it at the last sync
@@ -93,8 +96,12 @@ class VCardSideStore {
   bool ChangeUid(RecordNumber r, const std::string& uid);
 
   // Brings the store in step with the card file, for changes made without it (by a version of
-  // the program that does not know it): an entry for every card that has none, and an entry
-  // whose record is no longer in use counts as deleted. True when anything changed.
+  // the program that does not know it, or a repair that packed the cards anew): an entry whose
+  // record is free, or holds a card sharing no name and no company with the entry's card (as
+  // last seen), has
+  // lost its card; a card that equals a lost entry's card member for member gets that entry,
+  // the other lost entries count as deleted, and every card still without one gets a new one.
+  // True when anything changed.
   bool Reconcile(CardFile& cards);
 
  private:

@@ -141,8 +141,10 @@ TEST(Check, RepairIsRefusedWhileTheFolderIsOpenButCheckReads) {
   MakeManyCards(dir.path(), 10);
   int fd = open(dir.path().c_str(), O_RDONLY | O_DIRECTORY);
   ASSERT_EQ(flock(fd, LOCK_EX | LOCK_NB), 0);  // as the full-screen program holds it
+  // The running program's list files are in use, not left behind.
+  WriteFile(dir.path() / "xxx00042.LRF", std::string(1024, '\0'));
   ProgramResult read = RunProgram({"check"}, dir.path());
-  EXPECT_EQ(read.code, 0) << read.err;
+  EXPECT_EQ(read.code, 0) << read.out << read.err;
   ProgramResult fix = RunProgram({"check", "--repair"}, dir.path());
   EXPECT_EQ(fix.code, 2);
   EXPECT_NE(fix.err.find("is open in another copy of the program"), std::string::npos) << fix.err;

@@ -1,6 +1,7 @@
 // Each command's main paths and errors through the real binary, as a table of cases.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -113,6 +114,34 @@ TEST(Commands, DosExportToStandardOutputAndToAFile) {
   EXPECT_EQ(r.err, "quillonderbrook: exported 1 card\n");
   EXPECT_EQ(ReadFile(dir.path() / "out.txt"), lines.substr(0, lines.find('\n') + 1));
   EXPECT_EQ(FilesIn(dir.path()), (std::vector<std::string>{"cards", "out.txt"}));
+}
+
+}  // namespace
+}  // namespace qb::clitest
+
+namespace qb::clitest {
+namespace {
+
+// A long run shows a progress bar on stderr only when stderr is a terminal (script(1) gives it
+// one here); piped, nothing.
+TEST(Commands, ProgressBarOnlyOnATerminalAndOnlyForManyCards) {
+  if (std::system("command -v script >/dev/null 2>&1") != 0) GTEST_SKIP() << "script(1) is not installed";
+  TempDir dir;
+  MakeManyCards(dir.path() / "many", 7000);
+  MakeManyCards(dir.path() / "few", 70);
+  auto on_terminal = [&](const std::string& folder) {
+    const std::string log = (dir.path() / (folder + ".log")).string();
+    const std::string command = "script -q -e -c \"" + std::string(QB_BINARY) + " --dir " +
+                                (dir.path() / folder).string() + " reindex >/dev/null\" " + log + " </dev/null >/dev/null";
+    EXPECT_EQ(std::system(command.c_str()), 0) << command;
+    return ReadFile(log);
+  };
+  const std::string many = on_terminal("many");
+  EXPECT_NE(many.find("reindex ["), std::string::npos) << many;
+  EXPECT_NE(many.find("100%"), std::string::npos) << many;
+  EXPECT_EQ(on_terminal("few").find("reindex ["), std::string::npos);
+  ProgramResult piped = RunProgram({"--dir", "many", "reindex"}, dir.path());
+  EXPECT_EQ(piped.err, "quillonderbrook: rebuilt the 11 indexes over 6000 cards\n");
 }
 
 }  // namespace

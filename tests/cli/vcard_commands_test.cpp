@@ -97,6 +97,26 @@ TEST(VCardCommands, ExportWritesTheCardsToStdoutOrAFile) {
   EXPECT_EQ(ReadFile(std::string(dir.path()) + "/out.vcf"), kAnn);
 }
 
+TEST(VCardCommands, ExportTakesTheTaggedCardsInTheOrderAsked) {
+  TempDir dir;
+  const std::string in = std::string(dir.path()) + "/in";
+  fs::create_directory(in);
+  WriteFile(in + "/a.vcf", "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Adams;Ann;;;\r\nFN:Ann Adams\r\nADR:;;;Zurich;;;\r\n"
+                           "X-QUILLONDERBROOK-TAG:1\r\nUID:a\r\nEND:VCARD\r\n");
+  WriteFile(in + "/b.vcf", "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Baker;Bob;;;\r\nFN:Bob Baker\r\nADR:;;;Aarau;;;\r\n"
+                           "X-QUILLONDERBROOK-TAG:1\r\nUID:b\r\nEND:VCARD\r\n");
+  WriteFile(in + "/c.vcf", "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Clark;Cy;;;\r\nFN:Cy Clark\r\nUID:c\r\nEND:VCARD\r\n");
+  ASSERT_EQ(RunProgram({"sync", "--vdir", "in"}, dir.path()).code, 0);
+  const ProgramResult r = RunProgram({"export", "--format", "vcard", "--tagged", "--order", "city"}, dir.path());
+  ASSERT_EQ(r.code, 0) << r.err;
+  const std::size_t bob = r.out.find("UID:b"), ann = r.out.find("UID:a");
+  ASSERT_NE(bob, std::string::npos) << r.out;
+  ASSERT_NE(ann, std::string::npos) << r.out;
+  EXPECT_LT(bob, ann);  // Aarau before Zurich
+  EXPECT_EQ(r.out.find("UID:c"), std::string::npos);
+  EXPECT_EQ(r.err, "quillonderbrook: exported 2 cards\n");
+}
+
 TEST(VCardCommands, ExportUsageErrorsCreateNothing) {
   TempDir dir;
   OneCard(dir.path());
@@ -129,6 +149,76 @@ TEST(VCardCommands, ExportIntoAVdirRewritesOnlyWhatChanged) {
   EXPECT_EQ(ReadFile(std::string(dir.path()) + "/out/ann-1.vcf"), kAnn);
   r = RunProgram({"export", "--format", "vcard", "--vdir", "out"}, dir.path());
   EXPECT_EQ(FirstLine(r.err), "quillonderbrook: exported into out: 0 written, 1 unchanged, 0 removed");
+}
+
+// 2.1 quoted-printable, 3.0 folded and escaped, 4.0 with a tel: URI; one without a name.
+const std::string kMixed =
+    "BEGIN:VCARD\r\nVERSION:2.1\r\nN;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:M=C3=BCller;J=C3=BCrgen\r\n"
+    "TEL;HOME:030 1234567\r\nEMAIL;INTERNET:juergen@example.de\r\nEND:VCARD\r\n"
+    "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Dupr\xC3\xA9;Ren\xC3\r\n \xA9;;;\r\nFN:Ren\xC3\xA9 Dupr\xC3\xA9\r\n"
+    "ORG:Caf\xC3\xA9\\, Bar\r\nEMAIL:rene@cafe.example\r\nEND:VCARD\r\n"
+    "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:Zo\xC3\xAB Zhang\r\nN:Zhang;Zo\xC3\xAB;;;\r\n"
+    "TEL;VALUE=uri:tel:+1-617-555-0103\r\nUID:zoe\r\nEND:VCARD\r\n"
+    "BEGIN:VCARD\r\nVERSION:3.0\r\nEMAIL:nobody@example.com\r\nEND:VCARD\r\n";
+
+TEST(VCardCommands, ImportFromAFileOrStandardInputTellsWhatItDid) {
+  TempDir dir;
+  WriteFile(std::string(dir.path()) + "/mixed.vcf", kMixed);
+  ProgramResult r = RunProgram({"import", "--format", "vcard", "mixed.vcf"}, dir.path());
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.err,
+            "quillonderbrook: mixed.vcf line 15: Zo\xC3\xAB Zhang: Phone: shortened \"+1-617-555-0103\" (country code 1)\n"
+            "quillonderbrook: mixed.vcf line 22: a vCard: nothing a card can hold, skipped\n"
+            "quillonderbrook: imported 3 cards (3 added, 0 updated), 1 skipped, 2 changes or problems above\n");
+  // The same cards again, from standard input: known by UID or by their members, not added twice.
+  r = RunProgram({"import", "--format", "vcard", "--report", "changes.txt", "-"}, dir.path(), kMixed);
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.err, "quillonderbrook: imported 3 cards (0 added, 3 updated), 1 skipped, 2 changes or problems in "
+                   "changes.txt\n");
+  EXPECT_NE(ReadFile(std::string(dir.path()) + "/changes.txt").find("standard input line 22"), std::string::npos);
+  r = RunProgram({"export", "--format", "vcard"}, dir.path());
+  EXPECT_NE(r.out.find("N:M\xC3\xBCller;J\xC3\xBCrgen;;;\r\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("ORG:Caf\xC3\xA9\\, Bar\r\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("TEL;VALUE=uri:tel:+1-617-555-0103\r\n"), std::string::npos) << r.out;
+}
+
+TEST(VCardCommands, ImportErrors) {
+  TempDir dir;
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;
+  };
+  const Case cases[] = {
+      {{"import", "--format", "vcard", "missing.vcf"}, "quillonderbrook: missing.vcf: cannot be read"},
+      {{"import", "--format", "vcard", "--vdir", "nowhere"}, "quillonderbrook: nowhere: not a folder"},
+      {{"import", "--format", "vcard", "--vdir", "v", "x.vcf"}, ""},
+  };
+  for (const Case& c : cases) {
+    const ProgramResult r = RunProgram(c.args, dir.path());
+    EXPECT_EQ(r.code, 2) << r.err;
+    if (!c.message.empty()) {
+      EXPECT_EQ(FirstLine(r.err), c.message);
+    }
+    EXPECT_TRUE(FilesIn(dir.path()).empty()) << c.args.back();
+  }
+}
+
+TEST(VCardCommands, FindForMutt) {
+  TempDir dir;
+  WriteFile(std::string(dir.path()) + "/mixed.vcf", kMixed);
+  ASSERT_EQ(RunProgram({"import", "--format", "vcard", "mixed.vcf"}, dir.path()).code, 0);
+  ProgramResult r = RunProgram({"find", "--format", "mutt", "CAF"}, dir.path());
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.out, "quillonderbrook: 1 address found for CAF\nrene@cafe.example\tRen\xC3\xA9 Dupr\xC3\xA9\tCaf\xC3\xA9, Bar\n");
+  r = RunProgram({"find", "--format", "mutt", "example"}, dir.path());
+  EXPECT_EQ(r.code, 0);
+  EXPECT_EQ(r.out, "quillonderbrook: 2 addresses found for example\n"
+                   "rene@cafe.example\tRen\xC3\xA9 Dupr\xC3\xA9\tCaf\xC3\xA9, Bar\n"
+                   "juergen@example.de\tJ\xC3\xBCrgen M\xC3\xBCller\t\n");
+  // Zhang has no e-mail address: nothing for mutt.
+  r = RunProgram({"find", "--format", "mutt", "zhang"}, dir.path());
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(r.out, "quillonderbrook: no match for zhang\n");
 }
 
 }  // namespace

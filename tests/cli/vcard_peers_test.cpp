@@ -309,7 +309,7 @@ TEST(VCardPeers, TwoCardFilesShareTheirCardsThroughACardDavServer) {
   vdirsyncer("b.conf", "discover");
   vdirsyncer("b.conf", "sync");
   fs::create_directories(b);
-  ASSERT_EQ(Qb(b, "sync --vdir ../vdir-b/cards", "import.log"), 0) << ReadFile(b / "import.log");
+  ASSERT_EQ(Qb(b, "import --format vcard --vdir ../vdir-b/cards", "import.log"), 0) << ReadFile(b / "import.log");
   const std::vector<std::string> in_a = CardsIn(a);
   ASSERT_EQ(in_a.size(), 3u);
   EXPECT_EQ(CardsIn(b), in_a);

@@ -249,12 +249,57 @@ TEST(VCardSideStore, KeptInStepByTheCardFile) {
     EXPECT_EQ(side.ForRecord(r2), nullptr);
     EXPECT_EQ(side.entries().size(), 1u);
   });
+  // An edit of every name keeps the UID too, across runs.
+  a.In([&](VCardExchange&, CardFile& cards, VCardSideStore& side) {
+    const RecordNumber r = side.ForUid(uid_before)->record;
+    CardRecord c = cards.GetCard(r), renamed = c;
+    renamed.LastName = "OTHER";
+    renamed.FirstName = "SOMEONE";
+    cards.ReplaceCard(r, c, renamed);
+  });
+  {
+    VCardSideStore side(a.dir().string());
+    std::string error;
+    ASSERT_TRUE(side.Load(error)) << error;
+    a.In([&](VCardExchange&, CardFile& cards, VCardSideStore&) { side.Reconcile(cards); });
+    ASSERT_NE(side.ForUid(uid_before), nullptr);
+    EXPECT_GT(side.ForUid(uid_before)->record, 0);
+  }
   // Written at once, and read back the same.
   VCardSideStore again(a.dir().string());
   std::string error;
   ASSERT_TRUE(again.Load(error)) << error;
   ASSERT_EQ(again.entries().size(), 1u);
   EXPECT_EQ(again.entries()[0].uid, uid_before);
+}
+
+TEST(VCardSideStore, CardsMovedOrDeletedBehindItsBackAreFoundAgain) {
+  TempDir tmp;
+  std::map<std::string, std::string> uid_of;  // last name -> UID
+  {
+    Folder a("a");
+    VCardReport report;
+    a.In([&](VCardExchange& x, CardFile& cards, VCardSideStore& side) {
+      x.ImportText(kMixed, "mixed.vcf", report);
+      for (const auto& e : side.entries()) uid_of[cards.GetCard(e.record).LastName.str()] = e.uid;
+      // As a repair does: card.dat made anew, the cards added again in another order, one left
+      // out, and the store not told.
+      cards.SetObserver(nullptr);
+      std::vector<CardRecord> kept;
+      for (const auto& e : side.entries()) kept.push_back(cards.GetCard(e.record));
+      for (const auto& e : std::vector<SideEntry>(side.entries())) cards.DeleteCard(e.record, cards.GetCard(e.record));
+      cards.AddCard(kept[2]);
+      cards.AddCard(kept[0]);
+    });
+  }
+  Folder a("a");  // reconciles as every command does
+  a.In([&](VCardExchange&, CardFile& cards, VCardSideStore& side) {
+    ASSERT_EQ(side.entries().size(), 2u);
+    for (const auto& e : side.entries()) {
+      ASSERT_GT(e.record, 0);
+      EXPECT_EQ(uid_of[cards.GetCard(e.record).LastName.str()], e.uid) << cards.GetCard(e.record).LastName.str();
+    }
+  });
 }
 
 TEST(VCardSideStore, DamageIsReportedAndNothingIsOverwritten) {

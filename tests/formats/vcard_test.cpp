@@ -90,6 +90,13 @@ TEST(VCardRead, ParametersOfTwoOneAreNormalised) {
   EXPECT_EQ(ContentLine(r.cards[0].properties.at(1)), "PHOTO;ENCODING=b;TYPE=GIF:R0lG");
 }
 
+TEST(VCardRead, ACharsetOfThreeZeroIsReadAndDropped) {
+  const VCardReadResult r = ReadVCards(kB + "FN;CHARSET=ISO-8859-1:Ren\xE9\r\nNOTE;ENCODING=8bit:x\r\n" + kE);
+  ASSERT_EQ(r.cards.size(), 1u);
+  EXPECT_EQ(ContentLine(r.cards[0].properties.at(0)), "FN:Ren\xC3\xA9");
+  EXPECT_EQ(ContentLine(r.cards[0].properties.at(1)), "NOTE;ENCODING=8bit:x");
+}
+
 TEST(VCardRead, PreferenceFromPrefOrType) {
   const VCardReadResult r = ReadVCards(
       "BEGIN:VCARD\r\nVERSION:4.0\r\nTEL:1\r\nTEL;PREF=2:2\r\nTEL;TYPE=work,pref:3\r\nTEL;PREF=x:4\r\nEND:VCARD\r\n");

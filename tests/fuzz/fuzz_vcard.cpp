@@ -1,0 +1,24 @@
+// Fuzz target: the vCard reader on any bytes, then each card it read stored as a card, written
+// back as a vCard over what was read (as an export after an import does), and read again.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "formats/vcard.h"
+#include "formats/vcard_card.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+  const qb::VCardReadResult read = qb::ReadVCards(bytes);
+  int n = 0;
+  for (const qb::VCard& vcard : read.cards) {
+    if (++n > 8) break;
+    const qb::CardFromVCard stored = qb::CardOfVCard(vcard);
+    const qb::VCard out = qb::VCardOfCard(stored.card, qb::UidOf(vcard), &vcard, &stored.card,
+                                          "2026-12-20T12:00:00Z");
+    const std::string text = qb::WriteVCard(out);
+    (void)qb::ReadVCards(text);
+  }
+  return 0;
+}
