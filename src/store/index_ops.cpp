@@ -121,45 +121,63 @@ bool IndexEngine::MayHold(Known& known, std::string_view name, RecordNumber r) {
 // One pass over the node pages, in file order so that the reads are sequential, makes the
 // set of present numbers for a file this engine did not create. Every page that looks like a
 // leaf counts, in use or not: a number too many only costs a deletion, a number missed would
-// not be safe, and every leaf of the chain is among these pages. The leaves reached along the
-// chain from the first leaf give where each pair lies; a chain that does not end within the
-// node pages leaves that unknown.
+// not be safe, and every leaf of the chain is among these pages. The leaves in use (their bit
+// set in the allocation bitmap) give where each pair lies, when they are exactly the leaves
+// of the chain from the first leaf; otherwise that stays unknown.
 void IndexEngine::Learn(std::string_view name, std::string_view routine, Known& known) {
   Open(name, routine, known);
   const int k = file_.key_length();
   const int capacity = NodeCapacity(k);
   const std::int32_t pages = file_.node_pages();
-  std::vector<std::int32_t> next(std::size_t(pages) + 1, -1);  // of leaf pages; -1: no leaf
-  std::vector<std::pair<RecordNumber, std::int32_t>> pairs;
+  const std::int32_t first_bitmap = file_.header().first_bitmap;
+  std::vector<std::uint8_t> bitmap(std::size_t(file_.header().last_bitmap - first_bitmap + 1) * kIndexPageSize);
+  pool_.PeekPages(name, first_bitmap, file_.header().last_bitmap - first_bitmap + 1, bitmap.data());
+  auto in_use = [&](std::int32_t n) {
+    const std::size_t bit = std::size_t(n - 1);
+    return bit / 8 < bitmap.size() && ((bitmap[bit / 8] >> (7 - bit % 8)) & 1) != 0;
+  };
+  std::vector<std::int32_t> next(std::size_t(pages) + 1, -1);  // of leaves in use; -1: none
+  known.leaf_of.clear();
+  known.leaves_known = true;  // for Placed; undone below if the chain does not agree
+  std::int32_t leaves = 0;
   // Peeked, not held: the pass would otherwise push every other page out of the pool.
-  std::uint8_t page[kIndexPageSize];
-  for (std::int32_t n = 1; n <= pages; ++n) {
-    pool_.PeekPage(name, n, page);
-    if (page[510] != kLeafNode) continue;
-    next[std::size_t(n)] = GetI32(page + 506);
-    const int count = std::min<int>(page[511], capacity);
-    for (int i = 0; i < count; ++i) {
-      const RecordNumber r = GetI32(page + (k + 4) * i);
-      known.Add(r);
-      pairs.emplace_back(r, n);
+  constexpr std::int32_t kChunk = 128;
+  std::vector<std::uint8_t> chunk(std::size_t(kChunk) * kIndexPageSize);
+  for (std::int32_t from = 1; from <= pages; from += kChunk) {
+    const std::int32_t n_pages = std::min(kChunk, pages - from + 1);
+    pool_.PeekPages(name, from, n_pages, chunk.data());
+    for (std::int32_t j = 0; j < n_pages; ++j) {
+      const std::uint8_t* page = chunk.data() + std::size_t(j) * kIndexPageSize;
+      if (page[510] != kLeafNode) continue;
+      const std::int32_t n = from + j;
+      const bool live = in_use(n);
+      if (live) {
+        next[std::size_t(n)] = GetI32(page + 506);
+        ++leaves;
+      }
+      const int count = std::min<int>(page[511], capacity);
+      for (int i = 0; i < count; ++i) {
+        const RecordNumber r = GetI32(page + (k + 4) * i);
+        known.Add(r);
+        if (live) known.Placed(r, n);
+      }
     }
   }
   known.presence_known = true;
 
-  std::vector<bool> live(std::size_t(pages) + 1, false);
-  std::int32_t n = file_.header().first_leaf;
-  for (std::int32_t visited = 0; n != 0; ++visited) {
-    if (n < 1 || n > pages || visited >= pages || next[std::size_t(n)] == -1 || live[std::size_t(n)])
-      return;  // not a sound chain of leaves
-    live[std::size_t(n)] = true;
-    n = next[std::size_t(n)];
+  // The chain from the first leaf must visit every leaf in use, each once, and no other page.
+  std::int32_t n = file_.header().first_leaf, visited = 0;
+  for (; n != 0 && visited <= leaves; ++visited) {
+    if (n < 1 || n > pages || next[std::size_t(n)] < 0) break;
+    const std::int32_t after = next[std::size_t(n)];
+    next[std::size_t(n)] = -2;  // visited
+    n = after;
   }
-  RecordNumber highest = 0;
-  for (const auto& pair : pairs) highest = std::max(highest, pair.first);
-  known.leaf_of.assign(std::size_t(std::min<RecordNumber>(highest + 1, Known::kLimit)), 0);
-  known.leaves_known = true;
-  for (const auto& [r, leaf] : pairs)
-    if (live[std::size_t(leaf)]) known.Placed(r, leaf);
+  if (n != 0 || visited != leaves) {
+    known.leaves_known = false;
+    known.leaf_of.clear();
+    known.leaf_of.shrink_to_fit();
+  }
 }
 
 // ---- Creating ----
@@ -346,6 +364,7 @@ void IndexEngine::Remove(std::string_view name, Known& known, RecordNumber r) {
 
 void IndexEngine::DeletePair(std::string_view name, std::string_view routine, Known& known,
                              RecordNumber r) {
+  if (!known.presence_known && locate_pairs) Learn(name, routine, known);
   Open(name, routine, known);
   // A number the file cannot hold has nothing to remove; only the header is written.
   if (!skip_absent_pairs || !known.presence_known || known.MayHold(r)) RemoveUnderRoot(r);

@@ -382,6 +382,27 @@ void PagePool::PeekPage(std::string_view name, std::int32_t page, std::uint8_t* 
   if (error != 0) table_.CheckFileOperation("ReadFromDisk", name, op, error);
 }
 
+void PagePool::PeekPages(std::string_view name, std::int32_t first, std::int32_t count,
+                         std::uint8_t* destination) {
+  FileState* f = FindFile(name);
+  table_.OpenUntypedFile(name, handle_, kPageSize);
+  for (std::int32_t i = 0; i < count; ++i, destination += kPageSize) {
+    const std::int32_t page = first + i;
+    const Id b = f != nullptr ? Lookup(f, page) : kNone;
+    if (b != kNone) {
+      std::memcpy(destination, Data(b), kPageSize);
+      continue;
+    }
+    FileOperation op = FileOperation::kSeek;
+    int error = handle_.Seek(page);
+    if (error == 0) {
+      op = FileOperation::kRead;
+      error = handle_.ReadRecord(destination);
+    }
+    if (error != 0) table_.CheckFileOperation("ReadFromDisk", name, op, error);
+  }
+}
+
 void PagePool::ReadPage(std::string_view name, std::int32_t page, std::uint8_t* destination) {
   std::memcpy(destination, ViewPage(name, page), kPageSize);
 }

@@ -76,6 +76,9 @@ class PagePool {
   // held (its use order untouched), else the file's. For one pass over a whole file that must
   // not push every other page out of the pool. Failures are reported as "ReadFromDisk".
   void PeekPage(std::string_view name, std::int32_t page, std::uint8_t* destination);
+  // PeekPage of `count` consecutive pages from `first` on, into count × 512 bytes: the file
+  // named once, its pages read in sequence.
+  void PeekPages(std::string_view name, std::int32_t first, std::int32_t count, std::uint8_t* destination);
   // Holds the 512 source bytes as that page, dirty; writes it at once under write-through.
   // The source may be the page's own view, changed in place since the view was taken (with no
   // other pool call in between): the page is then taken as it stands, without a copy.
