@@ -3,9 +3,14 @@
 #include "app/application.h"
 #include "app/help_screens.h"
 #include "platform/program_end.h"
+#include "screen/key_codes.h"
+#include "ui/message_box.h"
+#include "ui/window_guard.h"
 
 namespace qb {
 namespace {
+
+using namespace keys;
 
 constexpr const char* kSystemMenu[] = {
     "\\Utilities   ", "A) Reindex", "B) Backup", "C) System Info", "D) Import", "E) Export", "F) Screen Trouble",
@@ -50,12 +55,11 @@ void BrowseMode::EmptyFileCheck() {
   if (st.CurrentRecord != 0) return;
   const ColourScheme& s = app_.scheme();
   app_.screen.ClearCard();
-  app_.kit.OpenWindow(20, 19, 60, 22, s.ErrorText, s.ErrorBack, 7);
+  WindowGuard window(app_.kit, 20, 19, 60, 22, s.ErrorText, s.ErrorBack, 7);
   app_.kit.PutCentred(20, s.ErrorText, s.ErrorBack, "Data File is Empty");
   app_.kit.PutCentred(21, s.ErrorText, s.ErrorBack, "or Index Files are Missing or Corrupt!");
   app_.menu.PullDownMenu(definition_, st.MenuPick, st.SubPick);
   DispatchMenuPick();
-  app_.kit.CloseWindow();
 }
 
 void BrowseMode::Step() {
@@ -83,36 +87,36 @@ void BrowseMode::Act(std::uint8_t key, bool extended) {
   if (!extended) {
     if (key >= 'A' && key <= 'Z') return LetterZoom(key);
     switch (key) {
-      case 17: app_.Shutdown();
-      case 27: return OpenMenu();
-      case 4: return app_.cards.DeleteOnDisplay();
-      case 5: return app_.cards.EditOnDisplay();
-      case 20: return app_.tags.ToggleOnDisplay();
-      case 18: return RetagNotice();
-      case 19: return Save();
+      case kCtrlQ: app_.Shutdown();
+      case kEsc: return OpenMenu();
+      case kCtrlD: return app_.cards.DeleteOnDisplay();
+      case kCtrlE: return app_.cards.EditOnDisplay();
+      case kCtrlT: return app_.tags.ToggleOnDisplay();
+      case kCtrlR: return RetagNotice();
+      case kCtrlS: return Save();
       default: return;
     }
   }
   switch (key) {
-    case 200: case 201: case 128:
+    case kUp: case kPgUp: case kMouseUp:
       st.CurrentRecord = store.PrevInList(st.BrowseList);
       if (st.CurrentRecord == 0) st.CurrentRecord = store.LastInList(st.BrowseList);
       return;
-    case 208: case 209: case 129:
+    case kDown: case kPgDn: case kMouseDown:
       st.CurrentRecord = store.NextInList(st.BrowseList);
       if (st.CurrentRecord == 0) st.CurrentRecord = store.FirstInList(st.BrowseList);
       return;
-    case 132: return OpenMenu();
-    case 150: st.MenuPick = 1; st.SubPick = 7; return OpenMenu();
-    case 159: st.MenuPick = 2; return OpenMenu();
-    case 158: st.MenuPick = 3; return OpenMenu();
-    case 146: st.MenuPick = 4; return OpenMenu();
-    case 160: st.MenuPick = 5; return OpenMenu();
-    case 153: st.MenuPick = 6; return OpenMenu();
-    case 247: return app_.tags.TagAllBrowse(1);
-    case 245: return app_.tags.TagAllBrowse(0);
-    case 191: return app_.notepad.OpenNotePad();
-    case 187: GeneralHelp(app_); return app_.kit.CloseWindow();
+    case kRightButton: return OpenMenu();
+    case kAltU: st.MenuPick = 1; st.SubPick = 7; return OpenMenu();
+    case kAltS: st.MenuPick = 2; return OpenMenu();
+    case kAltA: st.MenuPick = 3; return OpenMenu();
+    case kAltE: st.MenuPick = 4; return OpenMenu();
+    case kAltD: st.MenuPick = 5; return OpenMenu();
+    case kAltP: st.MenuPick = 6; return OpenMenu();
+    case kCtrlHome: return app_.tags.TagAllBrowse(1);
+    case kCtrlEnd: return app_.tags.TagAllBrowse(0);
+    case kF5: return app_.notepad.OpenNotePad();
+    case kF1: return GeneralHelp(app_);
     default: return;
   }
 }
@@ -184,23 +188,18 @@ void BrowseMode::LetterZoom(std::uint8_t letter) {
 
 void BrowseMode::Save() {
   const ColourScheme& s = app_.scheme();
-  app_.kit.OpenWindow(20, 9, 60, 15, s.MessageText, s.MessageBack, 7);
-  app_.kit.PutCentred(11, s.MessageText, s.MessageBack, "Please wait");
-  app_.kit.PutCentred(13, s.MessageText, s.MessageBack, "Copying data from memory to disk");
-  app_.kit.Refresh();
+  Notice notice(app_.kit, 20, 9, 60, 15, s.MessageText, s.MessageBack,
+                {{11, "Please wait"}, {13, "Copying data from memory to disk"}});
   app_.kit.Delay(300);
   app_.store.FlushAllBuffers();
-  app_.kit.CloseWindow();
 }
 
 void BrowseMode::RetagNotice() {
   const ColourScheme& s = app_.scheme();
-  app_.kit.OpenWindow(11, 9, 68, 16, s.ErrorText, s.ErrorBack, 7);
-  app_.util.Beep();
-  app_.kit.PutCentred(11, s.ErrorText, s.ErrorBack, "Re-Tagging NOT available in Browse mode");
-  app_.kit.PutCentred(13, s.ErrorText, s.ErrorBack, "Use \"Ctrl-Home\" or \"Ctrl-End\" to Tag or Un-Tag ALL Cards");
-  app_.kit.WaitKeyOrTimeout(10000);
-  app_.kit.CloseWindow();
+  ShowMessage(app_.dialogue, {11, 9, 68, 16, s.ErrorText, s.ErrorBack,
+                              {{11, "Re-Tagging NOT available in Browse mode"},
+                               {13, "Use \"Ctrl-Home\" or \"Ctrl-End\" to Tag or Un-Tag ALL Cards"}},
+                              10000, 1});
 }
 
 }  // namespace qb

@@ -1,6 +1,7 @@
 #include "app/card_files.h"
 
 #include "app/application.h"
+#include "ui/message_box.h"
 
 namespace qb {
 
@@ -17,10 +18,7 @@ void CardFiles::OpenCardFile() {
   const ColourScheme& s = app_.scheme();
   AppState& st = app_.state;
   app_.forms.Activate_Table(1);
-  kit.OpenWindow(20, 9, 60, 15, s.MessageText, s.MessageBack, 7);
-  kit.PutCentred(11, s.MessageText, s.MessageBack, "Please Stand-by");
-  kit.PutCentred(13, s.MessageText, s.MessageBack, "Loading Card.dat");
-  kit.Refresh();
+  Notice notice(kit, 20, 9, 60, 15, s.MessageText, s.MessageBack, {{11, "Please Stand-by"}, {13, "Loading Card.dat"}});
   // A damaged last-name index shows up as an empty card list, as a missing one does, so that
   // the user can reach Reindex instead of being stopped by the error report.
   if (app_.store.CatchFileErrors([&] { LoadBrowseList(true); })) {
@@ -28,7 +26,7 @@ void CardFiles::OpenCardFile() {
     app_.store.DestroyList(st.WorkListA);
     app_.store.DestroyList(st.WorkListB);
   }
-  kit.CloseWindow();
+  notice.Close();
   SizeBufferPool(RecordStore::AvailableMemoryForBuffers());
   app_.store.DestroyList(st.WorkListA);
   app_.store.DestroyList(st.WorkListB);

@@ -2,16 +2,20 @@
 
 #include "app/application.h"
 #include "app/help_screens.h"
+#include "screen/key_codes.h"
 #include "store/owned_list.h"
+#include "ui/message_box.h"
 #include "ui/yes_no_question.h"
 
 namespace qb {
+
+using namespace keys;
 
 void CardMaintenance::SetInputOptions() {
   LineInput& in = app_.input;
   const ColourScheme& s = app_.scheme();
   in.EscAllowed = true;
-  in.InputTerminators = KeySet{13, 27, 132, 133};
+  in.InputTerminators = KeySet{kEnter, kEsc, kRightButton, kLeftButton};
   in.PromptText = s.PromptText;
   in.PromptBack = s.PromptBack;
   in.ChoiceHighText = s.PromptBack;
@@ -34,8 +38,7 @@ void CardMaintenance::RunCardForm() {
 }
 
 bool CardMaintenance::Abandoned() const {
-  std::uint8_t k = app_.forms.Last_Key;
-  return k == 27 || k == 132;
+  return IsCancel(app_.forms.Last_Key);
 }
 
 void CardMaintenance::AddCards() {
@@ -82,15 +85,10 @@ bool CardMaintenance::AskDelete() {
   return AskYesNo(app_.dialogue, {25, 20, 55, 22, 26, 21}, "DELETE THIS CARD ? ") == YesNo::kYes;
 }
 
-void CardMaintenance::DeletingWindow(bool open) {
+void CardMaintenance::DeletingNotice(std::optional<Notice>& notice) {
   const ColourScheme& s = app_.scheme();
-  if (!open) {
-    app_.kit.CloseWindow();
-    return;
-  }
-  app_.kit.OpenWindow(20, 10, 60, 14, s.MessageText, s.MessageBack, 7);
-  app_.kit.PutCentred(12, s.MessageText, s.MessageBack, "Card is being deleted");
-  app_.kit.Refresh();
+  notice.emplace(app_.kit, 20, 10, 60, 14, s.MessageText, s.MessageBack,
+                 std::vector<MessageLine>{{12, "Card is being deleted"}});
 }
 
 void CardMaintenance::DeleteOnDisplay() {
@@ -100,7 +98,8 @@ void CardMaintenance::DeleteOnDisplay() {
   app_.screen.ModeTitle("Delete Mode");
   app_.kit.PlaceCursor(1, 1);
   if (!AskDelete()) return;
-  DeletingWindow(true);
+  std::optional<Notice> deleting;
+  DeletingNotice(deleting);
   DeleteCard(st.CurrentRecord);
   if (store.CurrentInList(st.BrowseList) != st.CurrentRecord) app_.browse.RepositionBrowseList();
   // Only an entry that is the card may go: a card missing from the list (the walk ran to its
@@ -108,7 +107,6 @@ void CardMaintenance::DeleteOnDisplay() {
   if (store.CurrentInList(st.BrowseList) == st.CurrentRecord) store.DeleteCurrentFromList(st.BrowseList);
   st.CurrentRecord = store.CurrentInList(st.BrowseList);
   if (st.CurrentRecord == 0) st.CurrentRecord = store.FirstInList(st.BrowseList);
-  DeletingWindow(false);
 }
 
 bool CardMaintenance::ReadNames(const std::string& prompt, CountedString<25>& first, CountedString<25>& last) {
@@ -117,7 +115,7 @@ bool CardMaintenance::ReadNames(const std::string& prompt, CountedString<25>& fi
   app_.state.CurrentCard.Clear();
   app_.forms.Display_All_Fields();
   app_.screen.Prompt(prompt);
-  auto cancelled = [&] { return app_.input.InputLastKey == 27 || app_.input.InputLastKey == 132; };
+  auto cancelled = [&] { return IsCancel(app_.input.InputLastKey); };
   app_.input.ReadLineUpper(23, 9, 25, "", 0, first);
   if (cancelled()) return false;
   app_.input.ReadLineUpper(23, 10, 25, "", 0, last);
@@ -133,10 +131,8 @@ void CardMaintenance::MatchNames(const CountedString<25>& first, const CountedSt
 
 void CardMaintenance::NotFound(const CountedString<25>& first, const CountedString<25>& last) {
   const ColourScheme& s = app_.scheme();
-  app_.kit.OpenWindow(5, 10, 75, 14, s.ErrorText, s.ErrorBack, 7);
-  app_.kit.PutCentred(12, s.ErrorText, s.ErrorBack, "Sorry, " + first.str() + " " + last.str() + " not found");
-  app_.kit.WaitKeyOrTimeout(10000);
-  app_.kit.CloseWindow();
+  ShowMessage(app_.dialogue, {5, 10, 75, 14, s.ErrorText, s.ErrorBack,
+                              {{12, "Sorry, " + first.str() + " " + last.str() + " not found"}}, 10000});
 }
 
 RecordNumber CardMaintenance::FindByName(const std::string& prompt) {
@@ -185,12 +181,12 @@ void CardMaintenance::DeleteByName() {
   app_.kit.PlaceCursor(1, 1);
   app_.forms.Display_All_Fields();
   if (!AskDelete()) return;
-  DeletingWindow(true);
+  std::optional<Notice> deleting;
+  DeletingNotice(deleting);
   DeleteCard(st.SavedRecord);
   app_.files.ReloadBrowseList();
   st.CurrentCard.Clear();
   st.CurrentRecord = app_.store.FirstInList(st.BrowseList);
-  DeletingWindow(false);
 }
 
 }  // namespace qb

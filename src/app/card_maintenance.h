@@ -3,10 +3,12 @@
 // one key per card in each of the eleven indexes, under the card's record number.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "cards/card_record.h"
 #include "store/record_list.h"
+#include "ui/message_box.h"
 
 namespace qb {
 
@@ -46,7 +48,8 @@ class CardMaintenance {
   // first-name order; 0 after the not-found window, -1 when the user left with Esc.
   RecordNumber FindByName(const std::string& prompt);
   void NotFound(const CountedString<25>& first, const CountedString<25>& last);
-  void DeletingWindow(bool open);
+  // The "Card is being deleted" notice, up until `notice` is let go.
+  void DeletingNotice(std::optional<Notice>& notice);
 
   Application& app_;
 };

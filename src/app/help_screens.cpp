@@ -2,6 +2,7 @@
 
 #include "app/application.h"
 #include "screen/key_codes.h"
+#include "ui/window_guard.h"
 
 namespace qb {
 namespace {
@@ -54,7 +55,7 @@ constexpr HelpLine kInputHelp[] = {
 void GeneralHelp(Application& app) {
   ScreenKit& kit = app.kit;
   const ColourScheme& s = app.scheme();
-  kit.OpenWindow(8, 2, 74, 23, s.MessageText, s.MessageBack, 7);
+  WindowGuard window(kit, 8, 2, 74, 23, s.MessageText, s.MessageBack, 7);
   kit.SetDefaultColours(s.MessageText, s.MessageBack);
   kit.PutCentred(3, s.MessageText, s.MessageBack, "******* General Help Screen *******");
   for (const HelpLine& h : kGeneralHelp) kit.PutTextDefault(11, h.line, h.text);

@@ -12,8 +12,8 @@ namespace qb {
 
 class Application;
 
-// Opens the general help window in message colours and waits for a key (which is not acted
-// on). The window is left open: the caller closes it.
+// The general help window in message colours until a key is pressed (which is not acted on);
+// the window is then closed.
 void GeneralHelp(Application& app);
 
 // Installs InputHelpHook as the key hook of the current table (the card form).

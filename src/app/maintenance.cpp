@@ -9,11 +9,16 @@
 #include "ui/yes_no_question.h"
 #include "platform/available_memory.h"
 #include "platform/dos_path.h"
+#include "screen/key_codes.h"
+#include "ui/message_box.h"
+#include "ui/window_guard.h"
 
 namespace qb {
 namespace {
 
-const KeySet kPlainTerminators{13, 27, 132, 133};
+using namespace keys;
+
+const KeySet kPlainTerminators{kEnter, kEsc, kRightButton, kLeftButton};
 
 // True when the two names lead to one and the same existing file (a drive letter set to the
 // current directory, say).
@@ -31,11 +36,8 @@ void Maintenance::RebuildIndexes() {
   ScreenKit& kit = app_.kit;
   const ColourScheme& s = app_.scheme();
   AppState& st = app_.state;
-  kit.OpenWindow(20, 9, 60, 15, s.MessageText, s.MessageBack, 7);
-  kit.PutCentred(10, s.MessageText, s.MessageBack, "*** Rebuilding Files ***");
-  kit.PutCentred(12, s.MessageText, s.MessageBack, "Creating file list");
-  kit.PutCentred(14, s.MessageText, s.MessageBack, "This may take a while!");
-  kit.Refresh();
+  Notice notice(kit, 20, 9, 60, 15, s.MessageText, s.MessageBack,
+                {{10, "*** Rebuilding Files ***"}, {12, "Creating file list"}, {14, "This may take a while!"}});
   app_.files.RebuildIndexFiles([&](int, std::string_view text) {
     kit.ClearArea(21, 12, 59, 12, s.MessageText, s.MessageBack);
     kit.PutCentred(12, s.MessageText, s.MessageBack, text);
@@ -43,7 +45,7 @@ void Maintenance::RebuildIndexes() {
   });
   app_.files.ReloadBrowseList();
   app_.store.DestroyList(st.ZoomList);
-  kit.CloseWindow();
+  notice.Close();
   st.CurrentRecord = app_.store.FirstInList(st.BrowseList);
 }
 
@@ -52,37 +54,37 @@ void Maintenance::BackupCardFile() {
   LineInput& in = app_.input;
   const ColourScheme& s = app_.scheme();
 
-  in.InputTerminators = KeySet{13, 27, 65, 66, 97, 98, 132, 133};
+  in.InputTerminators = KeySet{kEnter, kEsc, 'A', 'B', 'a', 'b', kRightButton, kLeftButton};
   in.InputLastKey = 0;
-  kit.OpenWindow(23, 10, 57, 14, s.PromptText, s.PromptBack, 7);
   int choice = 1;
-  in.ChooseOption(25, 12, "Back up to What Drive?  ", "(A) (B)", choice);
-  kit.CloseWindow();
+  {
+    WindowGuard window(kit, 23, 10, 57, 14, s.PromptText, s.PromptBack, 7);
+    in.ChooseOption(25, 12, "Back up to What Drive?  ", "(A) (B)", choice);
+  }
   in.InputTerminators = kPlainTerminators;
 
   char drive = 'A';
   switch (in.InputLastKey) {
-    case 27: case 132: return;
+    case kEsc: case kRightButton: return;
     case 'A': case 'a': drive = 'A'; break;
     case 'B': case 'b': drive = 'B'; break;
     default: drive = choice == 1 ? 'A' : 'B'; break;
   }
 
-  kit.OpenWindow(19, 10, 60, 14, s.MessageText, s.MessageBack, 7);
+  WindowGuard disk_window(kit, 19, 10, 60, 14, s.MessageText, s.MessageBack, 7);
   kit.PutCentred(12, s.MessageText, s.MessageBack, std::string("Put disk in drive ") + drive + " and press any key.");
   const std::uint8_t key = kit.ReadKeyCode();
   const bool extended = kit.LastKeyExtended();
-  kit.CloseWindow();
-  if (key == 27 || (key == 132 && extended)) return;
+  disk_window.Close();
+  if (key == kEsc || (key == kRightButton && extended)) return;
 
-  kit.OpenWindow(20, 10, 60, 14, s.MessageText, s.MessageBack, 7);
-  kit.PutCentred(12, s.MessageText, s.MessageBack, std::string("*** Backing Card.dat to ") + drive + " drive ***");
-  kit.Refresh();
+  Notice notice(kit, 20, 10, 60, 14, s.MessageText, s.MessageBack,
+                {{12, std::string("*** Backing Card.dat to ") + drive + " drive ***"}});
   const std::string target = std::string(1, drive) + ":\\" + std::string(kCardDataFile);
   // A drive set to the folder of the card file would have the copy empty card.dat before
   // reading it: that counts as copying a file onto itself, which fails.
   const int result = SameFile(kCardDataFile, target) ? 1 : CopyFile(kCardDataFile, target);
-  kit.CloseWindow();
+  notice.Close();
   BackupResult(result);
 }
 
@@ -90,17 +92,15 @@ void Maintenance::BackupResult(int copy_result) {
   ScreenKit& kit = app_.kit;
   const ColourScheme& s = app_.scheme();
   if (copy_result == 0) {
-    kit.OpenWindow(20, 9, 60, 15, s.MessageText, s.MessageBack, 7);
-    kit.PutCentred(11, s.MessageText, s.MessageBack, "*** File Saved ***");
-    kit.PutCentred(13, s.MessageText, s.MessageBack, "press any key to continue");
-  } else {
-    kit.OpenWindow(20, 9, 60, 15, s.ErrorText, s.ErrorBack, 7);
-    for (int i = 0; i < 3; ++i) app_.util.Beep();
-    kit.PutCentred(11, s.ErrorText + 128, s.ErrorBack, "*** Backup Failed! ***");  // blinking
-    kit.PutCentred(13, s.ErrorText, s.ErrorBack, "press any key to continue");
+    ShowMessage(app_.dialogue, {20, 9, 60, 15, s.MessageText, s.MessageBack,
+                                {{11, "*** File Saved ***"}, {13, "press any key to continue"}}});
+    return;
   }
+  WindowGuard window(kit, 20, 9, 60, 15, s.ErrorText, s.ErrorBack, 7);
+  for (int i = 0; i < 3; ++i) app_.util.Beep();
+  kit.PutCentred(11, s.ErrorText + 128, s.ErrorBack, "*** Backup Failed! ***");  // blinking
+  kit.PutCentred(13, s.ErrorText, s.ErrorBack, "press any key to continue");
   kit.ReadKeyCode();
-  kit.CloseWindow();
 }
 
 void Maintenance::ShowSystemInformation() {
@@ -112,7 +112,7 @@ void Maintenance::ShowSystemInformation() {
   const std::int64_t memory = AvailableMemoryBytes();
   const std::int32_t cards = app_.store.ListSize(app_.state.BrowseList);
 
-  kit.OpenWindow(20, 7, 60, 21, s.MessageText, s.MessageBack, 7);
+  WindowGuard window(kit, 20, 7, 60, 21, s.MessageText, s.MessageBack, 7);
   kit.PutCentred(8, s.MessageText, s.MessageBack, "** System Information **");
   // Very large figures are cut at the frame rather than written over it and past the window.
   auto line = [&](int y, const std::string& text) {
@@ -126,7 +126,6 @@ void Maintenance::ShowSystemInformation() {
   line(18, "Data File Size  : " + std::to_string(file_size) + " bytes");
   line(19, "Total Number of Cards : " + std::to_string(cards));
   kit.ReadKeyCode();
-  kit.CloseWindow();
 }
 
 bool Maintenance::AskYesNo(int x1, int x2, std::string_view prompt) {

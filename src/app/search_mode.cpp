@@ -4,8 +4,12 @@
 
 #include "app/application.h"
 #include "app/help_screens.h"
+#include "screen/key_codes.h"
+#include "ui/message_box.h"
 
 namespace qb {
+
+using namespace keys;
 
 void SearchMode::Run() {
   AppState& st = app_.state;
@@ -15,7 +19,7 @@ void SearchMode::Run() {
     key = app_.kit.ReadKeyCode();
     extended_ = app_.kit.LastKeyExtended();
     HandleSearchKey();
-  } while (!((!extended_ && key == 27) || (extended_ && key == 132)));
+  } while (!((!extended_ && key == kEsc) || (extended_ && key == kRightButton)));
 }
 
 void SearchMode::HandleSearchKey() {
@@ -24,48 +28,47 @@ void SearchMode::HandleSearchKey() {
   const std::uint8_t key = app_.forms.Last_Key;
   if (!extended_) {
     switch (key) {
-      case 20: return ToggleOnDisplay();
-      case 18: return Retag();
-      case 4: return DeleteOnDisplay();
-      case 5: return EditOnDisplay();
-      case 19: return Save();
-      case 17:
+      case kCtrlT: return ToggleOnDisplay();
+      case kCtrlR: return Retag();
+      case kCtrlD: return DeleteOnDisplay();
+      case kCtrlE: return EditOnDisplay();
+      case kCtrlS: return Save();
+      case kCtrlQ:
         store.DestroyList(st.SearchList);
         app_.Shutdown();
       default: return;  // letters and other keys have no meaning here
     }
   }
   switch (key) {
-    case 187:
-      GeneralHelp(app_);
-      return app_.kit.CloseWindow();
-    case 200: case 201: case 128:
+    case kF1:
+      return GeneralHelp(app_);
+    case kUp: case kPgUp: case kMouseUp:
       st.CurrentRecord = store.PrevInList(st.SearchList);
       if (st.CurrentRecord == 0) st.CurrentRecord = store.FirstInList(st.SearchList);
       return;
-    case 208: case 209: case 129:
+    case kDown: case kPgDn: case kMouseDown:
       st.CurrentRecord = store.NextInList(st.SearchList);
       if (st.CurrentRecord == 0) st.CurrentRecord = store.LastInList(st.SearchList);
       return;
-    case 247: return TagAll(1);
-    case 245: return TagAll(0);
-    case 153:
+    case kCtrlHome: return TagAll(1);
+    case kCtrlEnd: return TagAll(0);
+    case kAltP:
       return Notice(15, 65, "You can't PRINT from the Search Mode.", "Return to the Browse Mode to PRINT.");
-    case 150:
+    case kAltU:
       return Notice(15, 65, "You can't use the UTILITIES from the Search Mode.",
                     "Return to the Browse Mode to use UTILITIES.");
-    case 158:
+    case kAltA:
       return Notice(15, 65, "You can't ADD a card from the Search Mode.", "Return to the Browse Mode to ADD a Card.");
-    case 146:
+    case kAltE:
       return Notice(10, 70, "To EDIT a card from the Search Mode",
                     "Press \"Ctrl-E\". This will EDIT the current Card.");
-    case 160:
+    case kAltD:
       return Notice(10, 70, "To DELETE a card from the Search Mode",
                     "Press \"Ctrl-D\". This will DELETE the current Card.");
-    case 159:
+    case kAltS:
       return Notice(10, 70, "You are already in Search Mode!",
                     "To perform another Search, first return to Browse Mode");
-    case 191:
+    case kF5:
       return app_.notepad.OpenNotePad();
     default:
       return;
@@ -89,18 +92,12 @@ void SearchMode::TagAll(std::uint8_t v) {
   const ColourScheme& s = app_.scheme();
   ScreenKit& kit = app_.kit;
   st.SavedRecord = st.CurrentRecord;
-  if (v == 1) {
-    kit.OpenWindow(20, 9, 60, 15, s.MessageText, s.MessageBack, 7);
-    kit.PutCentred(11, s.MessageText, s.MessageBack, "Please Wait!");
-    kit.PutCentred(13, s.MessageText, s.MessageBack, "Tagging cards in current list!");
-  } else {
-    kit.OpenWindow(18, 9, 62, 15, s.MessageText, s.MessageBack, 7);
-    kit.PutCentred(11, s.MessageText, s.MessageBack, "Please Wait!");
-    kit.PutCentred(13, s.MessageText, s.MessageBack, "Removing tags from cards in current list!");
-  }
-  kit.Refresh();
+  const bool tagging = v == 1;
+  qb::Notice notice(kit, tagging ? 20 : 18, 9, tagging ? 60 : 62, 15, s.MessageText, s.MessageBack,
+                    {{11, "Please Wait!"},
+                     {13, tagging ? "Tagging cards in current list!" : "Removing tags from cards in current list!"}});
   app_.tags.TagList(st.SearchList, v);
-  kit.CloseWindow();
+  notice.Close();
   st.CurrentRecord = st.SavedRecord;
 }
 
@@ -109,13 +106,11 @@ void SearchMode::Retag() {
   const ColourScheme& s = app_.scheme();
   ScreenKit& kit = app_.kit;
   st.SavedRecord = st.CurrentRecord;
-  kit.OpenWindow(15, 9, 65, 15, s.MessageText, s.MessageBack, 7);
-  kit.PutCentred(11, s.MessageText, s.MessageBack, "Removing Tags from ALL cards");
-  kit.PutCentred(13, s.MessageText, s.MessageBack, "and Re-Tagging current list");
-  kit.Refresh();
+  qb::Notice notice(kit, 15, 9, 65, 15, s.MessageText, s.MessageBack,
+                    {{11, "Removing Tags from ALL cards"}, {13, "and Re-Tagging current list"}});
   app_.tags.TagList(st.BrowseList, 0);
   app_.tags.TagList(st.SearchList, 1);
-  kit.CloseWindow();
+  notice.Close();
   st.CurrentRecord = st.SavedRecord;
 }
 
@@ -140,9 +135,7 @@ void SearchMode::DeleteOnDisplay() {
     app_.screen.ModeTitle("Delete Mode");
     app_.kit.PlaceCursor(1, 1);
     if (app_.cards.AskDelete()) {
-      app_.kit.OpenWindow(20, 10, 60, 14, s.MessageText, s.MessageBack, 7);
-      app_.kit.PutCentred(12, s.MessageText, s.MessageBack, "Card is being deleted");
-      app_.kit.Refresh();
+      qb::Notice notice(app_.kit, 20, 10, 60, 14, s.MessageText, s.MessageBack, {{12, "Card is being deleted"}});
       app_.cards.DeleteCard(st.CurrentRecord);
       app_.browse.RepositionBrowseList();
       if (store.CurrentInList(st.BrowseList) == st.CurrentRecord) store.DeleteCurrentFromList(st.BrowseList);
@@ -155,7 +148,6 @@ void SearchMode::DeleteOnDisplay() {
       if (store.CurrentInList(st.SearchList) == st.CurrentRecord) store.DeleteCurrentFromList(st.SearchList);
       st.CurrentRecord = store.CurrentInList(st.SearchList);
       if (st.CurrentRecord == 0) st.CurrentRecord = store.FirstInList(st.SearchList);
-      app_.kit.CloseWindow();
     }
   }
   CursorAway();
@@ -165,24 +157,17 @@ void SearchMode::DeleteOnDisplay() {
 void SearchMode::Save() {
   const ColourScheme& s = app_.scheme();
   ScreenKit& kit = app_.kit;
-  kit.OpenWindow(20, 9, 60, 15, s.MessageText, s.MessageBack, 7);
-  kit.PutCentred(11, s.MessageText, s.MessageBack, "Please wait!");
-  kit.PutCentred(13, s.MessageText, s.MessageBack, "Copying data from memory to disk");
-  kit.Refresh();
+  qb::Notice notice(kit, 20, 9, 60, 15, s.MessageText, s.MessageBack,
+                    {{11, "Please wait!"}, {13, "Copying data from memory to disk"}});
   kit.Delay(300);
   app_.store.FlushAllBuffers();
-  kit.CloseWindow();
 }
 
 void SearchMode::Notice(int x1, int x2, std::string_view first, std::string_view second) {
   const ColourScheme& s = app_.scheme();
-  ScreenKit& kit = app_.kit;
   app_.util.Beep();
-  kit.OpenWindow(x1, 9, x2, 15, s.ErrorText, s.ErrorBack, 7);
-  kit.PutCentred(11, s.ErrorText, s.ErrorBack, first);
-  kit.PutCentred(13, s.ErrorText, s.ErrorBack, second);
-  kit.WaitKeyOrTimeout(10000);
-  kit.CloseWindow();
+  ShowMessage(app_.dialogue,
+              {x1, 9, x2, 15, s.ErrorText, s.ErrorBack, {{11, std::string(first)}, {13, std::string(second)}}, 10000});
 }
 
 }  // namespace qb

@@ -4,6 +4,7 @@
 
 #include "app/application.h"
 #include "store/owned_list.h"
+#include "ui/message_box.h"
 #include "ui/yes_no_question.h"
 
 namespace qb {
@@ -48,7 +49,7 @@ template <std::size_t N>
 bool Searches::ReadText(int x, int y, int length, CountedString<N>& text) {
   LineInput& in = app_.input;
   in.ReadLineUpper(x, y, length, "", 0, text);
-  return in.InputLastKey != 27 && in.InputLastKey != 132;
+  return !IsCancel(in.InputLastKey);
 }
 
 bool Searches::AskTaggedOnly(bool& tagged_only) {
@@ -75,10 +76,7 @@ void Searches::Present(bool missing_text, const Box& box, const std::string& mes
   st.CurrentRecord = app_.store.FirstInList(st.SearchList);
   if (st.CurrentRecord == 0 || missing_text) {
     const ColourScheme& s = app_.scheme();
-    app_.kit.OpenWindow(box.x1, box.y1, box.x2, box.y2, s.ErrorText, s.ErrorBack, 7);
-    app_.kit.PutCentred(12, s.ErrorText, s.ErrorBack, message);
-    app_.kit.WaitKeyOrTimeout(10000);
-    app_.kit.CloseWindow();
+    ShowMessage(app_.dialogue, {box.x1, box.y1, box.x2, box.y2, s.ErrorText, s.ErrorBack, {{12, message}}, 10000});
     st.CurrentRecord = st.SavedRecord;
     app_.screen.ShowTagMark();
     return;

@@ -1,6 +1,7 @@
 #include "app/tagging.h"
 
 #include "app/application.h"
+#include "ui/message_box.h"
 
 namespace qb {
 
@@ -29,16 +30,11 @@ void Tagging::TagAllBrowse(std::uint8_t v) {
   AppState& st = app_.state;
   const ColourScheme& s = app_.scheme();
   st.SavedRecord = st.CurrentRecord;
-  if (v == 1) {
-    app_.kit.OpenWindow(20, 10, 60, 14, s.MessageText, s.MessageBack, 7);
-    app_.kit.PutCentred(12, s.MessageText, s.MessageBack, "Please Wait while tagging all Cards!");
-  } else {
-    app_.kit.OpenWindow(15, 10, 65, 14, s.MessageText, s.MessageBack, 7);
-    app_.kit.PutCentred(12, s.MessageText, s.MessageBack, "Please Wait while removing tags from all Cards!");
-  }
-  app_.kit.Refresh();
+  const bool tagging = v == 1;
+  Notice notice(app_.kit, tagging ? 20 : 15, 10, tagging ? 60 : 65, 14, s.MessageText, s.MessageBack,
+                {{12, tagging ? "Please Wait while tagging all Cards!" : "Please Wait while removing tags from all Cards!"}});
   TagList(st.BrowseList, v);
-  app_.kit.CloseWindow();
+  notice.Close();
   st.CurrentRecord = st.SavedRecord;
 }
 

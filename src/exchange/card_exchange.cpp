@@ -8,15 +8,21 @@
 #include "formats/quoted_line.h"
 #include "exchange/scrolling_text.h"
 #include "platform/program_end.h"
+#include "screen/key_codes.h"
 #include "store/output_file.h"
 #include "ui/file_output_question.h"
+#include "ui/message_box.h"
+#include "ui/window_guard.h"
+#include "ui/yes_no_question.h"
 
 namespace qb {
 namespace {
 
-const KeySet kPlainTerminators{13, 27, 132, 133};
+using namespace keys;
 
-bool Cancelled(std::uint8_t key) { return key == 27 || key == 132; }
+const KeySet kPlainTerminators{kEnter, kEsc, kRightButton, kLeftButton};
+
+bool Cancelled(std::uint8_t key) { return IsCancel(key); }
 
 // The sort-order bar's entries and the index each one scans.
 constexpr std::string_view kOrderWords = "^Last_Name Company City State Zip_Code Code Note";
@@ -48,89 +54,61 @@ void CardExchange::Prepare() {
 
 // ---- Export ----
 
-void CardExchange::ExportCards() {
-  ScreenKit& kit = app_.kit;
+int CardExchange::AskExportScope() {
   LineInput& in = app_.input;
-  RecordStore& store = app_.store;
-  Prepare();
   const ColourScheme& s = app_.scheme();
-  OwnedList scope(store), sorted(store), cards(store);
-  store.CreateList(scope.list);
-  store.CreateList(sorted.list);
-  store.CreateList(cards.list);
-
-  kit.OpenWindow(20, 10, 60, 14, s.PromptText, s.PromptBack, 7);
-  in.InputTerminators = KeySet{13, 27, 132, 133, 'A', 'a', 'T', 't'};
+  in.InputTerminators = KeySet{kEnter, kEsc, kRightButton, kLeftButton, 'A', 'a', 'T', 't'};
   in.InputLastKey = 0;
   int scope_choice = 1;
-  in.ChooseOption(23, 12, "Export : ", "(A)ll_cards (T)agged_cards", scope_choice);
-  in.InputTerminators = kPlainTerminators;
-  kit.CloseWindow();
+  {
+    WindowGuard window(app_.kit, 20, 10, 60, 14, s.PromptText, s.PromptBack, 7);
+    in.ChooseOption(23, 12, "Export : ", "(A)ll_cards (T)agged_cards", scope_choice);
+    in.InputTerminators = kPlainTerminators;
+  }
   switch (in.InputLastKey) {
-    case 27: case 132: return;
-    case 'A': case 'a': scope_choice = 1; break;
-    case 'T': case 't': scope_choice = 2; break;
-    default: break;
+    case kEsc: case kRightButton: return 0;
+    case 'A': case 'a': return 1;
+    case 'T': case 't': return 2;
+    default: return scope_choice;
   }
+}
 
-  kit.OpenWindow(20, 10, 60, 14, s.MessageText, s.MessageBack, 7);
-  kit.PutCentred(12, s.MessageText, s.MessageBack, "Locating Cards");
-  kit.Refresh();
-  app_.cardfile.ListByTag(scope_choice == 2, scope.list);
-  kit.CloseWindow();
-
-  kit.OpenWindow(20, 8, 60, 18, s.PromptText, s.PromptBack, 7);
-  kit.PutText(23, 15, s.PromptText, s.PromptBack, "* Press ESC to Abort *");
-  in.InputTerminators = kPlainTerminators;
-  in.InputLastKey = 0;
+int CardExchange::AskExportOrder() {
+  ScreenKit& kit = app_.kit;
+  LineInput& in = app_.input;
+  const ColourScheme& s = app_.scheme();
   int order = 1;
-  in.ChooseOption(28, 10, "Sort in Order by :   ", kOrderWords, order);
-  kit.CloseWindow();
-  if (Cancelled(in.InputLastKey)) return;
-  if (order < 1 || order > 7) order = 1;
-
-  kit.OpenWindow(20, 10, 60, 14, s.MessageText, s.MessageBack, 7);
-  kit.PutCentred(12, s.MessageText, s.MessageBack, "Sorting Cards");
-  kit.Refresh();
-  app_.cardfile.ListInOrder(kOrderIndexes[order - 1], sorted.list);
-  kit.CloseWindow();
-  store.IntersectLists(sorted.list, scope.list, cards.list);
-
-  if (store.ListSize(cards.list) == 0) {
-    card_.Clear();
-    kit.OpenWindow(20, 9, 60, 15, s.ErrorText, s.ErrorBack, 7);
-    kit.PutCentred(11, s.ErrorText, s.ErrorBack, "There are no Cards to Export!");
-    kit.PutCentred(13, s.ErrorText, s.ErrorBack, "Press any key to continue.");
-    kit.WaitKeyOrTimeout(10000);
-    kit.CloseWindow();
-    return;
+  {
+    WindowGuard window(kit, 20, 8, 60, 18, s.PromptText, s.PromptBack, 7);
+    kit.PutText(23, 15, s.PromptText, s.PromptBack, "* Press ESC to Abort *");
+    in.InputTerminators = kPlainTerminators;
+    in.InputLastKey = 0;
+    in.ChooseOption(28, 10, "Sort in Order by :   ", kOrderWords, order);
   }
+  if (Cancelled(in.InputLastKey)) return 0;
+  return order < 1 || order > 7 ? 1 : order;
+}
 
-  // The file name, from `name`; false when cancelled.
-  auto ask_name = [&](std::string& name) {
-    kit.OpenWindow(10, 10, 70, 14, s.PromptText, s.PromptBack, 7);
-    CountedString<kNameLength> typed;
-    typed.assign(name);
+bool CardExchange::AskExportName(std::string& name) {
+  LineInput& in = app_.input;
+  const ColourScheme& s = app_.scheme();
+  CountedString<kNameLength> typed;
+  typed.assign(name);
+  {
+    WindowGuard window(app_.kit, 10, 10, 70, 14, s.PromptText, s.PromptBack, 7);
     in.InputLastKey = 0;
     in.ReadLineUpper(12, 12, kNameLength, "Enter the File Name: ", 0, typed);
-    kit.CloseWindow();
-    if (Cancelled(in.InputLastKey)) return false;
-    name = WithoutSpaces(typed.view());
-    return true;
-  };
-  std::string name(kDefaultExportName);
-  if (!ask_name(name)) return;
+  }
+  if (Cancelled(in.InputLastKey)) return false;
+  name = WithoutSpaces(typed.view());
+  return true;
+}
 
-  TextFile out;
-  if (!ConfirmFileOutput(
-          app_, name, [&](std::string_view file) { return RewriteOutputFile(app_.store, file, out); }, ask_name))
-    return;
-
-  kit.OpenWindow(20, 9, 60, 15, s.MessageText, s.MessageBack, 7);
-  kit.PutCentred(11, s.MessageText, s.MessageBack, "Writing to File");
-  kit.PutCentred(13, s.MessageText, s.MessageBack, "Please Wait");
-  kit.Refresh();
-  for (RecordNumber r = store.FirstInList(cards.list); r != 0; r = store.NextInList(cards.list)) {
+void CardExchange::WriteExport(RecordList& cards, TextFile& out, const std::string& name) {
+  RecordStore& store = app_.store;
+  const ColourScheme& s = app_.scheme();
+  Notice notice(app_.kit, 20, 9, 60, 15, s.MessageText, s.MessageBack, {{11, "Writing to File"}, {13, "Please Wait"}});
+  for (RecordNumber r = store.FirstInList(cards); r != 0; r = store.NextInList(cards)) {
     card_.Clear();
     app_.cardfile.GetCard(r, card_);
     FormatForExport(card_);
@@ -139,15 +117,54 @@ void CardExchange::ExportCards() {
     if (const int error = out.TakeError(); error != 0)
       throw ProgramAbort{error, "run-time error writing " + name};
   }
-  kit.CloseWindow();
+}
 
-  if (FileExists(name)) {
-    kit.OpenWindow(20, 9, 60, 15, s.MessageText, s.MessageBack, 7);
-    kit.PutCentred(11, s.MessageText, s.MessageBack, "Export Complete");
-    kit.PutCentred(13, s.MessageText, s.MessageBack, "Press any key to continue.");
-    kit.ReadKeyCode();
-    kit.CloseWindow();
+void CardExchange::ExportCards() {
+  ScreenKit& kit = app_.kit;
+  RecordStore& store = app_.store;
+  Prepare();
+  const ColourScheme& s = app_.scheme();
+  OwnedList scope(store), sorted(store), cards(store);
+  store.CreateList(scope.list);
+  store.CreateList(sorted.list);
+  store.CreateList(cards.list);
+
+  const int scope_choice = AskExportScope();
+  if (scope_choice == 0) return;
+  {
+    Notice notice(kit, 20, 10, 60, 14, s.MessageText, s.MessageBack, {{12, "Locating Cards"}});
+    app_.cardfile.ListByTag(scope_choice == 2, scope.list);
   }
+
+  const int order = AskExportOrder();
+  if (order == 0) return;
+  {
+    Notice notice(kit, 20, 10, 60, 14, s.MessageText, s.MessageBack, {{12, "Sorting Cards"}});
+    app_.cardfile.ListInOrder(kOrderIndexes[order - 1], sorted.list);
+  }
+  store.IntersectLists(sorted.list, scope.list, cards.list);
+
+  if (store.ListSize(cards.list) == 0) {
+    card_.Clear();
+    ShowMessage(app_, {20, 9, 60, 15, s.ErrorText, s.ErrorBack,
+                       {{11, "There are no Cards to Export!"}, {13, "Press any key to continue."}}, 10000});
+    return;
+  }
+
+  auto ask_name = [this](std::string& name) { return AskExportName(name); };
+  std::string name(kDefaultExportName);
+  if (!ask_name(name)) return;
+
+  TextFile out;
+  if (!ConfirmFileOutput(
+          app_, name, [&](std::string_view file) { return RewriteOutputFile(app_.store, file, out); }, ask_name))
+    return;
+
+  WriteExport(cards.list, out, name);
+
+  if (FileExists(name))
+    ShowMessage(app_, {20, 9, 60, 15, s.MessageText, s.MessageBack,
+                       {{11, "Export Complete"}, {13, "Press any key to continue."}}});
 }
 
 // ---- Import ----

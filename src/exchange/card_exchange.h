@@ -38,6 +38,12 @@ class CardExchange {
   const std::array<std::uint8_t, 14>& FieldMap() const { return field_map_; }
 
  private:
+  // Export steps: the scope (0 cancelled, 1 all cards, 2 the tagged ones), the sort order
+  // (0 cancelled, else 1..7), the file name (false when cancelled), and the writing.
+  int AskExportScope();
+  int AskExportOrder();
+  bool AskExportName(std::string& name);
+  void WriteExport(RecordList& cards, TextFile& out, const std::string& name);
   // What both begin with: the field map cleared, the pick list loaded and set up, the standard
   // colours again, and the page buffers written out under a short notice.
   void Prepare();

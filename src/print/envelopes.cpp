@@ -10,10 +10,13 @@
 #include "print/output_destination.h"
 #include "print/prepare_printer.h"
 #include "print/text_region.h"
+#include "ui/window_guard.h"
 
 namespace qb {
 
 namespace {
+
+bool Cancelled(PrintContext& app);
 
 struct EnvelopeRun {
   PrintContext& app;
@@ -81,6 +84,109 @@ struct EnvelopeRun {
     app.kit.PutCentredBetween(4, 14, 3, s().MessageText, s().MessageBack, "Envelope " + std::to_string(number));
     app.kit.PutCentredBetween(4, 14, 4, s().MessageText, s().MessageBack, "of " + std::to_string(count));
   }
+
+  // A yes/no choice bar in its own window; 0 when cancelled, 1 yes, 2 no.
+  int Ask(int left, int right, int top, int bottom, int x, int y, std::string_view prompt, int start) {
+    WindowGuard window(app.kit, left, top, right, bottom, s().PromptText, s().PromptBack, 7);
+    return ChooseYesNo(app, x, y, prompt, start);
+  }
+
+  // The questions of a run: the current card or the tagged ones (and then their order), the
+  // company name, the return address (entered and confirmed). False when cancelled.
+  bool AskContents(OutputCards& cards, bool& current_only) {
+    const int current = Ask(22, 58, 10, 14, 23, 12, "Print Current Card only? ", 1);
+    if (current == 0) return false;
+    current_only = current == 1;
+    if (!current_only && !SelectOutputCards(app, kReportOrderWords, cards)) return false;
+
+    const int with_company = Ask(23, 57, 10, 14, 24, 12, "Include Company Name?  ", 2);
+    if (with_company == 0) return false;
+    company = with_company == 1;
+
+    const int wanted = Ask(22, 58, 10, 14, 23, 12, "Enter a return address?  ", 1);
+    if (wanted == 0) return false;
+    with_return = wanted == 1;
+    if (!with_return) return true;
+    for (;;) {
+      if (!EnterReturnAddress(app, from)) return false;
+      WindowGuard preview(app.kit, 12, 8, 70, 20, s().MessageText, s().MessageBack, 7);
+      Draw(Card(0));
+      const int right = Ask(26, 54, 3, 5, 27, 4, "Is this correct? ", 1);
+      preview.Close();
+      if (right == 0) return false;
+      if (right == 1) break;
+    }
+    app.kit.PlaceCursor(1, 1);
+    return true;
+  }
+
+  // Printer or screen, and the printer's port. False when cancelled.
+  bool AskWhere(std::int32_t count, bool& to_printer) {
+    const ColourScheme& c = s();
+    int where = 0;
+    {
+      WindowGuard window(app.kit, 20, 9, 60, 15, c.PromptText, c.PromptBack, 7);
+      app.kit.PutCentred(11, c.PromptText, c.PromptBack, std::to_string(count) + " Envelope(s) prepared.");
+      where = ChooseEntry(app, 23, 13, "Send to where?  ", "(P)rinter (S)creen", 1,
+                          {{'P', 1}, {'p', 1}, {'S', 2}, {'s', 2}});
+    }
+    if (where == 0) return false;
+    to_printer = where == 1;
+    if (!to_printer) return true;
+    OutputDestination dest;
+    if (!AskPrinterPort(app, dest)) return false;
+    port = dest.port;
+    return true;
+  }
+
+  // The current card's envelope on the screen until a key is pressed.
+  void ShowOne(const CardRecord& card) {
+    const ColourScheme& c = s();
+    WindowGuard preview(app.kit, 12, 8, 70, 20, c.MessageText, c.MessageBack, 7);
+    Draw(card);
+    WindowGuard notice(app.kit, 20, 3, 60, 5, c.MessageText, c.MessageBack, 7);
+    app.kit.PutCentred(4, c.MessageText, c.MessageBack, "Press any key to continue");
+    app.kit.ReadKeyCode();
+  }
+
+  // The envelopes of the cards on the screen, one a key, until Esc or the right button.
+  void ShowAll(RecordList& cards, std::int32_t count) {
+    ScreenKit& kit = app.kit;
+    const ColourScheme& c = s();
+    WindowGuard counter(kit, 3, 2, 15, 5, c.MessageText, c.MessageBack, 7);
+    WindowGuard hint(kit, 32, 2, 78, 4, c.MessageText, c.MessageBack, 7);
+    kit.PutCentredBetween(33, 77, 3, c.MessageText, c.MessageBack, "Press any key to continue or \"ESC\" to Abort");
+    WindowGuard preview(kit, 12, 8, 70, 20, c.MessageText, c.MessageBack, 7);
+    int number = 0;
+    for (RecordNumber r = app.store.FirstInList(cards); r != 0; r = app.store.NextInList(cards)) {
+      app.state.SavedRecord = r;
+      Draw(Card(r));
+      Counter(++number, count);
+      if (Cancelled(app)) break;
+      ClearAddress();
+    }
+    app.state.SavedRecord = 0;
+  }
+
+  // The envelopes of the cards on the printer, each shown as it goes, until one is refused.
+  void PrintAll(RecordList& cards, std::int32_t count) {
+    ScreenKit& kit = app.kit;
+    const ColourScheme& c = s();
+    WindowGuard progress(kit, 20, 22, 60, 24, c.MessageText, c.MessageBack, 2);
+    WindowGuard preview(kit, 12, 8, 70, 20, c.MessageText, c.MessageBack, 7);
+    int number = 0;
+    for (RecordNumber r = app.store.FirstInList(cards); r != 0; r = app.store.NextInList(cards)) {
+      app.state.SavedRecord = r;
+      kit.ClearArea(21, 23, 59, 23, c.MessageText, c.MessageBack);
+      kit.PutCentred(23, c.MessageText, c.MessageBack,
+                     "Envelope " + std::to_string(++number) + " of " + std::to_string(count));
+      const CardRecord card = Card(r);
+      Draw(card);
+      if (!PrintOne(card)) break;
+      ClearAddress();
+    }
+    app.state.SavedRecord = 0;
+  }
 };
 
 bool Cancelled(PrintContext& app) { return IsCancelKey(app.kit.ReadKeyCode(), app.kit.LastKeyExtended()); }
@@ -88,9 +194,7 @@ bool Cancelled(PrintContext& app) { return IsCancelKey(app.kit.ReadKeyCode(), ap
 }  // namespace
 
 void RunEnvelopes(PrintContext& app, EnvelopeSize size, ReturnAddress& return_address) {
-  ScreenKit& kit = app.kit;
   RecordStore& store = app.store;
-  const ColourScheme& s = app.scheme();
   OutputCards cards(store);
   EnvelopeRun run{app, size, return_address};
   struct Ending {
@@ -102,106 +206,22 @@ void RunEnvelopes(PrintContext& app, EnvelopeSize size, ReturnAddress& return_ad
     }
   } ending{run};
 
-  kit.OpenWindow(22, 10, 58, 14, s.PromptText, s.PromptBack, 7);
-  const int current = ChooseYesNo(app, 23, 12, "Print Current Card only? ", 1);
-  kit.CloseWindow();
-  if (current == 0) return;
-  const bool current_only = current == 1;
-  if (!current_only && !SelectOutputCards(app, kReportOrderWords, cards)) return;
-
-  kit.OpenWindow(23, 10, 57, 14, s.PromptText, s.PromptBack, 7);
-  const int company = ChooseYesNo(app, 24, 12, "Include Company Name?  ", 2);
-  kit.CloseWindow();
-  if (company == 0) return;
-  run.company = company == 1;
-
-  kit.OpenWindow(22, 10, 58, 14, s.PromptText, s.PromptBack, 7);
-  const int with_return = ChooseYesNo(app, 23, 12, "Enter a return address?  ", 1);
-  kit.CloseWindow();
-  if (with_return == 0) return;
-  run.with_return = with_return == 1;
-  if (run.with_return) {
-    for (;;) {
-      if (!EnterReturnAddress(app, return_address)) return;
-      kit.OpenWindow(12, 8, 70, 20, s.MessageText, s.MessageBack, 7);
-      run.Draw(run.Card(0));
-      kit.OpenWindow(26, 3, 54, 5, s.PromptText, s.PromptBack, 7);
-      const int right = ChooseYesNo(app, 27, 4, "Is this correct? ", 1);
-      kit.CloseWindow();
-      kit.CloseWindow();
-      if (right == 0) return;
-      if (right == 1) break;
-    }
-    kit.PlaceCursor(1, 1);
-  }
-
+  bool current_only = false;
+  if (!run.AskContents(cards, current_only)) return;
   const std::int32_t size_of = store.ListSize(cards.selection.list);
   const std::int32_t count = current_only || size_of == 0 ? 1 : size_of;
-  kit.OpenWindow(20, 9, 60, 15, s.PromptText, s.PromptBack, 7);
-  kit.PutCentred(11, s.PromptText, s.PromptBack, std::to_string(count) + " Envelope(s) prepared.");
-  const int where = ChooseEntry(app, 23, 13, "Send to where?  ", "(P)rinter (S)creen", 1,
-                                {{'P', 1}, {'p', 1}, {'S', 2}, {'s', 2}});
-  kit.CloseWindow();
-  if (where == 0) return;
-  const bool to_printer = where == 1;
-  if (to_printer) {
-    OutputDestination dest;
-    if (!AskPrinterPort(app, dest)) return;
-    run.port = dest.port;
-  }
+  bool to_printer = false;
+  if (!run.AskWhere(count, to_printer)) return;
 
   if (current_only) {
     const CardRecord card = run.Card(0);
-    if (to_printer) {
-      run.PrintOne(card);
-      return;
-    }
-    kit.OpenWindow(12, 8, 70, 20, s.MessageText, s.MessageBack, 7);
-    run.Draw(card);
-    kit.OpenWindow(20, 3, 60, 5, s.MessageText, s.MessageBack, 7);
-    kit.PutCentred(4, s.MessageText, s.MessageBack, "Press any key to continue");
-    kit.ReadKeyCode();
-    kit.CloseWindow();
-    kit.CloseWindow();
-    return;
+    if (to_printer) run.PrintOne(card);
+    else run.ShowOne(card);
+  } else if (to_printer) {
+    run.PrintAll(cards.selection.list, count);
+  } else {
+    run.ShowAll(cards.selection.list, count);
   }
-
-  int number = 0;
-  if (!to_printer) {
-    kit.OpenWindow(3, 2, 15, 5, s.MessageText, s.MessageBack, 7);
-    kit.OpenWindow(32, 2, 78, 4, s.MessageText, s.MessageBack, 7);
-    kit.PutCentredBetween(33, 77, 3, s.MessageText, s.MessageBack,
-                          "Press any key to continue or \"ESC\" to Abort");
-    kit.OpenWindow(12, 8, 70, 20, s.MessageText, s.MessageBack, 7);
-    for (RecordNumber r = store.FirstInList(cards.selection.list); r != 0;
-         r = store.NextInList(cards.selection.list)) {
-      app.state.SavedRecord = r;
-      run.Draw(run.Card(r));
-      run.Counter(++number, count);
-      if (Cancelled(app)) break;
-      run.ClearAddress();
-    }
-    app.state.SavedRecord = 0;
-    for (int i = 0; i < 3; ++i) kit.CloseWindow();
-    return;
-  }
-
-  kit.OpenWindow(20, 22, 60, 24, s.MessageText, s.MessageBack, 2);
-  kit.OpenWindow(12, 8, 70, 20, s.MessageText, s.MessageBack, 7);
-  for (RecordNumber r = store.FirstInList(cards.selection.list); r != 0;
-       r = store.NextInList(cards.selection.list)) {
-    app.state.SavedRecord = r;
-    kit.ClearArea(21, 23, 59, 23, s.MessageText, s.MessageBack);
-    kit.PutCentred(23, s.MessageText, s.MessageBack,
-                   "Envelope " + std::to_string(++number) + " of " + std::to_string(count));
-    const CardRecord card = run.Card(r);
-    run.Draw(card);
-    if (!run.PrintOne(card)) break;
-    run.ClearAddress();
-  }
-  app.state.SavedRecord = 0;
-  kit.CloseWindow();
-  kit.CloseWindow();
 }
 
 }  // namespace qb

@@ -12,6 +12,7 @@
 #include "print/prepare_printer.h"
 #include "print/text_region.h"
 #include "ui/line_input.h"
+#include "ui/yes_no_question.h"
 
 namespace qb {
 
@@ -174,7 +175,7 @@ void RunLabels(PrintContext& app, LabelSize size, ReturnAddress& return_address)
     input.NumbersRightAligned = right_aligned;
   }
   app.kit.CloseWindow();
-  if (app.input.InputLastKey == 27 || app.input.InputLastKey == 132) return;
+  if (IsCancel(app.input.InputLastKey)) return;
   if (copies < 1) copies = 1;  // an empty field keeps the start value
 
   OpenCountWindow(app, app.store.ListSize(cards.selection.list), " Card(s) found.");

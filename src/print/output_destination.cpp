@@ -2,6 +2,7 @@
 
 #include "print/print_context.h"
 #include "print/choice_bar.h"
+#include "ui/yes_no_question.h"
 
 namespace qb {
 
@@ -32,7 +33,7 @@ bool AskOutputFileName(PrintContext& app, std::string& name) {
     app.input.ReadLineUpper(17, 12, 20, "Enter the File Name: ", 0, edited);
     app.kit.CloseWindow();
     const std::uint8_t key = app.input.InputLastKey;
-    if (key == 27 || key == 132) return false;
+    if (IsCancel(key)) return false;
     // A name of blanks cannot be created; asking again is cheaper than the fatal report.
     if (edited.view().find_first_not_of(' ') != std::string_view::npos) break;
     app.util.Beep();

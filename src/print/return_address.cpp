@@ -3,6 +3,7 @@
 #include <string>
 
 #include "print/print_context.h"
+#include "ui/yes_no_question.h"
 
 namespace qb {
 
@@ -16,7 +17,7 @@ bool EnterReturnAddress(PrintContext& app, ReturnAddress& lines) {
   }
   app.kit.CloseWindow();
   const std::uint8_t key = app.input.InputLastKey;
-  return key != 27 && key != 132;
+  return !IsCancel(key);
 }
 
 }  // namespace qb

@@ -3,6 +3,7 @@
 #include <ctime>
 
 #include "platform/signals.h"
+#include "screen/key_codes.h"
 
 namespace qb {
 
@@ -30,17 +31,17 @@ HeadlessTerminal& HeadlessTerminal::Scan(std::uint8_t scan) {
 HeadlessTerminal& HeadlessTerminal::Ext(std::uint8_t keycode) {
   TermEvent e;
   switch (keycode) {
-    case 128: case 129: case 130: case 131: {
+    case keys::kMouseUp: case keys::kMouseDown: case keys::kMouseLeft: case keys::kMouseRight: {
       // Mouse movement: one step from the last pointer position, far enough to count. The
       // pointer is not kept on the screen; only the steps between positions matter.
       static const int dx[] = {0, 0, -5, 5}, dy[] = {-2, 2, 0, 0};
       if (!pointer_shown_) MouseAt(pointer_x_, pointer_y_);  // the kit's first sighting
-      pointer_x_ += dx[keycode - 128];
-      pointer_y_ += dy[keycode - 128];
+      pointer_x_ += dx[keycode - keys::kMouseUp];
+      pointer_y_ += dy[keycode - keys::kMouseUp];
       return MouseAt(pointer_x_, pointer_y_);
     }
-    case 132: e.kind = TermEvent::Kind::MouseRight; break;
-    case 133: e.kind = TermEvent::Kind::MouseLeft; break;
+    case keys::kRightButton: e.kind = TermEvent::Kind::MouseRight; break;
+    case keys::kLeftButton: e.kind = TermEvent::Kind::MouseLeft; break;
     default: {
       int scan = keycode - 128;
       bool plain = scan == 15 || (scan >= 16 && scan <= 25) || (scan >= 30 && scan <= 38) ||

@@ -4,8 +4,14 @@
 #include <cstring>
 #include <string>
 
+#include "screen/key_codes.h"
+#include "ui/message_box.h"
+#include "ui/window_guard.h"
+
 namespace qb {
 namespace {
+
+using namespace keys;
 
 // One pass: notice, overwrite question, creation. Cancelled, created, or not created (the
 // error window shown).
@@ -16,7 +22,7 @@ Outcome TryFileOutput(Dialogue& app, std::string_view name, const CreateOutputFi
   LineInput& in = app.input;
   const ColourScheme& s = app.scheme();
 
-  kit.OpenWindow(15, 9, 65, 15, s.MessageText, s.MessageBack, 7);
+  WindowGuard notice(kit, 15, 9, 65, 15, s.MessageText, s.MessageBack, 7);
   const std::string drive = DrivePart(name);
   std::string where;
   if (!drive.empty()) {
@@ -30,22 +36,22 @@ Outcome TryFileOutput(Dialogue& app, std::string_view name, const CreateOutputFi
   kit.PutCentred(13, s.MessageText, s.MessageBack, "Press \"ESC\" to Abort or any other key to continue");
   const std::uint8_t key = kit.ReadKeyCode();
   const bool extended = kit.LastKeyExtended();
-  kit.CloseWindow();
-  if ((key == 27 && !extended) || (key == 132 && extended)) return Outcome::kCancelled;
+  notice.Close();
+  if ((key == kEsc && !extended) || (key == kRightButton && extended)) return Outcome::kCancelled;
 
   if (FileExists(name)) {
-    kit.OpenWindow(25, 9, 55, 15, s.PromptText, s.PromptBack, 7);
+    WindowGuard question(kit, 25, 9, 55, 15, s.PromptText, s.PromptBack, 7);
     app.util.Beep();
     app.util.Beep();
     kit.PutCentred(11, s.PromptText, s.PromptBack, "File already Exists");
-    in.InputTerminators = KeySet{13, 27, 'Y', 'N', 'y', 'n', 132, 133};
+    in.InputTerminators = KeySet{kEnter, kEsc, 'Y', 'N', 'y', 'n', kRightButton, kLeftButton};
     in.InputLastKey = 0;
     int choice = 2;
     in.ChooseOption(28, 13, "Overwrite it ? ", "(Y)es (N)o", choice);
-    in.InputTerminators = KeySet{13, 27, 132, 133};
-    kit.CloseWindow();
+    in.InputTerminators = KeySet{kEnter, kEsc, kRightButton, kLeftButton};
+    question.Close();
     switch (in.InputLastKey) {
-      case 27: case 132: case 'N': case 'n': return Outcome::kCancelled;
+      case kEsc: case kRightButton: case 'N': case 'n': return Outcome::kCancelled;
       case 'Y': case 'y': break;
       default:
         if (choice != 1) return Outcome::kCancelled;
@@ -60,19 +66,14 @@ Outcome TryFileOutput(Dialogue& app, std::string_view name, const CreateOutputFi
 }  // namespace
 
 void ShowCannotCreate(Dialogue& app, std::string_view name, int error) {
-  ScreenKit& kit = app.kit;
   const ColourScheme& s = app.scheme();
   std::string shown(name);
   if (shown.size() > 44) shown = "..." + shown.substr(shown.size() - 41);
-  app.util.Beep();
-  kit.OpenWindow(15, 9, 65, 15, s.ErrorText, s.ErrorBack, 7);
-  kit.PutCentred(11, s.ErrorText, s.ErrorBack, "Cannot create " + shown);
   std::string reason = error == ENOMEDIUM ? "No disk in that drive" : std::strerror(error);
   if (reason.size() > 47) reason.resize(47);
-  kit.PutCentred(12, s.ErrorText, s.ErrorBack, reason);
-  kit.PutCentred(13, s.ErrorText, s.ErrorBack, "Press any key to continue");
-  kit.ReadKeyCode();
-  kit.CloseWindow();
+  app.util.Beep();
+  ShowMessage(app, {15, 9, 65, 15, s.ErrorText, s.ErrorBack,
+                    {{11, "Cannot create " + shown}, {12, reason}, {13, "Press any key to continue"}}});
 }
 
 bool ConfirmFileOutput(Dialogue& app, std::string_view name, const CreateOutputFile& create) {

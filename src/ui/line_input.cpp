@@ -84,110 +84,110 @@ void LineInput::ReadText(int x, int y, int max_length, std::string_view prompt, 
   RestoreCursor(kit_, saved);
 }
 
+void LineInput::ShowInsertMode(bool insert) { insert ? kit_.CursorHalfBlock() : kit_.CursorUnderline(); }
+
+LineInput::EditStep LineInput::EditExtendedKey(EditState& e, std::uint8_t key) {
+  const int len = static_cast<int>(e.buf.size());
+  switch (key) {
+    case kRightButton:
+      if (EscAllowed) return EditStep::kCancel;
+      Beep();
+      break;
+    case kMouseUp:
+    case kMouseDown:
+      break;
+    case kLeft:
+    case kMouseLeft:
+      if (e.pos > 1) --e.pos;
+      break;
+    case kRight:
+    case kMouseRight:
+      if (e.pos < e.max && e.pos <= len) ++e.pos;
+      break;
+    case kLeftButton:
+      return EditStep::kAccept;
+    case kAltD:
+      e.buf.clear();
+      e.pos = 1;
+      break;
+    case kHome:
+      e.pos = 1;
+      break;
+    case kEnd:
+      if (e.pos < e.max) e.pos = std::min(len + 1, e.max);
+      break;
+    case kIns:
+      e.insert = !e.insert;
+      ShowInsertMode(e.insert);
+      break;
+    case kDel:
+      if (e.pos <= len) e.buf.erase(static_cast<std::size_t>(e.pos - 1), 1);
+      break;
+    default:
+      Beep();
+  }
+  return EditStep::kGoOn;
+}
+
+LineInput::EditStep LineInput::EditTypedKey(EditState& e, std::uint8_t key, Kind kind) {
+  const int len = static_cast<int>(e.buf.size());
+  if (key == kEsc) {
+    if (EscAllowed) return EditStep::kCancel;
+    Beep();
+    return EditStep::kGoOn;
+  }
+  if (key == kBackspace) {
+    if (e.pos > 1) {
+      --e.pos;
+      e.buf.erase(static_cast<std::size_t>(e.pos - 1), 1);
+    }
+    return EditStep::kGoOn;
+  }
+  if (key == kEnter) return EditStep::kAccept;
+  if (key < 32) return EditStep::kGoOn;  // Tab and the other control codes
+  bool accepted = kind != Kind::Number || (key >= '0' && key <= '9') ||
+                  ((key == '+' || key == '-') && e.pos == 1);
+  if (!accepted) {
+    Beep();
+    return EditStep::kGoOn;
+  }
+  const char c = static_cast<char>(key);
+  if (e.insert) {
+    if (len >= e.max) return EditStep::kGoOn;  // a full buffer takes nothing more, silently
+    e.buf.insert(static_cast<std::size_t>(e.pos - 1), 1, c);
+  } else if (e.pos <= len) {
+    e.buf[static_cast<std::size_t>(e.pos - 1)] = c;
+  } else {
+    e.buf.push_back(c);
+  }
+  if (e.pos < e.max) ++e.pos;
+  return EditStep::kGoOn;
+}
+
 bool LineInput::Edit(const Field& f, std::string& text, Kind kind) {
   const int max = f.width;
-  std::string buf = text.substr(0, static_cast<std::size_t>(max));
-  int pos = CursorAtStart ? 1 : std::min(static_cast<int>(buf.size()) + 1, max);
-  bool insert = InsertMode;
-  auto shape = [&] { insert ? kit_.CursorHalfBlock() : kit_.CursorUnderline(); };
-  shape();
+  EditState e{text.substr(0, static_cast<std::size_t>(max)), 0, InsertMode, max};
+  e.pos = CursorAtStart ? 1 : std::min(static_cast<int>(e.buf.size()) + 1, max);
+  ShowInsertMode(e.insert);
   for (;;) {
-    kit_.PutText(f.x, f.y, FieldText, FieldBack, PadRight(buf, max, static_cast<char>(PadChar)));
-    kit_.PlaceCursor(f.x + pos - 1, f.y);
+    kit_.PutText(f.x, f.y, FieldText, FieldBack, PadRight(e.buf, max, static_cast<char>(PadChar)));
+    kit_.PlaceCursor(f.x + e.pos - 1, f.y);
     std::uint8_t key = kit_.ReadKeyCode();
     bool ext = kit_.LastKeyExtended();
     if (kind == Kind::Upper && !ext) key = Upper(key);
-    const int len = static_cast<int>(buf.size());
 
     if (IsTerminator(key, ext)) {
       InputLastKey = key;
       if (key == kEsc) return false;
-      text = buf;
+      text = e.buf;
       return true;
     }
-    if (ext) {
-      switch (key) {
-        case kRightButton:
-          if (EscAllowed) {
-            InputLastKey = key;
-            return false;
-          }
-          Beep();
-          break;
-        case kMouseUp:
-        case kMouseDown:
-          break;
-        case kLeft:
-        case kMouseLeft:
-          if (pos > 1) --pos;
-          break;
-        case kRight:
-        case kMouseRight:
-          if (pos < max && pos <= len) ++pos;
-          break;
-        case kLeftButton:
-          InputLastKey = key;
-          text = buf;
-          return true;
-        case kAltD:
-          buf.clear();
-          pos = 1;
-          break;
-        case kHome:
-          pos = 1;
-          break;
-        case kEnd:
-          if (pos < max) pos = std::min(len + 1, max);
-          break;
-        case kIns:
-          insert = !insert;
-          shape();
-          break;
-        case kDel:
-          if (pos <= len) buf.erase(static_cast<std::size_t>(pos - 1), 1);
-          break;
-        default:
-          Beep();
-      }
-      continue;
-    }
-    if (key == kEsc) {
-      if (EscAllowed) {
-        InputLastKey = key;
-        return false;
-      }
-      Beep();
-      continue;
-    }
-    if (key == kBackspace) {
-      if (pos > 1) {
-        --pos;
-        buf.erase(static_cast<std::size_t>(pos - 1), 1);
-      }
-      continue;
-    }
-    if (key == kEnter) {
-      InputLastKey = key;
-      text = buf;
-      return true;
-    }
-    if (key < 32) continue;  // Tab and the other control codes
-    bool accepted = kind != Kind::Number || (key >= '0' && key <= '9') ||
-                    ((key == '+' || key == '-') && pos == 1);
-    if (!accepted) {
-      Beep();
-      continue;
-    }
-    const char c = static_cast<char>(key);
-    if (insert) {
-      if (len >= max) continue;  // a full buffer takes nothing more, silently
-      buf.insert(static_cast<std::size_t>(pos - 1), 1, c);
-    } else if (pos <= len) {
-      buf[static_cast<std::size_t>(pos - 1)] = c;
-    } else {
-      buf.push_back(c);
-    }
-    if (pos < max) ++pos;
+    const EditStep step = ext ? EditExtendedKey(e, key) : EditTypedKey(e, key, kind);
+    if (step == EditStep::kGoOn) continue;
+    InputLastKey = key;
+    if (step == EditStep::kCancel) return false;
+    text = e.buf;
+    return true;
   }
 }
 

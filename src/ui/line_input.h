@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "platform/counted_string.h"
+#include "screen/key_codes.h"
 
 namespace qb {
 
@@ -56,7 +57,7 @@ class LineInput {
   int MessageLine = 0;              // number messages; 0 = below the input (above on line 25)
   // Keys that end an input or a choice at once. A code of 128..255 counts only as the
   // extended key or mouse event of that code, never as a typed character of the PC set.
-  KeySet InputTerminators{13, 133};
+  KeySet InputTerminators{keys::kEnter, keys::kLeftButton};
   std::uint8_t FieldText = 0, FieldBack = 7;
   std::uint8_t PromptText = 15, PromptBack = 0;
   std::uint8_t ChoiceHighText, ChoiceHighBack;  // the highlighted word of a choice
@@ -122,6 +123,18 @@ class LineInput {
   Field Place(int x, int y, int max_length, std::string_view prompt);
   // The line editor: true when the edit was stored into text.
   bool Edit(const Field& f, std::string& text, Kind kind);
+  // The text being edited, the cursor's position in it (1-based) and the insert mode.
+  struct EditState {
+    std::string buf;
+    int pos;
+    bool insert;
+    int max;
+  };
+  enum class EditStep { kGoOn, kAccept, kCancel };
+  // An extended key or mouse event that is not a terminator; a typed key.
+  EditStep EditExtendedKey(EditState& e, std::uint8_t key);
+  EditStep EditTypedKey(EditState& e, std::uint8_t key, Kind kind);
+  void ShowInsertMode(bool insert);
   void Redraw(const Field& f, const std::string& text, Kind kind);
   bool IsTerminator(std::uint8_t key, bool extended) const;
   void Beep();

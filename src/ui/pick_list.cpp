@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "screen/key_codes.h"
 #include "screen/screen_kit.h"
 
 namespace qb {
@@ -65,17 +66,7 @@ void PickList::Draw(int first, int current) {
   else if (down_y != up_y || first <= 1) PutCell(kit_, right_, down_y, frame_bottom_);  // one row: keep its up arrow
 }
 
-void PickList::PickFromTexts(const std::vector<std::string_view>& entries) {
-  texts_.assign(entries.begin(), entries.begin() + std::min<std::ptrdiff_t>(
-                                                       static_cast<std::ptrdiff_t>(entries.size()), kMaxEntries));
-  const int count = static_cast<int>(texts_.size());
-  PickChoice = 0;
-  if (count == 0) {
-    PickLastKey = 27;
-    return;
-  }
-
-  // Geometry.
+void PickList::Place(int count) {
   width_ = EntryWidth;
   if (width_ == 0) {
     for (std::string_view t : texts_) width_ = std::max(width_, static_cast<int>(t.size()));
@@ -99,15 +90,87 @@ void PickList::PickFromTexts(const std::vector<std::string_view>& entries) {
     top_ = kScreenLines - 2;
   }
   scrolls_ = rows_ < count;
+}
 
+void PickList::DrawBox() {
   kit_.DrawFrame(left_, top_, right_, bottom_, FrameText, FrameBack, FrameStyle);
   kit_.ClearArea(left_ + 1, top_ + 1, right_ - 1, bottom_ - 1, EntryText, EntryBack);
   auto frame_cell = [&](int y) { return CellBuffer::Inside(right_, y) ? kit_.CellAt(right_, y) : Cell{}; };
   frame_top_ = frame_cell(top_ + 1);
   frame_bottom_ = frame_cell(top_ + rows_);
+}
+
+void PickList::JumpToLetter(std::uint8_t letter, int& current, int& first) {
+  const int count = static_cast<int>(texts_.size());
+  const int last_first = count - rows_ + 1;  // the window's top when it shows the last entry
+  for (int step = 1; step < count; ++step) {
+    int k = (current - 1 + step) % count + 1;
+    std::string_view t = texts_[static_cast<std::size_t>(k - 1)];
+    int h = HotLetter(t);
+    if (h >= 0 && static_cast<std::uint8_t>(t[static_cast<std::size_t>(h)]) == letter) {
+      current = k;
+      if (k < first || k >= first + rows_) first = std::min(k, last_first);
+      return;
+    }
+  }
+}
+
+bool PickList::Move(std::uint8_t key, int& current, int& first) {
+  using namespace keys;
+  const int count = static_cast<int>(texts_.size());
+  const int last_first = count - rows_ + 1;
+  switch (key) {
+    case kUp:
+    case kMouseUp:
+      if (current > 1) --current;
+      else if (key == kUp && !scrolls_) current = count;
+      return true;
+    case kDown:
+    case kMouseDown:
+      if (current < count) ++current;
+      else if (key == kDown && !scrolls_) current = 1;
+      return true;
+    case kHome:
+      current = first = 1;
+      return true;
+    case kEnd:
+      current = count;
+      first = last_first;
+      return true;
+    case kPgUp:
+      if (scrolls_) {
+        current = std::max(1, current - rows_);
+        first = std::max(1, first - rows_);
+      } else {
+        current = 1;
+      }
+      return true;
+    case kPgDn:
+      if (scrolls_) {
+        current = std::min(count, current + rows_);
+        first = std::min(last_first, first + rows_);
+      } else {
+        current = count;
+      }
+      return true;
+    default:
+      return false;
+  }
+}
+
+void PickList::PickFromTexts(const std::vector<std::string_view>& entries) {
+  texts_.assign(entries.begin(), entries.begin() + std::min<std::ptrdiff_t>(
+                                                       static_cast<std::ptrdiff_t>(entries.size()), kMaxEntries));
+  const int count = static_cast<int>(texts_.size());
+  PickChoice = 0;
+  if (count == 0) {
+    PickLastKey = keys::kEsc;
+    return;
+  }
+  Place(count);
+  DrawBox();
 
   int current = 1, first = 1;
-  const int last_first = count - rows_ + 1;  // the window's top when it shows the last entry
   Draw(first, current);
   for (;;) {
     std::uint8_t key = kit_.ReadKeyCode();
@@ -116,61 +179,13 @@ void PickList::PickFromTexts(const std::vector<std::string_view>& entries) {
       break;
     }
     if (key >= 'a' && key <= 'z') key = static_cast<std::uint8_t>(key - 32);
-    if (key == 27 || key == 132) {
+    if (key == keys::kEsc || key == keys::kRightButton) {
       if (!EscAllowed) continue;
       PickLastKey = key;
       break;
     }
-    if (key >= 'A' && key <= 'Z') {
-      for (int step = 1; step < count; ++step) {
-        int k = (current - 1 + step) % count + 1;
-        std::string_view t = texts_[static_cast<std::size_t>(k - 1)];
-        int h = HotLetter(t);
-        if (h >= 0 && static_cast<std::uint8_t>(t[static_cast<std::size_t>(h)]) == key) {
-          current = k;
-          if (k < first || k >= first + rows_) first = std::min(k, last_first);
-          break;
-        }
-      }
-    } else {
-      switch (key) {
-        case 200:
-        case 128:
-          if (current > 1) --current;
-          else if (key == 200 && !scrolls_) current = count;
-          break;
-        case 208:
-        case 129:
-          if (current < count) ++current;
-          else if (key == 208 && !scrolls_) current = 1;
-          break;
-        case 199:
-          current = first = 1;
-          break;
-        case 207:
-          current = count;
-          first = last_first;
-          break;
-        case 201:
-          if (scrolls_) {
-            current = std::max(1, current - rows_);
-            first = std::max(1, first - rows_);
-          } else {
-            current = 1;
-          }
-          break;
-        case 209:
-          if (scrolls_) {
-            current = std::min(count, current + rows_);
-            first = std::min(last_first, first + rows_);
-          } else {
-            current = count;
-          }
-          break;
-        default:
-          continue;
-      }
-    }
+    if (key >= 'A' && key <= 'Z') JumpToLetter(key, current, first);
+    else if (!Move(key, current, first)) continue;
     // Keep the current entry in the window, scrolling by as little as needed.
     if (current < first) first = current;
     if (current >= first + rows_) first = current - rows_ + 1;

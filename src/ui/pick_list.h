@@ -13,6 +13,7 @@
 
 #include "platform/counted_string.h"
 #include "screen/cell_buffer.h"
+#include "screen/key_codes.h"
 
 namespace qb {
 
@@ -40,7 +41,7 @@ class PickList {
   std::uint8_t HotColour = 15;
   std::uint8_t HighlightText = 15, HighlightBack = 4;
   std::uint8_t LeftMarker = 16, RightMarker = 17;
-  std::vector<std::uint8_t> PickTerminators{13, 133};  // keys that end the list at once
+  std::vector<std::uint8_t> PickTerminators{keys::kEnter, keys::kLeftButton};  // keys that end the list at once
 
   // Results of the last call.
   int PickChoice = 0;            // the entry current when the list ended, from 1
@@ -63,6 +64,14 @@ class PickList {
   void PickFromTexts(const std::vector<std::string_view>& entries);
 
  private:
+  // The box's place and size for `count` entries, from the settings.
+  void Place(int count);
+  // The frame and the empty box, keeping the frame's cells under the scroll arrows.
+  void DrawBox();
+  // The entry after `current` (cyclically) whose hot letter is `letter`, brought into view.
+  void JumpToLetter(std::uint8_t letter, int& current, int& first);
+  // The moves of the arrows, Home, End, PgUp, PgDn and the mouse; false for any other key.
+  bool Move(std::uint8_t key, int& current, int& first);
   void Draw(int first, int current);
 
   ScreenKit& kit_;

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "platform/program_end.h"
+#include "screen/key_codes.h"
 #include "screen/screen_kit.h"
 
 namespace qb {
@@ -235,6 +236,113 @@ void MenuEngine::ClosePullDown(int pick, int line) {
   }
 }
 
+// The place in the menu during one PullDownMenu call, and the moves the keys make.
+struct MenuEngine::Walk {
+  MenuEngine& menu;
+  int count;         // titles
+  int cur;           // the current title, 1-based
+  int sub;           // the line the call returns
+  bool pulled = false;
+  int line = 0;      // the current line of the open pull-down
+  bool done = false, cancelled = false;
+
+  int Lines(int pick) const { return static_cast<int>(menu.mains_[static_cast<std::size_t>(pick - 1)].subs.size()); }
+  int Lines() const { return Lines(cur); }
+
+  // Opens the current title's pull-down on its remembered line.
+  void Open() {
+    const int n = Lines();
+    const int r = menu.mains_[static_cast<std::size_t>(cur - 1)].remembered;
+    line = n == 0 ? 0 : (r >= 1 && r <= n ? r : 1);
+    sub = line;
+    pulled = true;
+    menu.OpenPullDown(cur, line);
+  }
+  void MoveTo(int pick) {
+    if (pick == cur) return;
+    if (pulled) menu.ClosePullDown(cur, line);
+    menu.DrawTitle(cur, false);
+    cur = pick;
+    menu.DrawTitle(cur, true);
+    if (pulled) Open();
+  }
+  void SetLine(int k) {
+    if (k == line) return;
+    menu.DrawLine(cur, line, false);
+    line = k;
+    sub = k;
+    menu.DrawLine(cur, line, true);
+  }
+
+  // A letter: the title with that hot key when no pull-down is open, else the line with it,
+  // which is then chosen.
+  void Letter(std::uint8_t key) {
+    if (!pulled) {
+      for (int i = 1; i <= count; ++i) {
+        if (HotKey(menu.mains_[static_cast<std::size_t>(i - 1)].title) == key) {
+          MoveTo(i);
+          Open();
+          return;
+        }
+      }
+      return;
+    }
+    const MainPick& m = menu.mains_[static_cast<std::size_t>(cur - 1)];
+    for (int k = 1; k <= Lines(); ++k) {
+      if (HotKey(m.subs[static_cast<std::size_t>(k - 1)]) == key) {
+        SetLine(k);
+        done = true;
+        return;
+      }
+    }
+  }
+
+  // Every other key: choosing, leaving, and the moves of the arrows, Home, End and the mouse.
+  void Key(std::uint8_t key) {
+    using namespace keys;
+    const int n = Lines();
+    switch (key) {
+      case kEnter:
+      case kLeftButton:
+        if (pulled || n == 0) done = true;
+        else Open();
+        break;
+      case kEsc:
+      case kRightButton:
+        done = cancelled = true;
+        break;
+      case kLeft: MoveTo(cur == 1 ? count : cur - 1); break;
+      case kRight: MoveTo(cur == count ? 1 : cur + 1); break;
+      case kMouseLeft: MoveTo(std::max(1, cur - 1)); break;
+      case kMouseRight: MoveTo(std::min(count, cur + 1)); break;
+      case kUp:
+        if (pulled && n > 0) SetLine(line == 1 ? n : line - 1);
+        break;
+      case kMouseUp:
+        if (pulled && n > 0) SetLine(std::max(1, line - 1));
+        break;
+      case kDown:
+      case kMouseDown:
+        if (!pulled) {
+          if (n > 0) Open();
+        } else if (n > 0) {
+          SetLine(key == kDown ? (line == n ? 1 : line + 1) : std::min(n, line + 1));
+        }
+        break;
+      case kHome:
+        if (pulled && n > 0) SetLine(1);
+        else MoveTo(1);
+        break;
+      case kEnd:
+        if (pulled && n > 0) SetLine(n);
+        else MoveTo(count);
+        break;
+      default:
+        break;
+    }
+  }
+};
+
 void MenuEngine::PullDownMenu(const MenuDefinition& definition, std::uint8_t& main_pick,
                               std::uint8_t& sub_pick) {
   Parse(definition);
@@ -249,122 +357,24 @@ void MenuEngine::PullDownMenu(const MenuDefinition& definition, std::uint8_t& ma
 
   const int count = static_cast<int>(mains_.size());
   // An unknown title number counts as the first, as 0 does.
-  int cur = (main_pick == 0 || main_pick > count) ? 1 : main_pick;
-  int sub = sub_pick;
+  Walk walk{*this, count, (main_pick == 0 || main_pick > count) ? 1 : main_pick, sub_pick};
   for (MainPick& m : mains_) m.remembered = 1;
-  mains_[static_cast<std::size_t>(cur - 1)].remembered = sub;
-
-  auto subs_of = [&](int pick) { return static_cast<int>(mains_[static_cast<std::size_t>(pick - 1)].subs.size()); };
-  bool pulled = false;
-  int line = 0;  // the current line of the open pull-down
-
-  auto open = [&] {
-    int n = subs_of(cur);
-    int r = mains_[static_cast<std::size_t>(cur - 1)].remembered;
-    line = n == 0 ? 0 : (r >= 1 && r <= n ? r : 1);
-    sub = line;
-    OpenPullDown(cur, line);
-  };
-  auto move_to = [&](int pick) {
-    if (pick == cur) return;
-    if (pulled) ClosePullDown(cur, line);
-    DrawTitle(cur, false);
-    cur = pick;
-    DrawTitle(cur, true);
-    if (pulled) open();
-  };
-  auto set_line = [&](int k) {
-    if (k == line) return;
-    DrawLine(cur, line, false);
-    line = k;
-    sub = k;
-    DrawLine(cur, line, true);
-  };
+  mains_[static_cast<std::size_t>(walk.cur - 1)].remembered = walk.sub;
 
   DrawBar();
   for (int i = 1; i <= count; ++i) DrawTitle(i, false);
-  DrawTitle(cur, true);
-  if (sub > 0) {
-    pulled = true;
-    open();
+  DrawTitle(walk.cur, true);
+  if (walk.sub > 0) walk.Open();
+
+  while (!walk.done) {
+    const std::uint8_t key = UpperLetter(kit_.ReadKeyCode());
+    if (key >= 'A' && key <= 'Z') walk.Letter(key);
+    else walk.Key(key);
+    if (walk.Lines() == 0) walk.sub = 0;
   }
 
-  bool cancelled = false;
-  for (bool done = false; !done;) {
-    std::uint8_t key = UpperLetter(kit_.ReadKeyCode());
-    int n = subs_of(cur);
-    if (key >= 'A' && key <= 'Z') {
-      if (!pulled) {
-        for (int i = 1; i <= count; ++i) {
-          if (HotKey(mains_[static_cast<std::size_t>(i - 1)].title) == key) {
-            move_to(i);
-            pulled = true;
-            open();
-            break;
-          }
-        }
-      } else {
-        const MainPick& m = mains_[static_cast<std::size_t>(cur - 1)];
-        for (int k = 1; k <= n; ++k) {
-          if (HotKey(m.subs[static_cast<std::size_t>(k - 1)]) == key) {
-            set_line(k);
-            done = true;
-            break;
-          }
-        }
-      }
-    } else {
-      switch (key) {
-        case 13:
-        case 133:
-          if (pulled || n == 0) done = true;
-          else {
-            pulled = true;
-            open();
-          }
-          break;
-        case 27:
-        case 132:
-          done = cancelled = true;
-          break;
-        case 203: move_to(cur == 1 ? count : cur - 1); break;
-        case 205: move_to(cur == count ? 1 : cur + 1); break;
-        case 130: move_to(std::max(1, cur - 1)); break;
-        case 131: move_to(std::min(count, cur + 1)); break;
-        case 200:
-          if (pulled && n > 0) set_line(line == 1 ? n : line - 1);
-          break;
-        case 128:
-          if (pulled && n > 0) set_line(std::max(1, line - 1));
-          break;
-        case 208:
-        case 129:
-          if (!pulled) {
-            if (n > 0) {
-              pulled = true;
-              open();
-            }
-          } else if (n > 0) {
-            set_line(key == 208 ? (line == n ? 1 : line + 1) : std::min(n, line + 1));
-          }
-          break;
-        case 199:
-          if (pulled && n > 0) set_line(1);
-          else move_to(1);
-          break;
-        case 207:
-          if (pulled && n > 0) set_line(n);
-          else move_to(count);
-          break;
-        default:
-          break;
-      }
-    }
-    if (subs_of(cur) == 0) sub = 0;
-  }
-
-  main_pick = static_cast<std::uint8_t>(cancelled ? 0 : cur);
-  sub_pick = static_cast<std::uint8_t>(sub);
+  main_pick = static_cast<std::uint8_t>(walk.cancelled ? 0 : walk.cur);
+  sub_pick = static_cast<std::uint8_t>(walk.sub);
   if (RestoreScreen) {
     RestoreArea(kit_, *saved_, 1, 1, kScreenCols, kScreenLines);
     kit_.PlaceCursor(saved_cursor.x, saved_cursor.y);

@@ -74,6 +74,8 @@ class MenuEngine {
     int left, right, top, bottom;
   };
 
+  struct Walk;  // one call's place in the menu: the current title and line, pulled or not
+
   [[noreturn]] void Fail(int number);
   void Parse(const MenuDefinition& definition);
   int TitleColumn(int pick) const;  // 1-based pick
