@@ -1,5 +1,6 @@
 #include "app/application.h"
 
+#include <algorithm>
 #include <exception>
 #include <filesystem>
 #include <string>
@@ -11,7 +12,7 @@ namespace qb {
 Application::Application(ScreenKit& screen_kit)
     : kit(screen_kit),
       util(screen_kit),
-      console(screen_kit),
+      console(screen_kit, scheme_),
       store(&console),
       cardfile(store),
       side_store(""),
@@ -34,6 +35,44 @@ Application::Application(ScreenKit& screen_kit)
       notepad(notepad_context),
       exchange(exchange_context),
       printing(print_context) {}
+
+void ScreenErrorConsole::WaitForKey() {
+  constexpr int kWidth = 76;  // the text's room: the window is then the screen's width
+  std::vector<std::string> rows;
+  auto add = [&](std::string_view text) {
+    do {
+      rows.emplace_back(text.substr(0, kWidth));
+      text.remove_prefix(std::min<std::size_t>(text.size(), kWidth));
+    } while (!text.empty());
+  };
+  for (const std::string& line : lines_) add(line);
+  if (!note_.empty()) {
+    rows.emplace_back();
+    add(note_);
+  }
+  lines_.clear();
+  note_.clear();
+  std::size_t widest = 0;
+  for (const std::string& r : rows) widest = std::max(widest, r.size());
+  const int w = static_cast<int>(widest) + 4, h = static_cast<int>(rows.size()) + 4;
+  const int x1 = (kScreenCols - w) / 2 + 1, y1 = std::max(1, (kScreenLines - h) / 2 + 1);
+  const int x2 = x1 + w - 1, y2 = std::min(kScreenLines, y1 + h - 1);
+  const int fg = scheme_.ErrorText, bg = scheme_.ErrorBack;
+  // With every window in use the report is drawn without one: the program ends after it.
+  const bool window = kit_.OpenWindowCount() < ScreenKit::kMaxWindows;
+  if (window) {
+    kit_.OpenWindow(x1, y1, x2, y2, fg, bg, 2);
+  } else {
+    kit_.ClearArea(x1, y1, x2, y2, fg, bg);
+    kit_.DrawFrame(x1, y1, x2, y2, fg, bg, 2);
+  }
+  for (std::size_t i = 0; i < rows.size() && y1 + 2 + int(i) < y2; ++i)
+    kit_.PutText(x1 + 2, y1 + 2 + static_cast<int>(i), fg, bg, rows[i]);
+  kit_.CursorHidden();
+  kit_.Refresh();
+  kit_.ReadKeyCode();
+  if (window) kit_.CloseWindow();
+}
 
 void Application::ChooseColourScheme() {
   scheme_ = ApplyColourScheme(kit);
@@ -63,8 +102,10 @@ void Application::Startup() {
   state.LastBrowseKey = 0;
   ChooseColourScheme();
   kit.CursorHidden();
+  files.BeginRun();
   files.CreateMissingFiles();
   AttachSideStore();
+  kit.SetBeforeWaitHook([this] { files.CommitChanges(); });
   screen.DefineForms();
   notepad.DefineForm();
   browse.DefineMenu();
@@ -100,7 +141,9 @@ void Application::Shutdown() {
     kit.PutCentred(13, scheme_.MessageText, scheme_.MessageBack, "Thank you for using Quillonderbrook!");
     kit.Refresh();
   });
+  step([&] { files.CommitChanges(); });
   step([&] { store.FlushAllBuffers(); });
+  step([&] { files.SyncFiles(); });
   step([&] { files.DestroyLists(); });
   step([&] {
     if (window) kit.CloseWindow();
@@ -111,6 +154,7 @@ void Application::Shutdown() {
     side_keeper.Flush(error);
   });
   step([&] { files.CloseAll(); });
+  step([&] { files.EndRun(); });
   step([&] { kit.RestoreScreenMode(); });
   throw ProgramEnd{0};
 }

@@ -6,6 +6,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "app/app_state.h"
 #include "app/browse_mode.h"
@@ -37,15 +39,21 @@
 
 namespace qb {
 
-// The record store's error report on the screen: lines at the cursor, then a key.
+// The record store's error report on the screen: a framed window of its own in error colours,
+// over whatever is on the screen, holding the report's lines (a line too long for the screen
+// goes on on the next one) and the note below them; the key is read with the window open.
 class ScreenErrorConsole : public ErrorConsole {
  public:
-  explicit ScreenErrorConsole(ScreenKit& kit) : kit_(kit) {}
-  void WriteLine(std::string_view text) override { kit_.WriteLine(text); }
-  void WaitForKey() override { kit_.ReadKeyCode(); }
+  ScreenErrorConsole(ScreenKit& kit, const ColourScheme& scheme) : kit_(kit), scheme_(scheme) {}
+  void WriteLine(std::string_view text) override { lines_.emplace_back(text); }
+  void WriteNote(std::string_view text) override { note_.assign(text); }
+  void WaitForKey() override;
 
  private:
   ScreenKit& kit_;
+  const ColourScheme& scheme_;
+  std::vector<std::string> lines_;
+  std::string note_;
 };
 
 class Application {

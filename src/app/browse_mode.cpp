@@ -46,6 +46,7 @@ void BrowseMode::SetMenuOptions() {
 void BrowseMode::Run() {
   app_.files.OpenCardFile();
   app_.screen.DrawMainScreen();
+  app_.files.HealAfterStart();
   EmptyFileCheck();
   for (;;) Step();
 }
@@ -192,6 +193,7 @@ void BrowseMode::Save() {
                 {{11, "Please wait"}, {13, "Copying data from memory to disk"}});
   app_.kit.Delay(300);
   app_.store.FlushAllBuffers();
+  app_.files.SyncFiles();
 }
 
 void BrowseMode::RetagNotice() {

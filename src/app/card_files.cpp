@@ -3,9 +3,12 @@
 #include "app/application.h"
 #include "ui/message_box.h"
 
+#include <array>
+#include <string>
+
 namespace qb {
 
-void CardFiles::CreateMissingFiles() { app_.cardfile.CreateMissingFiles(); }
+void CardFiles::CreateMissingFiles() { index_created_ = app_.cardfile.CreateMissingFiles(); }
 
 void CardFiles::RebuildIndexFiles(const std::function<void(int, std::string_view)>& on_pass) {
   AppState& st = app_.state;
@@ -71,5 +74,55 @@ void CardFiles::DestroyLists() {
 }
 
 void CardFiles::CloseAll() { app_.store.CloseAllFiles(); }
+
+void CardFiles::BeginRun() {
+  RecordStore& store = app_.store;
+  unclean_ = store.BeginJournal(kJournalName, "card.dat");
+  if (unclean_) store.ReplayJournal();
+  // A run ended just after a bitmap moved up leaves its file longer than its header says.
+  for (std::string_view name : kCardFileNames)
+    if (store.FilePresent(name) && TrimToHeader(store.pool(), name)) {
+      store.index().Forget(name);
+      unclean_ = true;
+    }
+}
+
+void CardFiles::HealAfterStart() {
+  // An index file that was missing and made anew, or a last-name index too damaged to list
+  // any card, shows as the empty card list, whose message tells of missing or corrupt
+  // indexes; the Reindex utility is the cure the user is offered there.
+  RecordStore& store = app_.store;
+  if (index_created_ || store.ListSize(app_.state.BrowseList) == 0) return;
+  const std::array<IndexedField, 11> fields = CardIndexFields();
+  std::string reason;
+  const std::string quick =
+      QuickCheckFileSet(store.pool(), "card.dat", fields, store.ListSize(app_.state.BrowseList));
+  if (!quick.empty()) {
+    reason = "Indexes and Card.dat disagree";
+  } else if (unclean_) {
+    reason = "The last run did not end properly";
+  } else {
+    return;
+  }
+  const FileSetFindings findings = app_.cardfile.Check();
+  if (findings.index_faults.empty()) return;
+  app_.maintenance.RebuildIndexes(reason);
+}
+
+void CardFiles::CommitChanges() {
+  if (!commit_changes || committing_) return;
+  committing_ = true;
+  try {
+    app_.store.CommitChanges(kCardFileNames);
+  } catch (...) {
+    committing_ = false;
+    throw;
+  }
+  committing_ = false;
+}
+
+void CardFiles::SyncFiles() { app_.store.SyncFiles(kCardFileNames); }
+
+void CardFiles::EndRun() { app_.store.EndJournal(); }
 
 }  // namespace qb

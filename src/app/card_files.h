@@ -5,11 +5,16 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <string_view>
 
 namespace qb {
 
 class Application;
+
+// The journal of changes beside the card file (change_journal.h); there from start-up to a
+// clean end.
+inline constexpr std::string_view kJournalName = "card.jnl";
 
 class CardFiles {
  public:
@@ -30,6 +35,27 @@ class CardFiles {
   void RebuildIndexFiles(const std::function<void(int, std::string_view)>& on_pass);
   // Page limit and write mode from the free memory in bytes.
   void SizeBufferPool(std::int32_t free_bytes);
+  // Start-up, before the files are created: the journal of changes begun beside card.dat, a
+  // change it holds complete written again to the files, and card.dat cut back to end with
+  // its bitmap when a run ended just after the bitmap moved. Remembers whether the last run
+  // ended cleanly.
+  void BeginRun();
+  // After OpenCardFile: when the last run did not end cleanly, or the quick tests find the
+  // indexes and card.dat disagreeing, the thirteen files are checked and the indexes rebuilt
+  // when out of step, in the Reindex window with a line saying why. Not when an index file was
+  // missing or the card list is empty: the empty card list's message then says so.
+  void HealAfterStart();
+  // What the last completed change touched, written to the thirteen files (through the
+  // journal); run whenever the program begins to wait for a key.
+  void CommitChanges();
+  // Ctrl+S and the shutdown: everything written is forced onto the disk.
+  void SyncFiles();
+  // The clean end: the journal removed (kept after a failed write).
+  void EndRun();
+  bool last_run_unclean() const { return unclean_; }
+  // Off: changes reach the files only through the pool's evictions and flushes.
+  bool commit_changes = true;
+
   // Shutdown: the five lists destroyed (after FlushAllBuffers).
   void DestroyLists();
   // Shutdown: every file still open closed.
@@ -37,6 +63,9 @@ class CardFiles {
 
  private:
   Application& app_;
+  bool unclean_ = false;
+  bool committing_ = false;
+  bool index_created_ = false;  // CreateMissingFiles made an index file anew
 };
 
 }  // namespace qb

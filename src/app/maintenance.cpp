@@ -32,12 +32,16 @@ bool SameFile(std::string_view a, std::string_view b) {
 
 }  // namespace
 
-void Maintenance::RebuildIndexes() {
+void Maintenance::RebuildIndexes(std::string_view reason) {
   ScreenKit& kit = app_.kit;
   const ColourScheme& s = app_.scheme();
   AppState& st = app_.state;
   Notice notice(kit, 20, 9, 60, 15, s.MessageText, s.MessageBack,
                 {{10, "*** Rebuilding Files ***"}, {12, "Creating file list"}, {14, "This may take a while!"}});
+  if (!reason.empty()) {
+    kit.PutCentred(11, s.MessageText, s.MessageBack, reason.substr(0, 39));
+    kit.Refresh();
+  }
   app_.files.RebuildIndexFiles([&](int, std::string_view text) {
     kit.ClearArea(21, 12, 59, 12, s.MessageText, s.MessageBack);
     kit.PutCentred(12, s.MessageText, s.MessageBack, text);

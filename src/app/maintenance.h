@@ -17,8 +17,9 @@ class Maintenance {
 
   // Rebuilds every index from the cards in card.dat behind a progress window, reloads
   // BrowseList and makes its first card current (none for an empty card file). Asks nothing
-  // and cannot be interrupted; store errors are fatal.
-  void RebuildIndexes();
+  // and cannot be interrupted; store errors are fatal. A reason given (why a start-up rebuilds
+  // without being asked) is shown on a line of its own below the title.
+  void RebuildIndexes(std::string_view reason = {});
   // Asks for drive A or B, waits for the disk, and copies card.dat as it is on disk into that
   // drive's root; tells whether it worked. Esc at either question copies nothing.
   void BackupCardFile();

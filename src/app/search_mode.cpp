@@ -161,6 +161,7 @@ void SearchMode::Save() {
                     {{11, "Please wait!"}, {13, "Copying data from memory to disk"}});
   kit.Delay(300);
   app_.store.FlushAllBuffers();
+  app_.files.SyncFiles();
 }
 
 void SearchMode::Notice(int x1, int x2, std::string_view first, std::string_view second) {

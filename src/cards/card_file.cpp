@@ -62,12 +62,22 @@ class PassKeys {
 
 }  // namespace
 
-void CardFile::CreateMissingFiles() {
+bool CardFile::CreateMissingFiles() {
   if (!store_.FilePresent(kCardDataFile))
     store_.CreateDataFile(kCardDataFile, static_cast<std::uint16_t>(kCardRecordSize));
   if (!store_.FilePresent(kNotePadFile)) store_.CreateDataFile(kNotePadFile, kNotePadRecordLength);
+  bool index_created = false;
   for (const CardIndexInfo& info : kCardIndexes)
-    if (!store_.FilePresent(info.file)) store_.CreateIndexFile(info.file, info.key_length, info.key_type);
+    if (!store_.FilePresent(info.file)) {
+      store_.CreateIndexFile(info.file, info.key_length, info.key_type);
+      index_created = true;
+    }
+  return index_created;
+}
+
+FileSetFindings CardFile::Check() {
+  const std::array<IndexedField, 11> fields = CardIndexFields();
+  return CheckFileSet(store_.pool(), kCardDataFile, fields);
 }
 
 bool CardFile::CreateCardDataIfMissing() {

@@ -56,8 +56,12 @@ class CardFile {
 
   // ---- Files ----
   // Creates whichever of the thirteen files is missing: card.dat, notepad.dat, then the
-  // eleven indexes in table order. Files present are left as they are.
-  void CreateMissingFiles();
+  // eleven indexes in table order. Files present are left as they are. True when an index
+  // was among the files created.
+  bool CreateMissingFiles();
+  // The thirteen files checked as they are on disk (store/file_set_check.h): card.dat sound
+  // and every index in step with it.
+  FileSetFindings Check();
   // Creates card.dat, empty, if it is missing (the import's start); true if it was created.
   bool CreateCardDataIfMissing();
 

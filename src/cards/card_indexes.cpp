@@ -21,4 +21,16 @@ std::span<const std::uint8_t> KeyOf(const CardRecord& card, CardIndex index) {
   return {};
 }
 
+std::array<IndexedField, 11> CardIndexFields() {
+  static const CardRecord card{};
+  const auto* base = reinterpret_cast<const std::uint8_t*>(&card);
+  std::array<IndexedField, 11> out{};
+  for (std::size_t i = 0; i < kCardIndexes.size(); ++i) {
+    const CardIndexInfo& info = kCardIndexes[i];
+    out[i] = {info.file, static_cast<std::uint16_t>(KeyOf(card, info.index).data() - base), info.key_length,
+              info.key_type};
+  }
+  return out;
+}
+
 }  // namespace qb

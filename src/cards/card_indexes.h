@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "cards/card_record.h"
+#include "store/file_set_check.h"
 
 namespace qb {
 
@@ -52,6 +53,15 @@ inline std::string_view FileOf(CardIndex index) { return kCardIndexes[static_cas
 
 // The key bytes a card gives an index: the member's whole counted string, or the tag byte.
 std::span<const std::uint8_t> KeyOf(const CardRecord& card, CardIndex index);
+
+// The eleven indexes as the file set check sees them: where each key lies in a card's 357
+// bytes, in kCardIndexes order.
+std::array<IndexedField, 11> CardIndexFields();
+
+// The thirteen files of the card file, card.dat first: the files a change is written to.
+inline constexpr std::array<std::string_view, 13> kCardFileNames{
+    "card.dat",   "lname.ndx", "fname.ndx", "company.ndx", "city.ndx",  "code.ndx",   "zipcode.ndx",
+    "notes.ndx",  "state.ndx", "phone.ndx", "addr1.ndx",   "tag.ndx",   "notepad.dat"};
 
 // Add: the ten text indexes with tag.ndx before phone and address.
 inline constexpr std::array<CardIndex, 11> kAddOrder{

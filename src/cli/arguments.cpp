@@ -4,7 +4,7 @@
 
 namespace qb::cli {
 
-Arguments::Arguments(std::span<const std::string> arguments, std::span<const OptionSpec> options) {
+Arguments::Arguments(std::span<const std::string> arguments, std::span<const OptionRule> options) {
   bool options_ended = false;
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     const std::string& a = arguments[i];
@@ -22,12 +22,12 @@ Arguments::Arguments(std::span<const std::string> arguments, std::span<const Opt
       name = a.substr(0, eq);
       inline_value = a.substr(eq + 1);
     }
-    const OptionSpec* spec = nullptr;
-    for (const OptionSpec& o : options)
-      if (o.name == name) spec = &o;
-    if (!spec) throw UsageError{"unknown option " + name};
+    const OptionRule* rule = nullptr;
+    for (const OptionRule& o : options)
+      if (o.name == name) rule = &o;
+    if (!rule) throw UsageError{"unknown option " + name};
     if (given_.count(name)) throw UsageError{"option " + name + " given twice"};
-    if (!spec->takes_value) {
+    if (!rule->takes_value) {
       if (inline_value) throw UsageError{"option " + name + " takes no value"};
       given_[name] = "";
     } else if (inline_value) {

@@ -13,14 +13,14 @@
 
 namespace qb::cli {
 
-struct OptionSpec {
+struct OptionRule {
   std::string_view name;  // with its dashes: "--format"
   bool takes_value = false;
 };
 
 class Arguments {
  public:
-  Arguments(std::span<const std::string> arguments, std::span<const OptionSpec> options);
+  Arguments(std::span<const std::string> arguments, std::span<const OptionRule> options);
 
   bool Has(std::string_view name) const { return given_.count(std::string(name)) != 0; }
   // The value of an option that takes one, if it was given.

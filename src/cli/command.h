@@ -38,7 +38,8 @@ using CommandFunction = int (*)(CommandContext&);
 
 struct Command {
   std::string_view name;     // as typed: "export"
-  std::string_view usage;    // the synopsis after the program's name: "export [--format csv|dos] ..."
+  std::string_view usage;    // after "quillonderbrook [--dir DIR] ": "export [--format csv|dos] ...";
+                             // several forms go one per line
   std::string_view summary;  // one line for --help
   CommandFunction run;
 };

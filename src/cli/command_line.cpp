@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <exception>
@@ -39,13 +40,34 @@ std::string Absolute(const std::string& path) {
   return s;
 }
 
+// The lines of a command's usage (a command may give several, one per line), without their
+// leading blanks.
+std::vector<std::string> UsageLines(const Command& command) {
+  std::vector<std::string> lines;
+  std::string_view rest = command.usage;
+  while (!rest.empty()) {
+    std::string_view line = rest.substr(0, rest.find('\n'));
+    rest.remove_prefix(std::min(rest.size(), line.size() + 1));
+    while (!line.empty() && line.front() == ' ') line.remove_prefix(1);
+    if (!line.empty()) lines.emplace_back(line);
+  }
+  return lines;
+}
+
+// "usage: quillonderbrook [--dir DIR] ..." and one more line for each further form.
+std::string CommandUsage(const Command& command) {
+  std::string text;
+  for (const std::string& line : UsageLines(command))
+    text += std::string(text.empty() ? "usage: " : "       ") + std::string(kProgram) + " [--dir DIR] " + line + "\n";
+  return text;
+}
+
 int RunCommand(const Command& command, CommandContext& ctx) {
   try {
     return command.run(ctx);
   } catch (const UsageError& e) {
     ctx.Say(e.message);
-    std::fprintf(ctx.err, "usage: %s [--dir DIR] %.*s\nTry '%s %.*s --help' for more.\n", kProgram.data(),
-                 static_cast<int>(command.usage.size()), command.usage.data(), kProgram.data(),
+    std::fprintf(ctx.err, "%sTry '%s %.*s --help' for more.\n", CommandUsage(command).c_str(), kProgram.data(),
                  static_cast<int>(command.name.size()), command.name.data());
     return kExitUsage;
   } catch (const CommandError& e) {
@@ -84,8 +106,8 @@ std::string HelpText() {
       "\n"
       "Commands:\n";
   for (const Command* c : AllCommands()) {
-    std::string line = "  " + std::string(c->usage);
-    text += line + "\n      " + std::string(c->summary) + "\n";
+    for (const std::string& line : UsageLines(*c)) text += "  " + line + "\n";
+    text += "      " + std::string(c->summary) + "\n";
   }
   text +=
       "\n"
@@ -153,8 +175,8 @@ int RunCommandLine(int argc, char** argv, FullScreenProgram full_screen) {
     for (const std::string& a : ctx.arguments) {
       if (a == "--") break;
       if (a == "--help" || a == "-h") {
-        std::printf("usage: %s [--dir DIR] %.*s\n  %.*s\n", kProgram.data(), static_cast<int>(command->usage.size()),
-                    command->usage.data(), static_cast<int>(command->summary.size()), command->summary.data());
+        std::printf("%s  %.*s\n", CommandUsage(*command).c_str(), static_cast<int>(command->summary.size()),
+                    command->summary.data());
         return kExitSuccess;
       }
     }

@@ -29,7 +29,7 @@ const ExportFormat* const kFormats[] = {
     nullptr};
 #undef QB_EXPORT_FORMAT
 
-constexpr OptionSpec kCommonOptions[] = {
+constexpr OptionRule kCommonOptions[] = {
     {"--format", true}, {"--tagged", false}, {"--order", true}, {"--output", true}};
 
 std::string FormatNames() {
@@ -40,14 +40,14 @@ std::string FormatNames() {
 
 // An option only another format takes is bad usage with this one.
 void RefuseOthersOptions(const Arguments& args, const ExportFormat& format) {
-  auto in = [](std::span<const OptionSpec> list, std::string_view name) {
-    for (const OptionSpec& o : list)
+  auto in = [](std::span<const OptionRule> list, std::string_view name) {
+    for (const OptionRule& o : list)
       if (o.name == name) return true;
     return false;
   };
   for (const ExportFormat* f : ExportFormats()) {
     if (f == &format) continue;
-    for (const OptionSpec& o : f->options)
+    for (const OptionRule& o : f->options)
       if (!in(kCommonOptions, o.name) && !in(format.options, o.name) && args.Has(o.name))
         throw UsageError{"option " + std::string(o.name) + " is for --format " + std::string(f->name)};
   }
@@ -88,9 +88,9 @@ class OutputFile {
 };
 
 int RunExport(CommandContext& ctx) {
-  std::vector<OptionSpec> options(std::begin(kCommonOptions), std::end(kCommonOptions));
+  std::vector<OptionRule> options(std::begin(kCommonOptions), std::end(kCommonOptions));
   for (const ExportFormat* f : ExportFormats())
-    for (const OptionSpec& o : f->options) options.push_back(o);
+    for (const OptionRule& o : f->options) options.push_back(o);
   Arguments args(ctx.arguments, options);
   args.RequireOperands(0, 0, "");
   const std::string format_name = args.ValueOr("--format", ExportFormats().front()->name);

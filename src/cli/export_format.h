@@ -44,7 +44,7 @@ struct ExportJob {
 
 struct ExportFormat {
   std::string_view name;
-  std::span<const OptionSpec> options;  // the format's own options
+  std::span<const OptionRule> options;  // the format's own options
   void (*write)(ExportJob&);            // the cards chosen, the output open
   int (*run)(CommandContext&, const Arguments&) = nullptr;  // or everything itself
 };

@@ -24,14 +24,14 @@ const FindFormat* const kFormats[] = {
     nullptr};
 #undef QB_FIND_FORMAT
 
-constexpr OptionSpec kCommonOptions[] = {{"--field", true}, {"--format", true}};
+constexpr OptionRule kCommonOptions[] = {{"--field", true}, {"--format", true}};
 
 std::span<const FindFormat* const> Formats() { return {kFormats, std::size(kFormats) - 1}; }
 
 int RunFind(CommandContext& ctx) {
-  std::vector<OptionSpec> options(std::begin(kCommonOptions), std::end(kCommonOptions));
+  std::vector<OptionRule> options(std::begin(kCommonOptions), std::end(kCommonOptions));
   for (const FindFormat* f : Formats())
-    for (const OptionSpec& o : f->options) options.push_back(o);
+    for (const OptionRule& o : f->options) options.push_back(o);
   Arguments args(ctx.arguments, options);
   const std::string format_name = args.ValueOr("--format", Formats().front()->name);
   const FindFormat* format = nullptr;

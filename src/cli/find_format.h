@@ -38,7 +38,7 @@ struct FindJob {
 
 struct FindFormat {
   std::string_view name;
-  std::span<const OptionSpec> options;
+  std::span<const OptionRule> options;
   void (*write)(FindJob&);
   int (*run)(CommandContext&, const Arguments&) = nullptr;
 };

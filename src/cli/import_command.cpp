@@ -30,12 +30,12 @@ const ImportFormat* const kFormats[] = {
     nullptr};
 #undef QB_IMPORT_FORMAT
 
-constexpr OptionSpec kCommonOptions[] = {{"--format", true}, {"--map", true}, {"--report", true}};
+constexpr OptionRule kCommonOptions[] = {{"--format", true}, {"--map", true}, {"--report", true}};
 
 std::span<const ImportFormat* const> Formats() { return {kFormats, std::size(kFormats) - 1}; }
 
-bool In(std::span<const OptionSpec> list, std::string_view name) {
-  for (const OptionSpec& o : list)
+bool In(std::span<const OptionRule> list, std::string_view name) {
+  for (const OptionRule& o : list)
     if (o.name == name) return true;
   return false;
 }
@@ -72,9 +72,9 @@ void WriteReport(const CommandContext& ctx, const std::string& name, const std::
 }
 
 int RunImport(CommandContext& ctx) {
-  std::vector<OptionSpec> options(std::begin(kCommonOptions), std::end(kCommonOptions));
+  std::vector<OptionRule> options(std::begin(kCommonOptions), std::end(kCommonOptions));
   for (const ImportFormat* f : Formats())
-    for (const OptionSpec& o : f->options) options.push_back(o);
+    for (const OptionRule& o : f->options) options.push_back(o);
   Arguments args(ctx.arguments, options);
   const std::string format_name = args.ValueOr("--format", Formats().front()->name);
   const ImportFormat* format = nullptr;
@@ -85,7 +85,7 @@ int RunImport(CommandContext& ctx) {
   }
   if (!format) throw UsageError{"unknown format '" + format_name + "' (one of " + names + ")"};
   for (const ImportFormat* f : Formats())
-    for (const OptionSpec& o : f->options)
+    for (const OptionRule& o : f->options)
       if (f != format && !In(kCommonOptions, o.name) && !In(format->options, o.name) && args.Has(o.name))
         throw UsageError{"option " + std::string(o.name) + " is for --format " + std::string(f->name)};
   if (format->run) return format->run(ctx, args);

@@ -39,7 +39,7 @@ struct ImportResult {
 
 struct ImportFormat {
   std::string_view name;
-  std::span<const OptionSpec> options;  // the format's own options
+  std::span<const OptionRule> options;  // the format's own options
   // Throws CommandError (nothing is stored) when the input cannot be imported at all.
   ImportResult (*read)(ImportInput&);
   int (*run)(CommandContext&, const Arguments&) = nullptr;

@@ -33,7 +33,7 @@
 namespace qb::cli {
 namespace {
 
-constexpr OptionSpec kOptions[] = {
+constexpr OptionRule kOptions[] = {
     {"--template", true},  {"--tagged", false},        {"--order", true},
     {"--copies", true},    {"--skip", true},           {"--output", true},
     {"--size", true},      {"--return-address", true}, {"--detailed", false},
@@ -154,7 +154,7 @@ std::string RequiredOutput(const Arguments& args) {
 }
 
 void OnlyOptions(const Arguments& args, std::initializer_list<std::string_view> allowed) {
-  for (const OptionSpec& o : kOptions) {
+  for (const OptionRule& o : kOptions) {
     if (!args.Has(o.name)) continue;
     bool ok = false;
     for (std::string_view a : allowed) ok |= a == o.name;

@@ -10,7 +10,7 @@ namespace qb::cli {
 
 namespace {
 
-constexpr OptionSpec kOptions[] = {{"--all", false}, {"--field", true}};
+constexpr OptionRule kOptions[] = {{"--all", false}, {"--field", true}};
 
 int RunTagging(CommandContext& ctx, std::uint8_t mark) {
   Arguments args(ctx.arguments, kOptions);

@@ -90,7 +90,7 @@ bool ReadInput(const CommandContext& ctx, const std::string& name, std::string& 
 }
 
 int RunSync(CommandContext& ctx) {
-  static constexpr OptionSpec kOptions[] = {{"--vdir", true}, {"--report", true}};
+  static constexpr OptionRule kOptions[] = {{"--vdir", true}, {"--report", true}};
   const Arguments args(ctx.arguments, kOptions);
   args.RequireOperands(0, 0, "");
   const auto vdir = args.Value("--vdir");

@@ -20,10 +20,10 @@
 namespace qb::cli {
 
 // The export format's own option (the export command has the others).
-inline constexpr OptionSpec kVCardExportOptions[] = {{"--vdir", true}};
-inline constexpr OptionSpec kVCardImportOptions[] = {
+inline constexpr OptionRule kVCardExportOptions[] = {{"--vdir", true}};
+inline constexpr OptionRule kVCardImportOptions[] = {
     {"--format", true}, {"--vdir", true}, {"--report", true}};
-inline constexpr OptionSpec kMuttFindOptions[] = {{"--format", true}};
+inline constexpr OptionRule kMuttFindOptions[] = {{"--format", true}};
 
 int ExportVCards(CommandContext& ctx, const Arguments& args);
 int ImportVCards(CommandContext& ctx, const Arguments& args);

@@ -309,6 +309,8 @@ std::uint8_t ScreenKit::ReadKeyCode() {
   // Park the pointer: movement counts from where it is now.
   anchor_x_ = pointer_x_;
   anchor_y_ = pointer_y_;
+  CheckSignal();
+  if (before_wait_) before_wait_();
   for (;;) {
     CheckSignal();
     if (idle_) idle_();
@@ -324,6 +326,8 @@ std::uint8_t ScreenKit::ReadKeyCode() {
 }
 
 bool ScreenKit::WaitKeyOrTimeout(int ms) {
+  CheckSignal();
+  if (before_wait_) before_wait_();
   for (int waited = 0; waited < ms; waited += 100) {
     CheckSignal();
     if (idle_) idle_();

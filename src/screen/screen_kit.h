@@ -79,6 +79,9 @@ class ScreenKit {
   // Returns true when a key ended the wait.
   bool WaitKeyOrTimeout(int ms);
   void SetIdleHook(std::function<void()> hook) { idle_ = std::move(hook); }
+  // Run once each time the kit begins to wait for a key (ReadKeyCode, WaitKeyOrTimeout),
+  // before anything is shown: where the program makes what it has done lasting.
+  void SetBeforeWaitHook(std::function<void()> hook) { before_wait_ = std::move(hook); }
   void FlushKeyboard() { term_.FlushInput(); }
 
   // Tones, time and the end of the run.
@@ -116,6 +119,7 @@ class ScreenKit {
   int default_fg_ = 7, default_bg_ = 0;
   bool last_extended_ = false;
   std::function<void()> idle_;
+  std::function<void()> before_wait_;
   bool pointer_known_ = false;
   int pointer_x_ = 40, pointer_y_ = 13;  // last pointer position seen
   int anchor_x_ = 40, anchor_y_ = 13;    // where the pointer was "parked"

@@ -11,6 +11,9 @@ class ErrorConsole {
   virtual ~ErrorConsole() = default;
   // Writes one line of text followed by a line break, at the cursor.
   virtual void WriteLine(std::string_view text) = 0;
+  // A line shown after the report's own lines, set apart from them (what became of the
+  // change that failed). Consoles that have no room for it may leave it out.
+  virtual void WriteNote(std::string_view /*text*/) {}
   // Waits until a key is pressed.
   virtual void WaitForKey() = 0;
 };

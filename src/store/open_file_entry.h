@@ -29,8 +29,11 @@ struct TextFileState {
   }
 };
 
+class OpenFileTable;
+
 struct OpenFileEntry {
   std::string name;
+  OpenFileTable* table = nullptr;  // the table holding the entry
   std::uint64_t stamp = 0;
   OpenFileEntry* prev = nullptr;  // list in order of addition
   OpenFileEntry* next = nullptr;

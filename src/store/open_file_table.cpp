@@ -110,6 +110,7 @@ int UntypedFile::ReadRecord(void* destination) {
 int UntypedFile::WriteRecord(const void* source) {
   if (entry_ == nullptr) return EBADF;
   std::size_t size = entry_->record_size;
+  if (int injected = entry_->table->InjectedFailure(std::int64_t(size), entry_->name)) return injected;
   off_t offset = static_cast<off_t>(position_) * static_cast<off_t>(size);
   auto* in = static_cast<const char*>(source);
   std::size_t done = 0;
@@ -137,6 +138,7 @@ int UntypedFile::WriteRecords(const void* const* sources, int count) {
   if (count > kMaxRecordsPerWrite) count = kMaxRecordsPerWrite;
   OpenFileEntry& e = *entry_;
   std::size_t size = e.record_size;
+  if (int injected = e.table->InjectedFailure(std::int64_t(size) * count, e.name)) return injected;
   iovec parts[kMaxRecordsPerWrite];
   for (int i = 0; i < count; ++i) parts[i] = {const_cast<void*>(sources[i]), size};
   off_t offset = static_cast<off_t>(position_) * static_cast<off_t>(size);
@@ -169,7 +171,60 @@ int UntypedFile::WriteRecords(const void* const* sources, int count) {
   return 0;
 }
 
+int UntypedFile::Reserve(std::int64_t records) {
+  if (entry_ == nullptr) return EBADF;
+  OpenFileEntry& e = *entry_;
+  const std::int64_t want = records * std::int64_t(e.record_size);
+  if (want <= e.size_bytes) return 0;
+  if (int injected = e.table->InjectedFailure(0, e.name)) return injected;
+  int r;
+  do {
+    r = ::fallocate(e.fd, FALLOC_FL_KEEP_SIZE, static_cast<off_t>(e.size_bytes),
+                    static_cast<off_t>(want - e.size_bytes));
+  } while (r != 0 && errno == EINTR);
+  if (r == 0 || errno == EOPNOTSUPP || errno == ENOSYS) return 0;
+  return errno;
+}
+
+int UntypedFile::Sync() {
+  if (entry_ == nullptr) return EBADF;
+  if (int injected = entry_->table->InjectedFailure(0, entry_->name)) return injected;
+  int r;
+  do {
+    r = ::fdatasync(entry_->fd);
+  } while (r != 0 && errno == EINTR);
+  return r == 0 ? 0 : errno;
+}
+
+int UntypedFile::Truncate(std::int64_t records) {
+  if (entry_ == nullptr) return EBADF;
+  OpenFileEntry& e = *entry_;
+  const std::int64_t bytes = records * std::int64_t(e.record_size);
+  if (::ftruncate(e.fd, static_cast<off_t>(bytes)) != 0) return errno;
+  e.size_bytes = bytes;
+  e.ahead_count = 0;
+  e.last_read = -2;
+  return 0;
+}
+
 // ---- OpenFileTable ----
+
+void OpenFileTable::InjectWriteFailure(std::int64_t bytes, int error, std::string_view file) {
+  write_budget_ = bytes;
+  injected_error_ = error;
+  injected_file_.assign(file);
+}
+
+int OpenFileTable::InjectedFailure(std::int64_t bytes, std::string_view file) {
+  if (write_budget_ < 0) return 0;
+  if (!injected_file_.empty() && file != injected_file_) return 0;
+  if (bytes > write_budget_ || (bytes == 0 && write_budget_ == 0)) {
+    write_budget_ = 0;
+    return injected_error_;
+  }
+  write_budget_ -= bytes;
+  return 0;
+}
 
 OpenFileTable::OpenFileTable(UseCounter& counter, ErrorConsole* console)
     : counter_(counter), console_(console) {
@@ -270,6 +325,7 @@ OpenFileEntry* OpenFileTable::AcquireSlot() {
 
 void OpenFileTable::AddEntry(OpenFileEntry* e, std::string_view name) {
   e->name.assign(name);
+  e->table = this;
   e->prev = head_;
   e->next = head_->next;
   head_->next->prev = e;
@@ -531,8 +587,11 @@ void OpenFileTable::ReportCatastrophicError(const FileErrorReport& report) {
       "Error Occurred in the " + report.routine.str() + " routine",
       "Press any key to continue",
   };
+  std::string note;
+  note.swap(report_note_);
   if (console_ != nullptr) {
     for (const std::string& line : lines) console_->WriteLine(line);
+    if (!note.empty()) console_->WriteNote(note);
     console_->WaitForKey();
   }
   std::string reason;
@@ -540,6 +599,7 @@ void OpenFileTable::ReportCatastrophicError(const FileErrorReport& report) {
     reason += line;
     reason += '\n';
   }
+  if (!note.empty()) reason += note + '\n';
   throw ProgramAbort{0, reason};
 }
 

@@ -51,6 +51,14 @@ class UntypedFile {
   // other, in one call; the result as for WriteRecord.
   int WriteRecords(const void* const* sources, int count);
   static constexpr int kMaxRecordsPerWrite = 64;
+  // Sets aside room on the disk for the file to reach `records` records, its size unchanged:
+  // 0, or the error number (ENOSPC when the disk is full). Where the file system cannot set
+  // room aside, nothing is done and 0 is returned.
+  int Reserve(std::int64_t records);
+  // Forces what was written to the file onto the disk (fdatasync): 0 or the error number.
+  int Sync();
+  // Cuts the file to its first `records` records: 0 or the error number.
+  int Truncate(std::int64_t records);
 
  private:
   friend class OpenFileTable;
@@ -93,6 +101,18 @@ class OpenFileTable {
   // While above 0, a failure throws CaughtFileError{report} and shows nothing.
   int catching = 0;
 
+  // A line the next I/O error report shows below its five lines (what became of the change
+  // that failed); empty for none.
+  void set_report_note(std::string note) { report_note_ = std::move(note); }
+
+  // For tests: after `bytes` more bytes written to untyped files (to the file of that name
+  // only, when one is given), every write and sync fails with `error` (ENOSPC by default), and
+  // so does setting room aside once no byte is left. A negative count: nothing fails.
+  void InjectWriteFailure(std::int64_t bytes, int error = 28, std::string_view file = {});
+  // The failure injected, if it is due for a write of `bytes` bytes to `file` (0 bytes: a
+  // reservation or sync): the error, else 0 (the bytes are then counted).
+  int InjectedFailure(std::int64_t bytes, std::string_view file);
+
   std::uint8_t limit() const { return limit_; }
   std::uint8_t open_count() const { return open_count_; }
   bool IsOpen(std::string_view name) const;
@@ -125,6 +145,10 @@ class OpenFileTable {
 
   UseCounter& counter_;
   ErrorConsole* console_;
+  std::string report_note_;
+  std::int64_t write_budget_ = -1;  // bytes until an injected failure; -1 none
+  int injected_error_ = 0;
+  std::string injected_file_;
   OpenFileEntry* head_;      // sentinel of the list in order of addition (first = newest)
   OpenFileEntry* lru_head_;  // sentinel of the list in stamp order (first = oldest)
   OpenFileEntry* reserve_;

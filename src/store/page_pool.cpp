@@ -1,6 +1,7 @@
 #include "store/page_pool.h"
 
 #include "platform/dos_path.h"
+#include "store/change_journal.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -21,6 +22,10 @@ struct PagePool::FileState {
   std::uint32_t held = 0;      // buffers holding pages of this file
   std::uint32_t far = 0;       // of them, those whose pages lie outside `direct`
   std::vector<Id> direct;      // page -> buffer holding it (kNone), for pages < kDirectPages
+  // Buffers made dirty since the file was last written, in no order; some may since have
+  // been written, given up or taken by other pages (they are checked when taken).
+  std::vector<Id> changed;
+  bool committed = false;  // one of the files CommitChanges writes
 };
 
 // What the pool knows of one buffer. Kept apart from the page data, in one compact array, so
@@ -307,13 +312,29 @@ PagePool::Id PagePool::FindBuffer() {
   return victim;
 }
 
+void PagePool::CheckWrite(std::string_view name, FileOperation op, int error) {
+  if (error == 0) return;
+  writes_failed_ = true;
+  std::string_view note = write_note_;
+  if (!committing_) {
+    // Outside a commit: a change in progress is lost whole unless a page of it already went
+    // to its file; with no change in progress there is nothing to tell.
+    bool pending = false;
+    for (FileState* f : committed_files_) pending = pending || !f->changed.empty();
+    note = written_since_commit_ ? kNoteInPart : pending ? kNoteNotSaved : std::string_view{};
+  }
+  table_.set_report_note(std::string(note));
+  table_.CheckFileOperation("WriteToDisk", name, op, error);
+}
+
 void PagePool::WriteToDisk(Id b) {
   Meta& m = meta_[b];
   const std::string& name = m.file->name;
   table_.OpenUntypedFile(name, handle_, kPageSize);
-  table_.CheckFileOperation("WriteToDisk", name, FileOperation::kSeek, handle_.Seek(m.page));
-  table_.CheckFileOperation("WriteToDisk", name, FileOperation::kWrite, handle_.WriteRecord(Data(b)));
+  CheckWrite(name, FileOperation::kSeek, handle_.Seek(m.page));
+  CheckWrite(name, FileOperation::kWrite, handle_.WriteRecord(Data(b)));
   m.dirty = false;
+  if (m.file->committed && !committing_) written_since_commit_ = true;
 }
 
 void PagePool::ReadFromDisk(FileState* f, std::int32_t page, Id b) {
@@ -424,6 +445,15 @@ void PagePool::WritePage(FileRef file, std::int32_t page, const std::uint8_t* so
   }
   std::uint8_t* data = Data(b);
   if (data != source) std::memcpy(data, source, kPageSize);
+  if (!meta_[b].dirty) {
+    f->changed.push_back(b);
+    // Entries of buffers written meanwhile are let go before they pile up.
+    if (f->changed.size() > 2 * std::size_t(f->held) + 64) {
+      std::vector<Id> live;
+      TakeChanged(f, live);
+      f->changed.swap(live);
+    }
+  }
   meta_[b].dirty = true;
   Touch(b);
   if (write_through_ && !defer_writes_) WriteToDisk(b);
@@ -463,24 +493,114 @@ void PagePool::FlushFile(FileState* f) {
   flush_.erase(std::remove_if(flush_.begin(), flush_.end(), [this](Id b) { return !meta_[b].dirty; }),
                flush_.end());
   std::sort(flush_.begin(), flush_.end(), [this](Id a, Id b) { return meta_[a].page < meta_[b].page; });
+  WriteRuns(f, flush_.data(), flush_.size());
+  f->changed.clear();
+}
+
+void PagePool::WriteRuns(FileState* f, const Id* ids, std::size_t count) {
   const void* sources[UntypedFile::kMaxRecordsPerWrite];
-  for (std::size_t i = 0; i < flush_.size();) {
-    std::int32_t first = meta_[flush_[i]].page;
+  for (std::size_t i = 0; i < count;) {
+    std::int32_t first = meta_[ids[i]].page;
     int n = 0;
-    while (i + std::size_t(n) < flush_.size() && n < UntypedFile::kMaxRecordsPerWrite &&
-           meta_[flush_[i + std::size_t(n)]].page == first + n) {
-      sources[n] = Data(flush_[i + std::size_t(n)]);
+    while (i + std::size_t(n) < count && n < UntypedFile::kMaxRecordsPerWrite &&
+           meta_[ids[i + std::size_t(n)]].page == first + n) {
+      sources[n] = Data(ids[i + std::size_t(n)]);
       ++n;
     }
     table_.OpenUntypedFile(f->name, handle_, kPageSize);
-    table_.CheckFileOperation("WriteToDisk", f->name, FileOperation::kSeek, handle_.Seek(first));
-    table_.CheckFileOperation("WriteToDisk", f->name, FileOperation::kWrite, handle_.WriteRecords(sources, n));
-    for (int k = 0; k < n; ++k) meta_[flush_[i + std::size_t(k)]].dirty = false;
+    CheckWrite(f->name, FileOperation::kSeek, handle_.Seek(first));
+    CheckWrite(f->name, FileOperation::kWrite, handle_.WriteRecords(sources, n));
+    for (int k = 0; k < n; ++k) meta_[ids[i + std::size_t(k)]].dirty = false;
+    if (f->committed && !committing_) written_since_commit_ = true;
     i += std::size_t(n);
   }
 }
 
+void PagePool::TakeChanged(FileState* f, std::vector<Id>& out) {
+  const std::size_t from = out.size();
+  for (Id b : f->changed)
+    if (meta_[b].file == f && meta_[b].dirty) out.push_back(b);
+  std::sort(out.begin() + std::ptrdiff_t(from), out.end(),
+            [this](Id a, Id b) { return meta_[a].page < meta_[b].page; });
+  out.erase(std::unique(out.begin() + std::ptrdiff_t(from), out.end()), out.end());
+  f->changed.clear();
+}
+
+void PagePool::CommitChanges(std::span<const std::string_view> files, ChangeJournal* journal) {
+  if (writes_failed_) return;
+  commit_ids_.clear();
+  struct Part {
+    FileState* file;
+    std::size_t begin, end;
+  };
+  std::vector<Part> parts;
+  if (committed_files_.empty())
+    for (std::string_view name : files) {
+      FileState* f = Intern(name);
+      f->committed = true;
+      committed_files_.push_back(f);
+    }
+  for (std::string_view name : files) {
+    FileState* f = FindFile(name);
+    if (f == nullptr || f->changed.empty()) continue;
+    const std::size_t begin = commit_ids_.size();
+    TakeChanged(f, commit_ids_);
+    if (commit_ids_.size() > begin) parts.push_back({f, begin, commit_ids_.size()});
+  }
+  if (parts.empty()) {
+    written_since_commit_ = false;
+    return;
+  }
+  committing_ = true;
+  try {
+    // Nothing of the change is in the files until the journal holds all of it.
+    write_note_ = kNoteNotSaved;
+    for (const Part& p : parts) {
+      table_.OpenUntypedFile(p.file->name, handle_, kPageSize);
+      CheckWrite(p.file->name, FileOperation::kWrite, handle_.Reserve(meta_[commit_ids_[p.end - 1]].page + 1));
+    }
+    if (journal != nullptr && journal->active()) {
+      std::vector<ChangeJournal::Page> pages;
+      pages.reserve(commit_ids_.size());
+      for (const Part& p : parts)
+        for (std::size_t i = p.begin; i < p.end; ++i)
+          pages.push_back({p.file->name, meta_[commit_ids_[i]].page, Data(commit_ids_[i])});
+      CheckWrite(journal->name(), FileOperation::kWrite, journal->Reserve(pages.size()));
+      table_.set_report_note(std::string(kNoteNotSaved));
+      journal->Record(pages);
+      write_note_ = kNoteCompletedAtStart;
+      table_.set_report_note({});
+    } else {
+      write_note_ = kNoteInPart;
+    }
+    for (const Part& p : parts) WriteRuns(p.file, commit_ids_.data() + p.begin, p.end - p.begin);
+    if (journal != nullptr && journal->active()) {
+      table_.set_report_note(std::string(kNoteCompletedAtStart));
+      journal->Clear();
+      table_.set_report_note({});
+    }
+  } catch (...) {
+    writes_failed_ = true;
+    committing_ = false;
+    write_note_ = kNoteInPart;
+    throw;
+  }
+  committing_ = false;
+  written_since_commit_ = false;
+  write_note_ = kNoteInPart;
+}
+
+void PagePool::SyncFiles(std::span<const std::string_view> files) {
+  if (writes_failed_) return;
+  for (std::string_view name : files) {
+    if (!FilePresent(name)) continue;
+    table_.OpenUntypedFile(name, handle_, kPageSize);
+    CheckWrite(name, FileOperation::kWrite, handle_.Sync());
+  }
+}
+
 void PagePool::FlushAllBuffers() {
+  if (writes_failed_) return;
   // Files are written in the order their first dirty buffer is met walking the buckets.
   BucketOrder(true, order_);
   for (Id b : order_)
@@ -488,6 +608,7 @@ void PagePool::FlushAllBuffers() {
 }
 
 void PagePool::FlushFileBuffers(std::string_view name) {
+  if (writes_failed_) return;
   if (FileState* f = FindFile(name)) FlushFile(f);
 }
 

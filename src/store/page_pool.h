@@ -23,6 +23,7 @@
 #include <cstring>
 #include <memory>
 #include <random>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -32,6 +33,8 @@
 #include "store/use_counter.h"
 
 namespace qb {
+
+class ChangeJournal;
 
 inline constexpr int kPageSize = 512;
 
@@ -88,6 +91,24 @@ class PagePool {
 
   void FlushAllBuffers();
   void FlushFileBuffers(std::string_view name);
+  // Writes the pages of these files changed since they were last written, file by file in
+  // the order given, each file's in ascending runs of consecutive pages: what one completed
+  // change touched. Room for the files to grow is set aside first; with a journal the pages
+  // go to it before they go to their files, so that the change reaches the files whole or not
+  // at all. Which bytes the files end with is unchanged; only when they are written.
+  void CommitChanges(std::span<const std::string_view> files, ChangeJournal* journal);
+  // Forces what was written to these files onto the disk (those that exist).
+  void SyncFiles(std::span<const std::string_view> files);
+  // True once a write, reservation or sync has failed (and been reported): the pool then
+  // writes nothing more, so that a change that failed part way is not completed by a flush.
+  bool writes_failed() const { return writes_failed_; }
+  // What the I/O error report adds about the change when a write fails.
+  static constexpr std::string_view kNoteNotSaved =
+      "The change was NOT saved: the card file is as it was before it.";
+  static constexpr std::string_view kNoteCompletedAtStart =
+      "The change was saved; the next start completes it in the files.";
+  static constexpr std::string_view kNoteInPart =
+      "The change may be saved in part: the next start checks the card file.";
   // Forget pages without writing them, dirty or not. Pages not held: nothing.
   void DropPage(std::string_view name, std::int32_t page);
   void DropFileBuffers(std::string_view name);
@@ -161,6 +182,12 @@ class PagePool {
   void ReadFromDisk(FileState* f, std::int32_t page, Id b);
   void DropBuffer(Id b);
   void FlushFile(FileState* f);
+  // Writes the buffers (dirty, of file f, sorted by page, each once) in ascending runs.
+  void WriteRuns(FileState* f, const Id* ids, std::size_t n);
+  // The dirty buffers of f made dirty since it was last written, sorted by page, appended.
+  void TakeChanged(FileState* f, std::vector<Id>& out);
+  // Reports a failed write (error not 0) with the note for the stage the writing is in.
+  void CheckWrite(std::string_view name, FileOperation op, int error);
   void BuffersOf(const FileState* f, std::vector<Id>& out) const;
   void BucketOrder(bool dirty_only, std::vector<Id>& out) const;
 
@@ -193,6 +220,12 @@ class PagePool {
   bool write_through_ = false;
   bool defer_writes_ = false;
   bool placement_order_ = false;
+  bool writes_failed_ = false;
+  bool committing_ = false;
+  std::string_view write_note_ = kNoteInPart;  // the note a failed write is reported with, committing
+  std::vector<FileState*> committed_files_;     // the files CommitChanges is given
+  bool written_since_commit_ = false;           // a page of them written outside a commit since
+  std::vector<Id> commit_ids_;                  // the buffers of the change being committed
   UntypedFile handle_;
   std::uint8_t scratch_[kPageSize];
   std::vector<Id> flush_;  // the dirty buffers of the file being flushed

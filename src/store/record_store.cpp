@@ -44,6 +44,23 @@ std::int32_t RecordStore::AvailableMemoryForBuffers() {
   return static_cast<std::int32_t>(std::clamp<std::int64_t>(bytes, 0, kMemoryCap));
 }
 
+bool RecordStore::ReplayJournal() {
+  std::vector<ChangeJournal::SavedPage> change = journal_.ReadChange();
+  if (change.empty()) return false;
+  std::vector<std::string> files;
+  for (const ChangeJournal::SavedPage& p : change) {
+    if (!pool_.FilePresent(p.file)) continue;
+    pool_.WritePage(p.file, p.page, p.data.data());
+    if (std::find(files.begin(), files.end(), p.file) == files.end()) files.push_back(p.file);
+  }
+  for (const std::string& f : files) {
+    pool_.FlushFileBuffers(f);
+    index_.Forget(f);
+  }
+  journal_.Clear();
+  return true;
+}
+
 void RecordStore::BeginIndexFill(std::string_view name) {
   EndIndexFill();
   // The file's pages leave the shared pool for the fill's, written first so that the fill

@@ -20,6 +20,7 @@
 #include <type_traits>
 
 #include "store/bitmap.h"
+#include "store/change_journal.h"
 #include "store/data_file.h"
 #include "store/error_console.h"
 #include "store/file_error.h"
@@ -88,6 +89,20 @@ class RecordStore {
     if (fill_) fill_->pool.FlushAllBuffers();
   }
   void FlushFileBuffers(std::string_view name) { PoolFor(name).FlushFileBuffers(name); }
+
+  // ---- Changes written as they are completed (page_pool.h, change_journal.h) ----
+  // Starts the journal of that name beside the files (permission bits taken from `like`);
+  // true when it was there already, the last run not ended cleanly.
+  bool BeginJournal(std::string_view name, std::string_view like) { return journal_.Begin(name, like); }
+  // Writes again to the files a change the journal holds complete; true if there was one.
+  bool ReplayJournal();
+  // A clean end: the journal deleted (kept after a failed write, for the next start to see).
+  void EndJournal() {
+    if (!pool_.writes_failed()) journal_.End();
+  }
+  void CommitChanges(std::span<const std::string_view> files) { pool_.CommitChanges(files, &journal_); }
+  void SyncFiles(std::span<const std::string_view> files) { pool_.SyncFiles(files); }
+  bool WritesFailed() const { return pool_.writes_failed(); }
   // (The index engine forgets what it knows of a file whose pages are dropped or replaced.)
   void DropPage(std::string_view name, std::int32_t page) {
     PoolFor(name).DropPage(name, page);
@@ -278,6 +293,7 @@ class RecordStore {
   PagePool pool_;
   IndexEngine index_{pool_};
   std::unique_ptr<Fill> fill_;
+  ChangeJournal journal_{table_};
 };
 
 }  // namespace qb

@@ -61,12 +61,18 @@ int CopyFile(std::string_view source, std::string_view target) {
   auto from = HostPath(source);
   int in = from ? open(from->c_str(), O_RDONLY | O_CLOEXEC) : -1;
   if (in < 0) return 2;
+  // The copy keeps the source's permission bits: a copy of private data stays private.
+  struct stat source_stat {};
+  const mode_t mode = fstat(in, &source_stat) == 0 ? (source_stat.st_mode & 07777) : 0644;
   auto to = HostPath(target);
-  int out = to ? open(to->c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644) : -1;
+  int out = to ? open(to->c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode) : -1;
   if (out < 0) {
     close(in);
     return 3;
   }
+  // Also a target that was there before, and whatever the umask took (regular files only).
+  struct stat target_stat {};
+  if (fstat(out, &target_stat) == 0 && S_ISREG(target_stat.st_mode)) fchmod(out, mode);
   char block[2048];
   ssize_t got = 0, put = 0;
   for (;;) {
@@ -89,6 +95,15 @@ int CopyFile(std::string_view source, std::string_view target) {
   close(in);
   bool closed = close(out) == 0;
   return (got == put && closed) ? 0 : 4;
+}
+
+bool RestrictPermissionsTo(std::string_view source, std::string_view target) {
+  auto from = HostPath(source), to = HostPath(target);
+  struct stat s {}, t {};
+  if (!from || !to || stat(from->c_str(), &s) != 0 || stat(to->c_str(), &t) != 0 || !S_ISREG(t.st_mode))
+    return false;
+  const mode_t mode = t.st_mode & s.st_mode & 07777;
+  return (t.st_mode & 07777) == mode || chmod(to->c_str(), mode) == 0;
 }
 
 std::int32_t FileSizeOf(std::string_view name) {

@@ -19,6 +19,9 @@ bool FileExists(std::string_view name);
 // 0 copied; 1 the names are the same text; 2 the source cannot be opened; 3 the target cannot
 // be created; 4 a block was written short.
 int CopyFile(std::string_view source, std::string_view target);
+// Takes from the target every permission bit the source lacks (an export of the cards is no
+// more readable than card.dat). False when either file cannot be reached.
+bool RestrictPermissionsTo(std::string_view source, std::string_view target);
 // Size in bytes, or -1 when the file cannot be opened.
 std::int32_t FileSizeOf(std::string_view name);
 // part: 1 the directory (with its trailing backslash), 2 the name, 3 the extension (with its dot).

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "app/app_harness.h"
 #include "formats/vcard_side_store.h"
@@ -16,7 +17,7 @@ namespace {
 namespace fs = std::filesystem;
 using test::CardText;
 
-constexpr std::uint8_t kEnter = 13, kEsc = 27, kQuit = 17;
+constexpr std::uint8_t kEnter = 13, kEsc = 27, kQuit = 17, kCtrlD = 4;
 
 TEST(SideStoreInTheProgram, CardsAddedOnTheFormGetUids) {
   TempDir dir;
@@ -40,6 +41,26 @@ TEST(SideStoreInTheProgram, CardsAddedOnTheFormGetUids) {
   }
   EXPECT_EQ(records, (std::set<RecordNumber>{1, 2}));
   EXPECT_EQ(uids.size(), 2u);
+}
+
+TEST(SideStoreInTheProgram, ADeletedCardLeavesIt) {
+  TempDir dir;
+  std::string error;
+  ASSERT_TRUE(VCardSideStore("").Save(error)) << error;
+  HeadlessTerminal term;
+  term.Key(kEnter);
+  test::TypeCard(term, CardText{"ANN", "ADAMS"});
+  test::TypeCard(term, CardText{"BOB", "BAKER"});
+  term.Key(kEsc).Key(kCtrlD).Key('y').Key(kQuit);
+  EXPECT_EQ(test::RunApp(term), 0);
+
+  VCardSideStore side("");
+  ASSERT_TRUE(side.Load(error)) << error;
+  ASSERT_EQ(side.entries().size(), 1u);
+  const std::vector<std::string> left = test::LastNamesInIndexOrder();
+  ASSERT_EQ(left.size(), 1u);
+  ASSERT_TRUE(side.entries()[0].seen.has_value());
+  EXPECT_EQ(side.entries()[0].seen->LastName.str(), left[0]);
 }
 
 TEST(SideStoreInTheProgram, NoneIsMadeForACardFileWithout) {

@@ -91,6 +91,13 @@ TEST(Check, EachDamageIsOneLineAndRepairMendsIt) {
          });
        },
        "tag.ndx: key 0 for card 2 (NAME1, F1), which holds 1"},
+      {"two keys for a card",
+       [](const fs::path& d) {
+         WithStore(d, [](RecordStore& s, CardFile& f) { s.InsertKey("zipcode.ndx", 5, KeyOf(f.GetCard(6), CardIndex::ZipCode)); });
+       },
+       "zipcode.ndx: key \"10005\" for card 5 (NAME4, F4), which holds \"10004\""},
+      {"keys out of order", [](const fs::path& d) { PatchFile(d / "code.ndx", 2 * 512 + 4, "\x01Z"); },
+       "code.ndx: node 2: key 2 is below the key before it"},
       {"stray list file", [](const fs::path& d) { WriteFile(d / "xxx12345.LRF", std::string(1024, '\0')); },
        "xxx12345.LRF: a record list's file left behind"},
       {"card.dat header", [](const fs::path& d) { PatchFile(d / "card.dat", 282, std::string("\x63\0\0\0", 4)); },

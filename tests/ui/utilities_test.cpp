@@ -88,6 +88,31 @@ TEST_F(FileRoutines, CopyFileResults) {
   EXPECT_EQ(CopyFile("src.dat", "/dev/full"), 4);
 }
 
+// A copy has the source's permission bits, whether the target is new or was there before.
+TEST_F(FileRoutines, CopiesKeepTheSourcesPermissionBits) {
+  Write("private.dat", "cards");
+  Write("old.bak", "older");
+  ASSERT_EQ(chmod("private.dat", 0600), 0);
+  ASSERT_EQ(chmod("old.bak", 0644), 0);
+  auto mode = [](const char* name) {
+    struct stat st {};
+    return stat(name, &st) == 0 ? st.st_mode & 07777 : 07777u;
+  };
+  EXPECT_EQ(CopyFile("private.dat", "new.bak"), 0);
+  EXPECT_EQ(mode("new.bak"), 0600u);
+  EXPECT_EQ(CopyFile("private.dat", "old.bak"), 0);
+  EXPECT_EQ(mode("old.bak"), 0600u);
+  Write("export.txt", "lines");
+  ASSERT_EQ(chmod("export.txt", 0664), 0);
+  EXPECT_TRUE(RestrictPermissionsTo("private.dat", "export.txt"));
+  EXPECT_EQ(mode("export.txt"), 0600u);
+  ASSERT_EQ(chmod("private.dat", 0644), 0);
+  ASSERT_EQ(chmod("export.txt", 0640), 0);
+  EXPECT_TRUE(RestrictPermissionsTo("private.dat", "export.txt"));  // never widened
+  EXPECT_EQ(mode("export.txt"), 0640u);
+  EXPECT_FALSE(RestrictPermissionsTo("missing.dat", "export.txt"));
+}
+
 TEST(ClockTexts, TimeOfDay) {
   struct Case {
     int h, m, s;
