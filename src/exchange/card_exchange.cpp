@@ -159,7 +159,7 @@ void CardExchange::ExportCards() {
   if (!ConfirmFileOutput(
           app_, name, [&](std::string_view file) { return RewriteOutputFile(app_.store, file, out); }, ask_name))
     return;
-  RestrictPermissionsTo("card.dat", name);
+  RestrictPermissionsTo(kCardDataFile, name);
 
   WriteExport(cards.list, out, name);
 
