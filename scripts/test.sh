@@ -6,7 +6,7 @@ cd "$(dirname "$0")/.."
 dir=${1:-build}
 shift || true
 export LANG=${LANG:-C.UTF-8}
-./scripts/deps.sh
+./scripts/deps.sh test
 cmake -S . -B "$dir" "$@" >/dev/null
 cmake --build "$dir" -j "$(nproc)"
 ctest --test-dir "$dir" --output-on-failure -j "$(nproc)"

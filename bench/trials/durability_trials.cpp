@@ -65,6 +65,7 @@ struct Outcome {
   bool rebuilt = false;  // the next start rebuilt the indexes
   bool in_step = false;  // the files after the next start
   std::string report;    // the I/O error report's lines, when one was seen
+  std::string next_report;  // the same at the next start
 };
 
 // The next start, headless, in the current folder; then the check.
@@ -73,6 +74,9 @@ void NextStart(Outcome& o) {
     HeadlessTerminal term;
     term.SetPresentHook([&](const CellBuffer& cells) {
       if (HeadlessTerminal::LineOf(cells, 10).find("*** Rebuilding Files ***") != std::string::npos) o.rebuilt = true;
+      for (int y = 1; y <= kScreenLines; ++y)
+        if (HeadlessTerminal::LineOf(cells, y).find("Catestrophic") != std::string::npos && o.next_report.empty())
+          for (int z = y; z <= y + 6 && z <= kScreenLines; ++z) o.next_report += HeadlessTerminal::LineOf(cells, z) + "\n";
     });
     ScreenKit kit(term);
     Application app(kit);
@@ -169,7 +173,10 @@ int DiskFull(const fs::path& root) {
     term.Key(13);
     for (int i = 1; i <= 100000; ++i) {
       term.Text(CardName(i)).Ext(196);
-      term.Then([&o, i] { o.saved = i; });
+      // Not when the call comes from inside the report's own wait for a key.
+      term.Then([&o, i] {
+        if (o.report.empty()) o.saved = i;
+      });
     }
     term.SetPresentHook([&](const CellBuffer& cells) {
       for (int y = 1; y <= kScreenLines; ++y)
@@ -183,7 +190,8 @@ int DiskFull(const fs::path& root) {
   std::printf("cards reported saved before the failure: %d\nthe screen at the report:\n%s\n", o.saved,
               o.report.c_str());
   NextStart(o);
-  std::printf("next start: rebuilt %d, in step %d, lost %d of the %d saved\n", o.rebuilt, o.in_step, o.lost, o.saved);
+  std::printf("next start: rebuilt %d, in step %d, lost %d of the %d saved, journal left %d\n%s", o.rebuilt, o.in_step,
+              o.lost, o.saved, int(fs::exists("card.jnl")), o.next_report.c_str());
   fs::current_path(root);
   return o.lost == 0 ? 0 : 1;
 }

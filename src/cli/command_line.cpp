@@ -13,6 +13,7 @@
 
 #include "cli/command.h"
 #include "cli/command_table.h"
+#include "platform/instance_lock.h"
 #include "platform/program_end.h"
 
 #ifndef QB_VERSION
@@ -73,8 +74,13 @@ int RunCommand(const Command& command, CommandContext& ctx) {
   } catch (const CommandError& e) {
     ctx.Say(e.message);
     return e.code;
-  } catch (const ProgramAbort& e) {
-    ctx.Say(e.reason.empty() ? "ended by a file error" : e.reason);
+  } catch (const ProgramAbort&) {
+    // The store has written its report on stderr already.
+    InstanceLock probe;
+    if (!probe.Acquire("."))
+      ctx.Say("the full-screen program is running in " + ctx.folder +
+              " and may not have written its files yet: Ctrl+S there writes them");
+    ctx.Say("stopped by the file error above");
     return kExitUsage;
   } catch (const std::bad_alloc&) {
     ctx.Say("out of memory");

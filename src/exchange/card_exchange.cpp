@@ -8,10 +8,12 @@
 #include "formats/quoted_line.h"
 #include "exchange/scrolling_text.h"
 #include "platform/program_end.h"
+#include "formats/member_text.h"
 #include "screen/key_codes.h"
 #include "store/output_file.h"
 #include "ui/file_output_question.h"
 #include "ui/message_box.h"
+#include "ui/utilities.h"
 #include "ui/window_guard.h"
 #include "ui/yes_no_question.h"
 
@@ -155,13 +157,27 @@ void CardExchange::ExportCards() {
   std::string name(kDefaultExportName);
   if (!ask_name(name)) return;
 
+  // The cards go to a partial file beside the named one, which takes the name only when every
+  // card is written: a failed export leaves the old file as it was.
   TextFile out;
   if (!ConfirmFileOutput(
-          app_, name, [&](std::string_view file) { return RewriteOutputFile(app_.store, file, out); }, ask_name))
+          app_, name,
+          [&](std::string_view file) { return RewriteOutputFile(app_.store, PartialFileName(file), out); },
+          ask_name))
     return;
-  RestrictPermissionsTo(kCardDataFile, name);
+  struct RemoveUnlessComplete {
+    const std::string& name;
+    bool complete = false;
+    ~RemoveUnlessComplete() {
+      if (!complete) RemovePartialFile(name);
+    }
+  } partial_guard{name};
+  RestrictPermissionsTo(kCardDataFile, PartialFileName(name));
 
   WriteExport(cards.list, out, name);
+  store.CloseFile(PartialFileName(name));
+  store.CheckFileOperation("ExportCards", name, FileOperation::kRename, CompletePartialFile(name));
+  partial_guard.complete = true;
 
   if (FileExists(name))
     ShowMessage(app_, {20, 9, 60, 15, s.MessageText, s.MessageBack,
@@ -185,10 +201,11 @@ bool CardExchange::ImportCards() {
 
   std::string name;
   TextFile in;
-  if (AskImportFile(name) && CheckImportFile(name, in)) {
+  if (AskImportFile(name) && (SenseImportText(name), CheckImportFile(name, in))) {
     BackUpCardFile();
     app_.store.CloseFile(name);
     app_.store.OpenTextFile(name, in);
+    at_first_line_ = true;
     if (MapFields()) {
       Convert(name, in);
       if (!stop_) ShowSummary();
@@ -224,11 +241,48 @@ bool CardExchange::AskImportFile(std::string& name) {
   return true;
 }
 
+namespace {
+
+constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
+
+bool HasNonAscii(std::string_view text) {
+  for (char c : text)
+    if (static_cast<unsigned char>(c) >= 0x80) return true;
+  return false;
+}
+
+}  // namespace
+
 bool CardExchange::ReadImportLine(const std::string& name, TextFile& in, std::string& line) {
   const bool got = in.ReadLine(line);
   app_.store.CheckFileOperation("ImportCards", name, FileOperation::kRead, in.TakeError());
+  if (at_first_line_ && line.starts_with(kUtf8Mark)) line.erase(0, kUtf8Mark.size());
+  at_first_line_ = false;
+  if (from_utf8_) line = CardTextConverter().ToPc(line);
   if (line.size() > QuotedLine::kMaxLength) line.resize(QuotedLine::kMaxLength);
   return got;
+}
+
+void CardExchange::SenseImportText(const std::string& name) {
+  // UTF-8 only when every line is well-formed UTF-8 and some line holds more than ASCII: a
+  // file in the PC character set or another 8-bit set is almost never well-formed UTF-8.
+  TextFile in;
+  app_.store.OpenTextFile(name, in);
+  bool valid = true, beyond_ascii = false;
+  std::string line;
+  bool first = true;
+  while (valid && !in.AtEnd()) {
+    in.ReadLine(line);
+    app_.store.CheckFileOperation("ImportCards", name, FileOperation::kRead, in.TakeError());
+    if (first && line.starts_with(kUtf8Mark)) line.erase(0, kUtf8Mark.size());
+    first = false;
+    valid = IsUtf8(line);
+    beyond_ascii = beyond_ascii || HasNonAscii(line);
+  }
+  app_.store.CheckFileOperation("ImportCards", name, FileOperation::kRead, in.TakeError());
+  app_.store.CloseFile(name);
+  from_utf8_ = valid && beyond_ascii;
+  at_first_line_ = true;
 }
 
 bool CardExchange::CheckImportFile(const std::string& name, TextFile& in) {
@@ -358,8 +412,10 @@ void CardExchange::ShowSummary() {
   kit.OpenWindow(10, 7, 70, 15, s.MessageText, s.MessageBack, 7);
   kit.PutCentred(9, s.MessageText, s.MessageBack, "Your data has been converted.");
   kit.PutCentred(10, s.MessageText, s.MessageBack, " " + std::to_string(lines_processed_) + " records were processed.");
+  // The cards card.dat holds, not its highest record number: records freed by deleted cards
+  // are no cards.
   kit.PutCentred(11, s.MessageText, s.MessageBack,
-                 " There are " + std::to_string(last_stored_) + " records in your data file");
+                 " There are " + std::to_string(app_.cardfile.CountCards()) + " records in your data file");
   kit.PutCentred(13, s.MessageText, s.MessageBack, "press any key to continue");
   kit.ReadKeyCode();
   kit.CloseWindow();

@@ -7,7 +7,10 @@
 // Export: all or the tagged cards, in the order of one of seven indexes, one line per card
 // (export_line.h), ended by CR LF. Import: copies card.dat to card.bak, asks which card field
 // each quoted field of a line holds (import_fields.h), and adds one card per line to card.dat
-// only; ImportCards returns true when the indexes must then be rebuilt.
+// only; ImportCards returns true when the indexes must then be rebuilt. An import file's
+// UTF-8 byte-order mark is skipped, and a file that is well-formed UTF-8 with characters
+// beyond ASCII is read as UTF-8, each line converted to the PC character set; every other file
+// is read byte for byte.
 #pragma once
 
 #include <array>
@@ -59,6 +62,8 @@ class CardExchange {
   void TooManyFields();
   // Reads a line of the import file; read failures end the program through the error report.
   bool ReadImportLine(const std::string& name, TextFile& in, std::string& line);
+  // Reads the import file once to learn whether it is UTF-8 text (from_utf8_); leaves it closed.
+  void SenseImportText(const std::string& name);
 
   ExchangeContext& app_;
   CardRecord card_;
@@ -68,6 +73,8 @@ class CardExchange {
   bool rebuild_ = false;
   RecordNumber last_stored_ = 0;
   std::int32_t lines_processed_ = 0;
+  bool from_utf8_ = false;     // the import file's lines are converted from UTF-8
+  bool at_first_line_ = true;  // the next line read is the file's first (a byte-order mark)
 };
 
 }  // namespace qb

@@ -12,6 +12,24 @@ std::string Without(std::string_view text, char c) {
   return out;
 }
 
+// The ten digits of a phone number in one of its common written forms: digits with blanks,
+// dots, dashes and brackets between them, after an optional country code "+1" or "1"
+// ("(617) 555-0199", "617.555.0199", "+1 (123) 456-7890", "1-800-555-0100"). Empty for
+// anything else.
+std::string TenDigitPhone(std::string_view text) {
+  std::string digits;
+  bool plus = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c >= '0' && c <= '9') digits += c;
+    else if (c == '+' && digits.empty() && !plus) plus = true;
+    else if (c != ' ' && c != '.' && c != '-' && c != '(' && c != ')') return {};
+  }
+  if (digits.size() == 11 && digits[0] == '1') return digits.substr(1);
+  if (digits.size() == 10 && !plus) return digits;
+  return {};
+}
+
 }  // namespace
 
 ImportChoiceTexts ImportChoiceList() {
@@ -46,6 +64,12 @@ void StoreImportField(std::uint8_t choice, std::string_view text, CardRecord& ca
       card.ZipCode.assign(Without(card.ZipCode.view(), '-'));
       break;
     case 9:
+      // A phone in a common written form keeps its ten digits in the picture's positions;
+      // anything else loses only its brackets and dashes.
+      if (const std::string digits = TenDigitPhone(text); !digits.empty()) {
+        card.Phone.assign(digits);
+        break;
+      }
       card.Phone.assign(text);
       card.Phone.assign(Without(Without(Without(card.Phone.view(), '('), ')'), '-'));
       break;

@@ -11,7 +11,9 @@
 //   6       "City"              City         20
 //   7       "State"             State        2
 //   8       "Zip code"          ZipCode      10        every "-" removed
-//   9       "Phone #"           Phone        14        every "(", ")" and "-" removed
+//   9       "Phone #"           Phone        14        a written ten-digit number (blanks,
+//                                                          dots, "+1") as its digits; else
+//                                                          every "(", ")" and "-" removed
 //   10-12   "Note 1".."Note 3"  Note1..Note3 47
 //   13      "Code"              Code         1
 //   14      "Not found"         -                      the field is read and skipped

@@ -3,8 +3,10 @@
 #include "exchange/card_exchange.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <chrono>
+#include <csignal>
 #include <unistd.h>
 
 #include <filesystem>
@@ -376,6 +378,33 @@ TEST_F(ExchangeTest, AFailedWriteEndsTheProgram) {
   EXPECT_FALSE(ShownAnywhere("Export Complete"));
 }
 
+// A disk that fills up (a file size limit stands in for it) ends the program as before, but
+// the file exported earlier is left whole and no partial file stays beside it.
+TEST_F(ExchangeTest, AFailedExportLeavesTheOldFileAsItWas) {
+  test::WriteCardFile(std::vector<Card>(400, kThree[0]));
+  WriteBytes("QDRDATA.TXT", "the export of yesterday");
+  ExportKeys('A', 0);
+  AcceptNameAndNotice();
+  term_.Key('Y');
+  rlimit saved{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+  void (*was)(int) = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit small = saved;
+  small.rlim_cur = 4096;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  bool ended = false;
+  try {
+    app_.exchange.ExportCards();
+  } catch (const ProgramAbort&) {
+    ended = true;
+  }
+  setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, was);
+  EXPECT_TRUE(ended);
+  EXPECT_EQ(FileBytes("QDRDATA.TXT"), "the export of yesterday");
+  EXPECT_FALSE(fs::exists(".QDRDATA.TXT.partial"));
+}
+
 // ---- Import ----
 
 const std::string kFile3 =
@@ -689,6 +718,52 @@ TEST_F(ExchangeTest, AMissingCardFileIsCreatedWithoutABackup) {
   EXPECT_FALSE(fs::exists("card.bak"));
   EXPECT_EQ(StoredMembers(), (std::vector<std::string>{M({.last = "SMITH, JR."}), M({.last = "DOE"}), M({.last = "ROE"})}));
   EXPECT_TRUE(ShownCentred(11, " There are 3 records in your data file"));
+}
+
+// The text of a file: a byte-order mark is skipped; a file that is well-formed UTF-8 with
+// characters beyond ASCII is read as UTF-8 in the PC character set; any other file byte for byte.
+TEST_F(ExchangeTest, AnImportFileIsReadInItsOwnEncoding) {
+  struct Case {
+    const char* what;
+    std::string file;
+    std::string last, first;
+  };
+  const Case cases[] = {
+      {"a byte-order mark", "\xEF\xBB\xBF\"Doe\",\"Jane\"\r\n", "DOE", "JANE"},
+      {"UTF-8 with a mark", "\xEF\xBB\xBF\"M\xC3\x9CLLER\",\"J\xC3\xBCrgen\"\r\n", "M\x9ALLER", "J\x81RGEN"},
+      {"UTF-8 without a mark", "\"Doe\",\"Jane\"\r\n\"M\xC3\x9CLLER\",\"Ren\xC3\xA9" "e\"\r\n", "M\x9ALLER", "REN\x82" "E"},
+      {"the PC character set", "\"M\x9ALLER\",\"J\x81rgen\"\r\n", "M\x9ALLER", "J\x81RGEN"},
+      {"not quite UTF-8", "\"M\xC3\x9CLLER\",\"\x81\"\r\n", "M\xC3\x9CLLER", "\x81"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::WriteCardFile({});
+    WriteBytes("in.csv", c.file);
+    ImportName("in.csv");
+    Choose(1);
+    Choose(2);
+    Choose(15);
+    term_.Wait(1).Key(' ');  // the summary
+    EXPECT_TRUE(Import());
+    std::vector<std::pair<RecordNumber, CardRecord>> stored = Stored();
+    ASSERT_FALSE(stored.empty());
+    EXPECT_EQ(stored.back().second.LastName.str(), c.last);
+    EXPECT_EQ(stored.back().second.FirstName.str(), c.first);
+  }
+}
+
+TEST_F(ExchangeTest, TheSummaryCountsTheCardsNotTheRecordNumbers) {
+  test::WriteCardFile({kThree[0], kThree[1], kThree[2]});
+  app_.cardfile.DeleteCard(2, app_.cardfile.GetCard(2));
+  WriteBytes("in.csv", "\"Doe\"\r\n\"Roe\"\r\n\"Poe\"\r\n");
+  ImportName("in.csv");
+  Choose(1);
+  Choose(15);
+  term_.Wait(1).Key(' ');
+  EXPECT_TRUE(Import());
+  EXPECT_EQ(Stored().size(), 5u);
+  EXPECT_TRUE(ShownCentred(10, " 3 records were processed."));
+  EXPECT_TRUE(ShownCentred(11, " There are 5 records in your data file"));
 }
 
 TEST_F(ExchangeTest, ExportedCardsComeBackInCapitalsWithoutTheirPunctuation) {

@@ -150,7 +150,13 @@ TEST(ImportFields, EachChoiceFillsItsMemberCutToItsCapacity) {
       {8, "1-2-3", {.zip = "123"}},
       {8, "12345-67890", {.zip = "123456789"}},  // cut to 10 first, then the dash goes
       {9, "(217)555-1234", {.phone = "2175551234"}},
-      {9, "(217) 555-1234", {.phone = "217 5551234"}},
+      {9, "(217) 555-1234", {.phone = "2175551234"}},  // a written number keeps its ten digits
+      {9, "+1 (123) 456-7890", {.phone = "1234567890"}},
+      {9, "1-800-555-0100", {.phone = "8005550100"}},
+      {9, "617.555.0199", {.phone = "6175550199"}},
+      {9, "555-1234", {.phone = "5551234"}},            // not ten digits: as before
+      {9, "(217) 555-1234 X5", {.phone = "217 5551234"}},  // cut to 14 first
+      {9, "+44 20 7946 0958", {.phone = "+44 20 7946 09"}},
       {9, "-(-)-", {.phone = ""}},
       {10, x50, {.note1 = std::string(47, 'X')}},
       {11, x50, {.note2 = std::string(47, 'X')}},

@@ -1,12 +1,18 @@
 #include "ui/utilities.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
 
 #include "screen/headless_terminal.h"
 #include "screen/screen_kit.h"
@@ -86,6 +92,33 @@ TEST_F(FileRoutines, CopyFileResults) {
   EXPECT_EQ(FileSizeOf("nothing"), -1);
   EXPECT_TRUE(FileExists("floppy"));  // directories count
   EXPECT_EQ(CopyFile("src.dat", "/dev/full"), 4);
+}
+
+// A copy that runs out of room (a file size limit stands in for a full disk) leaves the old
+// target as it was and nothing partial beside it.
+TEST_F(FileRoutines, AFailedCopyLeavesTheOldTargetWhole) {
+  Write("src.dat", std::string(5000, 'x'));
+  Write("old.dat", "the good copy of before");
+  rlimit saved{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+  void (*was)(int) = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit small = saved;
+  small.rlim_cur = 1000;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  const int result = CopyFile("src.dat", "OLD.DAT");
+  setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, was);
+  EXPECT_EQ(result, 4);
+  std::ifstream in("old.dat");
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "the good copy of before");
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir_)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"old.dat", "src.dat"}));
+  // Once there is room the copy replaces it.
+  EXPECT_EQ(CopyFile("src.dat", "OLD.DAT"), 0);
+  EXPECT_EQ(FileSizeOf("old.dat"), 5000);
+  EXPECT_FALSE(fs::exists(dir_ / ".old.dat.partial"));
 }
 
 // A copy has the source's permission bits, whether the target is new or was there before.
