@@ -7,7 +7,9 @@
 #   scripts/cups-test-queue.sh start   # then: export QB_CUPS_QUEUE=qbtest
 #   scripts/cups-test-queue.sh stop
 #
-# Jobs arrive in $QB_CUPS_OUTPUT (default /tmp/qb-cups/qbtest.out), byte for byte.
+# Jobs arrive in $QB_CUPS_OUTPUT (default /tmp/qb-cups/qbtest.out), byte for byte. Runs that
+# share the machine can each have a queue of their own (QB_CUPS_QUEUE, QB_CUPS_OUTPUT); `stop`
+# leaves cupsd and the backend running while another such queue remains.
 set -euo pipefail
 queue=${QB_CUPS_QUEUE:-qbtest}
 out=${QB_CUPS_OUTPUT:-/tmp/qb-cups/qbtest.out}
@@ -48,6 +50,8 @@ EOF
 
 stop() {
   lpadmin -x "$queue" 2>/dev/null || true
+  # Another run's test queue (another QB_CUPS_QUEUE) may still use the backend and cupsd.
+  if lpstat -v 2>/dev/null | grep -q 'qbappend:'; then return 0; fi
   rm -f "$backend"
   if [ -f "$state/cupsd.pid" ]; then
     kill "$(cat "$state/cupsd.pid")" 2>/dev/null || true

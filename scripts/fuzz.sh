@@ -2,13 +2,13 @@
 # Builds the libFuzzer programs of tests/fuzz with clang (AddressSanitizer and
 # UndefinedBehaviorSanitizer on) and runs each for a fixed number of inputs, starting from its
 # seed corpus. Fails on any crash, hang, leak or sanitizer report.
-#   scripts/fuzz.sh [BUILD_DIR]      QB_FUZZ_RUNS=N inputs per target (default 200000); the
-#   card file target, which writes and opens thirteen files per input, gets a fortieth of it.
+#   scripts/fuzz.sh [BUILD_DIR]      QB_FUZZ_RUNS=N inputs for every target
+# Without QB_FUZZ_RUNS each target gets a count that takes it about ten seconds on one core
+# (the card file target writes and opens thirteen files per input), about a minute in all.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 dir=$(realpath -m "${1:-build-fuzz}")
 src=$(pwd)
-runs=${QB_FUZZ_RUNS:-200000}
 # clang and its libFuzzer runtime, when missing.
 need=()
 for pkg in clang libclang-rt-14-dev; do
@@ -32,8 +32,14 @@ for seeds in tests/fuzz/corpus/*/; do
   program="$dir/qb_fuzz_$name"
   [ -x "$program" ] || { echo "fuzz: $program was not built" >&2; status=1; continue; }
   mkdir -p "$work/$name"
-  n=$runs
-  [ "$name" = card_file ] && n=$(( runs / 40 ))
+  case "$name" in
+    card_file) n=2000 ;;
+    csv) n=40000 ;;
+    vcard) n=50000 ;;
+    import_line) n=200000 ;;
+    *) n=400000 ;;
+  esac
+  n=${QB_FUZZ_RUNS:-$n}
   echo "fuzz: $name, $n inputs"
   if ! (cd "$work" && "$program" -runs="$n" -seed=1 -timeout=10 -rss_limit_mb=2048 \
           -print_final_stats=1 "$work/$name" "$src/$seeds" >"$work/$name.log" 2>&1); then

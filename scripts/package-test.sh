@@ -1,11 +1,15 @@
 #!/usr/bin/env bash
-# Builds the Debian package (cpack -G DEB) into the folder given (default: build-package),
+# Builds the Debian package (cpack -G DEB) in the build folder given (default: build-package),
 # and when run as root installs it with dpkg -i, runs the installed program's --version and
 # --help from /usr/bin, checks that the manual page is installed, and removes the package.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 dir=${1:-build-package}
-cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release >/dev/null
+# A folder already configured is packaged as it is (CI packages its test build); a new one is
+# configured as a Release build.
+if [ ! -f "$dir/CMakeCache.txt" ]; then
+  cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release >/dev/null
+fi
 cmake --build "$dir" -j "$(nproc)" --target quillonderbrook
 (cd "$dir" && cpack -G DEB >/dev/null)
 deb=$(ls -t "$dir"/quillonderbrook_*.deb | head -n 1)

@@ -77,7 +77,7 @@ void CardFiles::CloseAll() { app_.store.CloseAllFiles(); }
 
 void CardFiles::BeginRun() {
   RecordStore& store = app_.store;
-  unclean_ = store.BeginJournal(kJournalName, "card.dat");
+  unclean_ = store.BeginJournal(kJournalName, kCardDataFile);
   if (unclean_) store.ReplayJournal();
   // A run ended just after a bitmap moved up leaves its file longer than its header says.
   for (std::string_view name : kCardFileNames)
@@ -96,7 +96,7 @@ void CardFiles::HealAfterStart() {
   const std::array<IndexedField, 11> fields = CardIndexFields();
   std::string reason;
   const std::string quick =
-      QuickCheckFileSet(store.pool(), "card.dat", fields, store.ListSize(app_.state.BrowseList));
+      QuickCheckFileSet(store.pool(), kCardDataFile, fields, store.ListSize(app_.state.BrowseList));
   if (!quick.empty()) {
     reason = "Indexes and Card.dat disagree";
   } else if (unclean_) {

@@ -13,7 +13,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <string>
@@ -98,7 +97,7 @@ std::vector<PrintedCard> SelectedCards(const CommandContext& ctx, const Argument
 // and renamed into place once complete, so a failed run leaves no half-written file.
 class PdfOutput {
  public:
-  PdfOutput(const CommandContext& ctx, const std::string& name) : ctx_(ctx) {
+  PdfOutput(const CommandContext& ctx, const std::string& name) {
     if (name == "-") {
       if (::isatty(::fileno(ctx.out)))
         throw CommandError{kExitUsage, "not writing PDF to a terminal; give --output FILE.pdf or a pipe"};
@@ -142,7 +141,6 @@ class PdfOutput {
   }
 
  private:
-  const CommandContext& ctx_;
   std::FILE* file_ = nullptr;
   std::string path_, temp_;
 };

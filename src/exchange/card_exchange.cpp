@@ -172,7 +172,7 @@ void CardExchange::ExportCards() {
       if (!complete) RemovePartialFile(name);
     }
   } partial_guard{name};
-  RestrictPermissionsTo("card.dat", PartialFileName(name));
+  RestrictPermissionsTo(kCardDataFile, PartialFileName(name));
 
   WriteExport(cards.list, out, name);
   store.CloseFile(PartialFileName(name));

@@ -46,6 +46,14 @@ ImportedRecord CardFromRecord(const CsvColumns& columns, const CsvRecord& record
     SetMemberBytes(out.card, CardMember::Note2, notes[1]);
     SetMemberBytes(out.card, CardMember::Note3, notes[2]);
   }
+  // A card with nothing on it is no card.
+  bool stored = false;
+  for (const CardMemberInfo& info : kCardMembers) stored = stored || given(MemberBytes(out.card, info.member));
+  if (!stored) {
+    out.card = CardRecord{};
+    out.skipped = "none of its values can be held by a card";
+    return out;
+  }
   changes.insert(changes.end(), values.changes.begin(), values.changes.end());
   std::stable_sort(changes.begin(), changes.end(),
                    [](const TextChange& a, const TextChange& b) { return a.member < b.member; });

@@ -30,7 +30,8 @@ struct ImportedRecord {
   CardRecord card;                  // a fresh card: zero bytes past each length, not tagged
   std::vector<TextChange> changes;  // in member order
   std::vector<std::string> remarks;  // what else of the record was not imported
-  std::string skipped;              // why the record gives no card; empty when it gives one
+  std::string skipped;              // why the record gives no card (no value, or none a card can
+                                    // hold, blanks not counting); empty when it gives one
 };
 
 // The card of one record.

@@ -292,17 +292,21 @@ CardValues CsvColumns::ValuesOf(const std::vector<std::string>& fields) const {
     bool taken = false;
     for (const Candidate& cand : list) {
       std::string value = get(cand.column);
-      if (!given(value)) continue;
-      // Google writes several values of one field joined by " ::: ".
+      // Of other programs' columns the first one given counts; this program's own are taken as
+      // they stand, blanks and all.
+      if (cand.order == 0 ? value.empty() : !given(value)) continue;
+      // Google writes several values of one field joined by " ::: "; this program's own columns
+      // hold one value each.
       std::vector<std::string> parts;
-      for (std::size_t at = 0;;) {
+      if (cand.order == 0) parts.push_back(value);
+      for (std::size_t at = 0; cand.order != 0;) {
         std::size_t sep = value.find(" ::: ", at);
         parts.push_back(value.substr(at, sep == std::string::npos ? std::string::npos : sep - at));
         if (sep == std::string::npos) break;
         at = sep + 5;
       }
       for (const std::string& part : parts) {
-        if (!given(part)) continue;
+        if (cand.order != 0 && !given(part)) continue;
         if (!taken) {
           member(info.member) = part;
           taken = true;
@@ -341,8 +345,10 @@ CardValues CsvColumns::ValuesOf(const std::vector<std::string>& fields) const {
   bool address_taken = false;
   for (const Address& a : addresses_) {
     const int cols[] = {a.street, a.street2, a.street3, a.city, a.region, a.postal};
+    // This program's own address is taken as it stands, blanks and all.
+    const bool own = a.label.empty();
     bool any = false;
-    for (int col : cols) any = any || given(get(col));
+    for (int col : cols) any = any || (own ? !get(col).empty() : given(get(col)));
     if (!any) continue;
     if (address_taken) {
       std::string all;

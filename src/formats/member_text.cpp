@@ -178,7 +178,7 @@ Decoded Decode(Transliterator& translit, std::string_view given, bool keep_break
       u.source = "tab";
       u.pc = " ";
       u.kind = Kind::Replaced;
-    } else if (ch < 0x20 || ch == 0x7F) {
+    } else if (ch < 0x20 || (ch >= 0x7F && ch < 0xA0)) {
       char hex[24];
       std::snprintf(hex, sizeof hex, "control code %02X", static_cast<unsigned>(ch));
       u.source = hex;

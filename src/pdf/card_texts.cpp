@@ -1,49 +1,22 @@
 #include "pdf/card_texts.h"
 
-#include <string>
-
-#include "formats/vcard_card.h"
+#include "formats/member_text.h"
+#include "formats/printed_forms.h"
 
 namespace qb {
-namespace {
-
-// Inserts ch before position pos (from 1), past the end appended, kept to `capacity`.
-std::string InsertAt(std::string text, char ch, std::size_t pos, std::size_t capacity) {
-  if (pos > text.size() + 1) pos = text.size() + 1;
-  text.insert(pos - 1, 1, ch);
-  if (text.size() > capacity) text.resize(capacity);
-  return text;
-}
-
-template <std::size_t N>
-std::string Utf8(const CountedString<N>& s) {
-  return Utf8OfCardText(s.view());
-}
-
-}  // namespace
 
 PrintedCard PrintedCardOf(const CardRecord& c) {
   PrintedCard p;
-  p.first = Utf8(c.FirstName);
-  p.last = Utf8(c.LastName);
-  p.company = Utf8(c.Company);
-  p.address1 = Utf8(c.Address1);
-  p.address2 = Utf8(c.Address2);
-  p.city = Utf8(c.City);
-  p.state = Utf8(c.State);
-  // The zip code and phone take their printed forms on the stored bytes, as the text output
-  // does, within the members' capacities.
-  std::string zip = c.ZipCode.str();
-  if (zip.size() > 5 && zip[5] != '-') zip = InsertAt(zip, '-', 6, 10);
-  p.zip = Utf8OfCardText(zip);
-  std::string phone = c.Phone.str();
-  if (IsPresent(phone)) {
-    phone = InsertAt(phone, '(', 1, 14);
-    phone = InsertAt(phone, ')', 5, 14);
-    phone = InsertAt(phone, '-', 9, 14);
-  }
-  p.phone = Utf8OfCardText(phone);
-  p.notes = {Utf8(c.Note1), Utf8(c.Note2), Utf8(c.Note3)};
+  p.first = PcToUtf8(c.FirstName.view());
+  p.last = PcToUtf8(c.LastName.view());
+  p.company = PcToUtf8(c.Company.view());
+  p.address1 = PcToUtf8(c.Address1.view());
+  p.address2 = PcToUtf8(c.Address2.view());
+  p.city = PcToUtf8(c.City.view());
+  p.state = PcToUtf8(c.State.view());
+  p.zip = PcToUtf8(PrintedZipCode(c.ZipCode.view()));
+  p.phone = PcToUtf8(PrintedPhone(c.Phone.view()));
+  p.notes = {PcToUtf8(c.Note1.view()), PcToUtf8(c.Note2.view()), PcToUtf8(c.Note3.view())};
   return p;
 }
 

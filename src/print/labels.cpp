@@ -12,6 +12,7 @@
 #include "print/prepare_printer.h"
 #include "print/text_region.h"
 #include "ui/line_input.h"
+#include "ui/window_guard.h"
 #include "ui/yes_no_question.h"
 
 namespace qb {
@@ -52,20 +53,23 @@ bool WaitGoAhead(PrintContext& app) {
 // Asks for the return address until it is confirmed; false when the run ends.
 bool AskReturnAddress(PrintContext& app, ReturnAddress& from) {
   const ColourScheme& s = app.scheme();
-  app.kit.OpenWindow(22, 10, 58, 14, s.PromptText, s.PromptBack, 7);
-  const int use = ChooseYesNo(app, 23, 12, "Enter a return address ? ", 1);
-  app.kit.CloseWindow();
+  int use = 0;
+  {
+    WindowGuard window(app.kit, 22, 10, 58, 14, s.PromptText, s.PromptBack, 7);
+    use = ChooseYesNo(app, 23, 12, "Enter a return address ? ", 1);
+  }
   if (use == 0) return false;
   if (use == 2) return true;
   for (;;) {
     if (!EnterReturnAddress(app, from)) return false;
-    app.kit.OpenWindow(10, 9, 70, 16, s.MessageText, s.MessageBack, 7);
-    for (int i = 0; i < 4; ++i)
-      app.kit.PutCentred(11 + i, s.MessageText, s.MessageBack, from[static_cast<std::size_t>(i)].view());
-    app.kit.OpenWindow(26, 3, 54, 5, s.PromptText, s.PromptBack, 7);
-    const int right = ChooseYesNo(app, 27, 4, "Is this correct? ", 1);
-    app.kit.CloseWindow();
-    app.kit.CloseWindow();
+    int right = 0;
+    {
+      WindowGuard shown(app.kit, 10, 9, 70, 16, s.MessageText, s.MessageBack, 7);
+      for (int i = 0; i < 4; ++i)
+        app.kit.PutCentred(11 + i, s.MessageText, s.MessageBack, from[static_cast<std::size_t>(i)].view());
+      WindowGuard question(app.kit, 26, 3, 54, 5, s.PromptText, s.PromptBack, 7);
+      right = ChooseYesNo(app, 27, 4, "Is this correct? ", 1);
+    }
     if (right == 0) return false;
     if (right == 1) break;
   }
@@ -77,13 +81,13 @@ void ShowLabels(PrintContext& app, std::int16_t copies, bool company, OutputCard
   RecordStore& store = app.store;
   const ColourScheme& s = app.scheme();
   if (store.ListSize(cards.selection.list) == 0) return;
-  app.kit.OpenWindow(10, 10, 70, 14, s.MessageText, s.MessageBack, 7);
+  WindowGuard notice(app.kit, 10, 10, 70, 14, s.MessageText, s.MessageBack, 7);
   app.kit.PutCentred(12, s.MessageText, s.MessageBack,
                      "Press Esc to quit or press any other key to contuine ");
   const bool go = WaitGoAhead(app);
-  app.kit.CloseWindow();
+  notice.Close();
   if (!go) return;
-  app.kit.OpenWindow(15, 3, 65, 24, s.ListingText, s.ListingBack, 7);
+  WindowGuard window(app.kit, 15, 3, 65, 24, s.ListingText, s.ListingBack, 7);
   TextRegion region(app.kit, 17, 4, 63, 20, s.ListingText, s.ListingBack);
   for (RecordNumber r = store.FirstInList(cards.selection.list); r != 0;
        r = store.NextInList(cards.selection.list)) {
@@ -95,7 +99,7 @@ void ShowLabels(PrintContext& app, std::int16_t copies, bool company, OutputCard
   app.state.SavedRecord = 0;
   app.kit.PutCentred(22, s.ListingText, s.ListingBack, "Press any key to continue");
   app.kit.ReadKeyCode();
-  app.kit.CloseWindow();
+  window.Close();
   app.kit.PlaceCursor(1, 1);
 }
 
@@ -155,9 +159,11 @@ void RunLabels(PrintContext& app, LabelSize size, ReturnAddress& return_address)
 
   if (!SelectOutputCards(app, kLabelOrderWords, cards)) return;
 
-  app.kit.OpenWindow(22, 10, 58, 14, s.PromptText, s.PromptBack, 7);
-  const int company_answer = ChooseYesNo(app, 25, 12, "Include Company Name? ", 2);
-  app.kit.CloseWindow();
+  int company_answer = 0;
+  {
+    WindowGuard window(app.kit, 22, 10, 58, 14, s.PromptText, s.PromptBack, 7);
+    company_answer = ChooseYesNo(app, 25, 12, "Include Company Name? ", 2);
+  }
   if (company_answer == 0) return;
   const bool company = company_answer == 1;
 

@@ -5,6 +5,7 @@
 
 #include "print/print_context.h"
 #include "print/choice_bar.h"
+#include "ui/window_guard.h"
 #include "store/index_ops.h"
 
 namespace qb {
@@ -22,10 +23,12 @@ bool SelectOutputCards(PrintContext& app, std::string_view words, OutputCards& c
   const ColourScheme& s = app.scheme();
   app.cardfile.ListTagged(cards.tagged.list);
 
-  app.kit.OpenWindow(20, 8, 60, 20, s.PromptText, s.PromptBack, 7);
-  app.kit.PutText(23, 15, s.PromptText, s.PromptBack, "* Press ESC to Abort *");
-  const int entry = ChooseEntry(app, 28, 10, "Sort in Order by :   ", words, 1);
-  app.kit.CloseWindow();
+  int entry = 0;
+  {
+    WindowGuard window(app.kit, 20, 8, 60, 20, s.PromptText, s.PromptBack, 7);
+    app.kit.PutText(23, 15, s.PromptText, s.PromptBack, "* Press ESC to Abort *");
+    entry = ChooseEntry(app, 28, 10, "Sort in Order by :   ", words, 1);
+  }
   if (entry == 0) return false;
 
   if (const std::optional<CardIndex> index = SortIndexOf(entry)) app.cardfile.ListInOrder(*index, cards.sorted.list);

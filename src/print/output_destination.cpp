@@ -2,6 +2,8 @@
 
 #include "print/print_context.h"
 #include "print/choice_bar.h"
+#include "screen/key_codes.h"
+#include "ui/window_guard.h"
 #include "ui/yes_no_question.h"
 
 namespace qb {
@@ -14,10 +16,12 @@ void OpenCountWindow(PrintContext& app, long count, const char* text) {
 
 bool AskPrinterPort(PrintContext& app, OutputDestination& dest) {
   const ColourScheme& s = app.scheme();
-  app.kit.OpenWindow(19, 10, 61, 14, s.PromptText, s.PromptBack, 7);
-  const int port = ChooseEntry(app, 20, 12, "Send to which port?  ", "LPT(1) LPT(2) LPT(3)", 1,
-                               {{'1', 1}, {'2', 2}, {'3', 3}, {187, 1}, {188, 2}, {189, 3}});
-  app.kit.CloseWindow();
+  int port = 0;
+  {
+    WindowGuard window(app.kit, 19, 10, 61, 14, s.PromptText, s.PromptBack, 7);
+    port = ChooseEntry(app, 20, 12, "Send to which port?  ", "LPT(1) LPT(2) LPT(3)", 1,
+                       {{'1', 1}, {'2', 2}, {'3', 3}, {keys::kF1, 1}, {keys::kF2, 2}, {keys::kF3, 3}});
+  }
   if (port == 0) return false;
   dest.port = port;
   dest.name = "lpt" + std::to_string(port);
@@ -29,9 +33,10 @@ bool AskOutputFileName(PrintContext& app, std::string& name) {
   CountedString<80> edited;
   edited.assign(name);
   for (;;) {
-    app.kit.OpenWindow(15, 10, 65, 14, s.PromptText, s.PromptBack, 7);
-    app.input.ReadLineUpper(17, 12, 20, "Enter the File Name: ", 0, edited);
-    app.kit.CloseWindow();
+    {
+      WindowGuard window(app.kit, 15, 10, 65, 14, s.PromptText, s.PromptBack, 7);
+      app.input.ReadLineUpper(17, 12, 20, "Enter the File Name: ", 0, edited);
+    }
     const std::uint8_t key = app.input.InputLastKey;
     if (IsCancel(key)) return false;
     // A name of blanks cannot be created; asking again is cheaper than the fatal report.

@@ -1,6 +1,8 @@
 #include "print/prepare_printer.h"
 
 #include "print/print_context.h"
+#include "ui/message_box.h"
+#include "ui/window_guard.h"
 #include "print/choice_bar.h"
 #include "print/printer_port.h"
 
@@ -13,12 +15,8 @@ bool PrinterIsReady(PrintContext& app, int port) {
 
 void ShowOutputError(PrintContext& app, std::string_view text) {
   const ColourScheme& s = app.scheme();
-  app.kit.OpenWindow(20, 9, 60, 15, s.ErrorText, s.ErrorBack, 7);
-  app.util.Beep();
-  app.kit.PutCentred(11, s.ErrorText, s.ErrorBack, text);
-  app.kit.PutCentred(13, s.ErrorText, s.ErrorBack, "Press any key continue");
-  app.kit.ReadKeyCode();
-  app.kit.CloseWindow();
+  ShowMessage(app, {20, 9, 60, 15, s.ErrorText, s.ErrorBack,
+                    {{11, std::string(text)}, {13, "Press any key continue"}}, 0, 1});
 }
 
 bool FinishPrinterOutput(PrintContext& app, PrinterPortOutput& printer) {
@@ -29,13 +27,13 @@ bool FinishPrinterOutput(PrintContext& app, PrinterPortOutput& printer) {
 
 bool PreparePrinter(PrintContext& app, int port, std::string_view alignment) {
   const ColourScheme& s = app.scheme();
-  app.kit.OpenWindow(3, 9, 78, 15, s.MessageText, s.MessageBack, 7);
+  WindowGuard window(app.kit, 3, 9, 78, 15, s.MessageText, s.MessageBack, 7);
   app.kit.PutCentred(11, s.MessageText, s.MessageBack, alignment);
   app.kit.PutCentred(13, s.MessageText, s.MessageBack,
                      "Press Esc to quit or Turn printer on and press any other key to contuine ");
   const std::uint8_t key = app.kit.ReadKeyCode();
   const bool extended = app.kit.LastKeyExtended();
-  app.kit.CloseWindow();
+  window.Close();
   if (IsCancelKey(key, extended)) return false;
   if (PrinterIsReady(app, port)) return true;
   ShowOutputError(app, "**** Printer ERROR ****");

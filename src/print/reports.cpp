@@ -11,6 +11,8 @@
 #include "print/output_destination.h"
 #include "print/prepare_printer.h"
 #include "print/text_region.h"
+#include "ui/message_box.h"
+#include "ui/window_guard.h"
 
 namespace qb {
 
@@ -134,12 +136,12 @@ bool PrintReport(PrintContext& app, PrintWriter& out, ReportKind kind, const std
 
 bool ScreenGoAhead(PrintContext& app) {
   const ColourScheme& s = app.scheme();
-  app.kit.OpenWindow(10, 10, 70, 14, s.MessageText, s.MessageBack, 7);
+  WindowGuard window(app.kit, 10, 10, 70, 14, s.MessageText, s.MessageBack, 7);
   app.kit.PutCentred(12, s.MessageText, s.MessageBack,
                      "Press Esc to quit or press any other key to contuine ");
   const std::uint8_t key = app.kit.ReadKeyCode();
   const bool extended = app.kit.LastKeyExtended();
-  app.kit.CloseWindow();
+  window.Close();
   return !IsCancelKey(key, extended);
 }
 
@@ -191,11 +193,8 @@ void ShowReport(PrintContext& app, ReportKind kind, const std::string& title, Ou
 
 void ShowFileCreated(PrintContext& app) {
   const ColourScheme& s = app.scheme();
-  app.kit.OpenWindow(20, 9, 60, 15, s.MessageText, s.MessageBack, 7);
-  app.kit.PutCentred(11, s.MessageText, s.MessageBack, "File created");
-  app.kit.PutCentred(13, s.MessageText, s.MessageBack, "Press any key to continue");
-  app.kit.WaitKeyOrTimeout(10000);
-  app.kit.CloseWindow();
+  ShowMessage(app, {20, 9, 60, 15, s.MessageText, s.MessageBack,
+                    {{11, "File created"}, {13, "Press any key to continue"}}, 10000});
 }
 
 }  // namespace
@@ -208,10 +207,11 @@ void RunReport(PrintContext& app, ReportKind kind) {
   if (!SelectOutputCards(app, kReportOrderWords, cards)) return;
 
   CountedString<40> title;
-  app.kit.OpenWindow(10, 9, 70, 15, s.PromptText, s.PromptBack, 7);
-  app.kit.PutCentred(11, s.PromptText, s.PromptBack, "Enter a Report Title (if desired)");
-  app.input.ReadLineUpper(20, 13, 40, "", 0, title);
-  app.kit.CloseWindow();
+  {
+    WindowGuard window(app.kit, 10, 9, 70, 15, s.PromptText, s.PromptBack, 7);
+    app.kit.PutCentred(11, s.PromptText, s.PromptBack, "Enter a Report Title (if desired)");
+    app.input.ReadLineUpper(20, 13, 40, "", 0, title);
+  }
 
   OpenCountWindow(app, app.store.ListSize(cards.selection.list), " Card(s) found.");
   OutputDestination& dest = output.dest;

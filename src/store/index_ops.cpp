@@ -197,7 +197,9 @@ void IndexEngine::InsertKey(std::string_view name, RecordNumber r,
                             std::span<const std::uint8_t> key) {
   Known& known = KnownFor(name);
   LoadKey(key);
-  if (r == 0 || !skip_absent_pairs || MayHold(known, name, r)) Remove(name, known, r);
+  // A number known to have no pair leaves nothing to delete (the deletion would only read).
+  const bool absent = locate_pairs && known.leaves_known && known.LeafOf(r) == 0;
+  if (r == 0 || !skip_absent_pairs || (!absent && MayHold(known, name, r))) Remove(name, known, r);
   Open(name, "InsertKey", known);
   InsertUnderRoot(r);
   file_.WriteHeader();

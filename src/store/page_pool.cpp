@@ -226,8 +226,10 @@ PagePool::Id PagePool::Oldest() {
         const Id next = uses_[uses_head_ + kAhead].id;
         __builtin_prefetch(&use_low_[next]);
         __builtin_prefetch(&meta_[next]);
-        const std::uint8_t* data = Data(next);
-        for (int line = 0; line < kPageSize; line += 64) __builtin_prefetch(data + line, 1);
+        if (slabs_[next >> kSlabShift]) {  // (a stale entry may name a slab given back)
+          const std::uint8_t* data = Data(next);
+          for (int line = 0; line < kPageSize; line += 64) __builtin_prefetch(data + line, 1);
+        }
       }
       return u.id;
     }
@@ -289,12 +291,36 @@ PagePool::Id PagePool::NewBuffer() {
   // A new slab of pages; its first buffer is returned, the others become spare.
   std::unique_ptr<std::uint8_t[]> slab(new (std::nothrow) std::uint8_t[std::size_t(kPageSize) << kSlabShift]);
   if (!slab) return kNone;
-  Id base = static_cast<Id>(meta_.size());
-  meta_.resize(meta_.size() + (std::size_t(1) << kSlabShift));
-  use_low_.resize(meta_.size(), static_cast<std::uint32_t>(counter_.value) + 0x80000000u);
-  slabs_.push_back(std::move(slab));
+  Id base;
+  if (!free_slabs_.empty()) {
+    // The place of a slab whose memory went back: its buffers' entries are there already.
+    const std::uint32_t at = free_slabs_.back();
+    free_slabs_.pop_back();
+    base = Id(at) << kSlabShift;
+    slabs_[at] = std::move(slab);
+  } else {
+    base = static_cast<Id>(meta_.size());
+    meta_.resize(meta_.size() + (std::size_t(1) << kSlabShift));
+    use_low_.resize(meta_.size(), static_cast<std::uint32_t>(counter_.value) + 0x80000000u);
+    slabs_.push_back(std::move(slab));
+  }
   for (Id i = (Id(1) << kSlabShift) - 1; i >= 1; --i) spare_.push_back(base + i);
   return base;
+}
+
+void PagePool::ReleaseSpareMemory() {
+  const std::size_t per_slab = std::size_t(1) << kSlabShift;
+  std::vector<std::uint32_t> spare_in(slabs_.size(), 0);
+  for (Id b : spare_) ++spare_in[b >> kSlabShift];
+  std::vector<bool> gone(slabs_.size(), false);
+  for (std::size_t at = 1; at < slabs_.size(); ++at) {
+    if (!slabs_[at] || spare_in[at] != per_slab) continue;
+    slabs_[at].reset();
+    gone[at] = true;
+    free_slabs_.push_back(std::uint32_t(at));
+  }
+  spare_.erase(std::remove_if(spare_.begin(), spare_.end(), [&](Id b) { return gone[b >> kSlabShift]; }),
+               spare_.end());
 }
 
 PagePool::Id PagePool::FindBuffer() {

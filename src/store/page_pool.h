@@ -10,7 +10,7 @@
 // mod 199, each a chain with the buffer that took its page last at the head: flushing and
 // shrinking the pool visit buffers in that bucket order (worked out when needed, by sorting).
 // Lookups go through a table per file indexed by page number. Memory of buffers given up is
-// kept for reuse, not returned.
+// kept for reuse, and returned only by ReleaseSpareMemory.
 //
 // Failures end the program through the table's I/O error report ("WriteToDisk" and
 // "ReadFromDisk"); a page read beyond the end of its file is one of them.
@@ -112,6 +112,9 @@ class PagePool {
   // Forget pages without writing them, dirty or not. Pages not held: nothing.
   void DropPage(std::string_view name, std::int32_t page);
   void DropFileBuffers(std::string_view name);
+  // Returns to the system the memory of every slab of buffers that holds no page (the
+  // pool's first slab, its reserve, excepted); the pool takes memory again as it needs it.
+  void ReleaseSpareMemory();
   // 0 is ignored; a limit below the number held writes back and gives up buffers.
   void SetMaxBufferPages(std::uint16_t limit);
   void SetWriteThrough(bool on) { write_through_ = on; }
@@ -202,6 +205,7 @@ class PagePool {
   std::vector<Meta> meta_;
   std::vector<std::unique_ptr<std::uint8_t[]>> slabs_;
   std::vector<Id> spare_;  // buffers holding no page
+  std::vector<std::uint32_t> free_slabs_;  // slabs whose memory was returned, to be had again
   std::uint64_t placings_ = 0;  // pages taken by buffers so far: the bucket chains' order
   // Every use appends (stamp, buffer) here; an entry whose stamp is no longer its buffer's
   // is stale and skipped. The first live entry is the least recently used buffer.

@@ -68,6 +68,8 @@ void RecordStore::BeginIndexFill(std::string_view name) {
   pool_.FlushFileBuffers(name);
   pool_.DropFileBuffers(name);
   index_.Forget(name);
+  // What the shared pool holds no page in goes back, for the fill's pool to take.
+  pool_.ReleaseSpareMemory();
   fill_ = std::make_unique<Fill>(name, table_, counter_, random_, pool_);
   std::uint16_t limit = fill_page_limit;
   if (limit == 0) {

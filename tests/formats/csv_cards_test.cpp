@@ -220,6 +220,8 @@ TEST(Records, EmptyOnesAreSkippedAndExtraFieldsReported) {
   CardTextConverter conv;
   CsvRecord blank{{"", " ", "", "\t"}, 7};
   EXPECT_EQ(CardFromRecord(*columns, blank, conv).skipped, "no value in the columns imported");
+  CsvRecord unusable = RecordOf(header, {{"ZipCode", "SWAA"}, {"Phone", "ext."}, {"City", "  "}});
+  EXPECT_EQ(CardFromRecord(*columns, unusable, conv).skipped, "none of its values can be held by a card");
   CsvRecord extra = RecordOf(header, {{"LastName", "Roe"}});
   extra.fields.push_back("");
   extra.fields.push_back("stray");
@@ -295,6 +297,9 @@ TEST(RoundTrip, CardsWrittenAndReadBackAreTheSameBytes) {
   cards[2].Company = std::string(35, 'C');
   cards[2].Phone = "abc5551234";
   cards[3].FirstName = "  LEADING AND TRAILING  ";
+  cards[3].State = "  ";  // blanks the form can store
+  cards[3].Code = " ";
+  cards[3].Note1 = "A ::: B";  // no multiple values in this program's own columns
   std::string text = CardsCsvHeader();
   for (const CardRecord& c : cards) text += CardCsvLine(c);
   std::string error;

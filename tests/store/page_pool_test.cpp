@@ -52,6 +52,33 @@ TEST_F(PagePoolTest, StartsWith256BuffersAndNoWriteThrough) {
   EXPECT_FALSE(store.WriteThrough());
 }
 
+// Memory of buffers holding no page goes back; the pool goes on as if it had kept it, and what
+// it held, dirty pages included, is untouched.
+TEST_F(PagePoolTest, SpareMemoryGoesBackAndThePoolGoesOn) {
+  store.SetMaxBufferPages(1000);
+  store.CreateStoreFile("a.dat");
+  store.CreateStoreFile("b.dat");
+  for (int p = 0; p < 300; ++p) Write("a.dat", p, std::uint8_t(p));
+  for (int p = 0; p < 100; ++p) Write("b.dat", p, std::uint8_t(200 - p));
+  store.FlushFileBuffers("a.dat");
+  store.DropFileBuffers("a.dat");  // most slabs now hold nothing
+  store.pool().ReleaseSpareMemory();
+  EXPECT_EQ(store.pool().buffers_held(), 100);
+  for (int p = 0; p < 100; ++p) {
+    ASSERT_TRUE(store.pool().IsDirty("b.dat", p)) << p;
+    ASSERT_EQ(Read("b.dat", p), Filled(std::uint8_t(200 - p))) << p;
+  }
+  // Buffers are had again, up to the limit, then given up oldest first as before.
+  for (int p = 0; p < 300; ++p) ASSERT_EQ(Read("a.dat", p), Filled(std::uint8_t(p))) << p;
+  for (int p = 300; p < 1200; ++p) Write("a.dat", p, std::uint8_t(p));
+  EXPECT_EQ(store.pool().buffers_held(), 1000);
+  EXPECT_FALSE(store.pool().IsHeld("b.dat", 0));
+  EXPECT_EQ(OnDisk("b.dat", 7), Filled(193));  // written when given up
+  store.FlushAllBuffers();
+  for (int p = 0; p < 1200; p += 97) EXPECT_EQ(OnDisk("a.dat", p), Filled(std::uint8_t(p))) << p;
+  EXPECT_TRUE(console.lines.empty());
+}
+
 TEST_F(PagePoolTest, BucketIsPagePlusTheNameSumModulo199) {
   // "a.dat": 97 + 46 + 100 + 97 + 116 = 456.
   EXPECT_EQ(PagePool::BucketOf("a.dat", 0), 456 % 199);
