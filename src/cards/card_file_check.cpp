@@ -31,28 +31,10 @@ std::optional<std::vector<std::uint8_t>> ReadAll(const fs::path& path) {
   return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-std::string Utf8(std::string_view pc) {
-  std::string out;
-  for (char c : pc) {
-    char32_t u = PcToUnicode(static_cast<std::uint8_t>(c));
-    if (u < 0x80) {
-      out += static_cast<char>(u);
-    } else if (u < 0x800) {
-      out += static_cast<char>(0xC0 | (u >> 6));
-      out += static_cast<char>(0x80 | (u & 0x3F));
-    } else {
-      out += static_cast<char>(0xE0 | (u >> 12));
-      out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (u & 0x3F));
-    }
-  }
-  return out;
-}
-
 // A key as a message shows it: a string in quotes, a byte as its number.
 std::string ShowKey(const std::uint8_t* key, std::size_t size, std::uint8_t type) {
   if (type == kByteKey) return std::to_string(size ? key[0] : 0);
-  return "\"" + Utf8(KeyText(key, size)) + "\"";
+  return "\"" + PcToUtf8(KeyText(key, size)) + "\"";
 }
 
 // The problems of one file, the lines past kLinesPerFile only counted.
@@ -223,8 +205,8 @@ constexpr MemberSpan kMembers[] = {
 constexpr std::size_t kTagOffset = 356;
 
 std::string NameOf(const CardRecord& c) {
-  std::string name = Utf8(c.LastName.view());
-  if (!c.FirstName.empty()) name += ", " + Utf8(c.FirstName.view());
+  std::string name = PcToUtf8(c.LastName.view());
+  if (!c.FirstName.empty()) name += ", " + PcToUtf8(c.FirstName.view());
   return name;
 }
 

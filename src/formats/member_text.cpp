@@ -25,26 +25,6 @@ struct Decoded {
 using Unit = Decoded::Unit;
 using Kind = Decoded::Kind;
 
-std::string Utf8Of(char32_t ch) {
-  std::string s;
-  if (ch < 0x80) {
-    s += static_cast<char>(ch);
-  } else if (ch < 0x800) {
-    s += static_cast<char>(0xC0 | (ch >> 6));
-    s += static_cast<char>(0x80 | (ch & 0x3F));
-  } else if (ch < 0x10000) {
-    s += static_cast<char>(0xE0 | (ch >> 12));
-    s += static_cast<char>(0x80 | ((ch >> 6) & 0x3F));
-    s += static_cast<char>(0x80 | (ch & 0x3F));
-  } else {
-    s += static_cast<char>(0xF0 | (ch >> 18));
-    s += static_cast<char>(0x80 | ((ch >> 12) & 0x3F));
-    s += static_cast<char>(0x80 | ((ch >> 6) & 0x3F));
-    s += static_cast<char>(0x80 | (ch & 0x3F));
-  }
-  return s;
-}
-
 // Reads one UTF-8 character at text[at]; returns its length (at least 1) and sets ok when it is
 // well formed (shortest form, no surrogates, at most U+10FFFF).
 std::size_t NextChar(std::string_view text, std::size_t at, char32_t& ch, bool& ok) {
@@ -334,46 +314,11 @@ std::string CardTextConverter::ToPc(std::string_view utf8) {
   return out;
 }
 
-std::string PcToUtf8(std::string_view pc) {
-  std::string out;
-  out.reserve(pc.size());
-  for (char c : pc) out += Utf8Of(PcToUnicode(static_cast<std::uint8_t>(c)));
-  return out;
-}
-
 std::string MemberToUtf8(const CardRecord& card, CardMember member) {
   std::string bytes = MemberBytes(card, member);
   if (member == CardMember::ZipCode) bytes = PrintedZipCode(bytes, InfoOf(member).capacity);
   if (member == CardMember::Phone) bytes = PrintedPhone(bytes, InfoOf(member).capacity);
   return PcToUtf8(bytes);
-}
-
-bool IsUtf8(std::string_view text) {
-  for (std::size_t at = 0; at < text.size();) {
-    char32_t ch = 0;
-    bool ok = false;
-    at += NextChar(text, at, ch, ok);
-    if (!ok) return false;
-  }
-  return true;
-}
-
-std::string Windows1252ToUtf8(std::string_view text) {
-  // 0x80-0x9F of Windows-1252; 0 where the code page leaves the code unassigned (kept as the
-  // C1 control of the same number).
-  static constexpr char32_t kHigh[32] = {
-      0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-      0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-      0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
-  std::string out;
-  out.reserve(text.size());
-  for (char c : text) {
-    const auto b = static_cast<unsigned char>(c);
-    char32_t ch = b;
-    if (b >= 0x80 && b < 0xA0 && kHigh[b - 0x80] != 0) ch = kHigh[b - 0x80];
-    out += Utf8Of(ch);
-  }
-  return out;
 }
 
 }  // namespace qb

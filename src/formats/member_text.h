@@ -30,6 +30,8 @@
 #include "cards/card_record.h"
 #include "formats/card_members.h"
 #include "formats/transliterator.h"
+#include "platform/pc_charset.h"  // PcToUtf8
+#include "platform/utf8.h"        // IsUtf8, Windows1252ToUtf8
 
 namespace qb {
 
@@ -74,14 +76,7 @@ class CardTextConverter {
   Transliterator translit_;
 };
 
-// PC bytes as UTF-8, one character per byte (code 0 as a blank).
-std::string PcToUtf8(std::string_view pc);
 // The member as UTF-8 for output: the zip code and phone in their printed forms.
 std::string MemberToUtf8(const CardRecord& card, CardMember member);
-
-// True when text is well-formed UTF-8.
-bool IsUtf8(std::string_view text);
-// Windows-1252 text (what spreadsheet programs write as "ANSI") as UTF-8.
-std::string Windows1252ToUtf8(std::string_view text);
 
 }  // namespace qb

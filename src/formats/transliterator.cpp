@@ -9,31 +9,12 @@
 #include <cerrno>
 #include <cstdint>
 
+#include "platform/utf8.h"
+
 namespace qb {
 namespace {
 
 const auto kNoIconv = reinterpret_cast<void*>(static_cast<std::intptr_t>(-1));
-
-// ch as UTF-8.
-std::string Utf8(char32_t ch) {
-  std::string s;
-  if (ch < 0x80) {
-    s += static_cast<char>(ch);
-  } else if (ch < 0x800) {
-    s += static_cast<char>(0xC0 | (ch >> 6));
-    s += static_cast<char>(0x80 | (ch & 0x3F));
-  } else if (ch < 0x10000) {
-    s += static_cast<char>(0xE0 | (ch >> 12));
-    s += static_cast<char>(0x80 | ((ch >> 6) & 0x3F));
-    s += static_cast<char>(0x80 | (ch & 0x3F));
-  } else {
-    s += static_cast<char>(0xF0 | (ch >> 18));
-    s += static_cast<char>(0x80 | ((ch >> 12) & 0x3F));
-    s += static_cast<char>(0x80 | ((ch >> 6) & 0x3F));
-    s += static_cast<char>(0x80 | (ch & 0x3F));
-  }
-  return s;
-}
 
 // Makes a locale current for the calling thread while it lives.
 class LocaleScope {
@@ -82,7 +63,7 @@ std::optional<std::string> Transliterator::SpellByScript(char32_t ch) {
   std::string spelled;
   text.toUTF8String(spelled);
   // What it leaves as it was, or spells with anything but printable ASCII, it cannot spell.
-  if (spelled.empty() || spelled == Utf8(ch)) return std::nullopt;
+  if (spelled.empty() || spelled == Utf8Of(ch)) return std::nullopt;
   for (char c : spelled)
     if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) > 0x7E) return std::nullopt;
   return spelled;
@@ -116,7 +97,7 @@ std::optional<std::string> Transliterator::SpellByTables(char32_t ch) {
   LocaleScope scope(locale_);
   auto cd = static_cast<iconv_t>(iconv_);
   iconv(cd, nullptr, nullptr, nullptr, nullptr);
-  std::string in = Utf8(ch);
+  std::string in = Utf8Of(ch);
   char out[64];
   char* in_at = in.data();
   std::size_t in_left = in.size();

@@ -1,5 +1,7 @@
 #include "platform/pc_charset.h"
 
+#include "platform/utf8.h"
+
 #include <array>
 
 namespace qb {
@@ -68,6 +70,13 @@ std::optional<std::uint8_t> UnicodeToPc(char32_t ch) {
   for (const Alias& a : kAliases)
     if (a.ch == ch) return a.code;
   return std::nullopt;
+}
+
+std::string PcToUtf8(std::string_view pc) {
+  std::string out;
+  out.reserve(pc.size());
+  for (char c : pc) AppendUtf8(out, PcToUnicode(static_cast<std::uint8_t>(c)));
+  return out;
 }
 
 }  // namespace qb

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
+#include <string_view>
 
 namespace qb {
 
@@ -17,5 +19,8 @@ char32_t PcToUnicode(std::uint8_t code);
 // symbols of codes 1-31 and 127 give those codes; a few look-alike letters are accepted for
 // the Greek and mathematical signs of the set (U+03B2 for 225, U+2126 for 234, ...).
 std::optional<std::uint8_t> UnicodeToPc(char32_t ch);
+
+// PC bytes as UTF-8, one character per byte (code 0 as a blank).
+std::string PcToUtf8(std::string_view pc);
 
 }  // namespace qb

@@ -1,0 +1,24 @@
+// UTF-8 encoding and checking, and Windows-1252 read as UTF-8: the few byte-level text
+// operations the exchange formats and the card file's messages share.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace qb {
+
+// Appends ch (at most U+10FFFF) to out as UTF-8.
+void AppendUtf8(std::string& out, char32_t ch);
+// ch as UTF-8.
+std::string Utf8Of(char32_t ch);
+// The length of the well-formed UTF-8 sequence at s[i] (shortest form, no surrogates, at most
+// U+10FFFF), or 0 when there is none. REQUIRES: i < s.size().
+std::size_t Utf8SequenceAt(std::string_view s, std::size_t i);
+// True when text is well-formed UTF-8.
+bool IsUtf8(std::string_view text);
+// Windows-1252 text (what spreadsheet programs write as "ANSI") as UTF-8; the five codes the
+// code page leaves unassigned stay the C1 controls of the same number.
+std::string Windows1252ToUtf8(std::string_view text);
+
+}  // namespace qb
