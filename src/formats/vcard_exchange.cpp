@@ -146,17 +146,6 @@ bool ReadVdir(const std::string& dir, std::vector<VdirFile>& files, VCardReport&
   return true;
 }
 
-// The members of a card as one key.
-std::string MembersKey(const CardRecord& c) {
-  std::string key;
-  for (std::string_view v : {c.FirstName.view(), c.LastName.view(), c.Company.view(), c.Address1.view(),
-                             c.Address2.view(), c.City.view(), c.State.view(), c.ZipCode.view(), c.Phone.view(),
-                             c.Note1.view(), c.Note2.view(), c.Note3.view(), c.Code.view()}) {
-    key += v;
-    key += '\0';
-  }
-  return key;
-}
 
 }  // namespace
 

@@ -46,17 +46,6 @@ bool ParseNumber(std::string_view s, std::uint64_t& v) {
   return true;
 }
 
-// The members of a card as one key (the tag mark left out: it is not what a card is).
-std::string CardKey(const CardRecord& c) {
-  std::string key;
-  for (std::string_view v : {c.FirstName.view(), c.LastName.view(), c.Company.view(), c.Address1.view(),
-                             c.Address2.view(), c.City.view(), c.State.view(), c.ZipCode.view(), c.Phone.view(),
-                             c.Note1.view(), c.Note2.view(), c.Note3.view(), c.Code.view()}) {
-    key += v;
-    key += '\0';
-  }
-  return key;
-}
 
 std::int64_t NowMs() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
@@ -336,12 +325,12 @@ bool VCardSideStore::Reconcile(CardFile& cards) {
     for (std::size_t i : lost) {
       SideEntry& e = entries_[i];
       e.record = -1;
-      if (e.seen || e.snapshot) by_card.emplace(CardKey(e.seen ? *e.seen : *e.snapshot), i);
+      if (e.seen || e.snapshot) by_card.emplace(MembersKey(e.seen ? *e.seen : *e.snapshot), i);
     }
     Reindex();
     for (const auto& [r, card] : in_use) {
       if (ForRecord(r)) continue;
-      const auto match = by_card.find(CardKey(card));
+      const auto match = by_card.find(MembersKey(card));
       if (match == by_card.end()) continue;
       entries_[match->second].record = r;
       by_card.erase(match);
@@ -405,6 +394,17 @@ bool SideStoreKeeper::Flush(std::string& error) {
   dirty_ = false;
   last_write_ms_ = NowMs();
   return true;
+}
+
+std::string MembersKey(const CardRecord& c) {
+  std::string key;
+  for (std::string_view v : {c.FirstName.view(), c.LastName.view(), c.Company.view(), c.Address1.view(),
+                             c.Address2.view(), c.City.view(), c.State.view(), c.ZipCode.view(), c.Phone.view(),
+                             c.Note1.view(), c.Note2.view(), c.Note3.view(), c.Code.view()}) {
+    key += v;
+    key += '\0';
+  }
+  return key;
 }
 
 }  // namespace qb

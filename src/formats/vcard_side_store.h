@@ -63,6 +63,10 @@ std::uint64_t ContentHash(std::string_view bytes);
 // A new random UID (RFC 4122 version 4, lower case).
 std::string NewUid();
 
+// The text members of a card as one key, to find a card again by what it holds (the tag mark
+// left out: it is not what a card is).
+std::string MembersKey(const CardRecord& card);
+
 class VCardSideStore {
  public:
   // The store of the card file in `folder` (an absolute path or "" for the current folder).
