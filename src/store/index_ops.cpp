@@ -452,17 +452,7 @@ bool IndexEngine::RemoveEntry(std::int32_t p, std::int32_t& n, Flags& flags) {
       if (!all_equal && FastKeyOrder(node.key(i), k, key_, k, type) > 0) return false;
       if (node.pointer(i) != p) continue;
       if (node.is_leaf()) current_->Removed(p);
-      if (c == 1 && node.next() != 0) {
-        flags.remove = true;  // the level above takes the node out whole
-        flags.update = true;
-        return true;
-      }
-      file_.ReadNode(n, entry_page_);
-      IndexNode copy = file_.Node(entry_page_);
-      const bool was_last = i == c;
-      copy.RemoveAt(i);
-      file_.WriteNode(n, entry_page_);
-      flags.update = was_last && c > 1 && copy.next() != 0;
+      TakeEntry(n, i, c, node.next() != 0, flags);
       return true;
     }
     const std::int32_t next = node.next();
@@ -493,20 +483,26 @@ bool IndexEngine::RemoveEntryIn(RecordNumber r, std::int32_t n, Flags& flags) {
   for (; i <= c && FastKeyOrder(node.key(i), k, key_, k, type) == 0; ++i) {
     if (node.pointer(i) != r) continue;
     current_->Removed(r);
-    if (c == 1 && node.next() != 0) {
-      flags.remove = true;
-      flags.update = true;
-      return true;
-    }
-    file_.ReadNode(n, entry_page_);
-    IndexNode copy = file_.Node(entry_page_);
-    const bool was_last = i == c;
-    copy.RemoveAt(i);
-    file_.WriteNode(n, entry_page_);
-    flags.update = was_last && c > 1 && copy.next() != 0;
+    TakeEntry(n, i, c, node.next() != 0, flags);
     return true;
   }
   return false;
+}
+
+// Entry i of node n's c entries leaves the node. The last entry of a node with a node after
+// it is not removed here: the level above takes the node out whole.
+void IndexEngine::TakeEntry(std::int32_t n, int i, int c, bool has_next, Flags& flags) {
+  if (c == 1 && has_next) {
+    flags.remove = true;
+    flags.update = true;
+    return;
+  }
+  file_.ReadNode(n, entry_page_);
+  IndexNode copy = file_.Node(entry_page_);
+  const bool was_last = i == c;
+  copy.RemoveAt(i);
+  file_.WriteNode(n, entry_page_);
+  flags.update = was_last && c > 1 && copy.next() != 0;
 }
 
 // ---- Scanning ----

@@ -116,6 +116,7 @@ class IndexEngine {
   void RemoveUnderRoot(RecordNumber r);
   bool RemoveEntry(std::int32_t p, std::int32_t& n, Flags& flags);
   bool RemoveEntryIn(RecordNumber r, std::int32_t n, Flags& flags);
+  void TakeEntry(std::int32_t n, int i, int c, bool has_next, Flags& flags);
   void Learn(std::string_view name, std::string_view routine, Known& known);
   int Descend();
   int DescendViewing();
