@@ -40,31 +40,34 @@ QueueState QueryQueue(std::string_view name) {
                 kWanted);
   ipp_t* response = cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/");
   if (response == nullptr) return QueueState::kOffLine;  // no scheduler, or no such queue
-  QueueState state = QueueState::kReady;
-  if (ippGetStatusCode(response) > IPP_STATUS_OK_EVENTS_COMPLETE) {
-    state = QueueState::kOffLine;
-  } else {
+  QueueState state = QueueState::kOffLine;
+  if (ippGetStatusCode(response) <= IPP_STATUS_OK_EVENTS_COMPLETE) {
     ipp_attribute_t* a = ippFindAttribute(response, "printer-state", IPP_TAG_ENUM);
-    if (a == nullptr) {
-      state = QueueState::kError;
-    } else if (ippGetInteger(a, 0) == IPP_PSTATE_STOPPED) {
-      state = QueueState::kOffLine;
-    }
+    const int printer_state = a == nullptr ? 0 : ippGetInteger(a, 0);
     a = ippFindAttribute(response, "printer-is-accepting-jobs", IPP_TAG_BOOLEAN);
-    if (a != nullptr && !ippGetBoolean(a, 0)) state = QueueState::kOffLine;
+    const bool accepting = a == nullptr || ippGetBoolean(a, 0);
+    std::vector<std::string> reasons;
     a = ippFindAttribute(response, "printer-state-reasons", IPP_TAG_KEYWORD);
     for (int i = 0; a != nullptr && i < ippGetCount(a); ++i) {
-      const char* reason = ippGetString(a, i, nullptr);
-      if (reason == nullptr) continue;
-      const std::string_view r(reason);
-      if (StartsWith(r, "media-empty") || StartsWith(r, "media-needed")) {
-        if (state == QueueState::kReady) state = QueueState::kPaperOut;
-      } else if (StartsWith(r, "paused") || StartsWith(r, "offline")) {
-        state = QueueState::kOffLine;
-      }
+      if (const char* reason = ippGetString(a, i, nullptr)) reasons.emplace_back(reason);
     }
+    state = StateOfQueue(printer_state, accepting, reasons);
   }
   ippDelete(response);
+  return state;
+}
+
+QueueState StateOfQueue(int printer_state, bool accepting_jobs, const std::vector<std::string>& reasons) {
+  // No printer-state (0) is an answer that cannot be judged, unless more says off line.
+  QueueState state = printer_state == 0 ? QueueState::kError : QueueState::kReady;
+  if (printer_state == IPP_PSTATE_STOPPED || !accepting_jobs) state = QueueState::kOffLine;
+  for (const std::string& r : reasons) {
+    if (StartsWith(r, "media-empty") || StartsWith(r, "media-needed")) {
+      if (state == QueueState::kReady) state = QueueState::kPaperOut;
+    } else if (StartsWith(r, "paused") || StartsWith(r, "offline")) {
+      state = QueueState::kOffLine;
+    }
+  }
   return state;
 }
 

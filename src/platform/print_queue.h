@@ -5,6 +5,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace qb {
 
@@ -17,6 +18,12 @@ enum class QueueState {
 
 // What the scheduler says of queue `name` now.
 QueueState QueryQueue(std::string_view name);
+
+// The state a queue's attributes give: printer-state (3 idle, 4 processing, 5 stopped, 0 when
+// the answer had none), printer-is-accepting-jobs and the printer-state-reasons keywords.
+// Stopped, refusing jobs, "paused..." or "offline..." is off line; otherwise "media-empty..." or
+// "media-needed..." is paper out; no state and nothing else is an error.
+QueueState StateOfQueue(int printer_state, bool accepting_jobs, const std::vector<std::string>& reasons);
 
 // One raw job on a queue. Start opens it, Write streams bytes into it, Finish closes the
 // document and says whether the scheduler took the job. A job dropped without Finish is cancelled.
