@@ -7,8 +7,8 @@ namespace qb {
 
 // What the engine remembers of one index file between calls.
 struct IndexEngine::Known {
-  // The header last found sound (all zero: none; a zero header is never sound).
-  std::uint8_t checked_header[kIndexHeaderSize] = {};
+  // The header last found sound.
+  CheckedHeader header;
   // Record numbers that may have an entry: every number inserted since the set was made, and
   // the numbers found in the leaves then. Numbers outside 1 .. kLimit - 1 are always "may".
   bool presence_known = false;
@@ -103,7 +103,7 @@ void IndexEngine::AdoptKnown(IndexEngine& other, std::string_view name) {
 void IndexEngine::LoadKey(std::span<const std::uint8_t> key) { key_source_ = key; }
 
 void IndexEngine::Open(std::string_view name, std::string_view routine, Known& known) {
-  file_.Open(name, routine, known.checked_header);
+  file_.Open(name, routine, &known.header);
   current_ = &known;
   // The operation's key as K bytes, missing ones zero.
   const std::size_t k = std::size_t(file_.key_length());
