@@ -152,23 +152,23 @@ std::int32_t IndexFile::NewNode(std::int32_t previous, std::int32_t next, std::u
   scratch_[510] = type;
   WriteNode(n, scratch_);
 
-  ReadNode(n, scratch_);
-  IndexNode node = Node(scratch_);
+  std::uint8_t* page = EditNode(n);
+  IndexNode node = Node(page);
   node.set_prev(previous);
   node.set_next(next);
-  WriteNode(n, scratch_);
+  WriteNode(n, page);
 
   if (previous != 0) {
-    ReadNode(previous, scratch_);
-    Node(scratch_).set_next(n);
-    WriteNode(previous, scratch_);
+    page = EditNode(previous);
+    Node(page).set_next(n);
+    WriteNode(previous, page);
   } else if (type == kLeafNode) {
     header_->first_leaf = n;
   }
   if (next != 0) {
-    ReadNode(next, scratch_);
-    Node(scratch_).set_prev(n);
-    WriteNode(next, scratch_);
+    page = EditNode(next);
+    Node(page).set_prev(n);
+    WriteNode(next, page);
   } else if (type == kLeafNode) {
     header_->last_leaf = n;
   }
@@ -176,21 +176,20 @@ std::int32_t IndexFile::NewNode(std::int32_t previous, std::int32_t next, std::u
 }
 
 void IndexFile::UnlinkNode(std::int32_t n) {
-  ReadNode(n, scratch_);
-  IndexNode node = Node(scratch_);
+  IndexNode node = Node(ViewNode(n));
   const std::int32_t p = node.prev(), q = node.next();
   const bool leaf = node.is_leaf();
   if (p != 0) {
-    ReadNode(p, scratch_);
-    Node(scratch_).set_next(q);
-    WriteNode(p, scratch_);
+    std::uint8_t* page = EditNode(p);
+    Node(page).set_next(q);
+    WriteNode(p, page);
   } else if (leaf) {
     header_->first_leaf = q;
   }
   if (q != 0) {
-    ReadNode(q, scratch_);
-    Node(scratch_).set_prev(p);
-    WriteNode(q, scratch_);
+    std::uint8_t* page = EditNode(q);
+    Node(page).set_prev(p);
+    WriteNode(q, page);
   } else if (leaf) {
     header_->last_leaf = p;
   }

@@ -71,6 +71,9 @@ class IndexFile {
   // Node access. The number is checked before the page is touched, the page after it is read.
   void ReadNode(std::int32_t n, std::uint8_t* destination);
   const std::uint8_t* ViewNode(std::int32_t n);  // valid until the next pool call
+  // ViewNode, for a change made in place and passed to WriteNode before any other pool call
+  // (ReadNode and WriteNode without the two copies).
+  std::uint8_t* EditNode(std::int32_t n) { return const_cast<std::uint8_t*>(ViewNode(n)); }
   // ViewNode of a node the pool holds; nullptr (the number checked, nothing else done) when
   // the pool does not hold it.
   const std::uint8_t* ViewNodeIfHeld(std::int32_t n);

@@ -70,43 +70,6 @@ inline int StringKeyOrderToText(const std::uint8_t* a, std::size_t a_size, std::
   return la < lb ? -1 : (lb < la ? 1 : 0);
 }
 
-// The first characters of a text, at most eight, as a big-endian number with zero bytes past
-// them, from eight bytes read at p (all eight must be readable; those past n do not count).
-// Two keys' words compare as their characters do, the shorter below where one begins the
-// other, unless they are equal: then the key with fewer characters is below, if either has
-// at most eight, and the characters after the eighth decide otherwise.
-inline std::uint64_t LeadingWord(const std::uint8_t* p, std::size_t n) {
-  std::uint64_t x;
-  std::memcpy(&x, p, 8);
-  if constexpr (std::endian::native == std::endian::little) x = __builtin_bswap64(x);
-  return n >= 8 ? x : x & ~(~std::uint64_t(0) >> (8 * n));
-}
-
-// A key text prepared for many orders against string keys (one binary search): the order of
-// key a against it is StringKeyOrderToText(a, a_size, text), and mostly decided by one
-// comparison of leading words. The key a must have eight readable bytes after its length
-// byte, as every key inside a node page has (the page's last eight bytes follow the entries).
-class StringKeyProbe {
- public:
-  explicit StringKeyProbe(std::string_view text) : text_(text) {
-    std::uint8_t first[8] = {};
-    if (!text.empty()) std::memcpy(first, text.data(), text.size() < 8 ? text.size() : 8);
-    word_ = LeadingWord(first, text.size());
-  }
-  int Order(const std::uint8_t* a, std::size_t a_size) const {
-    const std::size_t la = a_size == 0 ? 0 : (a[0] < a_size ? a[0] : a_size - 1);
-    const std::uint64_t x = LeadingWord(a + 1, la);
-    if (x != word_) return x < word_ ? -1 : 1;
-    const std::size_t lb = text_.size();
-    if (la <= 8 || lb <= 8) return la < lb ? -1 : (lb < la ? 1 : 0);
-    return StringKeyOrderToText(a, a_size, text_);
-  }
-
- private:
-  std::string_view text_;
-  std::uint64_t word_ = 0;
-};
-
 // KeyOrder for the string types, inline for the searches of the tree.
 inline int StringKeyOrder(const std::uint8_t* a, std::size_t a_size, const std::uint8_t* b,
                           std::size_t b_size) {

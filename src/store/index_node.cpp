@@ -45,16 +45,18 @@ void IndexHeader::SetVersion() {
 
 namespace {
 
-// The first position 1..c whose key is not below (c + 1 when none is), by halving. The
-// positions looked at depend only on the answers, never on how they are worked out.
+// The first position 1..c whose key is not below (c + 1 when none is), by halving.
 template <typename Below>
 int FirstNotBelow(int c, Below below) {
   int lo = 1, n = c;
   while (n > 0) {
     const int half = n / 2;
-    const bool b = below(lo + half);
-    lo = b ? lo + half + 1 : lo;
-    n = b ? n - half - 1 : half;
+    if (below(lo + half)) {
+      lo += half + 1;
+      n -= half + 1;
+    } else {
+      n = half;
+    }
   }
   return lo;
 }
@@ -66,9 +68,8 @@ int IndexNode::LowerBound(const std::uint8_t* k, std::size_t key_size, std::uint
   if (c == 0) return 0;
   const std::size_t size = std::size_t(k_);
   if (type == kKeyString || type == kKeyString2) {
-    // Every key of the node has the page's bytes after it, as the probe needs.
-    const StringKeyProbe probe(KeyText(k, key_size));
-    return FirstNotBelow(c, [&](int i) { return probe.Order(key(i), size) < 0; });
+    const std::string_view text = KeyText(k, key_size);
+    return FirstNotBelow(c, [&](int i) { return StringKeyOrderToText(key(i), size, text) < 0; });
   }
   if (type == kKeyUnsignedByte && size != 0) {
     const std::uint8_t v = key_size != 0 ? k[0] : 0;

@@ -2,9 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cstring>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -112,49 +109,6 @@ TEST(CompareKeysTest, UnknownTypesCompareTheBytes) {
             kKeyBelow);
   EXPECT_EQ(CompareKeys(std::vector<std::uint8_t>{9, 0}, std::vector<std::uint8_t>{9, 0}, 0),
             kKeyEqual);
-}
-
-int Sign(int v) { return (v > 0) - (v < 0); }
-
-// The probe of a binary search gives the order of the plain comparison: for characters that
-// differ inside and after the first eight, zero characters, shorter and longer keys, bytes
-// after the length byte, and length bytes beyond the key.
-TEST(StringKeyProbeTest, OrdersAsTheCharacterComparison) {
-  const StringCase cases[] = {
-      {"SMITH", "SMITH", 0},       {"SMITH", "SMYTH", 0},        {"SMITH", "SMITHSON", 0},
-      {"", "", 0},                 {"", "A", 0},                 {"ABCDEFGH", "ABCDEFGH", 0},
-      {"ABCDEFGH", "ABCDEFGHI", 0}, {"ABCDEFGHI", "ABCDEFGHJ", 0}, {"ABCDEFG", "ABCDEFGH", 0},
-      {"ABCDEFGHIJKLMNOPQ", "ABCDEFGHIJKLMNOPR", 0},             {"\x80", "z", 0},
-      {"ZZZZZZZZZZZZ", "aaaaaaaaaaaaa", 0},
-  };
-  // Keys lie inside a page, as in a node: the bytes after each are readable.
-  std::uint8_t page[512] = {};
-  auto check = [&](const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b) {
-    std::memcpy(page + 100, a.data(), a.size());
-    const std::string_view text = KeyText(b.data(), b.size());
-    const StringKeyProbe probe(text);
-    EXPECT_EQ(Sign(probe.Order(page + 100, a.size())), Sign(StringKeyOrderToText(page + 100, a.size(), text)))
-        << "'" << KeyText(a.data(), a.size()) << "' vs '" << text << "'";
-  };
-  for (const StringCase& c : cases) {
-    check(Str(c.a), Str(c.b));
-    check(Str(c.b), Str(c.a));
-    check(Str(c.a, 26, 0xEE), Str(c.b, 26, 0x11));  // bytes after the text do not count
-  }
-  check(std::vector<std::uint8_t>{200, 'A', 'B', 'C'}, Str("ABC", 4));  // the length cut to the key
-  check(std::vector<std::uint8_t>{0}, Str("", 1));
-  // Random keys over a few characters, zero among them, so that long common beginnings occur.
-  std::mt19937 random(7);
-  for (int i = 0; i < 20000; ++i) {
-    const std::size_t size = 1 + random() % 30;
-    std::vector<std::uint8_t> a(size), b(1 + random() % 30);
-    for (auto* k : {&a, &b}) {
-      for (auto& byte : *k) byte = std::uint8_t("\0AB"[random() % 3]);
-      (*k)[0] = std::uint8_t(random() % 2 == 0 ? random() % k->size() : random() % 40);
-    }
-    if (random() % 2 == 0) std::copy_n(b.begin(), std::min(a.size(), b.size()), a.begin());
-    check(a, b);
-  }
 }
 
 struct MatchCase {
