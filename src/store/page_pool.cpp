@@ -26,6 +26,8 @@ struct PagePool::FileState {
   // been written, given up or taken by other pages (they are checked when taken).
   std::vector<Id> changed;
   bool committed = false;  // one of the files CommitChanges writes
+  std::uint32_t staged = 0;       // pages of this file given up and not yet written
+  std::int32_t staged_last = -1;  // the highest of them
 };
 
 // What the pool knows of one buffer. Kept apart from the page data, in one compact array, so
@@ -124,7 +126,14 @@ PagePool::PagePool(OpenFileTable& table, UseCounter& counter, std::mt19937& rand
   write_through_ = false;
 }
 
-PagePool::~PagePool() = default;
+PagePool::~PagePool() {
+  // Pages given up count as written: they reach their files even at an abnormal end, as
+  // far as the files take them (nothing can be reported any more).
+  try {
+    WriteStaged(nullptr);
+  } catch (...) {
+  }
+}
 
 int PagePool::BucketOf(std::string_view name, std::int32_t page) {
   std::uint16_t sum = 0;
@@ -333,9 +342,105 @@ PagePool::Id PagePool::FindBuffer() {
   }
   // Full, or no memory for another buffer: the least recently used one is given up.
   Id victim = Oldest();
-  if (meta_[victim].dirty) WriteToDisk(victim);
+  if (meta_[victim].dirty) {
+    if (write_behind_from_ != 0 && limit_ >= write_behind_from_ && !writes_failed_)
+      Stage(victim);
+    else
+      WriteToDisk(victim);
+  }
   Detach(victim);
   return victim;
+}
+
+PagePool::Staged* PagePool::FindStaged(const FileState* f, std::int32_t page) {
+  if (f->staged == 0) return nullptr;
+  auto it = staged_at_.find(PageIndex::Key(f->id, page));
+  return it == staged_at_.end() ? nullptr : &staged_[it->second];
+}
+
+void PagePool::Stage(Id b) {
+  Meta& m = meta_[b];
+  FileState* f = m.file;
+  Staged* s = FindStaged(f, m.page);
+  if (s == nullptr) {
+    if (staged_.size() >= staged_capacity_) WriteStaged(nullptr);
+    if (!staged_data_) staged_data_ = std::make_unique<std::uint8_t[]>(staged_capacity_ * kPageSize);
+    const std::uint32_t slot = static_cast<std::uint32_t>(staged_.size());
+    staged_.push_back({f, m.page, slot});
+    staged_at_.emplace(PageIndex::Key(f->id, m.page), slot);
+    s = &staged_.back();
+    ++f->staged;
+    if (m.page > f->staged_last) f->staged_last = m.page;
+  }
+  // A page given up again replaces its earlier bytes, which no one can read any more.
+  std::memcpy(staged_data_.get() + std::size_t(s->slot) * kPageSize, Data(b), kPageSize);
+  m.dirty = false;
+  if (f->committed && !committing_) written_since_commit_ = true;
+}
+
+void PagePool::WriteStaged(FileState* only) {
+  if (staged_.empty() || (only != nullptr && only->staged == 0)) return;
+  std::vector<Staged> mine;
+  std::vector<Staged> rest;
+  for (const Staged& s : staged_) (only == nullptr || s.file == only ? mine : rest).push_back(s);
+  std::sort(mine.begin(), mine.end(), [](const Staged& a, const Staged& b) {
+    return a.file->id != b.file->id ? a.file->id < b.file->id : a.page < b.page;
+  });
+  const void* sources[UntypedFile::kMaxRecordsPerWrite];
+  for (std::size_t i = 0; i < mine.size();) {
+    FileState* f = mine[i].file;
+    const std::int32_t first = mine[i].page;
+    int n = 0;
+    while (i + std::size_t(n) < mine.size() && n < UntypedFile::kMaxRecordsPerWrite &&
+           mine[i + std::size_t(n)].file == f && mine[i + std::size_t(n)].page == first + n) {
+      sources[n] = staged_data_.get() + std::size_t(mine[i + std::size_t(n)].slot) * kPageSize;
+      ++n;
+    }
+    table_.OpenUntypedFile(f->name, handle_, kPageSize);
+    CheckWrite(f->name, FileOperation::kSeek, handle_.Seek(first));
+    CheckWrite(f->name, FileOperation::kWrite, handle_.WriteRecords(sources, n));
+    i += std::size_t(n);
+  }
+  for (const Staged& s : mine) {
+    s.file->staged = 0;
+    s.file->staged_last = -1;
+  }
+  // The pages of other files keep their bytes, moved to the front slots.
+  staged_.clear();
+  staged_at_.clear();
+  for (const Staged& s : rest) {
+    const std::uint32_t slot = static_cast<std::uint32_t>(staged_.size());
+    if (slot != s.slot)
+      std::memmove(staged_data_.get() + std::size_t(slot) * kPageSize,
+                   staged_data_.get() + std::size_t(s.slot) * kPageSize, kPageSize);
+    staged_.push_back({s.file, s.page, slot});
+    staged_at_.emplace(PageIndex::Key(s.file->id, s.page), slot);
+  }
+}
+
+void PagePool::DiscardStaged(FileState* f) {
+  if (f->staged == 0) return;
+  std::vector<Staged> rest;
+  for (const Staged& s : staged_)
+    if (s.file != f) rest.push_back(s);
+  staged_.clear();
+  staged_at_.clear();
+  for (const Staged& s : rest) {
+    const std::uint32_t slot = static_cast<std::uint32_t>(staged_.size());
+    if (slot != s.slot)
+      std::memmove(staged_data_.get() + std::size_t(slot) * kPageSize,
+                   staged_data_.get() + std::size_t(s.slot) * kPageSize, kPageSize);
+    staged_.push_back({s.file, s.page, slot});
+    staged_at_.emplace(PageIndex::Key(s.file->id, s.page), slot);
+  }
+  f->staged = 0;
+  f->staged_last = -1;
+}
+
+std::int64_t PagePool::PagesInFile(std::string_view name) {
+  if (FileState* f = FindFile(name)) WriteStaged(f);
+  table_.OpenUntypedFile(name, handle_, kPageSize);
+  return handle_.SizeInRecords();
 }
 
 void PagePool::CheckWrite(std::string_view name, FileOperation op, int error) {
@@ -356,6 +461,9 @@ void PagePool::CheckWrite(std::string_view name, FileOperation op, int error) {
 void PagePool::WriteToDisk(Id b) {
   Meta& m = meta_[b];
   const std::string& name = m.file->name;
+  // Earlier bytes of the page still waiting to be written must not land over these.
+  if (Staged* s = FindStaged(m.file, m.page))
+    std::memcpy(staged_data_.get() + std::size_t(s->slot) * kPageSize, Data(b), kPageSize);
   table_.OpenUntypedFile(name, handle_, kPageSize);
   CheckWrite(name, FileOperation::kSeek, handle_.Seek(m.page));
   CheckWrite(name, FileOperation::kWrite, handle_.WriteRecord(Data(b)));
@@ -364,6 +472,20 @@ void PagePool::WriteToDisk(Id b) {
 }
 
 void PagePool::ReadFromDisk(FileState* f, std::int32_t page, Id b) {
+  if (const Staged* s = FindStaged(f, page)) {
+    std::memcpy(Data(b), staged_data_.get() + std::size_t(s->slot) * kPageSize, kPageSize);
+    meta_[b].dirty = false;
+    return;
+  }
+  // A page inside the file only once the waiting pages are written (a gap before them).
+  if (page <= f->staged_last) {
+    try {
+      WriteStaged(f);
+    } catch (...) {
+      Release(b);
+      throw;
+    }
+  }
   int error = 0;
   FileOperation op = FileOperation::kSeek;
   try {
@@ -414,6 +536,7 @@ const std::uint8_t* PagePool::ViewPageIfHeld(FileRef file, std::int32_t page) {
 
 void PagePool::PeekPage(std::string_view name, std::int32_t page, std::uint8_t* destination) {
   FileState* f = FindFile(name);
+  if (f != nullptr) WriteStaged(f);
   Id b = f != nullptr ? Lookup(f, page) : kNone;
   if (b != kNone) {
     std::memcpy(destination, Data(b), kPageSize);
@@ -432,6 +555,7 @@ void PagePool::PeekPage(std::string_view name, std::int32_t page, std::uint8_t* 
 void PagePool::PeekPages(std::string_view name, std::int32_t first, std::int32_t count,
                          std::uint8_t* destination) {
   FileState* f = FindFile(name);
+  if (f != nullptr) WriteStaged(f);
   table_.OpenUntypedFile(name, handle_, kPageSize);
   for (std::int32_t i = 0; i < count; ++i, destination += kPageSize) {
     const std::int32_t page = first + i;
@@ -487,6 +611,8 @@ void PagePool::WritePage(FileRef file, std::int32_t page, const std::uint8_t* so
 
 bool PagePool::PageExists(std::string_view name, std::int32_t page) {
   if (IsHeld(name, page)) return true;
+  // A page given up and not yet written lies inside the file once it is written.
+  if (const FileState* f = FindFile(name); f != nullptr && page >= 0 && page <= f->staged_last) return true;
   table_.OpenUntypedFile(name, handle_, kPageSize);
   return page >= 0 && page < handle_.SizeInRecords();
 }
@@ -515,6 +641,7 @@ void PagePool::BucketOrder(bool dirty_only, std::vector<Id>& out) const {
 
 // Writes every dirty page of the file, in ascending runs of consecutive pages.
 void PagePool::FlushFile(FileState* f) {
+  WriteStaged(f);  // before the dirty pages: they may be later bytes of the same pages
   BuffersOf(f, flush_);
   flush_.erase(std::remove_if(flush_.begin(), flush_.end(), [this](Id b) { return !meta_[b].dirty; }),
                flush_.end());
@@ -554,6 +681,8 @@ void PagePool::TakeChanged(FileState* f, std::vector<Id>& out) {
 
 void PagePool::CommitChanges(std::span<const std::string_view> files, ChangeJournal* journal) {
   if (writes_failed_) return;
+  // What was given up before the change goes first, outside it.
+  WriteStaged(nullptr);
   commit_ids_.clear();
   struct Part {
     FileState* file;
@@ -618,6 +747,7 @@ void PagePool::CommitChanges(std::span<const std::string_view> files, ChangeJour
 
 void PagePool::SyncFiles(std::span<const std::string_view> files) {
   if (writes_failed_) return;
+  WriteStaged(nullptr);
   for (std::string_view name : files) {
     if (!FilePresent(name)) continue;
     table_.OpenUntypedFile(name, handle_, kPageSize);
@@ -627,6 +757,7 @@ void PagePool::SyncFiles(std::span<const std::string_view> files) {
 
 void PagePool::FlushAllBuffers() {
   if (writes_failed_) return;
+  WriteStaged(nullptr);
   // Files are written in the order their first dirty buffer is met walking the buckets.
   BucketOrder(true, order_);
   for (Id b : order_)
@@ -676,6 +807,8 @@ bool PagePool::FilePresent(std::string_view name) const {
 }
 
 void PagePool::EraseStoreFile(std::string_view name) {
+  // Pages given up and not yet written would have been written to the file now erased.
+  if (FileState* f = FindFile(name)) DiscardStaged(f);
   if (!FilePresent(name)) return;
   DropFileBuffers(name);
   table_.OpenUntypedFile(name, handle_, kPageSize);
