@@ -88,6 +88,12 @@ class PagePool::PageIndex {
     }
   }
 
+  void Clear() {
+    if (count_ == 0) return;
+    std::fill(slots_.begin(), slots_.end(), Slot{});
+    count_ = 0;
+  }
+
   static std::uint64_t Key(std::uint32_t file_id, std::int32_t page) {
     return (std::uint64_t(file_id) << 32) | std::uint32_t(page);
   }
@@ -118,7 +124,8 @@ class PagePool::PageIndex {
 };
 
 PagePool::PagePool(OpenFileTable& table, UseCounter& counter, std::mt19937& random)
-    : table_(table), counter_(counter), random_(random), index_(std::make_unique<PageIndex>()) {
+    : table_(table), counter_(counter), random_(random), index_(std::make_unique<PageIndex>()),
+      staged_at_(std::make_unique<PageIndex>()) {
   // The first slab is the pool's reserve: with it there is always a buffer to work with.
   Id first = NewBuffer();
   spare_.push_back(first);
@@ -354,8 +361,8 @@ PagePool::Id PagePool::FindBuffer() {
 
 PagePool::Staged* PagePool::FindStaged(const FileState* f, std::int32_t page) {
   if (f->staged == 0) return nullptr;
-  auto it = staged_at_.find(PageIndex::Key(f->id, page));
-  return it == staged_at_.end() ? nullptr : &staged_[it->second];
+  const Id slot = staged_at_->Find(PageIndex::Key(f->id, page));
+  return slot == kNone ? nullptr : &staged_[slot];
 }
 
 void PagePool::Stage(Id b) {
@@ -367,7 +374,7 @@ void PagePool::Stage(Id b) {
     if (!staged_data_) staged_data_ = std::make_unique<std::uint8_t[]>(staged_capacity_ * kPageSize);
     const std::uint32_t slot = static_cast<std::uint32_t>(staged_.size());
     staged_.push_back({f, m.page, slot});
-    staged_at_.emplace(PageIndex::Key(f->id, m.page), slot);
+    staged_at_->Insert(PageIndex::Key(f->id, m.page), slot);
     s = &staged_.back();
     ++f->staged;
     if (m.page > f->staged_last) f->staged_last = m.page;
@@ -407,14 +414,14 @@ void PagePool::WriteStaged(FileState* only) {
   }
   // The pages of other files keep their bytes, moved to the front slots.
   staged_.clear();
-  staged_at_.clear();
+  staged_at_->Clear();
   for (const Staged& s : rest) {
     const std::uint32_t slot = static_cast<std::uint32_t>(staged_.size());
     if (slot != s.slot)
       std::memmove(staged_data_.get() + std::size_t(slot) * kPageSize,
                    staged_data_.get() + std::size_t(s.slot) * kPageSize, kPageSize);
     staged_.push_back({s.file, s.page, slot});
-    staged_at_.emplace(PageIndex::Key(s.file->id, s.page), slot);
+    staged_at_->Insert(PageIndex::Key(s.file->id, s.page), slot);
   }
 }
 
@@ -424,14 +431,14 @@ void PagePool::DiscardStaged(FileState* f) {
   for (const Staged& s : staged_)
     if (s.file != f) rest.push_back(s);
   staged_.clear();
-  staged_at_.clear();
+  staged_at_->Clear();
   for (const Staged& s : rest) {
     const std::uint32_t slot = static_cast<std::uint32_t>(staged_.size());
     if (slot != s.slot)
       std::memmove(staged_data_.get() + std::size_t(slot) * kPageSize,
                    staged_data_.get() + std::size_t(s.slot) * kPageSize, kPageSize);
     staged_.push_back({s.file, s.page, slot});
-    staged_at_.emplace(PageIndex::Key(s.file->id, s.page), slot);
+    staged_at_->Insert(PageIndex::Key(s.file->id, s.page), slot);
   }
   f->staged = 0;
   f->staged_last = -1;
@@ -477,19 +484,15 @@ void PagePool::ReadFromDisk(FileState* f, std::int32_t page, Id b) {
     meta_[b].dirty = false;
     return;
   }
-  // A page inside the file only once the waiting pages are written (a gap before them).
-  if (page <= f->staged_last) {
-    try {
-      WriteStaged(f);
-    } catch (...) {
-      Release(b);
-      throw;
-    }
-  }
   int error = 0;
   FileOperation op = FileOperation::kSeek;
   try {
     table_.OpenUntypedFile(f->name, handle_, kPageSize);
+    // A page beyond the file's end lies inside it once the waiting pages are written.
+    if (page <= f->staged_last && page >= handle_.SizeInRecords()) {
+      WriteStaged(f);
+      table_.OpenUntypedFile(f->name, handle_, kPageSize);
+    }
     error = handle_.Seek(page);
     if (error == 0) {
       op = FileOperation::kRead;

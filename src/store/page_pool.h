@@ -262,7 +262,7 @@ class PagePool {
   std::uint8_t scratch_[kPageSize];
   std::vector<Id> flush_;  // the dirty buffers of the file being flushed
   std::vector<Staged> staged_;
-  std::unordered_map<std::uint64_t, std::uint32_t> staged_at_;  // (file id, page) -> index in staged_
+  std::unique_ptr<PageIndex> staged_at_;  // (file id, page) -> index in staged_
   std::unique_ptr<std::uint8_t[]> staged_data_;
   std::uint16_t write_behind_from_ = kWriteBehindFromPages;
   std::size_t staged_capacity_ = kStagedPages;
