@@ -359,6 +359,79 @@ PagePool::Id PagePool::FindBuffer() {
   return victim;
 }
 
+bool PagePool::MovePagesUp(std::string_view name, std::int32_t first, std::int32_t last, std::int32_t d) {
+  if (!move_pages_ || write_through_ || placement_order_ || writes_failed_ || d < 1 || last - first + 1 < kMoveFromPages ||
+      first < 0 || std::int64_t(last) + d >= kDirectPages)
+    return false;
+  FileState* f = Intern(name);
+  const std::int32_t count = last - first + 1;
+  const std::int32_t fresh = std::min(d, count);  // pages the copying takes new buffers for
+  moving_.clear();
+  for (std::int32_t i = first; i <= last; ++i) {
+    const Id b = Lookup(f, i);
+    if (b == kNone) return false;
+    moving_.push_back(b);
+  }
+  placed_.clear();
+  for (Id b : moving_) placed_.push_back(meta_[b].placed);
+  for (std::int32_t i = last + 1; i <= last + d; ++i)
+    if (Lookup(f, i) != kNone) return false;
+  // The buffers given up for the new pages must be those the copying gives up: none of the
+  // pages it touches may be among the oldest.
+  int live = 0;
+  for (std::size_t i = uses_head_; i < uses_.size() && live < fresh; ++i) {
+    const Use& u = uses_[i];
+    if (use_low_[u.id] != u.low) continue;
+    ++live;
+    const Meta& m = meta_[u.id];
+    if (m.file == f && m.page >= first && m.page <= last + d) return false;
+  }
+
+  // The old last page reaches its new place on disk at once: the file has its new length.
+  const Id top = moving_.back();
+  if (!defer_writes_) {
+    table_.OpenUntypedFile(f->name, handle_, kPageSize);
+    CheckWrite(f->name, FileOperation::kSeek, handle_.Seek(last + d));
+    CheckWrite(f->name, FileOperation::kWrite, handle_.WriteRecord(Data(top)));
+    if (f->committed && !committing_) written_since_commit_ = true;
+  }
+  zeros_.clear();
+  for (std::int32_t k = 0; k < fresh; ++k) zeros_.push_back(FindBuffer());
+
+  // Each buffer takes the page its bytes move to; the first pages become zero pages.
+  for (std::int32_t i = first; i <= last; ++i) IndexErase(f, i);
+  for (std::int32_t i = first; i <= last; ++i) {
+    const Id b = moving_[std::size_t(i - first)];
+    Meta& m = meta_[b];
+    m.page = i + d;
+    m.bucket = static_cast<std::uint8_t>((std::int64_t(m.page) + f->name_sum) % 199);
+    IndexInsert(f, m.page, b);
+    const bool dirty = b != top || defer_writes_;
+    if (dirty && !m.dirty) f->changed.push_back(b);
+    m.dirty = dirty;
+  }
+  for (std::int32_t k = 0; k < fresh; ++k) {
+    const Id b = zeros_[std::size_t(k)];
+    Attach(b, f, first + k);
+    std::memset(Data(b), 0, kPageSize);
+    meta_[b].dirty = true;
+    f->changed.push_back(b);
+  }
+  // The placings the copying leaves (they order the buckets' chains): a page held before keeps
+  // its buffer's, the pages new to the pool are placed in the order the copying reaches them.
+  auto holder = [&](std::int32_t q) {
+    return q < first + fresh ? zeros_[std::size_t(q - first)] : moving_[std::size_t(q - d - first)];
+  };
+  for (std::int32_t q = first; q <= last; ++q) meta_[holder(q)].placed = placed_[std::size_t(q - first)];
+  for (std::int32_t q = last + d; q > last && q >= first + d; --q) meta_[holder(q)].placed = ++placings_;
+  // The use order the copying leaves: going down, each page's new place, then the zero page.
+  for (std::int32_t s = last; s >= first; --s) {
+    Touch(moving_[std::size_t(s - first)]);
+    if (s < first + fresh) Touch(zeros_[std::size_t(s - first)]);
+  }
+  return true;
+}
+
 PagePool::Staged* PagePool::FindStaged(const FileState* f, std::int32_t page) {
   if (f->staged == 0) return nullptr;
   const Id slot = staged_at_->Find(PageIndex::Key(f->id, page));
