@@ -1,6 +1,7 @@
 #include "store/record_list.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -106,22 +107,50 @@ RecordNumber PrevInList(PagePool& pool, RecordList& list) {
 }
 
 void DeleteCurrentFromList(PagePool& pool, RecordList& list) {
-  std::int32_t p = list.position;
-  RecordList rebuilt;
-  CreateList(rebuilt);
-  std::int32_t i = 0;
-  ForEachEntry(pool, list, [&](RecordNumber r) {
-    if (++i != p) AddToList(pool, r, rebuilt);
-  });
-  if (p == list.count) {
-    rebuilt.current_page = 1;
-    rebuilt.position = 0;
-  } else {
-    rebuilt.current_page = list.current_page;
-    rebuilt.position = p;
+  const std::int32_t p = list.position;
+  const std::int32_t old_count = list.count;
+  if (p >= 1 && p <= old_count) {
+    // The entries after it move down one place, page by page, and the last slot is cleared.
+    if (list.overflow_name.empty()) {
+      for (std::int32_t i = p; i < old_count; ++i) list.SetSlot(i, list.Slot(i + 1));
+      list.SetSlot(old_count, 0);
+    } else {
+      const std::string_view name = list.overflow_name.view();
+      const std::int32_t last_page = PageOfEntry(old_count);
+      std::uint8_t buffer[kPageSize], next[kPageSize];
+      std::int32_t page = PageOfEntry(p);
+      pool.ReadPage(name, page, buffer);
+      for (std::int32_t slot = SlotOfEntry(p);; slot = 1) {
+        std::memmove(buffer + 4 * (slot - 1), buffer + 4 * slot, std::size_t(4 * (kListPageEntries - slot)));
+        if (page < last_page) {
+          pool.ReadPage(name, page + 1, next);
+          std::memcpy(buffer + 4 * (kListPageEntries - 1), next, 4);
+        } else {
+          std::memset(buffer + 4 * (kListPageEntries - 1), 0, 4);
+        }
+        pool.WritePage(name, page, buffer);
+        if (page == last_page) break;
+        std::memcpy(buffer, next, kPageSize);
+        ++page;
+      }
+    }
+    --list.count;
   }
-  DestroyList(pool, list);
-  list = rebuilt;
+  if (p == old_count) {
+    list.current_page = 1;
+    list.position = 0;
+  } else {
+    list.position = p;
+  }
+  if (!list.overflow_name.empty() && list.count <= kListPageEntries) {
+    // Back to the descriptor alone: the overflow file exists only for longer lists.
+    std::string name = list.overflow_name.str();
+    pool.ReadPage(name, 1, list.page.data());
+    list.overflow_name.assign("");
+    pool.EraseStoreFile(name);
+    list.current_page = 1;
+    return;
+  }
   if (!list.overflow_name.empty()) LoadPage(pool, list, list.current_page);
 }
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -151,6 +153,34 @@ TEST_F(RecordListTest, DeletingTheCurrentEntryAtEveryPosition) {
       EXPECT_EQ(Forward(a), entries);
       EXPECT_EQ(LrfFiles().size(), n - 1 > 128 ? 1u : 0u);
       EXPECT_EQ(a.overflow_name.empty(), n - 1 <= 128);
+    }
+  }
+}
+
+TEST_F(RecordListTest, DeletionsAndAdditionsInAnyOrderKeepTheEntriesOfAModel) {
+  std::mt19937 rng(5);
+  std::vector<RecordNumber> model;
+  RecordNumber next = 1;
+  for (int step = 0; step < 3000; ++step) {
+    // Mostly growing to a few pages, then shrinking back across the 128-entry boundary.
+    const bool grow = step < 1500 ? rng() % 3 != 0 : rng() % 3 == 0;
+    if (grow || model.empty()) {
+      store.AddToList(next, a);
+      model.push_back(next++);
+    } else {
+      const std::size_t p = rng() % model.size();
+      store.FirstInList(a);
+      for (std::size_t i = 0; i < p; ++i) store.NextInList(a);
+      store.DeleteCurrentFromList(a);
+      model.erase(model.begin() + std::ptrdiff_t(p));
+      ASSERT_EQ(store.CurrentInList(a), p < model.size() ? model[p] : 0) << step;
+    }
+    ASSERT_EQ(store.ListSize(a), std::int32_t(model.size())) << step;
+    ASSERT_EQ(a.overflow_name.empty(), model.size() <= 128) << step;
+    if (step % 50 == 0) {
+      ASSERT_EQ(Forward(a), model) << step;
+      std::vector<RecordNumber> reversed(model.rbegin(), model.rend());
+      ASSERT_EQ(Backward(a), reversed) << step;
     }
   }
 }
