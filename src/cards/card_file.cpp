@@ -89,6 +89,10 @@ bool CardFile::CreateCardDataIfMissing() {
   return true;
 }
 
+void CardFile::LearnIndexes() {
+  for (const CardIndexInfo& info : kCardIndexes) store_.CatchFileErrors([&] { store_.LearnIndex(info.file); });
+}
+
 RecordNumber CardFile::AddCard(const CardRecord& card) {
   const RecordNumber r = store_.AddDataRecord(kCardDataFile, card);
   for (CardIndex idx : kAddOrder) store_.InsertKey(FileOf(idx), r, KeyOf(card, idx));

@@ -66,6 +66,11 @@ class CardFile {
   // Creates card.dat, empty, if it is missing (the import's start); true if it was created.
   bool CreateCardDataIfMissing();
 
+  // The store learns the eleven indexes now (RecordStore::LearnIndex), so that the first
+  // change of a card costs no more than the next. An index that cannot be read is left for
+  // its first use to report.
+  void LearnIndexes();
+
   // ---- Cards ----
   // Stores the card at the lowest free record number and inserts its eleven keys (the ten
   // text keys with tag.ndx before phone and address). Returns the record number.

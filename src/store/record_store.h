@@ -261,6 +261,8 @@ class RecordStore {
                       std::uint8_t position, RecordList& list) {
     EngineFor(name).ScanIndexRange(name, text.view(), kind, position, list);
   }
+  // What the first change of the index would learn of it, learnt now (IndexEngine::LearnFile).
+  void LearnIndex(std::string_view name) { EngineFor(name).LearnFile(name); }
   IndexEngine& index() { return index_; }
 
   // ---- Filling an index in one pass ----
