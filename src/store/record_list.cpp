@@ -1,6 +1,8 @@
 #include "store/record_list.h"
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -106,23 +108,47 @@ RecordNumber PrevInList(PagePool& pool, RecordList& list) {
 }
 
 void DeleteCurrentFromList(PagePool& pool, RecordList& list) {
-  std::int32_t p = list.position;
-  RecordList rebuilt;
-  CreateList(rebuilt);
-  std::int32_t i = 0;
-  ForEachEntry(pool, list, [&](RecordNumber r) {
-    if (++i != p) AddToList(pool, r, rebuilt);
-  });
-  if (p == list.count) {
-    rebuilt.current_page = 1;
-    rebuilt.position = 0;
+  const std::int32_t p = list.position, n = list.count;
+  if (p < 1 || p > n) return;
+  if (n <= kListPageEntries) {
+    // In the descriptor alone: the entries after p move down a slot.
+    for (std::int32_t i = p; i < n; ++i) list.SetSlot(i, list.Slot(i + 1));
+    list.SetSlot(n, 0);
   } else {
-    rebuilt.current_page = list.current_page;
-    rebuilt.position = p;
+    // The entries after p move down a place, page by page: each page's first entry goes to
+    // the last slot of the page before; the slot the last entry leaves becomes zero.
+    const std::string name = list.overflow_name.str();
+    const std::int32_t last_page = PageOfEntry(n);
+    std::array<std::uint8_t, kPageSize> here{}, next{};
+    std::int32_t page = PageOfEntry(p);
+    pool.ReadPage(name, page, here.data());
+    for (std::int32_t from = SlotOfEntry(p);; from = 1) {
+      const bool more = page < last_page;
+      if (more) pool.ReadPage(name, page + 1, next.data());
+      std::memmove(here.data() + 4 * (from - 1), here.data() + 4 * from,
+                   std::size_t(kListPageEntries - from) * 4);
+      PutI32(here.data() + 4 * (kListPageEntries - 1), more ? GetI32(next.data()) : 0);
+      pool.WritePage(name, page, here.data());
+      if (!more) break;
+      here = next;
+      ++page;
+    }
+    if (n - 1 <= kListPageEntries) {
+      // Back to the descriptor alone: the file goes.
+      pool.ReadPage(name, 1, list.page.data());
+      list.overflow_name.assign("");
+      pool.EraseStoreFile(name);
+      list.current_page = 1;
+    }
   }
-  DestroyList(pool, list);
-  list = rebuilt;
-  if (!list.overflow_name.empty()) LoadPage(pool, list, list.current_page);
+  list.count = n - 1;
+  if (p == n) {
+    list.position = 0;
+    if (!list.overflow_name.empty()) LoadPage(pool, list, 1);
+    list.current_page = 1;
+  } else if (!list.overflow_name.empty()) {
+    LoadPage(pool, list, PageOfEntry(p));
+  }
 }
 
 void CopyList(PagePool& pool, const RecordList& source, RecordList& destination) {
