@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -153,6 +154,48 @@ TEST_F(RecordListTest, DeletingTheCurrentEntryAtEveryPosition) {
       EXPECT_EQ(a.overflow_name.empty(), n - 1 <= 128);
     }
   }
+}
+
+// Deletions and additions mixed over lists of several pages, in a small pool (the pages go out
+// and come back), follow a plain vector: entries, position, count, copies and the overflow file.
+// Mostly deletions first, down below one page, then mostly additions.
+TEST_F(RecordListTest, DeletionsAndAdditionsMixedFollowAPlainVector) {
+  store.SetMaxBufferPages(3);
+  std::mt19937 rng(11);
+  std::vector<RecordNumber> model = Range(1, 300);
+  Fill(a, model);
+  RecordNumber next = 301;
+  bool crossed = false;
+  for (int step = 0; step < 900; ++step) {
+    SCOPED_TRACE(step);
+    const bool add = step < 450 ? rng() % 5 == 0 : rng() % 5 != 0;
+    if (add || model.empty()) {
+      store.AddToList(next, a);
+      model.push_back(next++);
+    } else {
+      const std::size_t p = rng() % model.size();
+      store.FirstInList(a);
+      for (std::size_t i = 0; i < p; ++i) store.NextInList(a);
+      store.DeleteCurrentFromList(a);
+      model.erase(model.begin() + std::ptrdiff_t(p));
+      ASSERT_EQ(store.CurrentInList(a), p < model.size() ? model[p] : 0);
+    }
+    ASSERT_EQ(store.ListSize(a), std::int32_t(model.size()));
+    if (step % 50 == 0) {
+      ASSERT_EQ(Forward(a), model);
+      store.CopyList(a, b);
+      std::vector<RecordNumber> backward = model;
+      std::reverse(backward.begin(), backward.end());
+      ASSERT_EQ(Backward(b), backward);
+      store.DestroyList(b);
+      ASSERT_EQ(LrfFiles().size(), model.size() > 128 ? 1u : 0u);
+    }
+    crossed = crossed || model.size() < 100;
+  }
+  EXPECT_EQ(Forward(a), model);
+  EXPECT_TRUE(crossed);
+  EXPECT_GT(model.size(), 260u);
+  EXPECT_TRUE(console.lines.empty());
 }
 
 TEST_F(RecordListTest, DeletingFromAListOf129LeavesItInMemoryAndDeletesTheFile) {
