@@ -20,11 +20,7 @@ struct Shape {
   std::uint8_t page0[kPageSize] = {};
 };
 
-std::int64_t PagesOf(PagePool& pool, std::string_view name) {
-  UntypedFile handle;
-  pool.table().OpenUntypedFile(name, handle, kPageSize);
-  return handle.SizeInRecords();
-}
+std::int64_t PagesOf(PagePool& pool, std::string_view name) { return pool.PagesInFile(name); }
 
 // Reads the header page; the fault found, or empty.
 std::string ReadShape(PagePool& pool, std::string_view name, Shape& s) {

@@ -9,17 +9,29 @@
 
 namespace qb {
 
-void IndexFile::Open(std::string_view name, std::string_view routine,
-                     std::uint8_t* checked_header) {
+void IndexFile::Open(std::string_view name, std::string_view routine, CheckedHeader* checked) {
   name_ = name;
   ref_ = pool_.Ref(name);
   routine_ = routine;
-  checked_ = checked_header;
+  checked_ = checked;
   opened_ = true;
-  header_.Decode(pool_.ViewPage(ref_, 0));
-  k_ = header_.key_length;
+  const std::uint8_t* page = pool_.ViewPage(ref_, 0);
+  // The same bytes as the header last found sound: the same fields, and checks that pass.
+  // (An operation that ended part way may have left fields changed: then it is read again.)
+  if (checked != nullptr && checked->sound && checked->header.Unchanged() &&
+      std::memcmp(page, checked->header.raw, kIndexHeaderSize) == 0) {
+    header_ = &checked->header;
+    k_ = header_->key_length;
+    capacity_ = NodeCapacity(k_);
+    return;
+  }
+  header_ = checked != nullptr ? &checked->header : &own_header_;
+  if (checked != nullptr) checked->sound = false;
+  header_->Decode(page);
+  k_ = header_->key_length;
   capacity_ = NodeCapacity(k_);
   CheckHeader();
+  if (checked != nullptr) checked->sound = true;
 }
 
 void IndexFile::Attach(std::string_view name, std::string_view routine,
@@ -29,13 +41,14 @@ void IndexFile::Attach(std::string_view name, std::string_view routine,
   routine_ = routine;
   checked_ = nullptr;
   opened_ = false;
-  header_ = header;
-  k_ = header_.key_length;
+  own_header_ = header;
+  header_ = &own_header_;
+  k_ = header_->key_length;
   capacity_ = NodeCapacity(k_);
 }
 
 void IndexFile::CheckHeader() {
-  const IndexHeader& h = header_;
+  const IndexHeader& h = *header_;
   auto node_page = [&](std::int32_t n) { return n >= 1 && n < h.first_bitmap; };
   if (h.key_length == 0) Damaged(kErrorIndexHeader);
   if (h.first_bitmap < 1 || h.last_bitmap < h.first_bitmap) Damaged(kErrorIndexHeader);
@@ -44,21 +57,22 @@ void IndexFile::CheckHeader() {
   if (h.lowest_free < 1 || h.lowest_free > h.first_bitmap) Damaged(kErrorIndexHeader);
   if (std::int64_t(h.first_bitmap) + (h.lowest_free - 1) / 4096 > h.last_bitmap)
     Damaged(kErrorIndexHeader);
-  // The length test costs a look at the file; a header already found sound is not retested.
-  if (checked_ != nullptr && std::memcmp(checked_, h.raw, kIndexHeaderSize) == 0) return;
   if (!pool_.PageExists(name_, h.last_bitmap)) Damaged(kErrorIndexHeader);
-  if (checked_ != nullptr) std::memcpy(checked_, h.raw, kIndexHeaderSize);
 }
 
 void IndexFile::WriteHeader() {
   // A header that the operation left as it was read is not written again: page 0 already
   // holds exactly these bytes, and rewriting them would only repeat a write of the same bytes.
-  if (opened_ && header_.Unchanged()) return;
+  if (opened_ && header_->Unchanged()) return;
   std::uint8_t raw[kIndexHeaderSize];
-  header_.Encode(raw);
+  header_->Encode(raw);
   pool_.WriteHeader(name_, raw, kIndexHeaderSize);
-  // What this store writes is sound; the pool holds its bitmap pages.
-  if (checked_ != nullptr) std::memcpy(checked_, raw, kIndexHeaderSize);
+  // What this store writes is sound (the pool holds its bitmap pages): the header goes on
+  // as the one last found sound, its bytes those of the file.
+  if (checked_ != nullptr) {
+    std::memcpy(checked_->header.raw, raw, kIndexHeaderSize);
+    checked_->sound = true;
+  }
 }
 
 void IndexFile::Damaged(std::uint16_t error) {
@@ -85,9 +99,20 @@ void IndexFile::ReadNode(std::int32_t n, std::uint8_t* destination) {
   CheckPage(destination);
 }
 
+namespace {
+
+// A node page is about to be searched: its cache lines are asked for all at once instead of
+// one after another as the checks and the halving reach them.
+inline void Prefetch(const std::uint8_t* page) {
+  for (int line = 0; line < kIndexPageSize; line += 64) __builtin_prefetch(page + line);
+}
+
+}  // namespace
+
 const std::uint8_t* IndexFile::ViewNode(std::int32_t n) {
   CheckNodeNumber(n);
   const std::uint8_t* page = pool_.ViewPage(ref_, n);
+  Prefetch(page);
   CheckPage(page);
   return page;
 }
@@ -95,27 +120,30 @@ const std::uint8_t* IndexFile::ViewNode(std::int32_t n) {
 const std::uint8_t* IndexFile::ViewNodeIfHeld(std::int32_t n) {
   CheckNodeNumber(n);
   const std::uint8_t* page = pool_.ViewPageIfHeld(ref_, n);
-  if (page != nullptr) CheckPage(page);
+  if (page != nullptr) {
+    Prefetch(page);
+    CheckPage(page);
+  }
   return page;
 }
 
 std::int32_t IndexFile::AllocateNode() {
-  const std::int32_t n = header_.lowest_free;
+  const std::int32_t n = header_->lowest_free;
   // The header's lowest free number must be a free node number at or below the bitmap.
-  if (n < 1 || n > header_.first_bitmap) Damaged(kErrorIndexHeader);
-  if (GetUseBit(pool_, name_, header_.first_bitmap, n) != 0) Damaged(kErrorIndexHeader);
-  header_.lowest_free = ClaimNumber(pool_, name_, header_.first_bitmap, header_.last_bitmap, n);
-  if (n == header_.first_bitmap) {
-    ShiftPages(pool_, name_, header_.first_bitmap, header_.last_bitmap,
-               GrowthDistance(header_.first_bitmap, 1));
+  if (n < 1 || n > header_->first_bitmap) Damaged(kErrorIndexHeader);
+  if (GetUseBit(pool_, name_, header_->first_bitmap, n) != 0) Damaged(kErrorIndexHeader);
+  header_->lowest_free = ClaimNumber(pool_, name_, header_->first_bitmap, header_->last_bitmap, n);
+  if (n == header_->first_bitmap) {
+    ShiftPages(pool_, name_, header_->first_bitmap, header_->last_bitmap,
+               GrowthDistance(header_->first_bitmap, 1));
   }
   return n;
 }
 
 void IndexFile::ReleaseNode(std::int32_t n) {
-  SetUseBit(pool_, name_, header_.first_bitmap, n, 0);
+  SetUseBit(pool_, name_, header_->first_bitmap, n, 0);
   pool_.DropPage(name_, n);
-  if (n < header_.lowest_free) header_.lowest_free = n;
+  if (n < header_->lowest_free) header_->lowest_free = n;
 }
 
 std::int32_t IndexFile::NewNode(std::int32_t previous, std::int32_t next, std::uint8_t type) {
@@ -124,54 +152,53 @@ std::int32_t IndexFile::NewNode(std::int32_t previous, std::int32_t next, std::u
   scratch_[510] = type;
   WriteNode(n, scratch_);
 
-  ReadNode(n, scratch_);
-  IndexNode node = Node(scratch_);
+  std::uint8_t* page = EditNode(n);
+  IndexNode node = Node(page);
   node.set_prev(previous);
   node.set_next(next);
-  WriteNode(n, scratch_);
+  WriteNode(n, page);
 
   if (previous != 0) {
-    ReadNode(previous, scratch_);
-    Node(scratch_).set_next(n);
-    WriteNode(previous, scratch_);
+    page = EditNode(previous);
+    Node(page).set_next(n);
+    WriteNode(previous, page);
   } else if (type == kLeafNode) {
-    header_.first_leaf = n;
+    header_->first_leaf = n;
   }
   if (next != 0) {
-    ReadNode(next, scratch_);
-    Node(scratch_).set_prev(n);
-    WriteNode(next, scratch_);
+    page = EditNode(next);
+    Node(page).set_prev(n);
+    WriteNode(next, page);
   } else if (type == kLeafNode) {
-    header_.last_leaf = n;
+    header_->last_leaf = n;
   }
   return n;
 }
 
 void IndexFile::UnlinkNode(std::int32_t n) {
-  ReadNode(n, scratch_);
-  IndexNode node = Node(scratch_);
+  IndexNode node = Node(ViewNode(n));
   const std::int32_t p = node.prev(), q = node.next();
   const bool leaf = node.is_leaf();
   if (p != 0) {
-    ReadNode(p, scratch_);
-    Node(scratch_).set_next(q);
-    WriteNode(p, scratch_);
+    std::uint8_t* page = EditNode(p);
+    Node(page).set_next(q);
+    WriteNode(p, page);
   } else if (leaf) {
-    header_.first_leaf = q;
+    header_->first_leaf = q;
   }
   if (q != 0) {
-    ReadNode(q, scratch_);
-    Node(scratch_).set_prev(p);
-    WriteNode(q, scratch_);
+    std::uint8_t* page = EditNode(q);
+    Node(page).set_prev(p);
+    WriteNode(q, page);
   } else if (leaf) {
-    header_.last_leaf = p;
+    header_->last_leaf = p;
   }
   ReleaseNode(n);
 }
 
 std::int32_t IndexFile::ChildFor(const IndexNode& inner, const std::uint8_t* key,
                                  std::size_t key_size) {
-  int i = inner.LowerBound(key, key_size, header_.key_type);
+  int i = inner.LowerBound(key, key_size, header_->key_type);
   // Position 0 (an empty node) and c + 1 both name the trailing pointer.
   std::int32_t child = inner.pointer(i == 0 ? 1 : i);
   CheckNodeNumber(child);
@@ -180,7 +207,7 @@ std::int32_t IndexFile::ChildFor(const IndexNode& inner, const std::uint8_t* key
 
 void IndexFile::StartDescent() {
   // Numbers up to the first bitmap page (the nodes, all checked to lie below it).
-  const std::size_t size = std::size_t(header_.first_bitmap) + 1;
+  const std::size_t size = std::size_t(header_->first_bitmap) + 1;
   if (marks_.size() < size) marks_.resize(size, 0);
   if (++generation_ == 0) {
     std::fill(marks_.begin(), marks_.end(), 0);

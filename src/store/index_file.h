@@ -37,29 +37,43 @@ inline constexpr std::uint16_t kErrorNodeLoop = 1014;
 // (K above 245); writing the second entry would run past the entry area.
 inline constexpr std::uint16_t kErrorKeyTooLong = 1015;
 
+// An index file's header as last found sound, kept by the caller between operations on the
+// file: an operation whose file still begins with exactly these bytes works on it as it is,
+// without decoding or checking it again.
+struct CheckedHeader {
+  IndexHeader header;  // decoded; its fields equal its bytes while it is in step with the file
+  bool sound = false;  // the bytes passed every check of the header (the file's length too)
+};
+
 class IndexFile {
  public:
   explicit IndexFile(PagePool& pool) : pool_(pool) {}
+  IndexFile(const IndexFile&) = delete;
+  IndexFile& operator=(const IndexFile&) = delete;
 
   // Binds the file and reads its header; `routine` names the operation in damage reports.
-  // `checked_header` (297 bytes, may be null) is the header last found sound for this file:
-  // when the one read is equal, the test of the file's length is skipped. On return it holds
-  // the header read.
-  void Open(std::string_view name, std::string_view routine, std::uint8_t* checked_header);
+  // `checked` (may be null) is the header last found sound for this file: when page 0 still
+  // holds its bytes, the operation goes on with it (its checks would find what they found);
+  // otherwise the header is decoded into it and checked. The operation's changes to the
+  // header are made in it, and WriteHeader puts it back in step with the file.
+  void Open(std::string_view name, std::string_view routine, CheckedHeader* checked);
   // Binds the file with a header given as is (a new file), without checks.
   void Attach(std::string_view name, std::string_view routine, const IndexHeader& header);
   // Writes the header back (not when it is unchanged since Open read it).
   void WriteHeader();
 
   std::string_view name() const { return name_; }
-  IndexHeader& header() { return header_; }
+  IndexHeader& header() { return *header_; }
   int key_length() const { return k_; }
   int capacity() const { return capacity_; }
-  std::uint8_t key_type() const { return header_.key_type; }
+  std::uint8_t key_type() const { return header_->key_type; }
 
   // Node access. The number is checked before the page is touched, the page after it is read.
   void ReadNode(std::int32_t n, std::uint8_t* destination);
   const std::uint8_t* ViewNode(std::int32_t n);  // valid until the next pool call
+  // ViewNode, for a change made in place and passed to WriteNode before any other pool call
+  // (ReadNode and WriteNode without the two copies).
+  std::uint8_t* EditNode(std::int32_t n) { return const_cast<std::uint8_t*>(ViewNode(n)); }
   // ViewNode of a node the pool holds; nullptr (the number checked, nothing else done) when
   // the pool does not hold it.
   const std::uint8_t* ViewNodeIfHeld(std::int32_t n);
@@ -92,9 +106,9 @@ class IndexFile {
   }
 
   // Number of node pages (1 .. first bitmap page - 1): the bound of every chain walk.
-  std::int32_t node_pages() const { return header_.first_bitmap - 1; }
+  std::int32_t node_pages() const { return header_->first_bitmap - 1; }
   void CheckNodeNumber(std::int32_t n) {
-    if (n < 1 || n >= header_.first_bitmap) Damaged(kErrorNodePointer);
+    if (n < 1 || n >= header_->first_bitmap) Damaged(kErrorNodePointer);
   }
   // A node split needs room for two entries.
   void CheckSplit() {
@@ -110,9 +124,10 @@ class IndexFile {
   std::string_view name_;
   PagePool::FileRef ref_;  // name_ as the pool knows it
   std::string_view routine_;
-  std::uint8_t* checked_ = nullptr;  // the caller's copy of the last header found sound
-  bool opened_ = false;              // the header was read from the file (not given)
-  IndexHeader header_;
+  CheckedHeader* checked_ = nullptr;  // the caller's header last found sound
+  bool opened_ = false;               // the header was read from the file (not given)
+  IndexHeader own_header_;            // the header without a caller's (a new file)
+  IndexHeader* header_ = &own_header_;
   int k_ = 1;
   int capacity_ = 0;
   std::uint8_t scratch_[kIndexPageSize] = {};

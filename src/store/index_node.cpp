@@ -71,6 +71,10 @@ int IndexNode::LowerBound(const std::uint8_t* k, std::size_t key_size, std::uint
     const std::string_view text = KeyText(k, key_size);
     return FirstNotBelow(c, [&](int i) { return StringKeyOrderToText(key(i), size, text) < 0; });
   }
+  if (type == kKeyUnsignedByte && size != 0) {
+    const std::uint8_t v = key_size != 0 ? k[0] : 0;
+    return FirstNotBelow(c, [&](int i) { return key(i)[0] < v; });
+  }
   return FirstNotBelow(c, [&](int i) { return KeyOrder(key(i), size, k, key_size, type) < 0; });
 }
 

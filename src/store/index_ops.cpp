@@ -7,8 +7,8 @@ namespace qb {
 
 // What the engine remembers of one index file between calls.
 struct IndexEngine::Known {
-  // The header last found sound (all zero: none; a zero header is never sound).
-  std::uint8_t checked_header[kIndexHeaderSize] = {};
+  // The header last found sound.
+  CheckedHeader header;
   // Record numbers that may have an entry: every number inserted since the set was made, and
   // the numbers found in the leaves then. Numbers outside 1 .. kLimit - 1 are always "may".
   bool presence_known = false;
@@ -111,7 +111,7 @@ void IndexEngine::AdoptKnown(IndexEngine& other, std::string_view name) {
 void IndexEngine::LoadKey(std::span<const std::uint8_t> key) { key_source_ = key; }
 
 void IndexEngine::Open(std::string_view name, std::string_view routine, Known& known) {
-  file_.Open(name, routine, known.checked_header);
+  file_.Open(name, routine, &known.header);
   current_ = &known;
   // The operation's key as K bytes, missing ones zero.
   const std::size_t k = std::size_t(file_.key_length());
@@ -283,20 +283,29 @@ void IndexEngine::InsertUnderRoot(RecordNumber r) {
       return;
     }
   }
-  // A split changes nodes above: every node of the path is copied before the pool is used.
-  KeepViews(depth + 1);
+  // A split changes nodes above: the nodes above the leaf are copied before the pool is used.
+  KeepViews(depth);
 
   // The full leaf splits.
   std::int32_t s = 0;
   {
     Level& level = (*path_[std::size_t(depth)]);
     const std::int32_t n = level.node;
-    IndexNode a = file_.Node(level.page);
+    const std::int32_t previous = file_.Node(level.view).prev();
     file_.CheckSplit();
-    const std::int32_t t = file_.NewNode(a.prev(), n, kLeafNode);
-    file_.ReadNode(n, level.page);
-    file_.ReadNode(t, t_page_);
-    IndexNode left = file_.Node(t_page_);
+    const std::int32_t t = file_.NewNode(previous, n, kLeafNode);
+    // Both nodes are changed in the pool's pages when the new one is still held (looking at
+    // it then gives up no buffer, so the view of the old one stays valid); else in copies.
+    std::uint8_t* old_page = file_.EditNode(n);
+    auto* new_page = const_cast<std::uint8_t*>(file_.ViewNodeIfHeld(t));
+    if (new_page == nullptr) {
+      std::memcpy(level.page, old_page, kIndexPageSize);
+      old_page = level.page;
+      file_.ReadNode(t, t_page_);
+      new_page = t_page_;
+    }
+    IndexNode a = file_.Node(old_page);
+    IndexNode left = file_.Node(new_page);
     SplitNode(a, left);
     const bool into_right = FastKeyOrder(key_, k, a.key(1), k, type) > 0;
     (into_right ? a : left).InsertEntry(key_, r, 0, type);
@@ -305,9 +314,9 @@ void IndexEngine::InsertUnderRoot(RecordNumber r) {
     for (int i = 1; i <= left.count(); ++i) current_->Moved(left.pointer(i), t);
     if (before == 0) current_->Moved(r, into_right ? n : t);
     else current_->Placed(r, into_right ? n : t);
-    file_.WriteNode(t, t_page_);
+    file_.WriteNode(t, new_page);
     s = t;
-    file_.WriteNode(n, level.page);
+    file_.WriteNode(n, old_page);
   }
 
   // The inner nodes above it, while a split below gives them a new entry.
@@ -315,8 +324,7 @@ void IndexEngine::InsertUnderRoot(RecordNumber r) {
     Level& level = *path_[std::size_t(d)];
     const std::int32_t n = level.node;
     IndexNode a = file_.Node(level.page);
-    file_.ReadNode(s, s_page_);
-    IndexNode split = file_.Node(s_page_);
+    IndexNode split = file_.Node(file_.ViewNode(s));
     if (split.count() == 0) file_.Damaged(kErrorNodeCount);
     std::memcpy(separator_, split.key(split.count()), k);
     const std::int32_t old = split.next();
@@ -422,8 +430,7 @@ void IndexEngine::RemoveUnderRoot(RecordNumber r) {
       const int c = a.count();
       const int i = a.LowerBound(key_, k, type);
       if (i >= 1 && i <= c && a.pointer(i) == child) {
-        file_.ReadNode(child, child_page_);
-        IndexNode below = file_.Node(child_page_);
+        IndexNode below = file_.Node(file_.ViewNode(child));
         if (below.count() > 0) a.set_key(i, below.key(below.count()));
         file_.WriteNode(level.node, level.page);
         flags.update = i == c;
@@ -505,12 +512,12 @@ void IndexEngine::TakeEntry(std::int32_t n, int i, int c, bool has_next, Flags& 
     flags.update = true;
     return;
   }
-  file_.ReadNode(n, entry_page_);
-  IndexNode copy = file_.Node(entry_page_);
+  std::uint8_t* page = file_.EditNode(n);
+  IndexNode node = file_.Node(page);
   const bool was_last = i == c;
-  copy.RemoveAt(i);
-  file_.WriteNode(n, entry_page_);
-  flags.update = was_last && c > 1 && copy.next() != 0;
+  node.RemoveAt(i);
+  flags.update = was_last && c > 1 && node.next() != 0;
+  file_.WriteNode(n, page);
 }
 
 // ---- Scanning ----

@@ -153,10 +153,8 @@ class IndexEngine {
   std::uint8_t key_[256] = {};                  // the operation's key, K bytes
   std::uint8_t separator_[256] = {};
   std::uint8_t text_key_[256] = {};             // a pattern text as a counted string
-  std::uint8_t entry_page_[kIndexPageSize] = {};
   std::uint8_t s_page_[kIndexPageSize] = {};
   std::uint8_t t_page_[kIndexPageSize] = {};
-  std::uint8_t child_page_[kIndexPageSize] = {};
   RecordNumber batch_[128] = {};
   RecordList doomed_;                           // DeleteKey with record number 0
 };

@@ -43,6 +43,10 @@ struct OpenFileEntry {
   int fd = -1;
   std::uint32_t record_size = 512;
   std::int64_t size_bytes = 0;  // an untyped file's size, kept up to date by its writes
+  // The file the descriptor leads to (a regular file), when known from its opening: a parked
+  // descriptor is then told apart without asking the system again.
+  bool identified = false;
+  std::uint64_t device = 0, inode = 0;
   // Read-ahead of an untyped file read in sequence: records ahead_first .. + ahead_count − 1
   // as they are in the file (kept equal to it by the writes through the table).
   static constexpr int kReadAheadRecords = 128;

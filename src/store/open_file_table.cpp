@@ -34,10 +34,18 @@ int OpenFd(const std::string& name, int flags) {
   return fd;
 }
 
-std::int64_t FdSize(int fd) {
+// The size of the file open on fd, and which file it is when it is a regular one.
+void Identify(int fd, OpenFileEntry& e) {
   struct stat st;
-  if (::fstat(fd, &st) != 0) return 0;
-  return st.st_size;
+  if (::fstat(fd, &st) != 0) {
+    e.size_bytes = 0;
+    e.identified = false;
+    return;
+  }
+  e.size_bytes = st.st_size;
+  e.identified = S_ISREG(st.st_mode);
+  e.device = std::uint64_t(st.st_dev);
+  e.inode = std::uint64_t(st.st_ino);
 }
 
 }  // namespace
@@ -326,6 +334,7 @@ OpenFileEntry* OpenFileTable::AcquireSlot() {
 void OpenFileTable::AddEntry(OpenFileEntry* e, std::string_view name) {
   e->name.assign(name);
   e->table = this;
+  e->identified = false;  // an entry is used again for other files
   e->prev = head_;
   e->next = head_->next;
   head_->next->prev = e;
@@ -378,7 +387,7 @@ void OpenFileTable::CloseEntry(OpenFileEntry* e) {
   }
   if (e->fd >= 0) {
     if (e->kind == 1 && e->text == nullptr) {
-      Park(e->name, e->fd);
+      Park(*e);
     } else if (::close(e->fd) != 0 && error == 0 && errno != EINTR) {
       error = errno;
     }
@@ -409,7 +418,7 @@ void OpenFileTable::RewriteUntypedFile(std::string_view name, UntypedFile& handl
   e->fd = fd;
   e->kind = 1;
   e->record_size = record_size == 0 ? 1 : record_size;
-  e->size_bytes = 0;
+  Identify(fd, *e);
   Stamp(e);
   handle.entry_ = e;
   handle.position_ = 0;
@@ -422,8 +431,7 @@ void OpenFileTable::OpenUntypedFile(std::string_view name, UntypedFile& handle,
     e = AcquireSlot();
     AddEntry(e, name);
     CheckFileOperation("OpenUntypedFile", name, FileOperation::kAssign, 0);
-    std::int64_t size = 0;
-    int fd = Unpark(name, size);
+    int fd = Unpark(name, *e);
     if (fd < 0) {
       fd = OpenFd(e->name, O_RDWR);
       if (fd < 0) {
@@ -431,12 +439,11 @@ void OpenFileTable::OpenUntypedFile(std::string_view name, UntypedFile& handle,
         RemoveEntry(e);
         CheckFileOperation("OpenUntypedFile", name, FileOperation::kReset, error);
       }
-      size = FdSize(fd);
+      Identify(fd, *e);
     }
     e->fd = fd;
     e->kind = 1;
     e->record_size = record_size == 0 ? 1 : record_size;
-    e->size_bytes = size;
   }
   Stamp(e);
   handle.entry_ = e;
@@ -508,18 +515,23 @@ void OpenFileTable::CloseAllFiles() {
   while (!parked_.empty()) CloseParked(0, true);
 }
 
-void OpenFileTable::Park(const std::string& name, int fd) {
-  ForgetParked(name);
-  struct stat st;
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    return;
+void OpenFileTable::Park(const OpenFileEntry& e) {
+  ForgetParked(e.name);
+  std::uint64_t device = e.device, inode = e.inode;
+  if (!e.identified) {
+    struct stat st;
+    if (::fstat(e.fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+      ::close(e.fd);
+      return;
+    }
+    device = std::uint64_t(st.st_dev);
+    inode = std::uint64_t(st.st_ino);
   }
   if (parked_.size() >= kParkedFiles) CloseParked(0, true);
-  parked_.push_back({name, fd, std::uint64_t(st.st_dev), std::uint64_t(st.st_ino)});
+  parked_.push_back({e.name, e.fd, device, inode});
 }
 
-int OpenFileTable::Unpark(std::string_view name, std::int64_t& size) {
+int OpenFileTable::Unpark(std::string_view name, OpenFileEntry& e) {
   for (std::size_t i = 0; i < parked_.size(); ++i) {
     if (parked_[i].name != name) continue;
     // Taken up again only while the name still leads to the same file.
@@ -531,8 +543,11 @@ int OpenFileTable::Unpark(std::string_view name, std::int64_t& size) {
       return -1;
     }
     int fd = parked_[i].fd;
+    e.size_bytes = st.st_size;
+    e.identified = true;
+    e.device = parked_[i].device;
+    e.inode = parked_[i].inode;
     parked_.erase(parked_.begin() + std::ptrdiff_t(i));
-    size = st.st_size;
     return fd;
   }
   return -1;

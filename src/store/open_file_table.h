@@ -138,8 +138,9 @@ class OpenFileTable {
     int fd = -1;
     std::uint64_t device = 0, inode = 0;
   };
-  void Park(const std::string& name, int fd);
-  int Unpark(std::string_view name, std::int64_t& size);  // the fd, or -1
+  void Park(const OpenFileEntry& e);
+  // The fd, or -1; the file's size and identity into the entry.
+  int Unpark(std::string_view name, OpenFileEntry& e);
   void CloseParked(std::size_t i, bool check);
   std::vector<Parked> parked_;  // oldest first
 

@@ -26,6 +26,8 @@ struct PagePool::FileState {
   // been written, given up or taken by other pages (they are checked when taken).
   std::vector<Id> changed;
   bool committed = false;  // one of the files CommitChanges writes
+  std::uint32_t staged = 0;       // pages of this file given up and not yet written
+  std::int32_t staged_last = -1;  // the highest of them
 };
 
 // What the pool knows of one buffer. Kept apart from the page data, in one compact array, so
@@ -86,6 +88,12 @@ class PagePool::PageIndex {
     }
   }
 
+  void Clear() {
+    if (count_ == 0) return;
+    std::fill(slots_.begin(), slots_.end(), Slot{});
+    count_ = 0;
+  }
+
   static std::uint64_t Key(std::uint32_t file_id, std::int32_t page) {
     return (std::uint64_t(file_id) << 32) | std::uint32_t(page);
   }
@@ -116,7 +124,8 @@ class PagePool::PageIndex {
 };
 
 PagePool::PagePool(OpenFileTable& table, UseCounter& counter, std::mt19937& random)
-    : table_(table), counter_(counter), random_(random), index_(std::make_unique<PageIndex>()) {
+    : table_(table), counter_(counter), random_(random), index_(std::make_unique<PageIndex>()),
+      staged_at_(std::make_unique<PageIndex>()) {
   // The first slab is the pool's reserve: with it there is always a buffer to work with.
   Id first = NewBuffer();
   spare_.push_back(first);
@@ -124,7 +133,14 @@ PagePool::PagePool(OpenFileTable& table, UseCounter& counter, std::mt19937& rand
   write_through_ = false;
 }
 
-PagePool::~PagePool() = default;
+PagePool::~PagePool() {
+  // Pages given up count as written: they reach their files even at an abnormal end, as
+  // far as the files take them (nothing can be reported any more).
+  try {
+    WriteStaged(nullptr);
+  } catch (...) {
+  }
+}
 
 int PagePool::BucketOf(std::string_view name, std::int32_t page) {
   std::uint16_t sum = 0;
@@ -333,9 +349,178 @@ PagePool::Id PagePool::FindBuffer() {
   }
   // Full, or no memory for another buffer: the least recently used one is given up.
   Id victim = Oldest();
-  if (meta_[victim].dirty) WriteToDisk(victim);
+  if (meta_[victim].dirty) {
+    if (write_behind_from_ != 0 && limit_ >= write_behind_from_ && !writes_failed_)
+      Stage(victim);
+    else
+      WriteToDisk(victim);
+  }
   Detach(victim);
   return victim;
+}
+
+bool PagePool::MovePagesUp(std::string_view name, std::int32_t first, std::int32_t last, std::int32_t d) {
+  if (!move_pages_ || write_through_ || placement_order_ || writes_failed_ || d < 1 || last - first + 1 < kMoveFromPages ||
+      first < 0 || std::int64_t(last) + d >= kDirectPages)
+    return false;
+  FileState* f = Intern(name);
+  const std::int32_t count = last - first + 1;
+  const std::int32_t fresh = std::min(d, count);  // pages the copying takes new buffers for
+  moving_.clear();
+  for (std::int32_t i = first; i <= last; ++i) {
+    const Id b = Lookup(f, i);
+    if (b == kNone) return false;
+    moving_.push_back(b);
+  }
+  placed_.clear();
+  for (Id b : moving_) placed_.push_back(meta_[b].placed);
+  for (std::int32_t i = last + 1; i <= last + d; ++i)
+    if (Lookup(f, i) != kNone) return false;
+  // The buffers given up for the new pages must be those the copying gives up: none of the
+  // pages it touches may be among the oldest.
+  int live = 0;
+  for (std::size_t i = uses_head_; i < uses_.size() && live < fresh; ++i) {
+    const Use& u = uses_[i];
+    if (use_low_[u.id] != u.low) continue;
+    ++live;
+    const Meta& m = meta_[u.id];
+    if (m.file == f && m.page >= first && m.page <= last + d) return false;
+  }
+
+  // The old last page reaches its new place on disk at once: the file has its new length.
+  const Id top = moving_.back();
+  if (!defer_writes_) {
+    table_.OpenUntypedFile(f->name, handle_, kPageSize);
+    CheckWrite(f->name, FileOperation::kSeek, handle_.Seek(last + d));
+    CheckWrite(f->name, FileOperation::kWrite, handle_.WriteRecord(Data(top)));
+    if (f->committed && !committing_) written_since_commit_ = true;
+  }
+  zeros_.clear();
+  for (std::int32_t k = 0; k < fresh; ++k) zeros_.push_back(FindBuffer());
+
+  // Each buffer takes the page its bytes move to; the first pages become zero pages.
+  for (std::int32_t i = first; i <= last; ++i) IndexErase(f, i);
+  for (std::int32_t i = first; i <= last; ++i) {
+    const Id b = moving_[std::size_t(i - first)];
+    Meta& m = meta_[b];
+    m.page = i + d;
+    m.bucket = static_cast<std::uint8_t>((std::int64_t(m.page) + f->name_sum) % 199);
+    IndexInsert(f, m.page, b);
+    const bool dirty = b != top || defer_writes_;
+    if (dirty && !m.dirty) f->changed.push_back(b);
+    m.dirty = dirty;
+  }
+  for (std::int32_t k = 0; k < fresh; ++k) {
+    const Id b = zeros_[std::size_t(k)];
+    Attach(b, f, first + k);
+    std::memset(Data(b), 0, kPageSize);
+    meta_[b].dirty = true;
+    f->changed.push_back(b);
+  }
+  // The placings the copying leaves (they order the buckets' chains): a page held before keeps
+  // its buffer's, the pages new to the pool are placed in the order the copying reaches them.
+  auto holder = [&](std::int32_t q) {
+    return q < first + fresh ? zeros_[std::size_t(q - first)] : moving_[std::size_t(q - d - first)];
+  };
+  for (std::int32_t q = first; q <= last; ++q) meta_[holder(q)].placed = placed_[std::size_t(q - first)];
+  for (std::int32_t q = last + d; q > last && q >= first + d; --q) meta_[holder(q)].placed = ++placings_;
+  // The use order the copying leaves: going down, each page's new place, then the zero page.
+  for (std::int32_t s = last; s >= first; --s) {
+    Touch(moving_[std::size_t(s - first)]);
+    if (s < first + fresh) Touch(zeros_[std::size_t(s - first)]);
+  }
+  return true;
+}
+
+PagePool::Staged* PagePool::FindStaged(const FileState* f, std::int32_t page) {
+  if (f->staged == 0) return nullptr;
+  const Id slot = staged_at_->Find(PageIndex::Key(f->id, page));
+  return slot == kNone ? nullptr : &staged_[slot];
+}
+
+void PagePool::Stage(Id b) {
+  Meta& m = meta_[b];
+  FileState* f = m.file;
+  Staged* s = FindStaged(f, m.page);
+  if (s == nullptr) {
+    if (staged_.size() >= staged_capacity_) WriteStaged(nullptr);
+    if (!staged_data_) staged_data_ = std::make_unique<std::uint8_t[]>(staged_capacity_ * kPageSize);
+    const std::uint32_t slot = static_cast<std::uint32_t>(staged_.size());
+    staged_.push_back({f, m.page, slot});
+    staged_at_->Insert(PageIndex::Key(f->id, m.page), slot);
+    s = &staged_.back();
+    ++f->staged;
+    if (m.page > f->staged_last) f->staged_last = m.page;
+  }
+  // A page given up again replaces its earlier bytes, which no one can read any more.
+  std::memcpy(staged_data_.get() + std::size_t(s->slot) * kPageSize, Data(b), kPageSize);
+  m.dirty = false;
+  if (f->committed && !committing_) written_since_commit_ = true;
+}
+
+void PagePool::WriteStaged(FileState* only) {
+  if (staged_.empty() || (only != nullptr && only->staged == 0)) return;
+  std::vector<Staged> mine;
+  std::vector<Staged> rest;
+  for (const Staged& s : staged_) (only == nullptr || s.file == only ? mine : rest).push_back(s);
+  std::sort(mine.begin(), mine.end(), [](const Staged& a, const Staged& b) {
+    return a.file->id != b.file->id ? a.file->id < b.file->id : a.page < b.page;
+  });
+  const void* sources[UntypedFile::kMaxRecordsPerWrite];
+  for (std::size_t i = 0; i < mine.size();) {
+    FileState* f = mine[i].file;
+    const std::int32_t first = mine[i].page;
+    int n = 0;
+    while (i + std::size_t(n) < mine.size() && n < UntypedFile::kMaxRecordsPerWrite &&
+           mine[i + std::size_t(n)].file == f && mine[i + std::size_t(n)].page == first + n) {
+      sources[n] = staged_data_.get() + std::size_t(mine[i + std::size_t(n)].slot) * kPageSize;
+      ++n;
+    }
+    table_.OpenUntypedFile(f->name, handle_, kPageSize);
+    CheckWrite(f->name, FileOperation::kSeek, handle_.Seek(first));
+    CheckWrite(f->name, FileOperation::kWrite, handle_.WriteRecords(sources, n));
+    i += std::size_t(n);
+  }
+  for (const Staged& s : mine) {
+    s.file->staged = 0;
+    s.file->staged_last = -1;
+  }
+  // The pages of other files keep their bytes, moved to the front slots.
+  staged_.clear();
+  staged_at_->Clear();
+  for (const Staged& s : rest) {
+    const std::uint32_t slot = static_cast<std::uint32_t>(staged_.size());
+    if (slot != s.slot)
+      std::memmove(staged_data_.get() + std::size_t(slot) * kPageSize,
+                   staged_data_.get() + std::size_t(s.slot) * kPageSize, kPageSize);
+    staged_.push_back({s.file, s.page, slot});
+    staged_at_->Insert(PageIndex::Key(s.file->id, s.page), slot);
+  }
+}
+
+void PagePool::DiscardStaged(FileState* f) {
+  if (f->staged == 0) return;
+  std::vector<Staged> rest;
+  for (const Staged& s : staged_)
+    if (s.file != f) rest.push_back(s);
+  staged_.clear();
+  staged_at_->Clear();
+  for (const Staged& s : rest) {
+    const std::uint32_t slot = static_cast<std::uint32_t>(staged_.size());
+    if (slot != s.slot)
+      std::memmove(staged_data_.get() + std::size_t(slot) * kPageSize,
+                   staged_data_.get() + std::size_t(s.slot) * kPageSize, kPageSize);
+    staged_.push_back({s.file, s.page, slot});
+    staged_at_->Insert(PageIndex::Key(s.file->id, s.page), slot);
+  }
+  f->staged = 0;
+  f->staged_last = -1;
+}
+
+std::int64_t PagePool::PagesInFile(std::string_view name) {
+  if (FileState* f = FindFile(name)) WriteStaged(f);
+  table_.OpenUntypedFile(name, handle_, kPageSize);
+  return handle_.SizeInRecords();
 }
 
 void PagePool::CheckWrite(std::string_view name, FileOperation op, int error) {
@@ -356,6 +541,9 @@ void PagePool::CheckWrite(std::string_view name, FileOperation op, int error) {
 void PagePool::WriteToDisk(Id b) {
   Meta& m = meta_[b];
   const std::string& name = m.file->name;
+  // Earlier bytes of the page still waiting to be written must not land over these.
+  if (Staged* s = FindStaged(m.file, m.page))
+    std::memcpy(staged_data_.get() + std::size_t(s->slot) * kPageSize, Data(b), kPageSize);
   table_.OpenUntypedFile(name, handle_, kPageSize);
   CheckWrite(name, FileOperation::kSeek, handle_.Seek(m.page));
   CheckWrite(name, FileOperation::kWrite, handle_.WriteRecord(Data(b)));
@@ -364,10 +552,20 @@ void PagePool::WriteToDisk(Id b) {
 }
 
 void PagePool::ReadFromDisk(FileState* f, std::int32_t page, Id b) {
+  if (const Staged* s = FindStaged(f, page)) {
+    std::memcpy(Data(b), staged_data_.get() + std::size_t(s->slot) * kPageSize, kPageSize);
+    meta_[b].dirty = false;
+    return;
+  }
   int error = 0;
   FileOperation op = FileOperation::kSeek;
   try {
     table_.OpenUntypedFile(f->name, handle_, kPageSize);
+    // A page beyond the file's end lies inside it once the waiting pages are written.
+    if (page <= f->staged_last && page >= handle_.SizeInRecords()) {
+      WriteStaged(f);
+      table_.OpenUntypedFile(f->name, handle_, kPageSize);
+    }
     error = handle_.Seek(page);
     if (error == 0) {
       op = FileOperation::kRead;
@@ -414,6 +612,7 @@ const std::uint8_t* PagePool::ViewPageIfHeld(FileRef file, std::int32_t page) {
 
 void PagePool::PeekPage(std::string_view name, std::int32_t page, std::uint8_t* destination) {
   FileState* f = FindFile(name);
+  if (f != nullptr) WriteStaged(f);
   Id b = f != nullptr ? Lookup(f, page) : kNone;
   if (b != kNone) {
     std::memcpy(destination, Data(b), kPageSize);
@@ -432,6 +631,7 @@ void PagePool::PeekPage(std::string_view name, std::int32_t page, std::uint8_t* 
 void PagePool::PeekPages(std::string_view name, std::int32_t first, std::int32_t count,
                          std::uint8_t* destination) {
   FileState* f = FindFile(name);
+  if (f != nullptr) WriteStaged(f);
   table_.OpenUntypedFile(name, handle_, kPageSize);
   for (std::int32_t i = 0; i < count; ++i, destination += kPageSize) {
     const std::int32_t page = first + i;
@@ -487,6 +687,8 @@ void PagePool::WritePage(FileRef file, std::int32_t page, const std::uint8_t* so
 
 bool PagePool::PageExists(std::string_view name, std::int32_t page) {
   if (IsHeld(name, page)) return true;
+  // A page given up and not yet written lies inside the file once it is written.
+  if (const FileState* f = FindFile(name); f != nullptr && page >= 0 && page <= f->staged_last) return true;
   table_.OpenUntypedFile(name, handle_, kPageSize);
   return page >= 0 && page < handle_.SizeInRecords();
 }
@@ -515,6 +717,7 @@ void PagePool::BucketOrder(bool dirty_only, std::vector<Id>& out) const {
 
 // Writes every dirty page of the file, in ascending runs of consecutive pages.
 void PagePool::FlushFile(FileState* f) {
+  WriteStaged(f);  // before the dirty pages: they may be later bytes of the same pages
   BuffersOf(f, flush_);
   flush_.erase(std::remove_if(flush_.begin(), flush_.end(), [this](Id b) { return !meta_[b].dirty; }),
                flush_.end());
@@ -554,6 +757,8 @@ void PagePool::TakeChanged(FileState* f, std::vector<Id>& out) {
 
 void PagePool::CommitChanges(std::span<const std::string_view> files, ChangeJournal* journal) {
   if (writes_failed_) return;
+  // What was given up before the change goes first, outside it.
+  WriteStaged(nullptr);
   commit_ids_.clear();
   struct Part {
     FileState* file;
@@ -618,6 +823,7 @@ void PagePool::CommitChanges(std::span<const std::string_view> files, ChangeJour
 
 void PagePool::SyncFiles(std::span<const std::string_view> files) {
   if (writes_failed_) return;
+  WriteStaged(nullptr);
   for (std::string_view name : files) {
     if (!FilePresent(name)) continue;
     table_.OpenUntypedFile(name, handle_, kPageSize);
@@ -627,6 +833,7 @@ void PagePool::SyncFiles(std::span<const std::string_view> files) {
 
 void PagePool::FlushAllBuffers() {
   if (writes_failed_) return;
+  WriteStaged(nullptr);
   // Files are written in the order their first dirty buffer is met walking the buckets.
   BucketOrder(true, order_);
   for (Id b : order_)
@@ -676,6 +883,8 @@ bool PagePool::FilePresent(std::string_view name) const {
 }
 
 void PagePool::EraseStoreFile(std::string_view name) {
+  // Pages given up and not yet written would have been written to the file now erased.
+  if (FileState* f = FindFile(name)) DiscardStaged(f);
   if (!FilePresent(name)) return;
   DropFileBuffers(name);
   table_.OpenUntypedFile(name, handle_, kPageSize);

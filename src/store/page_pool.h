@@ -5,7 +5,9 @@
 // write-through mode. Files are opened only through the OpenFileTable.
 //
 // Which buffer is given up when the pool is full is the least recently used one (smallest use
-// stamp); uses are queued in stamp order so that choice costs amortised O(1). Buffers also
+// stamp); uses are queued in stamp order so that choice costs amortised O(1). A large pool
+// writes the dirty pages it gives up a few hundred at a time, in runs (see Stage): when they
+// are written changes, never what any reader of the pool or of the files sees. Buffers also
 // belong to 199 hash buckets, bucket (page + sum of the name's character codes as 16 bits)
 // mod 199, each a chain with the buffer that took its page last at the head: flushing and
 // shrinking the pool visit buffers in that bucket order (worked out when needed, by sorting).
@@ -86,8 +88,19 @@ class PagePool {
   // The source may be the page's own view, changed in place since the view was taken (with no
   // other pool call in between): the page is then taken as it stands, without a copy.
   void WritePage(std::string_view name, std::int32_t page, const std::uint8_t* source);
+  // What shifting pages first..last up by d does (each page copied to page + d from the
+  // last down, the last with write-through forced on, then the page left written as zeros),
+  // done by giving the buffers their new pages instead of copying them, with the same pages
+  // left held, dirty and in the same use order, the same buffers given up and the same bytes
+  // written. False, with nothing done, where that cannot be had this way: then the caller copies.
+  bool MovePagesUp(std::string_view name, std::int32_t first, std::int32_t last, std::int32_t d);
+  static constexpr std::int32_t kMoveFromPages = 8;
+  // Off: MovePagesUp always declines (for tests comparing the two ways).
+  void SetMovePages(bool on) { move_pages_ = on; }
   // True if the page is held or lies inside the file (page < file size in whole pages).
   bool PageExists(std::string_view name, std::int32_t page);
+  // The file's length in whole pages, once every page the pool gave up has been written to it.
+  std::int64_t PagesInFile(std::string_view name);
 
   void FlushAllBuffers();
   void FlushFileBuffers(std::string_view name);
@@ -127,6 +140,16 @@ class PagePool {
   // counting. Which pages are written when changes, not what the file holds in the end: for
   // such a pool of its own, where keeping the use order would be work for nothing.
   void SetPlacementOrder(bool on) { placement_order_ = on; }
+  // Write-behind (see Stage): on for pools of at least `from_pages` pages (0: never), the
+  // pages given up gathered `staged_pages` at a time (at least 1).
+  void SetWriteBehind(std::uint16_t from_pages, std::size_t staged_pages) {
+    WriteStaged(nullptr);
+    write_behind_from_ = from_pages;
+    staged_capacity_ = staged_pages == 0 ? 1 : staged_pages;
+    staged_data_.reset();
+  }
+  static constexpr std::uint16_t kWriteBehindFromPages = 1024;
+  static constexpr std::size_t kStagedPages = 2048;  // 1 MiB
   std::uint16_t max_buffer_pages() const { return limit_; }
   std::uint16_t buffers_held() const { return held_; }
   bool IsHeld(std::string_view name, std::int32_t page) const;
@@ -174,6 +197,20 @@ class PagePool {
     return slabs_[id >> kSlabShift].get() + std::size_t(id & ((1u << kSlabShift) - 1)) * kPageSize;
   }
   Id FindBuffer();  // a buffer for a page not held, counted (may evict)
+  // A large pool does not write a dirty page it gives up at once: its bytes are kept aside
+  // (staged) with those of the next pages given up, and written with them, sorted by file and
+  // page into runs, when kStagedPages have gathered or before anything else could see the file:
+  // every read of such a page takes the kept bytes, every flush, commit, sync, peek and length
+  // of the file writes them first, and erasing the file forgets them.
+  struct Staged {
+    FileState* file;
+    std::int32_t page;
+    std::uint32_t slot;  // its bytes at slot × 512 in staged_data_
+  };
+  Staged* FindStaged(const FileState* f, std::int32_t page);
+  void Stage(Id b);
+  void WriteStaged(FileState* only);  // nullptr: of every file
+  void DiscardStaged(FileState* f);
   Id NewBuffer();   // a spare buffer, or kNone when no memory can be had
   void Attach(Id b, FileState* f, std::int32_t page);
   void Detach(Id b);
@@ -233,6 +270,14 @@ class PagePool {
   UntypedFile handle_;
   std::uint8_t scratch_[kPageSize];
   std::vector<Id> flush_;  // the dirty buffers of the file being flushed
+  std::vector<Id> moving_, zeros_;  // MovePagesUp's buffers
+  std::vector<std::uint64_t> placed_;  // and their placings
+  bool move_pages_ = true;
+  std::vector<Staged> staged_;
+  std::unique_ptr<PageIndex> staged_at_;  // (file id, page) -> index in staged_
+  std::unique_ptr<std::uint8_t[]> staged_data_;
+  std::uint16_t write_behind_from_ = kWriteBehindFromPages;
+  std::size_t staged_capacity_ = kStagedPages;
   std::vector<Id> order_;  // buffers in the order a flush, drop or shrink visits them
 };
 
