@@ -1,7 +1,6 @@
 #include "store/record_list.h"
 
 #include <algorithm>
-#include <array>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -108,47 +107,51 @@ RecordNumber PrevInList(PagePool& pool, RecordList& list) {
 }
 
 void DeleteCurrentFromList(PagePool& pool, RecordList& list) {
-  const std::int32_t p = list.position, n = list.count;
-  if (p < 1 || p > n) return;
-  if (n <= kListPageEntries) {
-    // In the descriptor alone: the entries after p move down a slot.
-    for (std::int32_t i = p; i < n; ++i) list.SetSlot(i, list.Slot(i + 1));
-    list.SetSlot(n, 0);
-  } else {
-    // The entries after p move down a place, page by page: each page's first entry goes to
-    // the last slot of the page before; the slot the last entry leaves becomes zero.
-    const std::string name = list.overflow_name.str();
-    const std::int32_t last_page = PageOfEntry(n);
-    std::array<std::uint8_t, kPageSize> here{}, next{};
-    std::int32_t page = PageOfEntry(p);
-    pool.ReadPage(name, page, here.data());
-    for (std::int32_t from = SlotOfEntry(p);; from = 1) {
-      const bool more = page < last_page;
-      if (more) pool.ReadPage(name, page + 1, next.data());
-      std::memmove(here.data() + 4 * (from - 1), here.data() + 4 * from,
-                   std::size_t(kListPageEntries - from) * 4);
-      PutI32(here.data() + 4 * (kListPageEntries - 1), more ? GetI32(next.data()) : 0);
-      pool.WritePage(name, page, here.data());
-      if (!more) break;
-      here = next;
-      ++page;
+  const std::int32_t p = list.position;
+  const std::int32_t old_count = list.count;
+  if (p >= 1 && p <= old_count) {
+    // The entries after it move down one place, page by page, and the last slot is cleared.
+    if (list.overflow_name.empty()) {
+      for (std::int32_t i = p; i < old_count; ++i) list.SetSlot(i, list.Slot(i + 1));
+      list.SetSlot(old_count, 0);
+    } else {
+      const std::string_view name = list.overflow_name.view();
+      const std::int32_t last_page = PageOfEntry(old_count);
+      std::uint8_t buffer[kPageSize], next[kPageSize];
+      std::int32_t page = PageOfEntry(p);
+      pool.ReadPage(name, page, buffer);
+      for (std::int32_t slot = SlotOfEntry(p);; slot = 1) {
+        std::memmove(buffer + 4 * (slot - 1), buffer + 4 * slot, std::size_t(4 * (kListPageEntries - slot)));
+        if (page < last_page) {
+          pool.ReadPage(name, page + 1, next);
+          std::memcpy(buffer + 4 * (kListPageEntries - 1), next, 4);
+        } else {
+          std::memset(buffer + 4 * (kListPageEntries - 1), 0, 4);
+        }
+        pool.WritePage(name, page, buffer);
+        if (page == last_page) break;
+        std::memcpy(buffer, next, kPageSize);
+        ++page;
+      }
     }
-    if (n - 1 <= kListPageEntries) {
-      // Back to the descriptor alone: the file goes.
-      pool.ReadPage(name, 1, list.page.data());
-      list.overflow_name.assign("");
-      pool.EraseStoreFile(name);
-      list.current_page = 1;
-    }
+    --list.count;
   }
-  list.count = n - 1;
-  if (p == n) {
-    list.position = 0;
-    if (!list.overflow_name.empty()) LoadPage(pool, list, 1);
+  if (p == old_count) {
     list.current_page = 1;
-  } else if (!list.overflow_name.empty()) {
-    LoadPage(pool, list, PageOfEntry(p));
+    list.position = 0;
+  } else {
+    list.position = p;
   }
+  if (!list.overflow_name.empty() && list.count <= kListPageEntries) {
+    // Back to the descriptor alone: the overflow file exists only for longer lists.
+    std::string name = list.overflow_name.str();
+    pool.ReadPage(name, 1, list.page.data());
+    list.overflow_name.assign("");
+    pool.EraseStoreFile(name);
+    list.current_page = 1;
+    return;
+  }
+  if (!list.overflow_name.empty()) LoadPage(pool, list, list.current_page);
 }
 
 void CopyList(PagePool& pool, const RecordList& source, RecordList& destination) {

@@ -42,9 +42,8 @@ struct RecordList {
 // deleted (use DestroyList for that).
 void CreateList(RecordList& list);
 void AddToList(PagePool& pool, RecordNumber r, RecordList& list);
-// Removes the entry at the position, the entries after it moving down a place (the pages
-// from the position's on); the entry that followed takes the position (position 0 when the
-// last entry was removed). Position 0 removes nothing.
+// Removes the entry at the position by rebuilding the list; the entry that followed takes
+// the position (position 0 when the last entry was removed).
 void DeleteCurrentFromList(PagePool& pool, RecordList& list);
 // Empty, and its overflow file deleted.
 void DestroyList(PagePool& pool, RecordList& list);

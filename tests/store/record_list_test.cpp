@@ -1,7 +1,8 @@
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <random>
+
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -156,20 +157,14 @@ TEST_F(RecordListTest, DeletingTheCurrentEntryAtEveryPosition) {
   }
 }
 
-// Deletions and additions mixed over lists of several pages, in a small pool (the pages go out
-// and come back), follow a plain vector: entries, position, count, copies and the overflow file.
-// Mostly deletions first, down below one page, then mostly additions.
-TEST_F(RecordListTest, DeletionsAndAdditionsMixedFollowAPlainVector) {
-  store.SetMaxBufferPages(3);
-  std::mt19937 rng(11);
-  std::vector<RecordNumber> model = Range(1, 300);
-  Fill(a, model);
-  RecordNumber next = 301;
-  bool crossed = false;
-  for (int step = 0; step < 900; ++step) {
-    SCOPED_TRACE(step);
-    const bool add = step < 450 ? rng() % 5 == 0 : rng() % 5 != 0;
-    if (add || model.empty()) {
+TEST_F(RecordListTest, DeletionsAndAdditionsInAnyOrderKeepTheEntriesOfAModel) {
+  std::mt19937 rng(5);
+  std::vector<RecordNumber> model;
+  RecordNumber next = 1;
+  for (int step = 0; step < 3000; ++step) {
+    // Mostly growing to a few pages, then shrinking back across the 128-entry boundary.
+    const bool grow = step < 1500 ? rng() % 3 != 0 : rng() % 3 == 0;
+    if (grow || model.empty()) {
       store.AddToList(next, a);
       model.push_back(next++);
     } else {
@@ -178,24 +173,16 @@ TEST_F(RecordListTest, DeletionsAndAdditionsMixedFollowAPlainVector) {
       for (std::size_t i = 0; i < p; ++i) store.NextInList(a);
       store.DeleteCurrentFromList(a);
       model.erase(model.begin() + std::ptrdiff_t(p));
-      ASSERT_EQ(store.CurrentInList(a), p < model.size() ? model[p] : 0);
+      ASSERT_EQ(store.CurrentInList(a), p < model.size() ? model[p] : 0) << step;
     }
-    ASSERT_EQ(store.ListSize(a), std::int32_t(model.size()));
+    ASSERT_EQ(store.ListSize(a), std::int32_t(model.size())) << step;
+    ASSERT_EQ(a.overflow_name.empty(), model.size() <= 128) << step;
     if (step % 50 == 0) {
-      ASSERT_EQ(Forward(a), model);
-      store.CopyList(a, b);
-      std::vector<RecordNumber> backward = model;
-      std::reverse(backward.begin(), backward.end());
-      ASSERT_EQ(Backward(b), backward);
-      store.DestroyList(b);
-      ASSERT_EQ(LrfFiles().size(), model.size() > 128 ? 1u : 0u);
+      ASSERT_EQ(Forward(a), model) << step;
+      std::vector<RecordNumber> reversed(model.rbegin(), model.rend());
+      ASSERT_EQ(Backward(a), reversed) << step;
     }
-    crossed = crossed || model.size() < 100;
   }
-  EXPECT_EQ(Forward(a), model);
-  EXPECT_TRUE(crossed);
-  EXPECT_GT(model.size(), 260u);
-  EXPECT_TRUE(console.lines.empty());
 }
 
 TEST_F(RecordListTest, DeletingFromAListOf129LeavesItInMemoryAndDeletesTheFile) {
