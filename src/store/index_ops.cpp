@@ -91,6 +91,14 @@ void IndexEngine::Forget(std::string_view name) {
   if (it != known_.end()) known_.erase(it);
 }
 
+void IndexEngine::LearnFile(std::string_view name) {
+  if (!skip_absent_pairs && !locate_pairs) return;
+  Known& known = KnownFor(name);
+  if (known.presence_known) return;
+  LoadKey({});
+  Learn(name, "InsertKey", known);
+}
+
 void IndexEngine::AdoptKnown(IndexEngine& other, std::string_view name) {
   Forget(name);
   auto it = other.known_.find(name);
