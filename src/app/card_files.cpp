@@ -29,6 +29,8 @@ void CardFiles::OpenCardFile() {
     app_.store.DestroyList(st.WorkListA);
     app_.store.DestroyList(st.WorkListB);
   }
+  // The first delete or edit would otherwise learn the indexes itself, with the user waiting.
+  app_.cardfile.LearnIndexes();
   notice.Close();
   SizeBufferPool(RecordStore::AvailableMemoryForBuffers());
   app_.store.DestroyList(st.WorkListA);

@@ -21,8 +21,9 @@ class CardFiles {
   explicit CardFiles(Application& app) : app_(app) {}
 
   void CreateMissingFiles();
-  // Loads BrowseList behind a "Please Stand-by" window, sizes the pool, and makes the first
-  // card current. An index that cannot be read whole leaves BrowseList empty.
+  // Loads BrowseList behind a "Please Stand-by" window, has the store learn the indexes,
+  // sizes the pool, and makes the first card current. An index that cannot be read whole
+  // leaves BrowseList empty.
   void OpenCardFile();
   // BrowseList := every record of lname.ndx in key order, standing on its last entry. The
   // work lists are destroyed unless keep_work_lists (OpenCardFile destroys them later).

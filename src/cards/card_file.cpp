@@ -51,7 +51,10 @@ class PassKeys {
   void Release() {
     blocks_.clear();
     used_.clear();
+    block_ = at_ = 0;
   }
+  // The memory its blocks take.
+  std::size_t held() const { return blocks_.size() * kBlock; }
 
  private:
   static constexpr std::size_t kBlock = 256 * 1024;
@@ -84,6 +87,10 @@ bool CardFile::CreateCardDataIfMissing() {
   if (store_.FilePresent(kCardDataFile)) return false;
   store_.CreateDataFile(kCardDataFile, static_cast<std::uint16_t>(kCardRecordSize));
   return true;
+}
+
+void CardFile::LearnIndexes() {
+  for (const CardIndexInfo& info : kCardIndexes) store_.CatchFileErrors([&] { store_.LearnIndex(info.file); });
 }
 
 RecordNumber CardFile::AddCard(const CardRecord& card) {
@@ -168,27 +175,45 @@ void CardFile::RebuildIndexes(RecordList& all, CardRecord& card, const PassCallb
     const CardIndexInfo& info = InfoOf(idx);
     store_.CreateIndexFile(info.file, info.key_length, info.key_type);
   }
+  std::vector<RecordNumber> numbers;
+  numbers.reserve(std::size_t(store_.ListSize(all)));
+  for (RecordNumber r = store_.FirstInList(all); r != 0; r = store_.NextInList(all)) numbers.push_back(r);
+  // Nothing but the fills' own pools is used from here on: the shared pool's memory is theirs.
+  store_.EmptySharedPool();
+
   // Every pass inserts the member of each card as it is read; the cards do not change
-  // between passes, so one reading gives the keys of all eleven, and card.dat is read once
-  // instead of eleven times (without pushing the pool's pages out). Each pass's keys are
-  // let go as it ends.
-  std::array<PassKeys, 11> keys;
-  for (RecordNumber r = store_.FirstInList(all); r != 0; r = store_.NextInList(all)) {
-    store_.PeekDataRecord(kCardDataFile, r, card);
-    for (std::size_t p = 0; p < kRebuildPassOrder.size(); ++p) {
-      const CardIndex idx = kRebuildPassOrder[p];
-      keys[p].Add(KeyOf(card, idx), InfoOf(idx).key_length);
+  // between passes, so one reading of card.dat gives the keys of several passes (all eleven
+  // when they fit in rebuild_key_budget). The passes are gathered a group at a time: while
+  // the keys gathered outgrow the budget, the group's last pass is let go (it comes in a
+  // later group). Each pass's keys are let go as it ends.
+  constexpr std::size_t kPasses = kRebuildPassOrder.size();
+  std::array<PassKeys, kPasses> keys;
+  for (std::size_t first = 0; first < kPasses;) {
+    std::size_t end = kPasses;
+    for (RecordNumber r : numbers) {
+      store_.PeekDataRecord(kCardDataFile, r, card);
+      std::size_t held = 0;
+      for (std::size_t p = first; p < end; ++p) {
+        const CardIndex idx = kRebuildPassOrder[p];
+        keys[p].Add(KeyOf(card, idx), InfoOf(idx).key_length);
+        held += keys[p].held();
+      }
+      while (held > rebuild_key_budget && end - first > 1) {
+        --end;
+        held -= keys[end].held();
+        keys[end].Release();
+      }
     }
-  }
-  for (std::size_t p = 0; p < kRebuildPassOrder.size(); ++p) {
-    const std::string_view file = FileOf(kRebuildPassOrder[p]);
-    const int pass = static_cast<int>(p) + 1;
-    if (on_pass) on_pass(pass, "File " + std::to_string(pass) + " of 11  " + std::string(file));
-    store_.BeginIndexFill(file);
-    for (RecordNumber r = store_.FirstInList(all); r != 0; r = store_.NextInList(all))
-      store_.InsertKey(file, r, keys[p].Next());
-    store_.EndIndexFill();
-    keys[p].Release();
+    for (std::size_t p = first; p < end; ++p) {
+      const std::string_view file = FileOf(kRebuildPassOrder[p]);
+      const int pass = static_cast<int>(p) + 1;
+      if (on_pass) on_pass(pass, "File " + std::to_string(pass) + " of 11  " + std::string(file));
+      store_.BeginIndexFill(file);
+      for (RecordNumber r : numbers) store_.InsertKey(file, r, keys[p].Next());
+      store_.EndIndexFill();
+      keys[p].Release();
+    }
+    first = end;
   }
   store_.FlushAllBuffers();
 }

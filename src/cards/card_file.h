@@ -13,6 +13,7 @@
 // here, also when a fatal error unwinds.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string_view>
@@ -65,6 +66,11 @@ class CardFile {
   // Creates card.dat, empty, if it is missing (the import's start); true if it was created.
   bool CreateCardDataIfMissing();
 
+  // The store learns the eleven indexes now (RecordStore::LearnIndex), so that the first
+  // change of a card costs no more than the next. An index that cannot be read is left for
+  // its first use to report.
+  void LearnIndexes();
+
   // ---- Cards ----
   // Stores the card at the lowest free record number and inserts its eleven keys (the ten
   // text keys with tag.ndx before phone and address). Returns the record number.
@@ -116,9 +122,15 @@ class CardFile {
   // are created empty (in kRebuildCreateOrder) and filled one pass per index (in
   // kRebuildPassOrder), each pass inserting the key of every card of `all`; then every buffer
   // is written. `card` is left holding the last card read. The files come out as reading each
-  // card and inserting its key in every pass makes them; the cards are read once for all
-  // passes, without pushing the pool's pages out. `all` is left to the caller.
+  // card and inserting its key in every pass makes them; the cards are read once for as many
+  // passes as rebuild_key_budget allows, without pushing pages into the pool. `all` is left
+  // to the caller. The shared pool is emptied first (RecordStore::EmptySharedPool), so that
+  // the fills' pools have its memory.
   void RebuildIndexes(RecordList& all, CardRecord& card, const PassCallback& on_pass);
+  // Most memory the rebuild holds keys in: the passes whose keys fit are gathered in one
+  // reading of card.dat, the others in further readings. The files are the same for any value.
+  std::size_t rebuild_key_budget = kDefaultRebuildKeyBudget;
+  static constexpr std::size_t kDefaultRebuildKeyBudget = std::size_t(16) << 20;
 
  private:
   RecordStore& store_;

@@ -72,6 +72,11 @@ int GetUseBit(PagePool& pool, std::string_view name, std::int32_t first, std::in
 
 void ShiftPages(PagePool& pool, std::string_view name, std::int32_t& first, std::int32_t& last,
                 std::int32_t d) {
+  if (pool.MovePagesUp(name, first, last, d)) {
+    first += d;
+    last += d;
+    return;
+  }
   static const std::uint8_t kZero[kPageSize] = {};
   std::uint8_t buffer[kPageSize];
   for (std::int32_t i = last; i >= first; --i) {

@@ -93,6 +93,14 @@ void IndexEngine::Forget(std::string_view name) {
   if (it != known_.end()) known_.erase(it);
 }
 
+void IndexEngine::LearnFile(std::string_view name) {
+  if (!skip_absent_pairs && !locate_pairs) return;
+  Known& known = KnownFor(name);
+  if (known.presence_known) return;
+  LoadKey({});
+  Learn(name, "InsertKey", known);
+}
+
 void IndexEngine::AdoptKnown(IndexEngine& other, std::string_view name) {
   Forget(name);
   auto it = other.known_.find(name);
@@ -546,7 +554,7 @@ void IndexEngine::Walk(std::int32_t, const std::uint8_t* page, int i, RecordList
     const std::int32_t next = node.next();
     // The page may not outlive pool calls: the list's pages go through the pool too.
     if (list != nullptr) {
-      for (int j = 0; j < taken; ++j) AddToList(list_pool_, batch_[j], *list);
+      AppendToList(list_pool_, std::span<const RecordNumber>(batch_, std::size_t(taken)), *list);
     }
     if (stop || next == 0) return;
     if (++visited > limit) file_.Damaged(kErrorNodeLoop);

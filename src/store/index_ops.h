@@ -86,6 +86,11 @@ class IndexEngine {
 
   // Forgets what the engine remembers of the file (see above).
   void Forget(std::string_view name);
+  // Learns now what the first change of a file it does not know yet would learn (the walk of
+  // its leaves above), so that the first change after start-up costs no more than any other.
+  // Nothing for a file it knows already, or with both shortcuts below off. The file is read,
+  // not changed.
+  void LearnFile(std::string_view name);
   // Takes over what `other` remembers of the file, for an engine that will go on with the
   // file as `other` left it.
   void AdoptKnown(IndexEngine& other, std::string_view name);

@@ -88,6 +88,12 @@ class PagePool::PageIndex {
     }
   }
 
+  void Clear() {
+    if (count_ == 0) return;
+    std::fill(slots_.begin(), slots_.end(), Slot{});
+    count_ = 0;
+  }
+
   static std::uint64_t Key(std::uint32_t file_id, std::int32_t page) {
     return (std::uint64_t(file_id) << 32) | std::uint32_t(page);
   }
@@ -118,7 +124,8 @@ class PagePool::PageIndex {
 };
 
 PagePool::PagePool(OpenFileTable& table, UseCounter& counter, std::mt19937& random)
-    : table_(table), counter_(counter), random_(random), index_(std::make_unique<PageIndex>()) {
+    : table_(table), counter_(counter), random_(random), index_(std::make_unique<PageIndex>()),
+      staged_at_(std::make_unique<PageIndex>()) {
   // The first slab is the pool's reserve: with it there is always a buffer to work with.
   Id first = NewBuffer();
   spare_.push_back(first);
@@ -352,10 +359,83 @@ PagePool::Id PagePool::FindBuffer() {
   return victim;
 }
 
+bool PagePool::MovePagesUp(std::string_view name, std::int32_t first, std::int32_t last, std::int32_t d) {
+  if (!move_pages_ || write_through_ || placement_order_ || writes_failed_ || d < 1 || last - first + 1 < kMoveFromPages ||
+      first < 0 || std::int64_t(last) + d >= kDirectPages)
+    return false;
+  FileState* f = Intern(name);
+  const std::int32_t count = last - first + 1;
+  const std::int32_t fresh = std::min(d, count);  // pages the copying takes new buffers for
+  moving_.clear();
+  for (std::int32_t i = first; i <= last; ++i) {
+    const Id b = Lookup(f, i);
+    if (b == kNone) return false;
+    moving_.push_back(b);
+  }
+  placed_.clear();
+  for (Id b : moving_) placed_.push_back(meta_[b].placed);
+  for (std::int32_t i = last + 1; i <= last + d; ++i)
+    if (Lookup(f, i) != kNone) return false;
+  // The buffers given up for the new pages must be those the copying gives up: none of the
+  // pages it touches may be among the oldest.
+  int live = 0;
+  for (std::size_t i = uses_head_; i < uses_.size() && live < fresh; ++i) {
+    const Use& u = uses_[i];
+    if (use_low_[u.id] != u.low) continue;
+    ++live;
+    const Meta& m = meta_[u.id];
+    if (m.file == f && m.page >= first && m.page <= last + d) return false;
+  }
+
+  // The old last page reaches its new place on disk at once: the file has its new length.
+  const Id top = moving_.back();
+  if (!defer_writes_) {
+    table_.OpenUntypedFile(f->name, handle_, kPageSize);
+    CheckWrite(f->name, FileOperation::kSeek, handle_.Seek(last + d));
+    CheckWrite(f->name, FileOperation::kWrite, handle_.WriteRecord(Data(top)));
+    if (f->committed && !committing_) written_since_commit_ = true;
+  }
+  zeros_.clear();
+  for (std::int32_t k = 0; k < fresh; ++k) zeros_.push_back(FindBuffer());
+
+  // Each buffer takes the page its bytes move to; the first pages become zero pages.
+  for (std::int32_t i = first; i <= last; ++i) IndexErase(f, i);
+  for (std::int32_t i = first; i <= last; ++i) {
+    const Id b = moving_[std::size_t(i - first)];
+    Meta& m = meta_[b];
+    m.page = i + d;
+    m.bucket = static_cast<std::uint8_t>((std::int64_t(m.page) + f->name_sum) % 199);
+    IndexInsert(f, m.page, b);
+    const bool dirty = b != top || defer_writes_;
+    if (dirty && !m.dirty) f->changed.push_back(b);
+    m.dirty = dirty;
+  }
+  for (std::int32_t k = 0; k < fresh; ++k) {
+    const Id b = zeros_[std::size_t(k)];
+    Attach(b, f, first + k);
+    std::memset(Data(b), 0, kPageSize);
+    meta_[b].dirty = true;
+    f->changed.push_back(b);
+  }
+  // The placings the copying leaves (they order the buckets' chains): a page held before keeps
+  // its buffer's, the pages new to the pool are placed in the order the copying reaches them.
+  auto holder = [&](std::int32_t q) {
+    return q < first + fresh ? zeros_[std::size_t(q - first)] : moving_[std::size_t(q - d - first)];
+  };
+  for (std::int32_t q = first; q <= last; ++q) meta_[holder(q)].placed = placed_[std::size_t(q - first)];
+  for (std::int32_t q = last + d; q > last && q >= first + d; --q) meta_[holder(q)].placed = ++placings_;
+  // The use order the copying leaves: going down, each page's new place, then the zero page.
+  for (std::int32_t s = last; s >= first; --s) {
+    Touch(moving_[std::size_t(s - first)]);
+    if (s < first + fresh) Touch(zeros_[std::size_t(s - first)]);
+  }
+  return true;
+}
+
 PagePool::Staged* PagePool::FindStaged(const FileState* f, std::int32_t page) {
   if (f->staged == 0) return nullptr;
-  auto it = staged_at_.find(PageIndex::Key(f->id, page));
-  return it == staged_at_.end() ? nullptr : &staged_[it->second];
+  const Id slot = staged_at_->Find(PageIndex::Key(f->id, page));
+  return slot == kNone ? nullptr : &staged_[slot];
 }
 
 void PagePool::Stage(Id b) {
@@ -367,7 +447,7 @@ void PagePool::Stage(Id b) {
     if (!staged_data_) staged_data_ = std::make_unique<std::uint8_t[]>(staged_capacity_ * kPageSize);
     const std::uint32_t slot = static_cast<std::uint32_t>(staged_.size());
     staged_.push_back({f, m.page, slot});
-    staged_at_.emplace(PageIndex::Key(f->id, m.page), slot);
+    staged_at_->Insert(PageIndex::Key(f->id, m.page), slot);
     s = &staged_.back();
     ++f->staged;
     if (m.page > f->staged_last) f->staged_last = m.page;
@@ -407,14 +487,14 @@ void PagePool::WriteStaged(FileState* only) {
   }
   // The pages of other files keep their bytes, moved to the front slots.
   staged_.clear();
-  staged_at_.clear();
+  staged_at_->Clear();
   for (const Staged& s : rest) {
     const std::uint32_t slot = static_cast<std::uint32_t>(staged_.size());
     if (slot != s.slot)
       std::memmove(staged_data_.get() + std::size_t(slot) * kPageSize,
                    staged_data_.get() + std::size_t(s.slot) * kPageSize, kPageSize);
     staged_.push_back({s.file, s.page, slot});
-    staged_at_.emplace(PageIndex::Key(s.file->id, s.page), slot);
+    staged_at_->Insert(PageIndex::Key(s.file->id, s.page), slot);
   }
 }
 
@@ -424,14 +504,14 @@ void PagePool::DiscardStaged(FileState* f) {
   for (const Staged& s : staged_)
     if (s.file != f) rest.push_back(s);
   staged_.clear();
-  staged_at_.clear();
+  staged_at_->Clear();
   for (const Staged& s : rest) {
     const std::uint32_t slot = static_cast<std::uint32_t>(staged_.size());
     if (slot != s.slot)
       std::memmove(staged_data_.get() + std::size_t(slot) * kPageSize,
                    staged_data_.get() + std::size_t(s.slot) * kPageSize, kPageSize);
     staged_.push_back({s.file, s.page, slot});
-    staged_at_.emplace(PageIndex::Key(s.file->id, s.page), slot);
+    staged_at_->Insert(PageIndex::Key(s.file->id, s.page), slot);
   }
   f->staged = 0;
   f->staged_last = -1;
@@ -477,19 +557,15 @@ void PagePool::ReadFromDisk(FileState* f, std::int32_t page, Id b) {
     meta_[b].dirty = false;
     return;
   }
-  // A page inside the file only once the waiting pages are written (a gap before them).
-  if (page <= f->staged_last) {
-    try {
-      WriteStaged(f);
-    } catch (...) {
-      Release(b);
-      throw;
-    }
-  }
   int error = 0;
   FileOperation op = FileOperation::kSeek;
   try {
     table_.OpenUntypedFile(f->name, handle_, kPageSize);
+    // A page beyond the file's end lies inside it once the waiting pages are written.
+    if (page <= f->staged_last && page >= handle_.SizeInRecords()) {
+      WriteStaged(f);
+      table_.OpenUntypedFile(f->name, handle_, kPageSize);
+    }
     error = handle_.Seek(page);
     if (error == 0) {
       op = FileOperation::kRead;

@@ -88,6 +88,15 @@ class PagePool {
   // The source may be the page's own view, changed in place since the view was taken (with no
   // other pool call in between): the page is then taken as it stands, without a copy.
   void WritePage(std::string_view name, std::int32_t page, const std::uint8_t* source);
+  // What shifting pages first..last up by d does (each page copied to page + d from the
+  // last down, the last with write-through forced on, then the page left written as zeros),
+  // done by giving the buffers their new pages instead of copying them, with the same pages
+  // left held, dirty and in the same use order, the same buffers given up and the same bytes
+  // written. False, with nothing done, where that cannot be had this way: then the caller copies.
+  bool MovePagesUp(std::string_view name, std::int32_t first, std::int32_t last, std::int32_t d);
+  static constexpr std::int32_t kMoveFromPages = 8;
+  // Off: MovePagesUp always declines (for tests comparing the two ways).
+  void SetMovePages(bool on) { move_pages_ = on; }
   // True if the page is held or lies inside the file (page < file size in whole pages).
   bool PageExists(std::string_view name, std::int32_t page);
   // The file's length in whole pages, once every page the pool gave up has been written to it.
@@ -261,8 +270,11 @@ class PagePool {
   UntypedFile handle_;
   std::uint8_t scratch_[kPageSize];
   std::vector<Id> flush_;  // the dirty buffers of the file being flushed
+  std::vector<Id> moving_, zeros_;  // MovePagesUp's buffers
+  std::vector<std::uint64_t> placed_;  // and their placings
+  bool move_pages_ = true;
   std::vector<Staged> staged_;
-  std::unordered_map<std::uint64_t, std::uint32_t> staged_at_;  // (file id, page) -> index in staged_
+  std::unique_ptr<PageIndex> staged_at_;  // (file id, page) -> index in staged_
   std::unique_ptr<std::uint8_t[]> staged_data_;
   std::uint16_t write_behind_from_ = kWriteBehindFromPages;
   std::size_t staged_capacity_ = kStagedPages;

@@ -1,6 +1,7 @@
 #include "store/record_list.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,21 @@ void ForEachEntry(PagePool& pool, const RecordList& list, F f) {
   }
   RecordList walk = list;
   for (std::int32_t i = 1; i <= walk.count; ++i) f(i == 1 ? FirstInList(pool, walk) : NextInList(pool, walk));
+}
+
+// Calls f(entries) with the entries of each page of the list in turn, first to last, walking
+// a copy of its descriptor: the pages are read exactly as an entry-by-entry walk reads them.
+template <typename F>
+void ForEachPage(PagePool& pool, const RecordList& list, F f) {
+  RecordNumber entries[kListPageEntries];
+  const std::int32_t last_page = PageOfEntry(list.count);
+  RecordList walk = list;
+  for (std::int32_t page = 1; list.count > 0 && page <= last_page; ++page) {
+    if (list.count > kListPageEntries && (page > 1 || walk.current_page != 1)) LoadPage(pool, walk, page);
+    const std::int32_t n = page < last_page ? kListPageEntries : SlotOfEntry(list.count);
+    for (std::int32_t i = 1; i <= n; ++i) entries[i - 1] = walk.Slot(i);
+    f(std::span<const RecordNumber>(entries, std::size_t(n)));
+  }
 }
 
 }  // namespace
@@ -62,6 +78,35 @@ void AddToList(PagePool& pool, RecordNumber r, RecordList& list) {
   ++list.position;
   list.SetSlot(SlotOfEntry(list.position), r);
   if (list.current_page > 1) pool.WritePage(list.overflow_name.view(), list.current_page, list.page.data());
+}
+
+void AppendToList(PagePool& pool, std::span<const RecordNumber> entries, RecordList& list) {
+  std::size_t i = 0;
+  if (i < entries.size() && list.count == 0) AddToList(pool, entries[i++], list);
+  if (i == entries.size()) return;
+  list.position = list.count;
+  std::int32_t last_page = PageOfEntry(list.count);
+  if (last_page != list.current_page) LoadPage(pool, list, last_page);
+  bool unwritten = false;  // the held page has entries the pool does not have yet
+  for (; i < entries.size(); ++i) {
+    if (list.count % kListPageEntries == 0) {
+      if (unwritten) pool.WritePage(list.overflow_name.view(), list.current_page, list.page.data());
+      unwritten = false;
+      if (list.current_page == 1) {
+        std::string name = pool.UniqueFileName("", ".LRF");
+        list.overflow_name.assign(name);
+        pool.CreateStoreFile(name);
+        pool.WritePage(name, 1, list.page.data());
+      }
+      ++list.current_page;
+      list.page.fill(0);
+    }
+    ++list.count;
+    ++list.position;
+    list.SetSlot(SlotOfEntry(list.position), entries[i]);
+    unwritten = list.current_page > 1;
+  }
+  if (unwritten) pool.WritePage(list.overflow_name.view(), list.current_page, list.page.data());
 }
 
 void DestroyList(PagePool& pool, RecordList& list) {
@@ -106,22 +151,50 @@ RecordNumber PrevInList(PagePool& pool, RecordList& list) {
 }
 
 void DeleteCurrentFromList(PagePool& pool, RecordList& list) {
-  std::int32_t p = list.position;
-  RecordList rebuilt;
-  CreateList(rebuilt);
-  std::int32_t i = 0;
-  ForEachEntry(pool, list, [&](RecordNumber r) {
-    if (++i != p) AddToList(pool, r, rebuilt);
-  });
-  if (p == list.count) {
-    rebuilt.current_page = 1;
-    rebuilt.position = 0;
-  } else {
-    rebuilt.current_page = list.current_page;
-    rebuilt.position = p;
+  const std::int32_t p = list.position;
+  const std::int32_t old_count = list.count;
+  if (p >= 1 && p <= old_count) {
+    // The entries after it move down one place, page by page, and the last slot is cleared.
+    if (list.overflow_name.empty()) {
+      for (std::int32_t i = p; i < old_count; ++i) list.SetSlot(i, list.Slot(i + 1));
+      list.SetSlot(old_count, 0);
+    } else {
+      const std::string_view name = list.overflow_name.view();
+      const std::int32_t last_page = PageOfEntry(old_count);
+      std::uint8_t buffer[kPageSize], next[kPageSize];
+      std::int32_t page = PageOfEntry(p);
+      pool.ReadPage(name, page, buffer);
+      for (std::int32_t slot = SlotOfEntry(p);; slot = 1) {
+        std::memmove(buffer + 4 * (slot - 1), buffer + 4 * slot, std::size_t(4 * (kListPageEntries - slot)));
+        if (page < last_page) {
+          pool.ReadPage(name, page + 1, next);
+          std::memcpy(buffer + 4 * (kListPageEntries - 1), next, 4);
+        } else {
+          std::memset(buffer + 4 * (kListPageEntries - 1), 0, 4);
+        }
+        pool.WritePage(name, page, buffer);
+        if (page == last_page) break;
+        std::memcpy(buffer, next, kPageSize);
+        ++page;
+      }
+    }
+    --list.count;
   }
-  DestroyList(pool, list);
-  list = rebuilt;
+  if (p == old_count) {
+    list.current_page = 1;
+    list.position = 0;
+  } else {
+    list.position = p;
+  }
+  if (!list.overflow_name.empty() && list.count <= kListPageEntries) {
+    // Back to the descriptor alone: the overflow file exists only for longer lists.
+    std::string name = list.overflow_name.str();
+    pool.ReadPage(name, 1, list.page.data());
+    list.overflow_name.assign("");
+    pool.EraseStoreFile(name);
+    list.current_page = 1;
+    return;
+  }
   if (!list.overflow_name.empty()) LoadPage(pool, list, list.current_page);
 }
 
@@ -159,8 +232,12 @@ void IntersectLists(PagePool& pool, const RecordList& a, const RecordList& b, Re
   if (use_map) {
     std::vector<std::uint8_t> map(std::size_t(largest) + 1, 0);
     ForEachEntry(pool, b, [&](RecordNumber e) { map[std::size_t(e)] = 1; });
-    ForEachEntry(pool, a, [&](RecordNumber e) {
-      if (map[std::size_t(e)]) AddToList(pool, e, c);
+    ForEachPage(pool, a, [&](std::span<const RecordNumber> entries) {
+      RecordNumber kept[kListPageEntries];
+      std::size_t n = 0;
+      for (RecordNumber e : entries)
+        if (map[std::size_t(e)]) kept[n++] = e;
+      AppendToList(pool, std::span<const RecordNumber>(kept, n), c);
     });
     return;
   }
@@ -168,8 +245,12 @@ void IntersectLists(PagePool& pool, const RecordList& a, const RecordList& b, Re
   sorted_b.reserve(std::size_t(std::max<std::int32_t>(b.count, 0)));
   ForEachEntry(pool, b, [&](RecordNumber e) { sorted_b.push_back(e); });
   std::sort(sorted_b.begin(), sorted_b.end());
-  ForEachEntry(pool, a, [&](RecordNumber e) {
-    if (std::binary_search(sorted_b.begin(), sorted_b.end(), e)) AddToList(pool, e, c);
+  ForEachPage(pool, a, [&](std::span<const RecordNumber> entries) {
+    RecordNumber kept[kListPageEntries];
+    std::size_t n = 0;
+    for (RecordNumber e : entries)
+      if (std::binary_search(sorted_b.begin(), sorted_b.end(), e)) kept[n++] = e;
+    AppendToList(pool, std::span<const RecordNumber>(kept, n), c);
   });
 }
 

@@ -61,6 +61,14 @@ bool RecordStore::ReplayJournal() {
   return true;
 }
 
+void RecordStore::EmptySharedPool() {
+  pool_.FlushAllBuffers();
+  const std::uint16_t limit = pool_.max_buffer_pages();
+  pool_.SetMaxBufferPages(1);
+  pool_.SetMaxBufferPages(limit);
+  pool_.ReleaseSpareMemory();
+}
+
 void RecordStore::BeginIndexFill(std::string_view name) {
   EndIndexFill();
   // The file's pages leave the shared pool for the fill's, written first so that the fill

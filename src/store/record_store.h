@@ -113,6 +113,12 @@ class RecordStore {
     EngineFor(name).Forget(name);
   }
   void SetMaxBufferPages(std::uint16_t limit) { pool_.SetMaxBufferPages(limit); }
+  // Every changed page of the shared pool written and every buffer given up, their memory
+  // returned to the system; the page limit stays, and pages are read again as they are used.
+  // For a long piece of work that wants the memory for itself (the index rebuild, whose fills
+  // have pools of their own). Only when pages are written changes, never the files' bytes:
+  // the pages given up are unchanged ones, and the pool takes the same pages back as it goes.
+  void EmptySharedPool();
   void SetWriteThrough(bool on) { pool_.SetWriteThrough(on); }
   bool WriteThrough() const { return pool_.WriteThrough(); }
   bool FilePresent(std::string_view name) const { return pool_.FilePresent(name); }
@@ -137,6 +143,7 @@ class RecordStore {
   // ---- Record lists ----
   void CreateList(RecordList& list) { qb::CreateList(list); }
   void AddToList(RecordNumber r, RecordList& list) { qb::AddToList(pool_, r, list); }
+  void AppendToList(std::span<const RecordNumber> entries, RecordList& list) { qb::AppendToList(pool_, entries, list); }
   void DeleteCurrentFromList(RecordList& list) { qb::DeleteCurrentFromList(pool_, list); }
   void DestroyList(RecordList& list) { qb::DestroyList(pool_, list); }
   RecordNumber FirstInList(RecordList& list) { return qb::FirstInList(pool_, list); }
@@ -255,6 +262,8 @@ class RecordStore {
                       std::uint8_t position, RecordList& list) {
     EngineFor(name).ScanIndexRange(name, text.view(), kind, position, list);
   }
+  // What the first change of the index would learn of it, learnt now (IndexEngine::LearnFile).
+  void LearnIndex(std::string_view name) { EngineFor(name).LearnFile(name); }
   IndexEngine& index() { return index_; }
 
   // ---- Filling an index in one pass ----

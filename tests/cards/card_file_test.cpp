@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/program_end.h"
 #include "store/index_ops.h"
 #include "support/temp_dir.h"
 
@@ -254,6 +255,55 @@ TEST_F(CardFileTest, ImportedCardsHaveNoKeysUntilTheRebuild) {
       EXPECT_EQ(st.ListSize(list), 40) << info.file;
       st.DestroyList(list);
     }
+  });
+}
+
+// The rebuild writes the same files whatever its key budget: all passes from one reading of
+// card.dat, a few at a time, or one at a time. It leaves the shared pool empty of pages and
+// its page limit as it was.
+TEST_F(CardFileTest, TheRebuildWritesTheSameFilesForAnyKeyBudget) {
+  std::vector<Files> runs;
+  for (std::size_t budget : {CardFile::kDefaultRebuildKeyBudget, std::size_t(600000), std::size_t(1)}) {
+    SCOPED_TRACE(budget);
+    runs.push_back(RunIn("b" + std::to_string(runs.size()), [&](RecordStore& st) {
+      CardFile file(st);
+      file.CreateMissingFiles();
+      for (const CardRecord& c : SomeCards(3000, 5)) file.AddCardWithoutKeys(c);
+      for (RecordNumber r = 4; r <= 3000; r += 7) st.DeleteDataRecord("card.dat", r);
+      file.rebuild_key_budget = budget;
+      RecordList all;
+      CardRecord last;
+      std::vector<int> passes;
+      file.RebuildIndexes(all, last, [&](int pass, std::string_view) { passes.push_back(pass); });
+      EXPECT_EQ(passes, (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}));
+      EXPECT_EQ(last, file.GetCard(st.LastInList(all)));
+      EXPECT_EQ(st.ListSize(all), 3000 - 429);
+      EXPECT_EQ(st.pool().max_buffer_pages(), 40);
+      EXPECT_LE(st.pool().buffers_held(), 8);
+      st.DestroyList(all);
+    }));
+  }
+  for (std::size_t i = 1; i < runs.size(); ++i) EXPECT_TRUE(runs[i] == runs[0]) << i;
+}
+
+// Learning the indexes at start-up passes over one that cannot be read: its first use reports
+// it, as without the learning.
+TEST_F(CardFileTest, LearningTheIndexesLeavesADamagedOneToItsFirstUse) {
+  RunIn("a", [](RecordStore& st) {
+    CardFile file(st);
+    file.CreateMissingFiles();
+    for (const CardRecord& c : SomeCards(300, 6)) file.AddCard(c);
+  });
+  {
+    std::fstream city("a/city.ndx", std::ios::in | std::ios::out | std::ios::binary);
+    city.seekp(276);  // the key length: 0 is never sound
+    city.put('\0');
+  }
+  RunIn("a", [](RecordStore& st) {
+    CardFile file(st);
+    file.LearnIndexes();
+    const CardRecord card = file.GetCard(10);
+    EXPECT_THROW(file.DeleteCard(10, card), ProgramAbort);
   });
 }
 

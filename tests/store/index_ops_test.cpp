@@ -350,5 +350,59 @@ TEST_F(IndexOpsTest, DroppedPagesAreLearnedAgain) {
   other.DestroyList(list);
 }
 
+// A file learnt before its first change (as at start-up) changes exactly as one learnt by that
+// change: the same results, the same bytes. Learning reads the file and writes nothing.
+TEST_F(IndexOpsTest, AFileLearntBeforehandChangesAsOneLearntByItsFirstChange) {
+  // Long runs of equal keys over several leaves, as in tag.ndx or company.ndx.
+  for (const char* name : {"early.ndx", "late.ndx"}) {
+    store.CreateIndexFile(name, 26, kKeyString);
+    for (RecordNumber r = 1; r <= 400; ++r) Insert(name, r, r % 7 == 0 ? Two(r % 5) : "", 26);
+  }
+  store.FlushAllBuffers();
+  store.CloseAllFiles();
+  const std::vector<std::uint8_t> before = FileBytes("early.ndx");
+
+  RecordStore other(&console, 5);
+  other.SetMaxOpenFiles(4);
+  other.LearnIndex("early.ndx");
+  other.LearnIndex("early.ndx");  // a second time: nothing more
+  EXPECT_EQ(FileBytes("early.ndx"), before);
+  auto change = [&](const char* name) {
+    for (RecordNumber r = 3; r <= 400; r += 11)
+      other.DeleteKey(name, r, test::TextKey(r % 7 == 0 ? Two(r % 5) : "", 26));
+    for (RecordNumber r = 5; r <= 420; r += 13) other.InsertKey(name, r, test::TextKey("Z", 26));
+    other.DeleteKey(name, 0, test::TextKey("", 26));
+  };
+  change("early.ndx");
+  change("late.ndx");
+  other.FlushAllBuffers();
+  EXPECT_TRUE(test::SameBytes(FileBytes("early.ndx"), FileBytes("late.ndx")));
+  EXPECT_TRUE(console.lines.empty());
+}
+
+// LearnIndex learns the file as it is then, not at the first change: a pair another store
+// adds behind its back afterwards is not known (so the insertion below does not delete it).
+TEST_F(IndexOpsTest, LearningTakesTheFileAsItIsThen) {
+  store.CreateIndexFile("names.ndx", 26, kKeyString);
+  Insert("names.ndx", 1, "A", 26);
+  store.FlushAllBuffers();
+  store.CloseAllFiles();
+  RecordStore early(&console, 5), late(&console, 6);
+  early.LearnIndex("names.ndx");
+  early.CloseAllFiles();
+  Insert("names.ndx", 7, "X", 26);
+  store.FlushAllBuffers();
+  store.CloseAllFiles();
+  early.InsertKey("names.ndx", 7, test::TextKey("Y", 26));
+  late.InsertKey("names.ndx", 9, test::TextKey("Y", 26));
+  for (RecordStore* s : {&early, &late}) {
+    RecordList list;
+    s->ScanIndex("names.ndx", test::TextKey("", 26), kScanAll, list);
+    EXPECT_EQ(ListSize(list), 3) << (s == &early ? "early" : "late");
+    s->DestroyList(list);
+    s->CloseAllFiles();
+  }
+}
+
 }  // namespace
 }  // namespace qb

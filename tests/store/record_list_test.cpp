@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -153,6 +155,64 @@ TEST_F(RecordListTest, DeletingTheCurrentEntryAtEveryPosition) {
       EXPECT_EQ(a.overflow_name.empty(), n - 1 <= 128);
     }
   }
+}
+
+TEST_F(RecordListTest, DeletionsAndAdditionsInAnyOrderKeepTheEntriesOfAModel) {
+  std::mt19937 rng(5);
+  std::vector<RecordNumber> model;
+  RecordNumber next = 1;
+  for (int step = 0; step < 3000; ++step) {
+    // Mostly growing to a few pages, then shrinking back across the 128-entry boundary.
+    const bool grow = step < 1500 ? rng() % 3 != 0 : rng() % 3 == 0;
+    if (grow || model.empty()) {
+      store.AddToList(next, a);
+      model.push_back(next++);
+    } else {
+      const std::size_t p = rng() % model.size();
+      store.FirstInList(a);
+      for (std::size_t i = 0; i < p; ++i) store.NextInList(a);
+      store.DeleteCurrentFromList(a);
+      model.erase(model.begin() + std::ptrdiff_t(p));
+      ASSERT_EQ(store.CurrentInList(a), p < model.size() ? model[p] : 0) << step;
+    }
+    ASSERT_EQ(store.ListSize(a), std::int32_t(model.size())) << step;
+    ASSERT_EQ(a.overflow_name.empty(), model.size() <= 128) << step;
+    if (step % 50 == 0) {
+      ASSERT_EQ(Forward(a), model) << step;
+      std::vector<RecordNumber> reversed(model.rbegin(), model.rend());
+      ASSERT_EQ(Backward(a), reversed) << step;
+    }
+  }
+}
+
+TEST_F(RecordListTest, AppendingABatchEqualsAddingEachEntry) {
+  RecordingConsole other_console;
+  RecordStore other{&other_console, 99};
+  for (RecordStore* s : {&store, &other}) {
+    s->SetMaxOpenFiles(4);
+    s->SetMaxBufferPages(6);  // small enough that which pages are held shows
+  }
+  RecordList one_by_one;
+  std::mt19937 rng(11);
+  RecordNumber next = 1;
+  for (int batch = 0; batch < 120; ++batch) {
+    std::vector<RecordNumber> entries(rng() % 140);
+    for (RecordNumber& e : entries) e = next++;
+    store.AppendToList(entries, a);
+    for (RecordNumber e : entries) other.AddToList(e, one_by_one);
+    ASSERT_EQ(store.ListSize(a), other.ListSize(one_by_one));
+    ASSERT_EQ(store.CurrentInList(a), other.CurrentInList(one_by_one));
+    ASSERT_EQ(a.overflow_name.empty(), one_by_one.overflow_name.empty());
+    if (!a.overflow_name.empty())
+      for (std::int32_t page = 0; page <= a.count / 128 + 1; ++page) {
+        ASSERT_EQ(store.pool().IsHeld(a.overflow_name.view(), page), other.pool().IsHeld(one_by_one.overflow_name.view(), page));
+        ASSERT_EQ(store.pool().IsDirty(a.overflow_name.view(), page), other.pool().IsDirty(one_by_one.overflow_name.view(), page));
+      }
+  }
+  std::vector<RecordNumber> model;
+  for (RecordNumber r = store.FirstInList(a); r != 0; r = store.NextInList(a)) model.push_back(r);
+  EXPECT_EQ(model, Range(1, next - 1));
+  other.DestroyList(one_by_one);
 }
 
 TEST_F(RecordListTest, DeletingFromAListOf129LeavesItInMemoryAndDeletesTheFile) {
