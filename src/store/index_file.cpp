@@ -11,12 +11,14 @@ namespace qb {
 
 void IndexFile::Bind(std::string_view name) {
   name_ = name;
-  // Operations mostly come one after another on one file: its reference is kept.
-  if (!ref_bound_ || name != ref_name_) {
-    ref_ = pool_.Ref(name);
-    ref_name_.assign(name);
-    ref_bound_ = true;
+  // Callers name their files by the same few strings: the pool is not asked each time.
+  Bound& bound = bound_[(reinterpret_cast<std::uintptr_t>(name.data()) >> 2) % kBound];
+  if (!bound.taken || bound.name != name) {
+    bound.ref = pool_.Ref(name);
+    bound.name.assign(name);
+    bound.taken = true;
   }
+  ref_ = bound.ref;
 }
 
 void IndexFile::Open(std::string_view name, std::string_view routine, CheckedHeader* checked) {

@@ -79,18 +79,21 @@ IndexEngine::IndexEngine(PagePool& pool, PagePool& list_pool)
 IndexEngine::~IndexEngine() = default;
 
 IndexEngine::Known& IndexEngine::KnownFor(std::string_view name) {
-  if (last_known_ != nullptr && last_name_ == name) return *last_known_;
+  Recent& recent = recent_[RecentSlot(name)];
+  if (recent.known != nullptr && recent.name == name) return *recent.known;
   auto it = known_.find(name);
   if (it == known_.end()) it = known_.emplace(std::string(name), std::make_unique<Known>()).first;
-  last_name_.assign(name);
-  last_known_ = it->second.get();
-  return *last_known_;
+  recent.name.assign(name);
+  recent.known = it->second.get();
+  return *recent.known;
 }
 
 void IndexEngine::Forget(std::string_view name) {
-  if (last_known_ != nullptr && last_name_ == name) last_known_ = nullptr;
   auto it = known_.find(name);
-  if (it != known_.end()) known_.erase(it);
+  if (it == known_.end()) return;
+  for (Recent& recent : recent_)
+    if (recent.known == it->second.get()) recent.known = nullptr;
+  known_.erase(it);
 }
 
 void IndexEngine::LearnFile(std::string_view name) {
