@@ -9,24 +9,37 @@
 
 namespace qb {
 
-void IndexFile::Open(std::string_view name, std::string_view routine, CheckedHeader* checked) {
+void IndexFile::Bind(std::string_view name) {
   name_ = name;
-  ref_ = pool_.Ref(name);
+  // Operations mostly come one after another on one file: its reference is kept.
+  if (!ref_bound_ || name != ref_name_) {
+    ref_ = pool_.Ref(name);
+    ref_name_.assign(name);
+    ref_bound_ = true;
+  }
+}
+
+void IndexFile::Open(std::string_view name, std::string_view routine, CheckedHeader* checked) {
+  Bind(name);
   routine_ = routine;
   checked_ = checked;
   opened_ = true;
   const std::uint8_t* page = pool_.ViewPage(ref_, 0);
   // The same bytes as the header last found sound: the same fields, and checks that pass.
   // (An operation that ended part way may have left fields changed: then it is read again.)
-  if (checked != nullptr && checked->sound && checked->header.Unchanged() &&
+  if (checked != nullptr && checked->sound && (checked->in_step || checked->header.Unchanged()) &&
       std::memcmp(page, checked->header.raw, kIndexHeaderSize) == 0) {
+    checked->in_step = false;  // the operation may change the fields
     header_ = &checked->header;
     k_ = header_->key_length;
     capacity_ = NodeCapacity(k_);
     return;
   }
   header_ = checked != nullptr ? &checked->header : &own_header_;
-  if (checked != nullptr) checked->sound = false;
+  if (checked != nullptr) {
+    checked->sound = false;
+    checked->in_step = false;
+  }
   header_->Decode(page);
   k_ = header_->key_length;
   capacity_ = NodeCapacity(k_);
@@ -36,8 +49,7 @@ void IndexFile::Open(std::string_view name, std::string_view routine, CheckedHea
 
 void IndexFile::Attach(std::string_view name, std::string_view routine,
                        const IndexHeader& header) {
-  name_ = name;
-  ref_ = pool_.Ref(name);
+  Bind(name);
   routine_ = routine;
   checked_ = nullptr;
   opened_ = false;
@@ -63,7 +75,10 @@ void IndexFile::CheckHeader() {
 void IndexFile::WriteHeader() {
   // A header that the operation left as it was read is not written again: page 0 already
   // holds exactly these bytes, and rewriting them would only repeat a write of the same bytes.
-  if (opened_ && header_->Unchanged()) return;
+  if (opened_ && header_->Unchanged()) {
+    if (checked_ != nullptr) checked_->in_step = true;
+    return;
+  }
   std::uint8_t raw[kIndexHeaderSize];
   header_->Encode(raw);
   pool_.WriteHeader(name_, raw, kIndexHeaderSize);
@@ -72,6 +87,7 @@ void IndexFile::WriteHeader() {
   if (checked_ != nullptr) {
     std::memcpy(checked_->header.raw, raw, kIndexHeaderSize);
     checked_->sound = true;
+    checked_->in_step = true;
   }
 }
 

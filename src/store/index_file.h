@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -41,8 +42,9 @@ inline constexpr std::uint16_t kErrorKeyTooLong = 1015;
 // file: an operation whose file still begins with exactly these bytes works on it as it is,
 // without decoding or checking it again.
 struct CheckedHeader {
-  IndexHeader header;  // decoded; its fields equal its bytes while it is in step with the file
-  bool sound = false;  // the bytes passed every check of the header (the file's length too)
+  IndexHeader header;    // decoded; its fields equal its bytes while it is in step with the file
+  bool sound = false;    // the bytes passed every check of the header (the file's length too)
+  bool in_step = false;  // known to be in step: decoded or written back, and not handed out since
 };
 
 class IndexFile {
@@ -117,12 +119,15 @@ class IndexFile {
   [[noreturn]] void Damaged(std::uint16_t error);
 
  private:
+  void Bind(std::string_view name);
   void CheckHeader();
   void CheckPage(const std::uint8_t* page);
 
   PagePool& pool_;
   std::string_view name_;
   PagePool::FileRef ref_;  // name_ as the pool knows it
+  std::string ref_name_;   // the name ref_ was taken for (a reference lasts as long as the pool)
+  bool ref_bound_ = false;
   std::string_view routine_;
   CheckedHeader* checked_ = nullptr;  // the caller's header last found sound
   bool opened_ = false;               // the header was read from the file (not given)

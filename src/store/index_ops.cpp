@@ -42,9 +42,11 @@ struct IndexEngine::Known {
     if (std::size_t(r) >= leaf_of.size()) {
       // Record numbers mostly grow one by one: an eighth more at a time keeps the growth
       // amortised without doubling the memory.
+      // The size grows by a few thousand at a time within that, so that numbers one by one
+      // do not resize it each time.
       const std::size_t need = std::size_t(r) + 1;
       if (need > leaf_of.capacity()) leaf_of.reserve(need + need / 8 + 1024);
-      leaf_of.resize(need, 0);
+      leaf_of.resize(std::min(leaf_of.capacity(), need + 4096), 0);
     }
     return leaf_of[std::size_t(r)];
   }
@@ -552,7 +554,7 @@ void IndexEngine::Walk(std::int32_t, const std::uint8_t* page, int i, RecordList
     const std::int32_t next = node.next();
     // The page may not outlive pool calls: the list's pages go through the pool too.
     if (list != nullptr) {
-      for (int j = 0; j < taken; ++j) AddToList(list_pool_, batch_[j], *list);
+      AppendToList(list_pool_, std::span<const RecordNumber>(batch_, std::size_t(taken)), *list);
     }
     if (stop || next == 0) return;
     if (++visited > limit) file_.Damaged(kErrorNodeLoop);

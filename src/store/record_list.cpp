@@ -29,6 +29,21 @@ void ForEachEntry(PagePool& pool, const RecordList& list, F f) {
   for (std::int32_t i = 1; i <= walk.count; ++i) f(i == 1 ? FirstInList(pool, walk) : NextInList(pool, walk));
 }
 
+// Calls f(entries) with the entries of each page of the list in turn, first to last, walking
+// a copy of its descriptor: the pages are read exactly as an entry-by-entry walk reads them.
+template <typename F>
+void ForEachPage(PagePool& pool, const RecordList& list, F f) {
+  RecordNumber entries[kListPageEntries];
+  const std::int32_t last_page = PageOfEntry(list.count);
+  RecordList walk = list;
+  for (std::int32_t page = 1; list.count > 0 && page <= last_page; ++page) {
+    if (list.count > kListPageEntries && (page > 1 || walk.current_page != 1)) LoadPage(pool, walk, page);
+    const std::int32_t n = page < last_page ? kListPageEntries : SlotOfEntry(list.count);
+    for (std::int32_t i = 1; i <= n; ++i) entries[i - 1] = walk.Slot(i);
+    f(std::span<const RecordNumber>(entries, std::size_t(n)));
+  }
+}
+
 }  // namespace
 
 void CreateList(RecordList& list) {
@@ -63,6 +78,35 @@ void AddToList(PagePool& pool, RecordNumber r, RecordList& list) {
   ++list.position;
   list.SetSlot(SlotOfEntry(list.position), r);
   if (list.current_page > 1) pool.WritePage(list.overflow_name.view(), list.current_page, list.page.data());
+}
+
+void AppendToList(PagePool& pool, std::span<const RecordNumber> entries, RecordList& list) {
+  std::size_t i = 0;
+  if (i < entries.size() && list.count == 0) AddToList(pool, entries[i++], list);
+  if (i == entries.size()) return;
+  list.position = list.count;
+  std::int32_t last_page = PageOfEntry(list.count);
+  if (last_page != list.current_page) LoadPage(pool, list, last_page);
+  bool unwritten = false;  // the held page has entries the pool does not have yet
+  for (; i < entries.size(); ++i) {
+    if (list.count % kListPageEntries == 0) {
+      if (unwritten) pool.WritePage(list.overflow_name.view(), list.current_page, list.page.data());
+      unwritten = false;
+      if (list.current_page == 1) {
+        std::string name = pool.UniqueFileName("", ".LRF");
+        list.overflow_name.assign(name);
+        pool.CreateStoreFile(name);
+        pool.WritePage(name, 1, list.page.data());
+      }
+      ++list.current_page;
+      list.page.fill(0);
+    }
+    ++list.count;
+    ++list.position;
+    list.SetSlot(SlotOfEntry(list.position), entries[i]);
+    unwritten = list.current_page > 1;
+  }
+  if (unwritten) pool.WritePage(list.overflow_name.view(), list.current_page, list.page.data());
 }
 
 void DestroyList(PagePool& pool, RecordList& list) {
@@ -188,8 +232,12 @@ void IntersectLists(PagePool& pool, const RecordList& a, const RecordList& b, Re
   if (use_map) {
     std::vector<std::uint8_t> map(std::size_t(largest) + 1, 0);
     ForEachEntry(pool, b, [&](RecordNumber e) { map[std::size_t(e)] = 1; });
-    ForEachEntry(pool, a, [&](RecordNumber e) {
-      if (map[std::size_t(e)]) AddToList(pool, e, c);
+    ForEachPage(pool, a, [&](std::span<const RecordNumber> entries) {
+      RecordNumber kept[kListPageEntries];
+      std::size_t n = 0;
+      for (RecordNumber e : entries)
+        if (map[std::size_t(e)]) kept[n++] = e;
+      AppendToList(pool, std::span<const RecordNumber>(kept, n), c);
     });
     return;
   }
@@ -197,8 +245,12 @@ void IntersectLists(PagePool& pool, const RecordList& a, const RecordList& b, Re
   sorted_b.reserve(std::size_t(std::max<std::int32_t>(b.count, 0)));
   ForEachEntry(pool, b, [&](RecordNumber e) { sorted_b.push_back(e); });
   std::sort(sorted_b.begin(), sorted_b.end());
-  ForEachEntry(pool, a, [&](RecordNumber e) {
-    if (std::binary_search(sorted_b.begin(), sorted_b.end(), e)) AddToList(pool, e, c);
+  ForEachPage(pool, a, [&](std::span<const RecordNumber> entries) {
+    RecordNumber kept[kListPageEntries];
+    std::size_t n = 0;
+    for (RecordNumber e : entries)
+      if (std::binary_search(sorted_b.begin(), sorted_b.end(), e)) kept[n++] = e;
+    AppendToList(pool, std::span<const RecordNumber>(kept, n), c);
   });
 }
 

@@ -15,6 +15,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
 #include "platform/counted_string.h"
 #include "store/byte_order.h"
@@ -42,6 +43,9 @@ struct RecordList {
 // deleted (use DestroyList for that).
 void CreateList(RecordList& list);
 void AddToList(PagePool& pool, RecordNumber r, RecordList& list);
+// AddToList of each entry in turn, with the same result and the same pages read and written
+// in the same order; a page is only written once for all the entries it takes.
+void AppendToList(PagePool& pool, std::span<const RecordNumber> entries, RecordList& list);
 // Removes the entry at the position by rebuilding the list; the entry that followed takes
 // the position (position 0 when the last entry was removed).
 void DeleteCurrentFromList(PagePool& pool, RecordList& list);

@@ -143,6 +143,7 @@ class RecordStore {
   // ---- Record lists ----
   void CreateList(RecordList& list) { qb::CreateList(list); }
   void AddToList(RecordNumber r, RecordList& list) { qb::AddToList(pool_, r, list); }
+  void AppendToList(std::span<const RecordNumber> entries, RecordList& list) { qb::AppendToList(pool_, entries, list); }
   void DeleteCurrentFromList(RecordList& list) { qb::DeleteCurrentFromList(pool_, list); }
   void DestroyList(RecordList& list) { qb::DestroyList(pool_, list); }
   RecordNumber FirstInList(RecordList& list) { return qb::FirstInList(pool_, list); }

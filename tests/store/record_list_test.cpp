@@ -185,6 +185,36 @@ TEST_F(RecordListTest, DeletionsAndAdditionsInAnyOrderKeepTheEntriesOfAModel) {
   }
 }
 
+TEST_F(RecordListTest, AppendingABatchEqualsAddingEachEntry) {
+  RecordingConsole other_console;
+  RecordStore other{&other_console, 99};
+  for (RecordStore* s : {&store, &other}) {
+    s->SetMaxOpenFiles(4);
+    s->SetMaxBufferPages(6);  // small enough that which pages are held shows
+  }
+  RecordList one_by_one;
+  std::mt19937 rng(11);
+  RecordNumber next = 1;
+  for (int batch = 0; batch < 120; ++batch) {
+    std::vector<RecordNumber> entries(rng() % 140);
+    for (RecordNumber& e : entries) e = next++;
+    store.AppendToList(entries, a);
+    for (RecordNumber e : entries) other.AddToList(e, one_by_one);
+    ASSERT_EQ(store.ListSize(a), other.ListSize(one_by_one));
+    ASSERT_EQ(store.CurrentInList(a), other.CurrentInList(one_by_one));
+    ASSERT_EQ(a.overflow_name.empty(), one_by_one.overflow_name.empty());
+    if (!a.overflow_name.empty())
+      for (std::int32_t page = 0; page <= a.count / 128 + 1; ++page) {
+        ASSERT_EQ(store.pool().IsHeld(a.overflow_name.view(), page), other.pool().IsHeld(one_by_one.overflow_name.view(), page));
+        ASSERT_EQ(store.pool().IsDirty(a.overflow_name.view(), page), other.pool().IsDirty(one_by_one.overflow_name.view(), page));
+      }
+  }
+  std::vector<RecordNumber> model;
+  for (RecordNumber r = store.FirstInList(a); r != 0; r = store.NextInList(a)) model.push_back(r);
+  EXPECT_EQ(model, Range(1, next - 1));
+  other.DestroyList(one_by_one);
+}
+
 TEST_F(RecordListTest, DeletingFromAListOf129LeavesItInMemoryAndDeletesTheFile) {
   Fill(a, Range(1, 129));
   std::string name = a.overflow_name.str();
