@@ -16,51 +16,81 @@ namespace {
 
 constexpr std::uint8_t kTagged = 1;
 
-// The keys of one pass, a card after another in ZoomList order: each as a count s and the
-// key's first s bytes, s being its length without trailing zero bytes (InsertKey counts
-// missing bytes as zero, so the key inserted is the same). Kept in blocks so that growing
-// never copies, and a pass's memory goes back as soon as it is let go.
+// The keys of one pass, a card after another in ZoomList order, each of K bytes (InsertKey
+// counts missing bytes as zero). A key is kept as a count s, its first s bytes and how the
+// rest goes: zero bytes, or (only with K below 128, in the count's top bit) the bytes of the
+// key before it at the same places, whichever keeps fewer bytes. Cards written by the import
+// carry what a longer value before them left past their lengths, which the key before
+// carries too. Kept in blocks so that growing never copies, and a pass's memory goes back as
+// soon as it is let go.
 class PassKeys {
  public:
   void Add(std::span<const std::uint8_t> key, std::size_t key_length) {
-    std::size_t s = std::min(key.size(), key_length);
-    for (std::uint64_t word = 0; s >= 8; s -= 8) {  // the zero tail, eight bytes at a time
-      std::memcpy(&word, key.data() + s - 8, 8);
-      if (word != 0) break;
+    k_ = key_length;
+    std::uint8_t full[256];
+    const std::size_t n = std::min(key.size(), k_);
+    std::memcpy(full, key.data(), n);
+    std::memset(full + n, 0, k_ - n);
+    std::size_t s = ZeroTail(full, k_);
+    bool as_before = false;
+    if (k_ < 128) {
+      std::size_t same = k_;  // the key before's bytes from here on
+      while (same > 0 && full[same - 1] == before_[same - 1]) --same;
+      as_before = same < s;
+      if (as_before) s = same;
     }
-    while (s != 0 && key[s - 1] == 0) --s;
+    std::memcpy(before_, full, k_);
     if (blocks_.empty() || kBlock - used_.back() < 1 + s) {
       blocks_.push_back(std::make_unique<std::uint8_t[]>(kBlock));
       used_.push_back(0);
     }
     std::uint8_t* out = blocks_.back().get() + used_.back();
-    out[0] = static_cast<std::uint8_t>(s);
-    if (s != 0) std::memcpy(out + 1, key.data(), s);
+    out[0] = static_cast<std::uint8_t>(s | (as_before ? 0x80 : 0));
+    if (s != 0) std::memcpy(out + 1, full, s);
     used_.back() += 1 + s;
   }
-  // The next key, in the order added.
+  // The next key, in the order added: K bytes, valid until the next call.
   std::span<const std::uint8_t> Next() {
     if (at_ == used_[block_]) {
       ++block_;
       at_ = 0;
     }
     const std::uint8_t* in = blocks_[block_].get() + at_;
-    at_ += 1 + std::size_t(in[0]);
-    return {in + 1, in[0]};
+    const bool as_before = k_ < 128 && (in[0] & 0x80) != 0;
+    const std::size_t s = k_ < 128 ? in[0] & 0x7F : in[0];
+    std::memcpy(key_, in + 1, s);
+    if (!as_before) std::memset(key_ + s, 0, k_ - s);
+    at_ += 1 + s;
+    return {key_, k_};
   }
   void Release() {
     blocks_.clear();
     used_.clear();
     block_ = at_ = 0;
+    std::memset(before_, 0, sizeof before_);
+    std::memset(key_, 0, sizeof key_);
   }
   // The memory its blocks take.
   std::size_t held() const { return blocks_.size() * kBlock; }
 
  private:
+  // The length of the key without its trailing zero bytes.
+  static std::size_t ZeroTail(const std::uint8_t* key, std::size_t s) {
+    for (std::uint64_t word = 0; s >= 8; s -= 8) {  // eight bytes at a time
+      std::memcpy(&word, key + s - 8, 8);
+      if (word != 0) break;
+    }
+    while (s != 0 && key[s - 1] == 0) --s;
+    return s;
+  }
+
   static constexpr std::size_t kBlock = 256 * 1024;
   std::vector<std::unique_ptr<std::uint8_t[]>> blocks_;
   std::vector<std::size_t> used_;  // bytes taken in each block
   std::size_t block_ = 0, at_ = 0;
+  std::size_t k_ = 0;
+  std::uint8_t before_[256] = {};  // the key added last
+  std::uint8_t key_[256] = {};     // the key given out last
 };
 
 }  // namespace

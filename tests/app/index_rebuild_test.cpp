@@ -29,15 +29,19 @@ class IndexRebuild : public ::testing::Test {
   }
 
   // Cards with few distinct values (long runs of equal keys), empty members, bytes left past
-  // a member's length (as shortening a name leaves them), and numbers freed in between.
-  void AddCards(int n) {
+  // a member's length (as shortening a name leaves them), and numbers freed in between. With
+  // `one_record`, every card is made in the same record, as the import makes them: each also
+  // carries what longer values of the cards before it left past its members' lengths.
+  void AddCards(int n, bool one_record = false) {
     std::mt19937 rng(17);
     auto text = [&](int values, int length) {
       const int v = int(rng() % unsigned(values));
       return v == 0 ? std::string() : std::string(std::size_t(v % length + 1), char('A' + v % 26));
     };
+    CardRecord reused;
     for (int i = 0; i < n; ++i) {
-      CardRecord c;
+      CardRecord fresh;
+      CardRecord& c = one_record ? reused : fresh;
       c.LastName = "SHORTENED-NAME";
       c.LastName = text(40, 12);
       c.FirstName = text(30, 9);
@@ -113,6 +117,23 @@ TEST_F(IndexRebuild, WritesTheFilesThatOneInsertionPerCardAndPassWrites) {
                          "File 4 of 11  addr1.ndx", "File 5 of 11  city.ndx", "File 6 of 11  state.ndx",
                          "File 7 of 11  zipcode.ndx", "File 8 of 11  phone.ndx", "File 9 of 11  notes.ndx",
                          "File 10 of 11  code.ndx", "File 11 of 11  tag.ndx"}));
+    const std::vector<std::vector<std::uint8_t>> rebuilt = IndexBytes();
+    for (std::size_t i = 0; i < kRebuildPassOrder.size(); ++i)
+      EXPECT_TRUE(rebuilt[i] == expected[i]) << InfoOf(kRebuildPassOrder[i]).file;
+  }
+}
+
+// The same for cards made as the import makes them, with the keys gathered all at once, a few
+// passes at a time, or one pass at a time.
+TEST_F(IndexRebuild, CardsCarryingTheLeftoversOfTheCardsBeforeThemForAnyKeyBudget) {
+  AddCards(1200, true);
+  app_.files.SizeBufferPool(25000 + 300 * 512);
+  const std::vector<std::vector<std::uint8_t>> expected = RebuildAsWritten();
+  for (std::size_t budget : {CardFile::kDefaultRebuildKeyBudget, std::size_t(300000), std::size_t(1)}) {
+    SCOPED_TRACE(budget);
+    app_.cardfile.rebuild_key_budget = budget;
+    app_.files.RebuildIndexFiles(nullptr);
+    app_.store.DestroyList(app_.state.ZoomList);
     const std::vector<std::vector<std::uint8_t>> rebuilt = IndexBytes();
     for (std::size_t i = 0; i < kRebuildPassOrder.size(); ++i)
       EXPECT_TRUE(rebuilt[i] == expected[i]) << InfoOf(kRebuildPassOrder[i]).file;
