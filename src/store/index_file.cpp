@@ -81,13 +81,15 @@ void IndexFile::WriteHeader() {
     if (checked_ != nullptr) checked_->in_step = true;
     return;
   }
-  std::uint8_t raw[kIndexHeaderSize];
-  header_->Encode(raw);
-  pool_.WriteHeader(name_, raw, kIndexHeaderSize);
+  // The header's bytes replace the first ones of page 0, in the pool's own page.
+  auto* page = const_cast<std::uint8_t*>(pool_.ViewPage(ref_, 0));
+  header_->Encode(page);
+  if (checked_ != nullptr) checked_->in_step = false;
+  std::memcpy(header_->raw, page, kIndexHeaderSize);
+  pool_.WritePage(ref_, 0, page);
   // What this store writes is sound (the pool holds its bitmap pages): the header goes on
   // as the one last found sound, its bytes those of the file.
   if (checked_ != nullptr) {
-    std::memcpy(checked_->header.raw, raw, kIndexHeaderSize);
     checked_->sound = true;
     checked_->in_step = true;
   }
