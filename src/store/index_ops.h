@@ -109,6 +109,8 @@ class IndexEngine {
   enum class Step { kTake, kSkip, kStop };
 
   Known& KnownFor(std::string_view name);
+  // What the engine knows of the file, taken out of it (null when nothing).
+  std::unique_ptr<Known> TakeKnown(std::string_view name);
   bool MayHold(Known& known, std::string_view name, RecordNumber r);
   void LoadKey(std::span<const std::uint8_t> key);
   void Open(std::string_view name, std::string_view routine, Known& known);
