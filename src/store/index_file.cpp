@@ -11,12 +11,14 @@ namespace qb {
 
 void IndexFile::Bind(std::string_view name) {
   name_ = name;
-  // Operations mostly come one after another on one file: its reference is kept.
-  if (!ref_bound_ || name != ref_name_) {
-    ref_ = pool_.Ref(name);
-    ref_name_.assign(name);
-    ref_bound_ = true;
+  // Callers name their files by the same few strings: the pool is not asked each time.
+  Bound& bound = bound_[(reinterpret_cast<std::uintptr_t>(name.data()) >> 2) % kBound];
+  if (!bound.taken || bound.name != name) {
+    bound.ref = pool_.Ref(name);
+    bound.name.assign(name);
+    bound.taken = true;
   }
+  ref_ = bound.ref;
 }
 
 void IndexFile::Open(std::string_view name, std::string_view routine, CheckedHeader* checked) {
@@ -79,13 +81,15 @@ void IndexFile::WriteHeader() {
     if (checked_ != nullptr) checked_->in_step = true;
     return;
   }
-  std::uint8_t raw[kIndexHeaderSize];
-  header_->Encode(raw);
-  pool_.WriteHeader(name_, raw, kIndexHeaderSize);
+  // The header's bytes replace the first ones of page 0, in the pool's own page.
+  auto* page = const_cast<std::uint8_t*>(pool_.ViewPage(ref_, 0));
+  header_->Encode(page);
+  if (checked_ != nullptr) checked_->in_step = false;
+  std::memcpy(header_->raw, page, kIndexHeaderSize);
+  pool_.WritePage(ref_, 0, page);
   // What this store writes is sound (the pool holds its bitmap pages): the header goes on
   // as the one last found sound, its bytes those of the file.
   if (checked_ != nullptr) {
-    std::memcpy(checked_->header.raw, raw, kIndexHeaderSize);
     checked_->sound = true;
     checked_->in_step = true;
   }

@@ -126,8 +126,15 @@ class IndexFile {
   PagePool& pool_;
   std::string_view name_;
   PagePool::FileRef ref_;  // name_ as the pool knows it
-  std::string ref_name_;   // the name ref_ was taken for (a reference lasts as long as the pool)
-  bool ref_bound_ = false;
+  // References taken lately (each lasts as long as the pool), by where the caller's name lies;
+  // a slot counts only when its name is the one given.
+  struct Bound {
+    std::string name;
+    PagePool::FileRef ref;
+    bool taken = false;
+  };
+  static constexpr std::size_t kBound = 32;
+  Bound bound_[kBound];
   std::string_view routine_;
   CheckedHeader* checked_ = nullptr;  // the caller's header last found sound
   bool opened_ = false;               // the header was read from the file (not given)

@@ -79,19 +79,26 @@ IndexEngine::IndexEngine(PagePool& pool, PagePool& list_pool)
 IndexEngine::~IndexEngine() = default;
 
 IndexEngine::Known& IndexEngine::KnownFor(std::string_view name) {
-  if (last_known_ != nullptr && last_name_ == name) return *last_known_;
+  Recent& recent = recent_[RecentSlot(name)];
+  if (recent.known != nullptr && recent.name == name) return *recent.known;
   auto it = known_.find(name);
   if (it == known_.end()) it = known_.emplace(std::string(name), std::make_unique<Known>()).first;
-  last_name_.assign(name);
-  last_known_ = it->second.get();
-  return *last_known_;
+  recent.name.assign(name);
+  recent.known = it->second.get();
+  return *recent.known;
 }
 
-void IndexEngine::Forget(std::string_view name) {
-  if (last_known_ != nullptr && last_name_ == name) last_known_ = nullptr;
+std::unique_ptr<IndexEngine::Known> IndexEngine::TakeKnown(std::string_view name) {
   auto it = known_.find(name);
-  if (it != known_.end()) known_.erase(it);
+  if (it == known_.end()) return nullptr;
+  std::unique_ptr<Known> known = std::move(it->second);
+  known_.erase(it);
+  for (Recent& recent : recent_)
+    if (recent.known == known.get()) recent.known = nullptr;
+  return known;
 }
+
+void IndexEngine::Forget(std::string_view name) { TakeKnown(name); }
 
 void IndexEngine::LearnFile(std::string_view name) {
   if (!skip_absent_pairs && !locate_pairs) return;
@@ -103,11 +110,8 @@ void IndexEngine::LearnFile(std::string_view name) {
 
 void IndexEngine::AdoptKnown(IndexEngine& other, std::string_view name) {
   Forget(name);
-  auto it = other.known_.find(name);
-  if (it == other.known_.end()) return;
-  std::unique_ptr<Known> known = std::move(it->second);
-  other.Forget(name);
-  known_.emplace(std::string(name), std::move(known));
+  std::unique_ptr<Known> known = other.TakeKnown(name);
+  if (known) known_.emplace(std::string(name), std::move(known));
 }
 
 void IndexEngine::LoadKey(std::span<const std::uint8_t> key) { key_source_ = key; }

@@ -109,6 +109,8 @@ class IndexEngine {
   enum class Step { kTake, kSkip, kStop };
 
   Known& KnownFor(std::string_view name);
+  // What the engine knows of the file, taken out of it (null when nothing).
+  std::unique_ptr<Known> TakeKnown(std::string_view name);
   bool MayHold(Known& known, std::string_view name, RecordNumber r);
   void LoadKey(std::span<const std::uint8_t> key);
   void Open(std::string_view name, std::string_view routine, Known& known);
@@ -138,8 +140,17 @@ class IndexEngine {
     std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
   };
   std::unordered_map<std::string, std::unique_ptr<Known>, NameHash, std::equal_to<>> known_;
-  std::string last_name_;
-  Known* last_known_ = nullptr;
+  // The files named lately, by where the caller's name lies (callers name files by the same
+  // few strings): a slot counts only when its name is the one given.
+  struct Recent {
+    std::string name;
+    Known* known = nullptr;
+  };
+  static constexpr std::size_t kRecent = 32;
+  static std::size_t RecentSlot(std::string_view name) {
+    return (reinterpret_cast<std::uintptr_t>(name.data()) >> 2) % kRecent;
+  }
+  Recent recent_[kRecent];
   Known* current_ = nullptr;  // the file of the operation under way
 
   // One node of a descent: its page copied, or (view not null) still looked at in the pool.

@@ -150,12 +150,15 @@ int PagePool::BucketOf(std::string_view name, std::int32_t page) {
 }
 
 PagePool::FileState* PagePool::FindFile(std::string_view name) const {
-  for (FileState* f : recent_files_)
-    if (f != nullptr && f->name.size() == name.size() && std::memcmp(f->name.data(), name.data(), name.size()) == 0)
-      return f;
+  // Callers name a file by the same characters each time: where they lie picks the one
+  // candidate, which the name itself then confirms.
+  for (const RecentFile& r : recent_files_)
+    if (r.data == name.data() && r.file != nullptr && r.file->name.size() == name.size() &&
+        std::memcmp(r.file->name.data(), name.data(), name.size()) == 0)
+      return r.file;
   auto it = files_.find(name);
   if (it == files_.end()) return nullptr;
-  recent_files_[recent_next_++ & 3] = it->second.get();
+  recent_files_[recent_next_++ % kRecentFiles] = {name.data(), it->second.get()};
   return it->second.get();
 }
 
@@ -169,7 +172,7 @@ PagePool::FileState* PagePool::Intern(std::string_view name) {
   for (char c : name) f->name_sum = static_cast<std::uint16_t>(f->name_sum + static_cast<unsigned char>(c));
   FileState* raw = f.get();
   files_.emplace(raw->name, std::move(f));
-  recent_files_[recent_next_++ & 3] = raw;
+  recent_files_[recent_next_++ % kRecentFiles] = {name.data(), raw};
   return raw;
 }
 

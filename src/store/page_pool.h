@@ -236,7 +236,13 @@ class PagePool {
   std::mt19937& random_;
   std::unordered_map<std::string, std::unique_ptr<FileState>, NameHash, std::equal_to<>> files_;
   std::uint32_t next_file_id_ = 0;
-  mutable FileState* recent_files_[4] = {};  // the files named last, tried before the map
+  // The files named last and where their callers' names lay, tried before the map.
+  struct RecentFile {
+    const char* data = nullptr;
+    FileState* file = nullptr;
+  };
+  static constexpr unsigned kRecentFiles = 16;
+  mutable RecentFile recent_files_[kRecentFiles] = {};
   mutable unsigned recent_next_ = 0;
   std::unique_ptr<PageIndex> index_;
   std::vector<Meta> meta_;

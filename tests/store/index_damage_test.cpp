@@ -151,6 +151,30 @@ TEST_F(IndexDamageTest, ALowestFreeNumberInUseIsFoundBeforeANodeIsOverwritten) {
   EXPECT_EQ(report.lines[3], "Error Occurred in the InsertKey routine");
 }
 
+// The engine goes on with a header it found sound only while page 0 holds exactly its bytes:
+// a header changed through the pool since is read and checked again, as at the first use.
+TEST_F(IndexDamageTest, AHeaderChangedSinceItsLastUseIsReadAndCheckedAgain) {
+  store.CreateIndexFile("full.ndx", 26, kKeyString);
+  for (int r = 1; r <= 16; ++r) Insert("full.ndx", r, "K" + std::to_string(r + 10), 26);
+  std::uint8_t page[512];
+  store.ReadPage("full.ndx", 0, page);
+  // A reserved byte changed: the split's header keeps it, with its new fields.
+  page[10] = 0x5A;
+  store.WritePage("full.ndx", 0, page);
+  Insert("full.ndx", 17, "K99", 26);
+  std::vector<std::uint8_t> bytes = Flushed("full.ndx");
+  EXPECT_EQ(bytes[10], 0x5A);
+  EXPECT_GT(I32At(bytes, 263), I32At(std::vector<std::uint8_t>(page, page + 512), 263));
+  // A root of 0: the next operation reports the header.
+  store.ReadPage("full.ndx", 0, page);
+  PutI32(page + 278, 0);
+  store.WritePage("full.ndx", 0, page);
+  ExpectAbort([&] { Insert("full.ndx", 18, "K98", 26); });
+  ASSERT_EQ(console.lines.size(), 5u);
+  EXPECT_EQ(console.lines[0], "Catestrophic I/O error --->> " + std::to_string(kErrorIndexHeader));
+  EXPECT_EQ(console.lines[3], "Error Occurred in the InsertKey routine");
+}
+
 TEST_F(IndexDamageTest, AKeyTooLongToSplitIsReportedInsteadOfOverrunningThePage) {
   store.CreateIndexFile("wide.ndx", 250, kKeyString);  // one entry per node
   Insert("wide.ndx", 1, "A", 250);

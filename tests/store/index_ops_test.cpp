@@ -350,6 +350,19 @@ TEST_F(IndexOpsTest, DroppedPagesAreLearnedAgain) {
   other.DestroyList(list);
 }
 
+// What an engine hands over to another is no longer its own: used again on the file, it
+// learns the file afresh, even after the other has forgotten what it took.
+TEST_F(IndexOpsTest, WhatAnEngineHandsOverItLearnsAgain) {
+  IndexEngine other(store.pool());
+  other.CreateIndexFile("x.ndx", 26, kKeyString);
+  other.InsertKey("x.ndx", 1, test::TextKey("A", 26));
+  store.index().AdoptKnown(other, "x.ndx");
+  store.index().Forget("x.ndx");
+  other.InsertKey("x.ndx", 2, test::TextKey("B", 26));
+  other.InsertKey("x.ndx", 1, test::TextKey("A", 26));  // already there: held once
+  EXPECT_EQ(Scan("x.ndx", "", 26, kScanAll), (R{1, 2}));
+}
+
 // A file learnt before its first change (as at start-up) changes exactly as one learnt by that
 // change: the same results, the same bytes. Learning reads the file and writes nothing.
 TEST_F(IndexOpsTest, AFileLearntBeforehandChangesAsOneLearntByItsFirstChange) {
