@@ -48,6 +48,7 @@ class PassKeys {
     out[0] = static_cast<std::uint8_t>(s | (as_before ? 0x80 : 0));
     if (s != 0) std::memcpy(out + 1, full, s);
     used_.back() += 1 + s;
+    bytes_ += 1 + s;
   }
   // The next key, in the order added: K bytes, valid until the next call.
   std::span<const std::uint8_t> Next() {
@@ -67,11 +68,13 @@ class PassKeys {
     blocks_.clear();
     used_.clear();
     block_ = at_ = 0;
+    bytes_ = 0;
     std::memset(before_, 0, sizeof before_);
     std::memset(key_, 0, sizeof key_);
   }
-  // The memory its blocks take.
+  // The memory its blocks take, and the bytes of it in use.
   std::size_t held() const { return blocks_.size() * kBlock; }
+  std::size_t bytes() const { return bytes_; }
 
  private:
   // The length of the key without its trailing zero bytes.
@@ -88,6 +91,7 @@ class PassKeys {
   std::vector<std::unique_ptr<std::uint8_t[]>> blocks_;
   std::vector<std::size_t> used_;  // bytes taken in each block
   std::size_t block_ = 0, at_ = 0;
+  std::size_t bytes_ = 0;
   std::size_t k_ = 0;
   std::uint8_t before_[256] = {};  // the key added last
   std::uint8_t key_[256] = {};     // the key given out last
@@ -213,27 +217,38 @@ void CardFile::RebuildIndexes(RecordList& all, CardRecord& card, const PassCallb
 
   // Every pass inserts the member of each card as it is read; the cards do not change
   // between passes, so one reading of card.dat gives the keys of several passes (all eleven
-  // when they fit in rebuild_key_budget). The passes are gathered a group at a time: while
-  // the keys gathered outgrow the budget, the group's last pass is let go (it comes in a
-  // later group). Each pass's keys are let go as it ends.
+  // when they fit in rebuild_key_budget). The passes are gathered a group at a time: the
+  // first cards' keys tell how much each pass will take, and the group ends where the
+  // budget would be passed; should the keys outgrow it all the same, the group's last pass
+  // is let go (it comes in a later group). Each pass's keys are let go as it ends.
   constexpr std::size_t kPasses = kRebuildPassOrder.size();
+  // The cards whose keys tell how much each pass will take: a quarter, at most 4096.
+  const std::size_t sample = std::min<std::size_t>(4096, numbers.size() / 4);
   std::array<PassKeys, kPasses> keys;
   for (std::size_t first = 0; first < kPasses;) {
-    std::size_t end = kPasses;
-    for (RecordNumber r : numbers) {
-      store_.PeekDataRecord(kCardDataFile, r, card);
-      std::size_t held = 0;
+    std::size_t end = kPasses, seen = 0;
+    store_.PeekDataRecords(kCardDataFile, numbers, card, [&](RecordNumber) {
       for (std::size_t p = first; p < end; ++p) {
         const CardIndex idx = kRebuildPassOrder[p];
         keys[p].Add(KeyOf(card, idx), InfoOf(idx).key_length);
-        held += keys[p].held();
       }
+      if (++seen == sample) {
+        // Each pass's keys so far, scaled to every card, against nine tenths of the budget.
+        std::size_t expected = 0, e = first;
+        for (; e < end; ++e) {
+          expected += keys[e].bytes() * numbers.size() / seen + keys[e].held();
+          if (e > first && expected > rebuild_key_budget / 10 * 9) break;
+        }
+        for (; end > e; --end) keys[end - 1].Release();
+      }
+      std::size_t held = 0;
+      for (std::size_t p = first; p < end; ++p) held += keys[p].held();
       while (held > rebuild_key_budget && end - first > 1) {
         --end;
         held -= keys[end].held();
         keys[end].Release();
       }
-    }
+    });
     for (std::size_t p = first; p < end; ++p) {
       const std::string_view file = FileOf(kRebuildPassOrder[p]);
       const int pass = static_cast<int>(p) + 1;

@@ -3,8 +3,12 @@
 #include <sys/time.h>
 
 #include <algorithm>
+#include <cstring>
+#include <vector>
 
 #include "platform/available_memory.h"
+#include "store/byte_order.h"
+#include "store/store_header.h"
 
 namespace qb {
 
@@ -59,6 +63,54 @@ bool RecordStore::ReplayJournal() {
   }
   journal_.Clear();
   return true;
+}
+
+void RecordStore::PeekDataRecords(std::string_view name, std::span<const RecordNumber> numbers,
+                                  std::span<std::uint8_t> destination,
+                                  const std::function<void(RecordNumber)>& visit) {
+  if (numbers.empty()) return;
+  PagePool& pool = PoolFor(name);
+  // The first record the usual way: the header is checked (and a damaged one reported) there.
+  qb::PeekDataRecord(pool, name, numbers[0], destination);
+  visit(numbers[0]);
+  std::uint8_t header[kDataHeaderSize];
+  pool.ReadHeader(name, header, kDataHeaderSize);
+  const int length = GetU16(header + kDataRecordLengthOffset);
+  const int per_page = GetU16(header + kDataPerPageOffset);
+  const std::int32_t first = GetI32(header + kHeaderFirstBitmapOffset);
+  const std::int32_t last = GetI32(header + kHeaderLastBitmapOffset);
+  const RecordNumber last_record = GetI32(header + kDataLastRecordOffset);
+  // Records of one page each or several a page, only; others go one by one.
+  const bool runs = length >= 1 && length < kPageSize && per_page == kPageSize / length &&
+                    destination.size() >= std::size_t(length) && first >= 1 && last >= first;
+  std::vector<std::uint8_t> bitmap;
+  if (runs) {
+    bitmap.resize(std::size_t(last - first + 1) * kPageSize);
+    pool.PeekPages(name, first, last - first + 1, bitmap.data());
+  }
+  constexpr std::int32_t kRun = 128;
+  std::vector<std::uint8_t> pages(runs ? std::size_t(kRun) * kPageSize : 0);
+  std::int32_t from = 0, count = 0;  // the pages held in `pages`
+  for (std::size_t i = 1; i < numbers.size(); ++i) {
+    const RecordNumber r = numbers[i];
+    const std::int32_t page = runs && r >= 1 ? (r - 1) / per_page + 1 : 0;
+    if (page < 1 || page >= first || r > last_record) {
+      qb::PeekDataRecord(pool, name, r, destination);
+    } else {
+      const std::size_t bit = std::size_t(r - 1);
+      if (((bitmap[bit / 8] >> (7 - bit % 8)) & 1) != 0) {
+        if (page < from || page >= from + count) {
+          from = page;
+          count = std::min(kRun, first - page);
+          pool.PeekPages(name, from, count, pages.data());
+        }
+        std::memcpy(destination.data(),
+                    pages.data() + std::size_t(page - from) * kPageSize + std::size_t((r - 1) % per_page) * std::size_t(length),
+                    std::size_t(length));
+      }
+    }
+    visit(r);
+  }
 }
 
 void RecordStore::EmptySharedPool() {

@@ -195,6 +195,18 @@ class RecordStore {
   void PeekDataRecord(std::string_view name, RecordNumber r, T& destination) {
     PeekDataRecord(name, r, std::span<std::uint8_t>(reinterpret_cast<std::uint8_t*>(&destination), sizeof(T)));
   }
+  // PeekDataRecord of each number in turn into `destination`, `visit`(r) called after each
+  // (a number not in use leaves `destination` as it was). The same as those calls, with the
+  // header and the bitmap read once and the pages a run at a time: for one pass over every
+  // record. `visit` must not change the file.
+  void PeekDataRecords(std::string_view name, std::span<const RecordNumber> numbers,
+                       std::span<std::uint8_t> destination, const std::function<void(RecordNumber)>& visit);
+  template <ByteRecord T>
+  void PeekDataRecords(std::string_view name, std::span<const RecordNumber> numbers, T& destination,
+                       const std::function<void(RecordNumber)>& visit) {
+    PeekDataRecords(name, numbers, std::span<std::uint8_t>(reinterpret_cast<std::uint8_t*>(&destination), sizeof(T)),
+                    visit);
+  }
   void ListDataRecords(std::string_view name, RecordList& list) { qb::ListDataRecords(PoolFor(name), name, list); }
   RecordNumber LastRecordNumber(std::string_view name) { return qb::LastRecordNumber(PoolFor(name), name); }
   std::int32_t ClaimNumber(std::string_view name, std::int32_t first, std::int32_t& last, std::int32_t n) {
