@@ -488,7 +488,12 @@ void PagePool::WriteStaged(FileState* only) {
     s.file->staged = 0;
     s.file->staged_last = -1;
   }
-  // The pages of other files keep their bytes, moved to the front slots.
+  KeepStaged(rest);
+}
+
+// The waiting pages become those of `rest` (taken from staged_, in its order), their bytes moved
+// to the front slots.
+void PagePool::KeepStaged(const std::vector<Staged>& rest) {
   staged_.clear();
   staged_at_->Clear();
   for (const Staged& s : rest) {
@@ -506,16 +511,7 @@ void PagePool::DiscardStaged(FileState* f) {
   std::vector<Staged> rest;
   for (const Staged& s : staged_)
     if (s.file != f) rest.push_back(s);
-  staged_.clear();
-  staged_at_->Clear();
-  for (const Staged& s : rest) {
-    const std::uint32_t slot = static_cast<std::uint32_t>(staged_.size());
-    if (slot != s.slot)
-      std::memmove(staged_data_.get() + std::size_t(slot) * kPageSize,
-                   staged_data_.get() + std::size_t(s.slot) * kPageSize, kPageSize);
-    staged_.push_back({s.file, s.page, slot});
-    staged_at_->Insert(PageIndex::Key(s.file->id, s.page), slot);
-  }
+  KeepStaged(rest);
   f->staged = 0;
   f->staged_last = -1;
 }

@@ -211,6 +211,7 @@ class PagePool {
   void Stage(Id b);
   void WriteStaged(FileState* only);  // nullptr: of every file
   void DiscardStaged(FileState* f);
+  void KeepStaged(const std::vector<Staged>& rest);
   Id NewBuffer();   // a spare buffer, or kNone when no memory can be had
   void Attach(Id b, FileState* f, std::int32_t page);
   void Detach(Id b);

@@ -55,35 +55,17 @@ void CreateList(RecordList& list) {
 }
 
 void AddToList(PagePool& pool, RecordNumber r, RecordList& list) {
-  if (list.count == 0) {
-    list.count = list.position = 1;
-    list.SetSlot(1, r);
-    return;
-  }
-  list.position = list.count;
-  std::int32_t last_page = PageOfEntry(list.count);
-  if (last_page != list.current_page) LoadPage(pool, list, last_page);
-  if (list.count % kListPageEntries == 0) {
-    if (list.current_page == 1) {
-      // The 129th entry: the list moves its pages to an overflow file.
-      std::string name = pool.UniqueFileName("", ".LRF");
-      list.overflow_name.assign(name);
-      pool.CreateStoreFile(name);
-      pool.WritePage(name, 1, list.page.data());
-    }
-    ++list.current_page;
-    list.page.fill(0);
-  }
-  ++list.count;
-  ++list.position;
-  list.SetSlot(SlotOfEntry(list.position), r);
-  if (list.current_page > 1) pool.WritePage(list.overflow_name.view(), list.current_page, list.page.data());
+  AppendToList(pool, std::span<const RecordNumber>(&r, 1), list);
 }
 
 void AppendToList(PagePool& pool, std::span<const RecordNumber> entries, RecordList& list) {
+  if (entries.empty()) return;
   std::size_t i = 0;
-  if (i < entries.size() && list.count == 0) AddToList(pool, entries[i++], list);
-  if (i == entries.size()) return;
+  if (list.count == 0) {
+    list.count = list.position = 1;
+    list.SetSlot(1, entries[i++]);
+    if (i == entries.size()) return;
+  }
   list.position = list.count;
   std::int32_t last_page = PageOfEntry(list.count);
   if (last_page != list.current_page) LoadPage(pool, list, last_page);
@@ -93,6 +75,7 @@ void AppendToList(PagePool& pool, std::span<const RecordNumber> entries, RecordL
       if (unwritten) pool.WritePage(list.overflow_name.view(), list.current_page, list.page.data());
       unwritten = false;
       if (list.current_page == 1) {
+        // The 129th entry: the list moves its pages to an overflow file.
         std::string name = pool.UniqueFileName("", ".LRF");
         list.overflow_name.assign(name);
         pool.CreateStoreFile(name);
