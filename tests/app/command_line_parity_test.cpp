@@ -15,6 +15,7 @@
 #include "screen/headless_terminal.h"
 #include "support/run_program.h"
 #include "support/temp_dir.h"
+#include "support/some_cards.h"
 
 namespace qb {
 namespace {
@@ -35,25 +36,10 @@ void MakeCardFile(const fs::path& folder, int n) {
     CardFile cards(store);
     cards.CreateMissingFiles();
     std::mt19937 rng(23);
-    auto text = [&](int values, int length) {
-      const int v = int(rng() % unsigned(values));
-      return v == 0 ? std::string() : std::string(std::size_t(v % length + 1), char('A' + v % 26));
-    };
     std::vector<std::pair<RecordNumber, CardRecord>> added;
     for (int i = 0; i < n; ++i) {
       CardRecord c;
-      c.LastName = "SHORTENED-NAME";
-      c.LastName = text(40, 12);
-      c.FirstName = text(30, 9);
-      c.Company = text(3, 20);
-      c.Address1 = text(200, 30);
-      c.City = text(25, 15);
-      c.State = text(8, 2);
-      c.ZipCode = text(60, 10);
-      c.Phone = text(300, 14);
-      c.Note1 = text(5, 47);
-      c.Code = text(4, 1);
-      c.TagMark = rng() % 3 == 0 ? 1 : 0;
+      test::FillSomeCard(c, rng);
       added.emplace_back(cards.AddCard(c), c);
     }
     for (std::size_t i = 4; i < added.size(); i += 9) cards.DeleteCard(added[i].first, added[i].second);

@@ -12,6 +12,7 @@
 #include "screen/headless_terminal.h"
 #include "screen/screen_kit.h"
 #include "support/temp_dir.h"
+#include "support/some_cards.h"
 
 namespace qb {
 namespace {
@@ -34,26 +35,11 @@ class IndexRebuild : public ::testing::Test {
   // carries what longer values of the cards before it left past its members' lengths.
   void AddCards(int n, bool one_record = false) {
     std::mt19937 rng(17);
-    auto text = [&](int values, int length) {
-      const int v = int(rng() % unsigned(values));
-      return v == 0 ? std::string() : std::string(std::size_t(v % length + 1), char('A' + v % 26));
-    };
     CardRecord reused;
     for (int i = 0; i < n; ++i) {
       CardRecord fresh;
       CardRecord& c = one_record ? reused : fresh;
-      c.LastName = "SHORTENED-NAME";
-      c.LastName = text(40, 12);
-      c.FirstName = text(30, 9);
-      c.Company = text(3, 20);
-      c.Address1 = text(200, 30);
-      c.City = text(25, 15);
-      c.State = text(8, 2);
-      c.ZipCode = text(60, 10);
-      c.Phone = text(300, 14);
-      c.Note1 = text(5, 47);
-      c.Code = text(4, 1);
-      c.TagMark = rng() % 3 == 0 ? 1 : 0;
+      test::FillSomeCard(c, rng);
       app_.store.AddDataRecord("card.dat", c);
     }
     for (RecordNumber r = 5; r <= n; r += 9) app_.store.DeleteDataRecord("card.dat", r);

@@ -15,6 +15,7 @@
 #include "platform/program_end.h"
 #include "store/index_ops.h"
 #include "support/temp_dir.h"
+#include "support/some_cards.h"
 
 namespace qb {
 namespace {
@@ -56,24 +57,10 @@ Files RunIn(const std::string& name, const std::function<void(RecordStore&)>& wo
 // Cards with few distinct values, empty members and bytes past a member's length.
 std::vector<CardRecord> SomeCards(int n, unsigned seed) {
   std::mt19937 rng(seed);
-  auto text = [&](int values, int length) {
-    const int v = int(rng() % unsigned(values));
-    return v == 0 ? std::string() : std::string(std::size_t(v % length + 1), char('A' + v % 26));
-  };
   std::vector<CardRecord> cards;
   for (int i = 0; i < n; ++i) {
     CardRecord c;
-    c.LastName = "LONG-LEFTOVER-NAME";
-    c.LastName = text(40, 12);
-    c.FirstName = text(30, 9);
-    c.Company = text(4, 20);
-    c.Address1 = text(200, 30);
-    c.City = text(25, 15);
-    c.State = text(8, 2);
-    c.ZipCode = text(60, 10);
-    c.Phone = text(300, 14);
-    c.Note1 = text(5, 47);
-    c.Code = text(4, 1);
+    test::FillSomeCard(c, rng, {.leftover = "LONG-LEFTOVER-NAME", .companies = 4, .tag_some = false});
     cards.push_back(c);
   }
   return cards;
