@@ -393,9 +393,8 @@ bool PagePool::MovePagesUp(std::string_view name, std::int32_t first, std::int32
   // The old last page reaches its new place on disk at once: the file has its new length.
   const Id top = moving_.back();
   if (!defer_writes_) {
-    table_.OpenUntypedFile(f->name, handle_, kPageSize);
-    CheckWrite(f->name, FileOperation::kSeek, handle_.Seek(last + d));
-    CheckWrite(f->name, FileOperation::kWrite, handle_.WriteRecord(Data(top)));
+    const void* source = Data(top);
+    WritePagesOut(f->name, last + d, &source, 1);
     if (f->committed && !committing_) written_since_commit_ = true;
   }
   zeros_.clear();
@@ -479,9 +478,7 @@ void PagePool::WriteStaged(FileState* only) {
       sources[n] = staged_data_.get() + std::size_t(mine[i + std::size_t(n)].slot) * kPageSize;
       ++n;
     }
-    table_.OpenUntypedFile(f->name, handle_, kPageSize);
-    CheckWrite(f->name, FileOperation::kSeek, handle_.Seek(first));
-    CheckWrite(f->name, FileOperation::kWrite, handle_.WriteRecords(sources, n));
+    WritePagesOut(f->name, first, sources, n);
     i += std::size_t(n);
   }
   for (const Staged& s : mine) {
@@ -537,15 +534,20 @@ void PagePool::CheckWrite(std::string_view name, FileOperation op, int error) {
   table_.CheckFileOperation("WriteToDisk", name, op, error);
 }
 
+void PagePool::WritePagesOut(std::string_view name, std::int32_t first, const void* const* sources, int n) {
+  table_.OpenUntypedFile(name, handle_, kPageSize);
+  CheckWrite(name, FileOperation::kSeek, handle_.Seek(first));
+  CheckWrite(name, FileOperation::kWrite, n == 1 ? handle_.WriteRecord(sources[0]) : handle_.WriteRecords(sources, n));
+}
+
 void PagePool::WriteToDisk(Id b) {
   Meta& m = meta_[b];
   const std::string& name = m.file->name;
   // Earlier bytes of the page still waiting to be written must not land over these.
   if (Staged* s = FindStaged(m.file, m.page))
     std::memcpy(staged_data_.get() + std::size_t(s->slot) * kPageSize, Data(b), kPageSize);
-  table_.OpenUntypedFile(name, handle_, kPageSize);
-  CheckWrite(name, FileOperation::kSeek, handle_.Seek(m.page));
-  CheckWrite(name, FileOperation::kWrite, handle_.WriteRecord(Data(b)));
+  const void* source = Data(b);
+  WritePagesOut(name, m.page, &source, 1);
   m.dirty = false;
   if (m.file->committed && !committing_) written_since_commit_ = true;
 }
@@ -735,9 +737,7 @@ void PagePool::WriteRuns(FileState* f, const Id* ids, std::size_t count) {
       sources[n] = Data(ids[i + std::size_t(n)]);
       ++n;
     }
-    table_.OpenUntypedFile(f->name, handle_, kPageSize);
-    CheckWrite(f->name, FileOperation::kSeek, handle_.Seek(first));
-    CheckWrite(f->name, FileOperation::kWrite, handle_.WriteRecords(sources, n));
+    WritePagesOut(f->name, first, sources, n);
     for (int k = 0; k < n; ++k) meta_[ids[i + std::size_t(k)]].dirty = false;
     if (f->committed && !committing_) written_since_commit_ = true;
     i += std::size_t(n);

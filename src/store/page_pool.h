@@ -220,6 +220,8 @@ class PagePool {
   Id Oldest();  // the held buffer with the smallest stamp
   void CompactQueue();
   void WriteToDisk(Id b);
+  // Pages first .. first + n − 1 (n ≤ 64) written from `sources` in one call, failures reported.
+  void WritePagesOut(std::string_view name, std::int32_t first, const void* const* sources, int n);
   void ReadFromDisk(FileState* f, std::int32_t page, Id b);
   void DropBuffer(Id b);
   void FlushFile(FileState* f);
