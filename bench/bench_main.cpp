@@ -12,6 +12,7 @@
 #include "bench_folder.h"
 #include "bench_options.h"
 #include "cards/card_file.h"
+#include "platform/available_memory.h"
 #include "platform/program_end.h"
 #include "search_texts.h"
 #include "sqlite_phases.h"
@@ -198,4 +199,7 @@ int Main(int argc, char** argv) {
 }  // namespace
 }  // namespace qb::bench
 
-int main(int argc, char** argv) { return qb::bench::Main(argc, argv); }
+int main(int argc, char** argv) {
+  qb::ShareOneMemoryStore();  // as the program does
+  return qb::bench::Main(argc, argv);
+}

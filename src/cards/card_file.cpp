@@ -3,11 +3,15 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <exception>
 #include <memory>
 #include <span>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "platform/available_memory.h"
+#include "store/index_builder.h"
 #include "store/index_ops.h"
 #include "store/owned_list.h"
 
@@ -96,6 +100,85 @@ class PassKeys {
   std::uint8_t before_[256] = {};  // the key added last
   std::uint8_t key_[256] = {};     // the key given out last
 };
+
+// The passes first .. end - 1 of the rebuild, their keys gathered. A pass whose file allows
+// it (RecordStore::CanBuildNewIndex) has its tree built in memory on a thread of its own, as
+// many at once as processors and rebuild_build_budget allow, in pass order; the passes are
+// written one after another in pass order, each once its tree is built. The files are those
+// of inserting every pair one by one, whatever the threads do.
+void FillPasses(RecordStore& store_, std::size_t rebuild_build_budget, std::size_t first,
+                std::size_t end, std::span<const RecordNumber> numbers, std::span<PassKeys> keys,
+                const CardFile::PassCallback& on_pass) {
+  struct Build {
+    bool in_memory = false;
+    std::unique_ptr<IndexBuilder> builder;
+    std::exception_ptr failure;
+    std::thread thread;
+    std::size_t bytes = 0;
+  };
+  std::vector<Build> builds(end);
+  for (std::size_t p = first; p < end; ++p) {
+    const CardIndexInfo& info = InfoOf(kRebuildPassOrder[p]);
+    builds[p].in_memory = store_.CanBuildNewIndex(info.file, numbers);
+    builds[p].bytes = IndexBuilder::BytesFor(numbers.size(), info.key_length);
+  }
+  const std::size_t processors = std::max(1u, std::thread::hardware_concurrency());
+  std::size_t next = first, running = 0, held = 0;
+  auto start_builds = [&](std::size_t p) {
+    for (; next < end; ++next) {
+      Build& b = builds[next];
+      if (!b.in_memory) continue;
+      // At least the pass being waited for; others while processors and memory allow.
+      if (next > p && (running >= processors || held + b.bytes > rebuild_build_budget)) break;
+      const CardIndexInfo& info = InfoOf(kRebuildPassOrder[next]);
+      PassKeys& pass_keys = keys[next];
+      ++running;
+      held += b.bytes;
+      b.thread = std::thread([&b, &pass_keys, numbers, info] {
+        try {
+          auto builder = std::make_unique<IndexBuilder>(info.key_length, info.key_type);
+          builder->Reserve(numbers.size());
+          for (RecordNumber r : numbers) builder->Add(r, pass_keys.Next());
+          pass_keys.Release();
+          b.builder = std::move(builder);
+        } catch (...) {
+          b.failure = std::current_exception();
+        }
+      });
+    }
+  };
+  // Threads still running when the work ends early are waited for.
+  struct JoinAll {
+    std::vector<Build>& builds;
+    ~JoinAll() {
+      for (Build& b : builds)
+        if (b.thread.joinable()) b.thread.join();
+    }
+  } join_all{builds};
+
+  for (std::size_t p = first; p < end; ++p) {
+    const std::string_view file = FileOf(kRebuildPassOrder[p]);
+    const int pass = static_cast<int>(p) + 1;
+    if (on_pass) on_pass(pass, "File " + std::to_string(pass) + " of 11  " + std::string(file));
+    Build& b = builds[p];
+    if (b.in_memory) {
+      start_builds(p);
+      b.thread.join();
+      --running;
+      if (b.failure) std::rethrow_exception(b.failure);
+    }
+    store_.BeginIndexFill(file);
+    if (b.in_memory) store_.WriteBuiltIndex(file, *b.builder);
+    else store_.FillNewIndex(file, numbers, [&] { return keys[p].Next(); });
+    store_.EndIndexFill();
+    if (b.in_memory) {
+      b.builder.reset();
+      held -= b.bytes;
+    }
+    keys[p].Release();
+    start_builds(p + 1);
+  }
+}
 
 }  // namespace
 
@@ -249,18 +332,12 @@ void CardFile::RebuildIndexes(RecordList& all, CardRecord& card, const PassCallb
         keys[end].Release();
       }
     });
-    for (std::size_t p = first; p < end; ++p) {
-      const std::string_view file = FileOf(kRebuildPassOrder[p]);
-      const int pass = static_cast<int>(p) + 1;
-      if (on_pass) on_pass(pass, "File " + std::to_string(pass) + " of 11  " + std::string(file));
-      store_.BeginIndexFill(file);
-      for (RecordNumber r : numbers) store_.InsertKey(file, r, keys[p].Next());
-      store_.EndIndexFill();
-      keys[p].Release();
-    }
+    FillPasses(store_, rebuild_build_budget, first, end, numbers, keys, on_pass);
     first = end;
   }
   store_.FlushAllBuffers();
+  // What the passes took goes back to the system, not kept for what comes next.
+  ReturnFreedMemory();
 }
 
 }  // namespace qb

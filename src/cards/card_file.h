@@ -130,6 +130,10 @@ class CardFile {
   // Most memory the rebuild holds keys in: the passes whose keys fit are gathered in one
   // reading of card.dat, the others in further readings. The files are the same for any value.
   std::size_t rebuild_key_budget = kDefaultRebuildKeyBudget;
+  // Most memory the trees built at once take (IndexBuilder::BytesFor each); one pass's tree is
+  // built whatever it takes.
+  std::size_t rebuild_build_budget = kDefaultRebuildBuildBudget;
+  static constexpr std::size_t kDefaultRebuildBuildBudget = std::size_t(20) << 20;
   static constexpr std::size_t kDefaultRebuildKeyBudget = std::size_t(16) << 20;
 
  private:

@@ -1,6 +1,9 @@
 #include "platform/available_memory.h"
 
 #include <unistd.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include <cstdio>
 #include <cstdlib>
@@ -31,6 +34,18 @@ std::int64_t AvailableMemoryBytes() {
   long size = sysconf(_SC_PAGESIZE);
   if (pages > 0 && size > 0) return static_cast<std::int64_t>(pages) * size;
   return 0;
+}
+
+void ShareOneMemoryStore() {
+#if defined(__GLIBC__)
+  mallopt(M_ARENA_MAX, 1);
+#endif
+}
+
+void ReturnFreedMemory() {
+#if defined(__GLIBC__)
+  malloc_trim(0);
+#endif
 }
 
 }  // namespace qb

@@ -220,6 +220,73 @@ void IndexEngine::InsertKey(std::string_view name, RecordNumber r,
   known.Add(r);
 }
 
+void IndexEngine::FillNewIndex(std::string_view name, std::span<const RecordNumber> numbers,
+                               const std::function<std::span<const std::uint8_t>()>& next_key) {
+  if (CanBuildNewIndex(name, numbers)) {
+    IndexBuilder builder(std::uint8_t(file_.key_length()), file_.key_type());
+    builder.Reserve(numbers.size());
+    for (RecordNumber r : numbers) builder.Add(r, next_key());
+    WriteBuiltIndex(name, builder);
+  } else {
+    for (RecordNumber r : numbers) InsertKey(name, r, next_key());
+  }
+}
+
+bool IndexEngine::CanBuildNewIndex(std::string_view name, std::span<const RecordNumber> numbers) {
+  // Without both shortcuts every insertion would walk for its pair: not worth building for.
+  if (!build_in_memory || (!skip_absent_pairs && !locate_pairs)) return false;
+  Known& known = KnownFor(name);
+  LoadKey({});
+  // What the first insertion would learn of the file, learnt first.
+  if (!known.presence_known) Learn(name, "InsertKey", known);
+  Open(name, "InsertKey", known);
+  if (!known.leaves_known) return false;
+  if (std::any_of(known.presence.begin(), known.presence.end(), [](std::uint64_t w) { return w != 0; }))
+    return false;
+  const IndexHeader& h = file_.header();
+  if (h.root != 1 || h.first_leaf != 2 || h.last_leaf != 2 || h.lowest_free != 3 ||
+      file_.capacity() < 2)
+    return false;
+  // The file's two nodes must be a new builder's, byte for byte.
+  IndexBuilder builder(std::uint8_t(file_.key_length()), file_.key_type());
+  for (std::int32_t n = 1; n <= 2; ++n) {
+    builder.MakePage(n, s_page_);
+    if (std::memcmp(file_.ViewNode(n), s_page_, kIndexPageSize) != 0) return false;
+  }
+  // Each number once, within the numbers the engine keeps track of.
+  std::vector<std::uint64_t> seen;
+  for (RecordNumber r : numbers) {
+    if (r < 1 || r >= Known::kLimit) return false;
+    const std::size_t w = std::size_t(r) >> 6;
+    if (w >= seen.size()) seen.resize(std::max(w + 1, seen.size() * 2));
+    if ((seen[w] >> (r & 63)) & 1) return false;
+    seen[w] |= std::uint64_t(1) << (r & 63);
+  }
+  return true;
+}
+
+void IndexEngine::WriteBuiltIndex(std::string_view name, const IndexBuilder& builder) {
+  Known& known = KnownFor(name);
+  LoadKey({});
+  if (!known.presence_known) Learn(name, "InsertKey", known);
+  builder.ForEachPair([&](RecordNumber r, std::int32_t leaf) {
+    known.Add(r);
+    known.Placed(r, leaf);
+  });
+  // The node numbers the insertions would have claimed, claimed in the same order (the bitmap
+  // grows and moves as it would, above the nodes), each node written as its number is claimed.
+  Open(name, "InsertKey", known);
+  for (std::int32_t n = 1; n <= builder.nodes(); ++n) {
+    if (n > 2 && file_.AllocateNode() != n) file_.Damaged(kErrorIndexHeader);
+    builder.MakePage(n, s_page_);
+    file_.WriteNode(n, s_page_);
+  }
+  file_.header().root = builder.root();
+  file_.header().first_leaf = builder.first_leaf();
+  file_.header().last_leaf = builder.last_leaf();
+  file_.WriteHeader();
+}
+
 int IndexEngine::Descend() {
   std::int32_t n = file_.header().root;
   file_.StartDescent();

@@ -32,6 +32,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "store/index_builder.h"
 #include "store/index_file.h"
 #include "store/index_key.h"
 #include "store/page_pool.h"
@@ -70,6 +71,18 @@ class IndexEngine {
   // `key` gives the key's bytes; the first K are used, missing bytes count as zero.
   // The pair is in the index once.
   void InsertKey(std::string_view name, RecordNumber r, std::span<const std::uint8_t> key);
+  // InsertKey of (numbers[i], next_key()) for each number in turn. Into a file as
+  // CreateIndexFile leaves it, with distinct numbers, the tree is built in memory
+  // (IndexBuilder) and written at once; otherwise the pairs are inserted one by one. The
+  // file's bytes and what the engine remembers of it are the same either way.
+  void FillNewIndex(std::string_view name, std::span<const RecordNumber> numbers,
+                    const std::function<std::span<const std::uint8_t>()>& next_key);
+  // The file and the numbers allow FillNewIndex to build in memory (and build_in_memory is
+  // on). The file is read, not changed.
+  bool CanBuildNewIndex(std::string_view name, std::span<const RecordNumber> numbers);
+  // The rest of FillNewIndex after the building: `builder` holds the pairs, added in order,
+  // of the numbers CanBuildNewIndex allowed for this file, which has not changed since.
+  void WriteBuiltIndex(std::string_view name, const IndexBuilder& builder);
   // r not 0: the pair is removed if present. r = 0: every pair with that key is removed.
   void DeleteKey(std::string_view name, RecordNumber r, std::span<const std::uint8_t> key);
   // The list is made empty (CreateList: an overflow file it named before is not deleted) and
@@ -99,6 +112,8 @@ class IndexEngine {
   bool skip_absent_pairs = true;
   // Off: deletions walk the run of equal keys to the pair instead of going to its known leaf.
   bool locate_pairs = true;
+  // Off: FillNewIndex always inserts the pairs one by one.
+  bool build_in_memory = true;
 
  private:
   struct Known;

@@ -119,6 +119,7 @@ void RecordStore::EmptySharedPool() {
   pool_.SetMaxBufferPages(1);
   pool_.SetMaxBufferPages(limit);
   pool_.ReleaseSpareMemory();
+  ReturnFreedMemory();
 }
 
 void RecordStore::BeginIndexFill(std::string_view name) {
@@ -139,6 +140,15 @@ void RecordStore::BeginIndexFill(std::string_view name) {
   fill_->pool.SetMaxBufferPages(limit);
   fill_->pool.SetDeferWrites(true);
   fill_->pool.SetPlacementOrder(true);
+}
+
+void RecordStore::WriteBuiltIndex(std::string_view name, const IndexBuilder& builder) {
+  // The nodes are written once each, in ascending order: the fill's pool need not hold them,
+  // only gather them into runs.
+  constexpr std::uint16_t kPassingPages = 4096;
+  if (Filling(name) && fill_->pool.max_buffer_pages() > kPassingPages)
+    fill_->pool.SetMaxBufferPages(kPassingPages);
+  EngineFor(name).WriteBuiltIndex(name, builder);
 }
 
 void RecordStore::EndIndexFill() {

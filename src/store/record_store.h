@@ -239,6 +239,24 @@ class RecordStore {
   void DeleteKey(std::string_view name, RecordNumber r, std::span<const std::uint8_t> key) {
     EngineFor(name).DeleteKey(name, r, key);
   }
+  // InsertKey of (numbers[i], next_key()) for each number in turn (IndexEngine::FillNewIndex).
+  void FillNewIndex(std::string_view name, std::span<const RecordNumber> numbers,
+                    const std::function<std::span<const std::uint8_t>()>& next_key) {
+    IndexEngine& engine = EngineFor(name);
+    engine.build_in_memory = build_indexes_in_memory;
+    engine.FillNewIndex(name, numbers, next_key);
+  }
+  // FillNewIndex in two steps, for a caller that builds the tree itself (IndexBuilder, with
+  // the file's key length and type, the pairs added in order): whether the file and the
+  // numbers allow it, and, during the file's fill, writing the tree built.
+  bool CanBuildNewIndex(std::string_view name, std::span<const RecordNumber> numbers) {
+    IndexEngine& engine = EngineFor(name);
+    engine.build_in_memory = build_indexes_in_memory;
+    return engine.CanBuildNewIndex(name, numbers);
+  }
+  void WriteBuiltIndex(std::string_view name, const IndexBuilder& builder);
+  // Off: FillNewIndex inserts the pairs one by one (for tests comparing the two).
+  bool build_indexes_in_memory = true;
   void ScanIndex(std::string_view name, std::span<const std::uint8_t> key, std::uint8_t condition,
                  RecordList& list) {
     EngineFor(name).ScanIndex(name, key, condition, list);
