@@ -185,14 +185,18 @@ void IndexBuilder::Add(RecordNumber r, std::span<const std::uint8_t> key) {
   std::copy_n(key.begin(), kept, full);
   while (kept != 0 && full[kept - 1] == 0) --kept;
   const auto pair = std::int32_t(key_at_.size());
-  if (kKeyBlock - key_block_used_ < kept) {
-    key_blocks_.push_back(std::make_unique<std::uint8_t[]>(kKeyBlock));
-    key_block_used_ = 0;
+  std::uint32_t at = 0;  // an empty key lies nowhere
+  if (kept != 0) {
+    if (kKeyBlock - key_block_used_ < kept) {
+      key_blocks_.push_back(std::make_unique<std::uint8_t[]>(kKeyBlock));
+      key_block_used_ = 0;
+    }
+    std::copy_n(full, kept, key_blocks_.back().get() + key_block_used_);
+    at = std::uint32_t((key_blocks_.size() - 1) << kKeyBlockBits) | key_block_used_;
+    key_block_used_ += std::uint32_t(kept);
   }
-  std::copy_n(full, kept, key_blocks_.back().get() + key_block_used_);
-  key_at_.push_back(std::uint32_t((key_blocks_.size() - 1) << kKeyBlockBits) | key_block_used_);
+  key_at_.push_back(at);
   key_length_.push_back(std::uint8_t(kept));
-  key_block_used_ += std::uint32_t(kept);
   Insert(r, {pair, Prefix(full)});
 }
 

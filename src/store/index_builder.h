@@ -72,9 +72,10 @@ class IndexBuilder {
   }
   // A pair's key as kept: its bytes up to the last that is not zero.
   std::span<const std::uint8_t> KeyOf(std::int32_t pair) const {
+    const std::uint8_t length = key_length_[std::size_t(pair)];
+    if (length == 0) return {};
     const std::uint32_t at = key_at_[std::size_t(pair)];
-    return {key_blocks_[at >> kKeyBlockBits].get() + (at & (kKeyBlock - 1)),
-            key_length_[std::size_t(pair)]};
+    return {key_blocks_[at >> kKeyBlockBits].get() + (at & (kKeyBlock - 1)), length};
   }
   // The key's first characters as a number: a lower number is a lower key and a higher one a
   // higher key; equal numbers leave it to the keys.

@@ -273,6 +273,47 @@ TEST_F(CardFileTest, TheRebuildWritesTheSameFilesForAnyKeyBudget) {
   for (std::size_t i = 1; i < runs.size(); ++i) EXPECT_TRUE(runs[i] == runs[0]) << i;
 }
 
+// The rebuild writes the same files whether each pass's tree is built in memory (one at a
+// time, or several at once on threads of their own) or inserted pair by pair.
+TEST_F(CardFileTest, TheRebuildWritesTheSameFilesBuiltInMemoryOrPairByPair) {
+  struct Way {
+    bool in_memory;
+    std::size_t build_budget;
+  };
+  std::vector<Files> runs;
+  for (Way way : {Way{false, 0}, Way{true, 0}, Way{true, CardFile::kDefaultRebuildBuildBudget},
+                  Way{true, std::size_t(1) << 40}}) {
+    SCOPED_TRACE(runs.size());
+    runs.push_back(RunIn("w" + std::to_string(runs.size()), [&](RecordStore& st) {
+      CardFile file(st);
+      file.CreateMissingFiles();
+      for (const CardRecord& c : SomeCards(3000, 8)) file.AddCardWithoutKeys(c);
+      for (RecordNumber r = 5; r <= 3000; r += 9) st.DeleteDataRecord("card.dat", r);
+      st.build_indexes_in_memory = way.in_memory;
+      file.rebuild_build_budget = way.build_budget;
+      RecordList all;
+      CardRecord last;
+      std::vector<int> passes;
+      file.RebuildIndexes(all, last, [&](int pass, std::string_view) { passes.push_back(pass); });
+      EXPECT_EQ(passes, (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}));
+      st.DestroyList(all);
+      // Changes after the rebuild find every pair where it lies.
+      for (RecordNumber r = 1; r <= 3000; r += 13) {
+        if (r % 9 == 5) continue;
+        CardRecord card = file.GetCard(r);
+        if (r % 2 == 0) {
+          file.DeleteCard(r, card);
+        } else {
+          CardRecord changed = card;
+          changed.LastName = "CHANGED" + std::to_string(r % 7);
+          file.ReplaceCard(r, card, changed);
+        }
+      }
+    }));
+  }
+  for (std::size_t i = 1; i < runs.size(); ++i) EXPECT_TRUE(runs[i] == runs[0]) << i;
+}
+
 // Learning the indexes at start-up passes over one that cannot be read: its first use reports
 // it, as without the learning.
 TEST_F(CardFileTest, LearningTheIndexesLeavesADamagedOneToItsFirstUse) {
