@@ -119,20 +119,11 @@ void IndexFile::ReadNode(std::int32_t n, std::uint8_t* destination) {
   CheckPage(destination);
 }
 
-namespace {
-
-// A node page is about to be searched: its cache lines are asked for all at once instead of
-// one after another as the checks and the halving reach them.
-inline void Prefetch(const std::uint8_t* page) {
-  for (int line = 0; line < kIndexPageSize; line += 64) __builtin_prefetch(page + line);
-}
-
-}  // namespace
-
+// (The pool asks for a held page's cache lines all at once as it hands the page out, so that
+// the checks and the halving do not reach them one after another.)
 const std::uint8_t* IndexFile::ViewNode(std::int32_t n) {
   CheckNodeNumber(n);
   const std::uint8_t* page = pool_.ViewPage(ref_, n);
-  Prefetch(page);
   CheckPage(page);
   return page;
 }
@@ -140,10 +131,7 @@ const std::uint8_t* IndexFile::ViewNode(std::int32_t n) {
 const std::uint8_t* IndexFile::ViewNodeIfHeld(std::int32_t n) {
   CheckNodeNumber(n);
   const std::uint8_t* page = pool_.ViewPageIfHeld(ref_, n);
-  if (page != nullptr) {
-    Prefetch(page);
-    CheckPage(page);
-  }
+  if (page != nullptr) CheckPage(page);
   return page;
 }
 

@@ -39,7 +39,6 @@ struct PagePool::Meta {
   std::uint64_t placed = 0;   // when the buffer took its page (a count of placings)
   std::int32_t page = 0;
   std::uint8_t bucket = 0;
-  bool dirty = false;
   bool queued = false;  // in placement order: the buffer's entry is in the use queue
 };
 
@@ -209,7 +208,7 @@ bool PagePool::IsHeld(std::string_view name, std::int32_t page) const {
 bool PagePool::IsDirty(std::string_view name, std::int32_t page) const {
   const FileState* f = FindFile(name);
   Id b = f ? Lookup(f, page) : kNone;
-  return b != kNone && meta_[b].dirty;
+  return b != kNone && dirty_[b];
 }
 
 void PagePool::Touch(Id b) {
@@ -292,7 +291,7 @@ void PagePool::Detach(Id b) {
 // A buffer that holds no page any more leaves the count; its memory is kept for reuse.
 void PagePool::Release(Id b) {
   --held_;
-  meta_[b].dirty = false;
+  dirty_[b] = false;
   spare_.push_back(b);
 }
 
@@ -321,6 +320,7 @@ PagePool::Id PagePool::NewBuffer() {
     base = static_cast<Id>(meta_.size());
     meta_.resize(meta_.size() + (std::size_t(1) << kSlabShift));
     use_low_.resize(meta_.size(), static_cast<std::uint32_t>(counter_.value) + 0x80000000u);
+    dirty_.resize(meta_.size(), 0);
     slabs_.push_back(std::move(slab));
   }
   for (Id i = (Id(1) << kSlabShift) - 1; i >= 1; --i) spare_.push_back(base + i);
@@ -352,7 +352,7 @@ PagePool::Id PagePool::FindBuffer() {
   }
   // Full, or no memory for another buffer: the least recently used one is given up.
   Id victim = Oldest();
-  if (meta_[victim].dirty) {
+  if (dirty_[victim]) {
     if (write_behind_from_ != 0 && limit_ >= write_behind_from_ && !writes_failed_)
       Stage(victim);
     else
@@ -409,14 +409,14 @@ bool PagePool::MovePagesUp(std::string_view name, std::int32_t first, std::int32
     m.bucket = static_cast<std::uint8_t>((std::int64_t(m.page) + f->name_sum) % 199);
     IndexInsert(f, m.page, b);
     const bool dirty = b != top || defer_writes_;
-    if (dirty && !m.dirty) f->changed.push_back(b);
-    m.dirty = dirty;
+    if (dirty && !dirty_[b]) f->changed.push_back(b);
+    dirty_[b] = dirty;
   }
   for (std::int32_t k = 0; k < fresh; ++k) {
     const Id b = zeros_[std::size_t(k)];
     Attach(b, f, first + k);
     std::memset(Data(b), 0, kPageSize);
-    meta_[b].dirty = true;
+    dirty_[b] = true;
     f->changed.push_back(b);
   }
   // The placings the copying leaves (they order the buckets' chains): a page held before keeps
@@ -456,7 +456,7 @@ void PagePool::Stage(Id b) {
   }
   // A page given up again replaces its earlier bytes, which no one can read any more.
   std::memcpy(staged_data_.get() + std::size_t(s->slot) * kPageSize, Data(b), kPageSize);
-  m.dirty = false;
+  dirty_[b] = false;
   if (f->committed && !committing_) written_since_commit_ = true;
 }
 
@@ -548,14 +548,14 @@ void PagePool::WriteToDisk(Id b) {
     std::memcpy(staged_data_.get() + std::size_t(s->slot) * kPageSize, Data(b), kPageSize);
   const void* source = Data(b);
   WritePagesOut(name, m.page, &source, 1);
-  m.dirty = false;
+  dirty_[b] = false;
   if (m.file->committed && !committing_) written_since_commit_ = true;
 }
 
 void PagePool::ReadFromDisk(FileState* f, std::int32_t page, Id b) {
   if (const Staged* s = FindStaged(f, page)) {
     std::memcpy(Data(b), staged_data_.get() + std::size_t(s->slot) * kPageSize, kPageSize);
-    meta_[b].dirty = false;
+    dirty_[b] = false;
     return;
   }
   int error = 0;
@@ -580,7 +580,7 @@ void PagePool::ReadFromDisk(FileState* f, std::int32_t page, Id b) {
     Release(b);
     table_.CheckFileOperation("ReadFromDisk", f->name, op, error);
   }
-  meta_[b].dirty = false;
+  dirty_[b] = false;
 }
 
 const std::uint8_t* PagePool::ViewPage(std::string_view name, std::int32_t page) {
@@ -594,9 +594,13 @@ const std::uint8_t* PagePool::ViewPage(FileRef file, std::int32_t page) {
     b = FindBuffer();
     ReadFromDisk(f, page, b);
     Attach(b, f, page);
+    Touch(b);
+    return Data(b);
   }
+  const std::uint8_t* data = Data(b);
+  PrefetchPage(data);
   Touch(b);
-  return Data(b);
+  return data;
 }
 
 const std::uint8_t* PagePool::ViewPageIfHeld(std::string_view name, std::int32_t page) {
@@ -607,8 +611,10 @@ const std::uint8_t* PagePool::ViewPageIfHeld(std::string_view name, std::int32_t
 const std::uint8_t* PagePool::ViewPageIfHeld(FileRef file, std::int32_t page) {
   Id b = Lookup(file.state, page);
   if (b == kNone) return nullptr;
+  const std::uint8_t* data = Data(b);
+  PrefetchPage(data);
   Touch(b);
-  return Data(b);
+  return data;
 }
 
 void PagePool::PeekPage(std::string_view name, std::int32_t page, std::uint8_t* destination) {
@@ -672,7 +678,7 @@ void PagePool::WritePage(FileRef file, std::int32_t page, const std::uint8_t* so
   }
   std::uint8_t* data = Data(b);
   if (data != source) std::memcpy(data, source, kPageSize);
-  if (!meta_[b].dirty) {
+  if (!dirty_[b]) {
     f->changed.push_back(b);
     // Entries of buffers written meanwhile are let go before they pile up.
     if (f->changed.size() > 2 * std::size_t(f->held) + 64) {
@@ -681,7 +687,7 @@ void PagePool::WritePage(FileRef file, std::int32_t page, const std::uint8_t* so
       f->changed.swap(live);
     }
   }
-  meta_[b].dirty = true;
+  dirty_[b] = true;
   Touch(b);
   if (write_through_ && !defer_writes_) WriteToDisk(b);
 }
@@ -709,7 +715,7 @@ void PagePool::BuffersOf(const FileState* f, std::vector<Id>& out) const {
 void PagePool::BucketOrder(bool dirty_only, std::vector<Id>& out) const {
   out.clear();
   for (Id b = 0; b < meta_.size(); ++b)
-    if (meta_[b].file != nullptr && (meta_[b].dirty || !dirty_only)) out.push_back(b);
+    if (meta_[b].file != nullptr && (dirty_[b] || !dirty_only)) out.push_back(b);
   std::sort(out.begin(), out.end(), [this](Id a, Id b) {
     const Meta &x = meta_[a], &y = meta_[b];
     return x.bucket != y.bucket ? x.bucket < y.bucket : x.placed > y.placed;
@@ -720,7 +726,7 @@ void PagePool::BucketOrder(bool dirty_only, std::vector<Id>& out) const {
 void PagePool::FlushFile(FileState* f) {
   WriteStaged(f);  // before the dirty pages: they may be later bytes of the same pages
   BuffersOf(f, flush_);
-  flush_.erase(std::remove_if(flush_.begin(), flush_.end(), [this](Id b) { return !meta_[b].dirty; }),
+  flush_.erase(std::remove_if(flush_.begin(), flush_.end(), [this](Id b) { return !dirty_[b]; }),
                flush_.end());
   std::sort(flush_.begin(), flush_.end(), [this](Id a, Id b) { return meta_[a].page < meta_[b].page; });
   WriteRuns(f, flush_.data(), flush_.size());
@@ -738,7 +744,7 @@ void PagePool::WriteRuns(FileState* f, const Id* ids, std::size_t count) {
       ++n;
     }
     WritePagesOut(f->name, first, sources, n);
-    for (int k = 0; k < n; ++k) meta_[ids[i + std::size_t(k)]].dirty = false;
+    for (int k = 0; k < n; ++k) dirty_[ids[i + std::size_t(k)]] = false;
     if (f->committed && !committing_) written_since_commit_ = true;
     i += std::size_t(n);
   }
@@ -747,7 +753,7 @@ void PagePool::WriteRuns(FileState* f, const Id* ids, std::size_t count) {
 void PagePool::TakeChanged(FileState* f, std::vector<Id>& out) {
   const std::size_t from = out.size();
   for (Id b : f->changed)
-    if (meta_[b].file == f && meta_[b].dirty) out.push_back(b);
+    if (meta_[b].file == f && dirty_[b]) out.push_back(b);
   std::sort(out.begin() + std::ptrdiff_t(from), out.end(),
             [this](Id a, Id b) { return meta_[a].page < meta_[b].page; });
   out.erase(std::unique(out.begin() + std::ptrdiff_t(from), out.end()), out.end());
@@ -836,7 +842,7 @@ void PagePool::FlushAllBuffers() {
   // Files are written in the order their first dirty buffer is met walking the buckets.
   BucketOrder(true, order_);
   for (Id b : order_)
-    if (meta_[b].file != nullptr && meta_[b].dirty) FlushFile(meta_[b].file);
+    if (meta_[b].file != nullptr && dirty_[b]) FlushFile(meta_[b].file);
 }
 
 void PagePool::FlushFileBuffers(std::string_view name) {
@@ -867,7 +873,7 @@ void PagePool::SetMaxBufferPages(std::uint16_t limit) {
     BucketOrder(false, order_);
     for (std::size_t i = 0; i < order_.size() && held_ > limit; ++i) {
       Id b = order_[i];
-      if (meta_[b].dirty) WriteToDisk(b);
+      if (dirty_[b]) WriteToDisk(b);
       DropBuffer(b);
     }
   }

@@ -196,6 +196,11 @@ class PagePool {
   std::uint8_t* Data(Id id) const {
     return slabs_[id >> kSlabShift].get() + std::size_t(id & ((1u << kSlabShift) - 1)) * kPageSize;
   }
+  // A held page about to be looked at: its cache lines are asked for all at once, before the
+  // bookkeeping of the use, instead of one after another as the caller reaches them.
+  static void PrefetchPage(const std::uint8_t* data) {
+    for (int line = 0; line < kPageSize; line += 64) __builtin_prefetch(data + line);
+  }
   Id FindBuffer();  // a buffer for a page not held, counted (may evict)
   // A large pool does not write a dirty page it gives up at once: its bytes are kept aside
   // (staged) with those of the next pages given up, and written with them, sorted by file and
@@ -265,6 +270,9 @@ class PagePool {
   std::vector<Use> uses_;
   std::size_t uses_head_ = 0;
   std::vector<std::uint32_t> use_low_;
+  // Whether buffer b's page has changed since it was last written: apart from the rest of
+  // what the pool knows of a buffer, so that marking a page changed stays in the caches.
+  std::vector<std::uint8_t> dirty_;
   std::uint16_t held_ = 0;
   std::uint16_t limit_ = 256;
   bool write_through_ = false;
