@@ -38,7 +38,12 @@ class PassKeys {
     std::size_t s = ZeroTail(full, k_);
     bool as_before = false;
     if (k_ < 128) {
-      std::size_t same = k_;  // the key before's bytes from here on
+      std::size_t same = k_;  // the key before's bytes from here on, eight at a time first
+      for (std::uint64_t a = 0, b = 0; same >= 8; same -= 8) {
+        std::memcpy(&a, full + same - 8, 8);
+        std::memcpy(&b, before_ + same - 8, 8);
+        if (a != b) break;
+      }
       while (same > 0 && full[same - 1] == before_[same - 1]) --same;
       as_before = same < s;
       if (as_before) s = same;
