@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstring>
 #include <exception>
 #include <memory>
@@ -29,8 +30,15 @@ constexpr std::uint8_t kTagged = 1;
 // soon as it is let go.
 class PassKeys {
  public:
+  // Keys of `cards` cards of K bytes fit without the list of blocks moving: Next may then be
+  // called on another thread while keys are added, and waits for each block to be sealed.
+  void ReserveFor(std::size_t cards, std::size_t key_length) {
+    const std::size_t most = cards * (key_length + 1) / (kBlock - 256) + 2;
+    blocks_.reserve(most);
+    used_.reserve(most);
+  }
   void Add(std::span<const std::uint8_t> key, std::size_t key_length) {
-    k_ = key_length;
+    if (k_ != key_length) k_ = key_length;  // not written again: a reader may look
     std::uint8_t full[256];
     const std::size_t n = std::min(key.size(), k_);
     std::memcpy(full, key.data(), n);
@@ -50,6 +58,7 @@ class PassKeys {
     }
     std::memcpy(before_, full, k_);
     if (blocks_.empty() || kBlock - used_.back() < 1 + s) {
+      Seal(blocks_.size());
       blocks_.push_back(std::make_unique<std::uint8_t[]>(kBlock));
       used_.push_back(0);
     }
@@ -60,10 +69,18 @@ class PassKeys {
     bytes_ += 1 + s;
   }
   // The next key, in the order added: K bytes, valid until the next call.
+  // Every key is added.
+  void Sealed() { Seal(blocks_.size()); }
   std::span<const std::uint8_t> Next() {
-    if (at_ == used_[block_]) {
-      ++block_;
-      at_ = 0;
+    for (;;) {
+      const std::size_t sealed = sealed_.load(std::memory_order_acquire);
+      if (block_ < sealed) {
+        if (at_ < used_[block_]) break;
+        ++block_;
+        at_ = 0;
+        continue;
+      }
+      sealed_.wait(sealed, std::memory_order_acquire);
     }
     const std::uint8_t* in = blocks_[block_].get() + at_;
     const bool as_before = k_ < 128 && (in[0] & 0x80) != 0;
@@ -76,6 +93,7 @@ class PassKeys {
   void Release() {
     blocks_.clear();
     used_.clear();
+    sealed_.store(0, std::memory_order_relaxed);
     block_ = at_ = 0;
     bytes_ = 0;
     std::memset(before_, 0, sizeof before_);
@@ -96,24 +114,90 @@ class PassKeys {
     return s;
   }
 
-  static constexpr std::size_t kBlock = 256 * 1024;
+  // The blocks below n are complete: a reader may take their keys.
+  void Seal(std::size_t n) {
+    sealed_.store(n, std::memory_order_release);
+    sealed_.notify_all();
+  }
+
+  static constexpr std::size_t kBlock = 64 * 1024;
   std::vector<std::unique_ptr<std::uint8_t[]>> blocks_;
   std::vector<std::size_t> used_;  // bytes taken in each block
-  std::size_t block_ = 0, at_ = 0;
+  std::atomic<std::size_t> sealed_{0};  // blocks complete
+  std::size_t block_ = 0, at_ = 0;      // the reader's place
   std::size_t bytes_ = 0;
   std::size_t k_ = 0;
   std::uint8_t before_[256] = {};  // the key added last
   std::uint8_t key_[256] = {};     // the key given out last
 };
 
-// The passes first .. end - 1 of the rebuild, their keys gathered. A pass whose file allows
-// it (RecordStore::CanBuildNewIndex) has its tree built in memory on a thread of its own, as
-// many at once as processors and rebuild_build_budget allow, in pass order; the passes are
-// written one after another in pass order, each once its tree is built. The files are those
+// The trees of the rebuild's passes that their files allow (RecordStore::CanBuildNewIndex),
+// built in memory on threads of their own, in pass order, as many at once as processors and
+// the budget allow. A build reads its pass's keys as they are gathered. The files are those
 // of inserting every pair one by one, whatever the threads do.
-void FillPasses(RecordStore& store_, std::size_t rebuild_build_budget, std::size_t first,
-                std::size_t end, std::span<const RecordNumber> numbers, std::span<PassKeys> keys,
-                const CardFile::PassCallback& on_pass) {
+class PassBuilds {
+ public:
+  PassBuilds(RecordStore& store, std::size_t budget, std::span<const RecordNumber> numbers,
+             std::span<PassKeys> keys, std::size_t first, std::size_t end)
+      : budget_(budget), numbers_(numbers), keys_(keys), builds_(end), next_(first) {
+    for (std::size_t p = first; p < end; ++p) {
+      const CardIndexInfo& info = InfoOf(kRebuildPassOrder[p]);
+      builds_[p].in_memory = store.CanBuildNewIndex(info.file, numbers);
+      builds_[p].bytes = IndexBuilder::BytesFor(numbers.size(), info.key_length);
+    }
+  }
+  PassBuilds(const PassBuilds&) = delete;
+  PassBuilds& operator=(const PassBuilds&) = delete;
+  // Builds still running when the work ends early are waited for.
+  ~PassBuilds() {
+    for (Build& b : builds_)
+      if (b.thread.joinable()) b.thread.join();
+  }
+
+  bool in_memory(std::size_t p) const { return builds_[p].in_memory; }
+  // Passes below this have their builds started.
+  std::size_t started_below() const { return next_; }
+
+  // Starts the builds of the passes from the first not started on, below `end`: pass `p`'s
+  // at least, others while processors and the budget allow.
+  void Start(std::size_t p, std::size_t end) {
+    for (; next_ < end; ++next_) {
+      Build& b = builds_[next_];
+      if (!b.in_memory) continue;
+      if (next_ > p && (running_ >= processors_ || held_ + b.bytes > budget_)) break;
+      ++running_;
+      held_ += b.bytes;
+      const CardIndexInfo& info = InfoOf(kRebuildPassOrder[next_]);
+      keys_[next_].ReserveFor(numbers_.size(), info.key_length);
+      b.thread = std::thread([&b, &pass_keys = keys_[next_], numbers = numbers_, info] {
+        try {
+          auto builder = std::make_unique<IndexBuilder>(info.key_length, info.key_type);
+          builder->Reserve(numbers.size());
+          for (RecordNumber r : numbers) builder->Add(r, pass_keys.Next());
+          b.builder = std::move(builder);
+        } catch (...) {
+          b.failure = std::current_exception();
+        }
+      });
+    }
+  }
+  // Pass p's tree, once built (its build started).
+  const IndexBuilder& Built(std::size_t p) {
+    Build& b = builds_[p];
+    b.thread.join();
+    --running_;
+    if (b.failure) std::rethrow_exception(b.failure);
+    return *b.builder;
+  }
+  // Pass p is written: its tree is let go.
+  void Written(std::size_t p) {
+    Build& b = builds_[p];
+    if (!b.builder) return;
+    b.builder.reset();
+    held_ -= b.bytes;
+  }
+
+ private:
   struct Build {
     bool in_memory = false;
     std::unique_ptr<IndexBuilder> builder;
@@ -121,67 +205,35 @@ void FillPasses(RecordStore& store_, std::size_t rebuild_build_budget, std::size
     std::thread thread;
     std::size_t bytes = 0;
   };
-  std::vector<Build> builds(end);
-  for (std::size_t p = first; p < end; ++p) {
-    const CardIndexInfo& info = InfoOf(kRebuildPassOrder[p]);
-    builds[p].in_memory = store_.CanBuildNewIndex(info.file, numbers);
-    builds[p].bytes = IndexBuilder::BytesFor(numbers.size(), info.key_length);
-  }
-  const std::size_t processors = std::max(1u, std::thread::hardware_concurrency());
-  std::size_t next = first, running = 0, held = 0;
-  auto start_builds = [&](std::size_t p) {
-    for (; next < end; ++next) {
-      Build& b = builds[next];
-      if (!b.in_memory) continue;
-      // At least the pass being waited for; others while processors and memory allow.
-      if (next > p && (running >= processors || held + b.bytes > rebuild_build_budget)) break;
-      const CardIndexInfo& info = InfoOf(kRebuildPassOrder[next]);
-      PassKeys& pass_keys = keys[next];
-      ++running;
-      held += b.bytes;
-      b.thread = std::thread([&b, &pass_keys, numbers, info] {
-        try {
-          auto builder = std::make_unique<IndexBuilder>(info.key_length, info.key_type);
-          builder->Reserve(numbers.size());
-          for (RecordNumber r : numbers) builder->Add(r, pass_keys.Next());
-          pass_keys.Release();
-          b.builder = std::move(builder);
-        } catch (...) {
-          b.failure = std::current_exception();
-        }
-      });
-    }
-  };
-  // Threads still running when the work ends early are waited for.
-  struct JoinAll {
-    std::vector<Build>& builds;
-    ~JoinAll() {
-      for (Build& b : builds)
-        if (b.thread.joinable()) b.thread.join();
-    }
-  } join_all{builds};
+  const std::size_t budget_;
+  const std::span<const RecordNumber> numbers_;
+  const std::span<PassKeys> keys_;
+  std::vector<Build> builds_;
+  const std::size_t processors_ = std::max(1u, std::thread::hardware_concurrency());
+  std::size_t next_, running_ = 0, held_ = 0;
+};
 
+// The passes first .. end - 1 of the rebuild, their keys gathered, written one after another
+// in pass order: each tree built in memory once it is built, the others pair by pair.
+void FillPasses(RecordStore& store, PassBuilds& builds, std::size_t first, std::size_t end,
+                std::span<const RecordNumber> numbers, std::span<PassKeys> keys,
+                const CardFile::PassCallback& on_pass) {
   for (std::size_t p = first; p < end; ++p) {
     const std::string_view file = FileOf(kRebuildPassOrder[p]);
     const int pass = static_cast<int>(p) + 1;
     if (on_pass) on_pass(pass, "File " + std::to_string(pass) + " of 11  " + std::string(file));
-    Build& b = builds[p];
-    if (b.in_memory) {
-      start_builds(p);
-      b.thread.join();
-      --running;
-      if (b.failure) std::rethrow_exception(b.failure);
+    const IndexBuilder* built = nullptr;
+    if (builds.in_memory(p)) {
+      builds.Start(p, end);
+      built = &builds.Built(p);
     }
-    store_.BeginIndexFill(file);
-    if (b.in_memory) store_.WriteBuiltIndex(file, *b.builder);
-    else store_.FillNewIndex(file, numbers, [&] { return keys[p].Next(); });
-    store_.EndIndexFill();
-    if (b.in_memory) {
-      b.builder.reset();
-      held -= b.bytes;
-    }
+    store.BeginIndexFill(file);
+    if (built != nullptr) store.WriteBuiltIndex(file, *built);
+    else store.FillNewIndex(file, numbers, [&] { return keys[p].Next(); });
+    store.EndIndexFill();
+    builds.Written(p);
     keys[p].Release();
-    start_builds(p + 1);
+    builds.Start(p + 1, end);
   }
 }
 
@@ -315,6 +367,9 @@ void CardFile::RebuildIndexes(RecordList& all, CardRecord& card, const PassCallb
   std::array<PassKeys, kPasses> keys;
   for (std::size_t first = 0; first < kPasses;) {
     std::size_t end = kPasses, seen = 0;
+    // The group's builds start once it is known which passes it takes; a pass being built
+    // stays in the group.
+    PassBuilds builds(store_, rebuild_build_budget, numbers, keys, first, end);
     store_.PeekDataRecords(kCardDataFile, numbers, card, [&](RecordNumber) {
       for (std::size_t p = first; p < end; ++p) {
         const CardIndex idx = kRebuildPassOrder[p];
@@ -328,16 +383,18 @@ void CardFile::RebuildIndexes(RecordList& all, CardRecord& card, const PassCallb
           if (e > first && expected > rebuild_key_budget / 10 * 9) break;
         }
         for (; end > e; --end) keys[end - 1].Release();
+        builds.Start(first, end);
       }
       std::size_t held = 0;
       for (std::size_t p = first; p < end; ++p) held += keys[p].held();
-      while (held > rebuild_key_budget && end - first > 1) {
+      while (held > rebuild_key_budget && end - first > 1 && end > builds.started_below()) {
         --end;
         held -= keys[end].held();
         keys[end].Release();
       }
     });
-    FillPasses(store_, rebuild_build_budget, first, end, numbers, keys, on_pass);
+    for (std::size_t p = first; p < end; ++p) keys[p].Sealed();
+    FillPasses(store_, builds, first, end, numbers, keys, on_pass);
     first = end;
   }
   store_.FlushAllBuffers();
