@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "store/bitmap.h"
+
 namespace qb {
 
 // What the engine remembers of one index file between calls.
@@ -273,17 +275,35 @@ void IndexEngine::WriteBuiltIndex(std::string_view name, const IndexBuilder& bui
     known.Add(r);
     known.Placed(r, leaf);
   });
-  // The node numbers the insertions would have claimed, claimed in the same order (the bitmap
-  // grows and moves as it would, above the nodes), each node written as its number is claimed.
+  // The file as claiming the node numbers 3 .. nodes one by one leaves it: the numbers in use
+  // from 1 up, the bitmap grown by a page each time its last number is claimed and moved up
+  // (by GrowthDistance) each time a node reaches it, every page it left zero (or never
+  // written: zero all the same).
   Open(name, "InsertKey", known);
-  for (std::int32_t n = 1; n <= builder.nodes(); ++n) {
-    if (n > 2 && file_.AllocateNode() != n) file_.Damaged(kErrorIndexHeader);
+  IndexHeader& h = file_.header();
+  const std::int32_t nodes = builder.nodes();
+  std::int32_t first = h.first_bitmap;
+  for (std::int32_t n = h.lowest_free; n <= nodes; ++n)
+    if (n == first) first += GrowthDistance(first, 1);
+  const std::int32_t bitmap_pages = 1 + nodes / kBitsPerBitmapPage;
+  for (std::int32_t n = 1; n <= nodes; ++n) {
     builder.MakePage(n, s_page_);
     file_.WriteNode(n, s_page_);
   }
-  file_.header().root = builder.root();
-  file_.header().first_leaf = builder.first_leaf();
-  file_.header().last_leaf = builder.last_leaf();
+  for (std::int32_t page = 0; page < bitmap_pages; ++page) {
+    std::memset(s_page_, 0, kIndexPageSize);
+    const std::int32_t from = page * kBitsPerBitmapPage;  // numbers from + 1 ..
+    const std::int32_t bits = std::min(kBitsPerBitmapPage, nodes - from);
+    std::memset(s_page_, 0xFF, std::size_t(bits / 8));
+    if (bits % 8 != 0) s_page_[bits / 8] = std::uint8_t(0xFF00 >> (bits % 8));
+    pool_.WritePage(name, first + page, s_page_);
+  }
+  h.lowest_free = nodes + 1;
+  h.first_bitmap = first;
+  h.last_bitmap = first + bitmap_pages - 1;
+  h.root = builder.root();
+  h.first_leaf = builder.first_leaf();
+  h.last_leaf = builder.last_leaf();
   file_.WriteHeader();
 }
 

@@ -22,6 +22,7 @@ struct KeyKind {
   std::uint8_t k;
   std::uint8_t type;
   std::function<Key(std::mt19937&, int)> make;
+  int pairs = 3000;
 };
 
 void PrintTo(const KeyKind& kind, std::ostream* out) { *out << kind.name; }
@@ -52,7 +53,10 @@ const std::vector<KeyKind>& Kinds() {
       {"zero characters", 12, kKeyString,
        [](std::mt19937& rng, int) { return Text(Letters(rng, rng() % 12, std::string_view("\0AB", 3)), 12); }},
       // Two entries per node: a split at nearly every insertion.
-      {"two per node", 245, kKeyString, [](std::mt19937& rng, int) { return Text(Letters(rng, 3, "ABCD"), 245); }},
+      {"two per node", 245, kKeyString, [](std::mt19937& rng, int) { return Text(Letters(rng, 3, "ABCD"), 245); }, 600},
+      // More than 4096 nodes: the bitmap grows to a second page.
+      {"many nodes", 120, kKeyString,
+       [](std::mt19937& rng, int) { return Text(Letters(rng, 6, "ABCDEFGH"), 120); }, 12000},
       // Tag marks: 0 and 1 only.
       {"tag bytes", 1, kKeyUnsignedByte, [](std::mt19937& rng, int) { return Key{std::uint8_t(rng() % 2)}; }},
       // A numeric type: every comparison by the keys themselves.
@@ -90,8 +94,7 @@ class IndexBuildTest : public test::IndexTest, public ::testing::WithParamInterf
 TEST_P(IndexBuildTest, WritesTheFileOfInsertingPairByPair) {
   const KeyKind& kind = GetParam();
   std::mt19937 rng(11);
-  // Two entries a node make a deep tree quickly: fewer pairs do.
-  const int kPairs = kind.k > 200 ? 600 : 3000;
+  const int kPairs = kind.pairs;
   std::vector<RecordNumber> numbers(std::size_t(kPairs), 0);
   std::iota(numbers.begin(), numbers.end(), 1);
   std::shuffle(numbers.begin(), numbers.end(), rng);
@@ -99,12 +102,16 @@ TEST_P(IndexBuildTest, WritesTheFileOfInsertingPairByPair) {
   std::vector<Key> keys;
   for (int i = 0; i < kPairs; ++i) keys.push_back(kind.make(rng, i));
 
-  store.SetMaxBufferPages(300);
+  store.SetMaxBufferPages(kind.pairs > 5000 ? 20000 : 300);
   for (const char* name : {"plain.ndx", "built.ndx", "filled.ndx"}) store.CreateIndexFile(name, kind.k, kind.type);
   FillWith("plain.ndx", false, false, numbers, keys);
   FillWith("built.ndx", true, false, numbers, keys);
   FillWith("filled.ndx", true, true, numbers, keys);
-  ASSERT_TRUE(test::CheckTree(store, "plain.ndx", kind.k, kind.type, nullptr));
+  test::TreeCheck tree;
+  ASSERT_TRUE(test::CheckTree(store, "plain.ndx", kind.k, kind.type, &tree));
+  if (kind.pairs > 5000) {
+    EXPECT_GT(tree.nodes, 4096);
+  }
   const std::vector<std::uint8_t> plain = Flushed("plain.ndx");
   EXPECT_TRUE(test::SameBytes(Flushed("built.ndx"), plain));
   EXPECT_TRUE(test::SameBytes(Flushed("filled.ndx"), plain));
