@@ -71,9 +71,14 @@ class PassKeys {
   // The next key, in the order added: K bytes, valid until the next call.
   // Every key is added.
   void Sealed() { Seal(blocks_.size()); }
+  // No more keys will come (the work ends early): a reader waiting in Next, or calling it
+  // later, gets Abandoned thrown.
+  struct Abandoned {};
+  void Abandon() { Seal(kNoMore); }
   std::span<const std::uint8_t> Next() {
     for (;;) {
       const std::size_t sealed = sealed_.load(std::memory_order_acquire);
+      if (sealed == kNoMore) throw Abandoned{};
       if (block_ < sealed) {
         if (at_ < used_[block_]) break;
         ++block_;
@@ -123,7 +128,8 @@ class PassKeys {
   static constexpr std::size_t kBlock = 64 * 1024;
   std::vector<std::unique_ptr<std::uint8_t[]>> blocks_;
   std::vector<std::size_t> used_;  // bytes taken in each block
-  std::atomic<std::size_t> sealed_{0};  // blocks complete
+  static constexpr std::size_t kNoMore = ~std::size_t(0);
+  std::atomic<std::size_t> sealed_{0};  // blocks complete; kNoMore: abandoned
   std::size_t block_ = 0, at_ = 0;      // the reader's place
   std::size_t bytes_ = 0;
   std::size_t k_ = 0;
@@ -148,10 +154,14 @@ class PassBuilds {
   }
   PassBuilds(const PassBuilds&) = delete;
   PassBuilds& operator=(const PassBuilds&) = delete;
-  // Builds still running when the work ends early are waited for.
+  // Builds still running when the work ends early (an error, a signal) are told that no more
+  // keys come, and waited for.
   ~PassBuilds() {
-    for (Build& b : builds_)
-      if (b.thread.joinable()) b.thread.join();
+    for (std::size_t p = 0; p < builds_.size(); ++p) {
+      if (!builds_[p].thread.joinable()) continue;
+      keys_[p].Abandon();
+      builds_[p].thread.join();
+    }
   }
 
   bool in_memory(std::size_t p) const { return builds_[p].in_memory; }

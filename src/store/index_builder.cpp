@@ -74,9 +74,28 @@ bool IndexBuilder::Whole(std::uint64_t prefix) const {
 }
 
 int IndexBuilder::KeyOrderOf(std::int32_t a, std::int32_t b) const {
-  // Each with its zero bytes back, as the index holds it.
-  std::uint8_t ka[256] = {}, kb[256] = {};
   const std::span<const std::uint8_t> sa = KeyOf(a), sb = KeyOf(b);
+  if (string_keys_) {
+    // The characters as the index holds them: the kept bytes, then zeros up to K.
+    const auto text_length = [&](std::span<const std::uint8_t> key) {
+      return key.empty() ? std::size_t(0) : std::min<std::size_t>(key[0], k_ - 1);
+    };
+    const std::size_t la = text_length(sa), lb = text_length(sb);
+    const std::size_t n = std::min(la, lb);
+    // Characters 1 .. n: where both are kept, compared at once; past either's kept bytes, zero.
+    const std::size_t both = std::min({n, sa.size() - (sa.empty() ? 0 : 1), sb.size() - (sb.empty() ? 0 : 1)});
+    if (both != 0) {
+      const int c = std::memcmp(sa.data() + 1, sb.data() + 1, both);
+      if (c != 0) return c;
+    }
+    for (std::size_t i = both + 1; i <= n; ++i) {
+      const std::uint8_t ca = i < sa.size() ? sa[i] : 0, cb = i < sb.size() ? sb[i] : 0;
+      if (ca != cb) return ca < cb ? -1 : 1;
+    }
+    return la < lb ? -1 : (lb < la ? 1 : 0);
+  }
+  // Each with its zero bytes back.
+  std::uint8_t ka[256] = {}, kb[256] = {};
   std::copy(sa.begin(), sa.end(), ka);
   std::copy(sb.begin(), sb.end(), kb);
   return FastKeyOrder(ka, k_, kb, k_, type_);
