@@ -11,7 +11,6 @@
 #include <thread>
 #include <vector>
 
-#include "platform/available_memory.h"
 #include "store/index_builder.h"
 #include "store/index_ops.h"
 #include "store/owned_list.h"
@@ -408,8 +407,6 @@ void CardFile::RebuildIndexes(RecordList& all, CardRecord& card, const PassCallb
     first = end;
   }
   store_.FlushAllBuffers();
-  // What the passes took goes back to the system, not kept for what comes next.
-  ReturnFreedMemory();
 }
 
 }  // namespace qb
