@@ -67,13 +67,13 @@ class PassKeys {
     used_.back() += 1 + s;
     bytes_ += 1 + s;
   }
-  // The next key, in the order added: K bytes, valid until the next call.
-  // Every key is added.
-  void Sealed() { Seal(blocks_.size()); }
+  // Every key is added: a reader may take them all.
+  void SealAll() { Seal(blocks_.size()); }
   // No more keys will come (the work ends early): a reader waiting in Next, or calling it
   // later, gets Abandoned thrown.
   struct Abandoned {};
   void Abandon() { Seal(kNoMore); }
+  // The next key, in the order added: K bytes, valid until the next call.
   std::span<const std::uint8_t> Next() {
     for (;;) {
       const std::size_t sealed = sealed_.load(std::memory_order_acquire);
@@ -402,7 +402,7 @@ void CardFile::RebuildIndexes(RecordList& all, CardRecord& card, const PassCallb
         keys[end].Release();
       }
     });
-    for (std::size_t p = first; p < end; ++p) keys[p].Sealed();
+    for (std::size_t p = first; p < end; ++p) keys[p].SealAll();
     FillPasses(store_, builds, first, end, numbers, keys, on_pass);
     first = end;
   }
