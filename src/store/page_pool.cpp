@@ -3,6 +3,7 @@
 #include "platform/dos_path.h"
 #include "store/change_journal.h"
 
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -139,6 +140,9 @@ PagePool::~PagePool() {
     WriteStaged(nullptr);
   } catch (...) {
   }
+  for (std::size_t at = 0; at < slabs_.size(); ++at)
+    if (region_place_[at] == nullptr) delete[] slabs_[at];
+  for (void* region : regions_) ::munmap(region, kRegionSlabs * kSlabBytes);
 }
 
 int PagePool::BucketOf(std::string_view name, std::int32_t page) {
@@ -306,25 +310,56 @@ PagePool::Id PagePool::NewBuffer() {
     spare_.pop_back();
     return b;
   }
-  // A new slab of pages; its first buffer is returned, the others become spare.
-  std::unique_ptr<std::uint8_t[]> slab(new (std::nothrow) std::uint8_t[std::size_t(kPageSize) << kSlabShift]);
-  if (!slab) return kNone;
-  Id base;
-  if (!free_slabs_.empty()) {
-    // The place of a slab whose memory went back: its buffers' entries are there already.
-    const std::uint32_t at = free_slabs_.back();
+  // A new slab of pages; its first buffer is returned, the others become spare. The place of
+  // a slab whose memory went back is taken first: its buffers' entries are there already.
+  const bool again = !free_slabs_.empty();
+  const std::size_t at = again ? free_slabs_.back() : slabs_.size();
+  std::uint8_t* memory = NewSlabMemory(at);
+  if (memory == nullptr) return kNone;
+  const Id base = Id(at) << kSlabShift;
+  if (again) {
     free_slabs_.pop_back();
-    base = Id(at) << kSlabShift;
-    slabs_[at] = std::move(slab);
+    slabs_[at] = memory;
   } else {
-    base = static_cast<Id>(meta_.size());
     meta_.resize(meta_.size() + (std::size_t(1) << kSlabShift));
     use_low_.resize(meta_.size(), static_cast<std::uint32_t>(counter_.value) + 0x80000000u);
     dirty_.resize(meta_.size(), 0);
-    slabs_.push_back(std::move(slab));
+    slabs_.push_back(memory);
   }
   for (Id i = (Id(1) << kSlabShift) - 1; i >= 1; --i) spare_.push_back(base + i);
   return base;
+}
+
+std::uint8_t* PagePool::NewSlabMemory(std::size_t at) {
+  if (at < region_place_.size()) {
+    if (region_place_[at] != nullptr) return region_place_[at];  // its memory comes back on use
+    return new (std::nothrow) std::uint8_t[kSlabBytes];
+  }
+  if (at < kOwnSlabs || !large_pages_) {
+    std::uint8_t* memory = new (std::nothrow) std::uint8_t[kSlabBytes];
+    if (memory != nullptr) region_place_.push_back(nullptr);
+    return memory;
+  }
+  if (regions_.empty() || region_used_ == kRegionSlabs) {
+    // A region aligned to its own size, so that large pages can back it whole.
+    const std::size_t size = kRegionSlabs * kSlabBytes;
+    void* raw = ::mmap(nullptr, 2 * size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (raw == MAP_FAILED) return nullptr;
+    auto* bytes = static_cast<std::uint8_t*>(raw);
+    const std::uintptr_t address = reinterpret_cast<std::uintptr_t>(raw);
+    const std::size_t lead = (size - address % size) % size;
+    if (lead != 0) ::munmap(bytes, lead);
+    ::munmap(bytes + lead + size, size - lead);
+#ifdef MADV_HUGEPAGE
+    ::madvise(bytes + lead, size, MADV_HUGEPAGE);  // a request: without it, ordinary pages
+#endif
+    regions_.push_back(bytes + lead);
+    region_used_ = 0;
+  }
+  std::uint8_t* memory = static_cast<std::uint8_t*>(regions_.back()) + region_used_ * kSlabBytes;
+  ++region_used_;
+  region_place_.push_back(memory);
+  return memory;
 }
 
 void PagePool::ReleaseSpareMemory() {
@@ -332,12 +367,30 @@ void PagePool::ReleaseSpareMemory() {
   std::vector<std::uint32_t> spare_in(slabs_.size(), 0);
   for (Id b : spare_) ++spare_in[b >> kSlabShift];
   std::vector<bool> gone(slabs_.size(), false);
+  // The memory of slabs of a region that follow one another goes back in one request.
+  std::uint8_t* run = nullptr;
+  std::size_t run_bytes = 0;
+  auto give_back = [&] {
+    if (run_bytes != 0) ::madvise(run, run_bytes, MADV_DONTNEED);
+    run = nullptr;
+    run_bytes = 0;
+  };
   for (std::size_t at = 1; at < slabs_.size(); ++at) {
     if (!slabs_[at] || spare_in[at] != per_slab) continue;
-    slabs_[at].reset();
+    if (std::uint8_t* place = region_place_[at]) {
+      if (run == nullptr || run + run_bytes != place) {
+        give_back();
+        run = place;
+      }
+      run_bytes += kSlabBytes;
+    } else {
+      delete[] slabs_[at];
+    }
+    slabs_[at] = nullptr;
     gone[at] = true;
     free_slabs_.push_back(std::uint32_t(at));
   }
+  give_back();
   spare_.erase(std::remove_if(spare_.begin(), spare_.end(), [&](Id b) { return gone[b >> kSlabShift]; }),
                spare_.end());
 }

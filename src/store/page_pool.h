@@ -97,6 +97,9 @@ class PagePool {
   static constexpr std::int32_t kMoveFromPages = 8;
   // Off: MovePagesUp always declines (for tests comparing the two ways).
   void SetMovePages(bool on) { move_pages_ = on; }
+  // Off: the slabs the pool takes from now on are allocated one by one, none from regions
+  // backed by large pages (for tests comparing the two ways; what the pool does is the same).
+  void SetLargePages(bool on) { large_pages_ = on; }
   // True if the page is held or lies inside the file (page < file size in whole pages).
   bool PageExists(std::string_view name, std::int32_t page);
   // The file's length in whole pages, once every page the pool gave up has been written to it.
@@ -179,6 +182,7 @@ class PagePool {
   using Id = std::uint32_t;  // a buffer: index into meta_, its page data in a slab
   static constexpr Id kNone = 0xFFFFFFFFu;
   static constexpr int kSlabShift = 6;  // 64 pages per slab
+  static constexpr std::size_t kSlabBytes = std::size_t(kPageSize) << kSlabShift;
   struct Meta;
   class PageIndex;
   struct NameHash {
@@ -194,7 +198,7 @@ class PagePool {
   // Pages below this are found through the file's own table; others through a hash index.
   static constexpr std::int32_t kDirectPages = 1 << 22;
   std::uint8_t* Data(Id id) const {
-    return slabs_[id >> kSlabShift].get() + std::size_t(id & ((1u << kSlabShift) - 1)) * kPageSize;
+    return slabs_[id >> kSlabShift] + std::size_t(id & ((1u << kSlabShift) - 1)) * kPageSize;
   }
   // A held page about to be looked at: its cache lines are asked for all at once, before the
   // bookkeeping of the use, instead of one after another as the caller reaches them.
@@ -254,7 +258,21 @@ class PagePool {
   mutable unsigned recent_next_ = 0;
   std::unique_ptr<PageIndex> index_;
   std::vector<Meta> meta_;
-  std::vector<std::unique_ptr<std::uint8_t[]>> slabs_;
+  // The memory of slab i (nullptr while given back). The first kOwnSlabs slabs are allocated
+  // one by one; later ones are carved from regions of kRegionSlabs slabs (aligned to their
+  // size) that the system is asked to back by large pages, so that looking at pages all over
+  // a large pool does not miss the processor's address translation caches at nearly every
+  // page. A small pool takes no region. A region's slab that is given back keeps its place
+  // (region_place_[i], nullptr for a slab of its own) and only returns its memory, which
+  // comes back zero when the slab is used again.
+  std::vector<std::uint8_t*> slabs_;
+  std::vector<std::uint8_t*> region_place_;
+  std::vector<void*> regions_;  // each kRegionSlabs slabs, unmapped by the destructor
+  std::size_t region_used_ = 0;  // slabs carved from the last region
+  static constexpr std::size_t kOwnSlabs = 64;
+  static constexpr std::size_t kRegionSlabs = 64;  // 2 MiB
+  std::uint8_t* NewSlabMemory(std::size_t at);  // nullptr when no memory can be had
+  bool large_pages_ = true;
   std::vector<Id> spare_;  // buffers holding no page
   std::vector<std::uint32_t> free_slabs_;  // slabs whose memory was returned, to be had again
   std::uint64_t placings_ = 0;  // pages taken by buffers so far: the bucket chains' order
