@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/available_memory.h"
 #include "store/index_builder.h"
 #include "store/index_ops.h"
 #include "store/owned_list.h"
@@ -406,6 +407,8 @@ void CardFile::RebuildIndexes(RecordList& all, CardRecord& card, const PassCallb
     FillPasses(store_, builds, first, end, numbers, keys, on_pass);
     first = end;
   }
+  // What the builds took goes back: the pool's pages have memory of their own to come back to.
+  ReturnFreedMemory();
   store_.FlushAllBuffers();
 }
 

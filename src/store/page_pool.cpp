@@ -335,7 +335,7 @@ std::uint8_t* PagePool::NewSlabMemory(std::size_t at) {
     if (region_place_[at] != nullptr) return region_place_[at];  // its memory comes back on use
     return new (std::nothrow) std::uint8_t[kSlabBytes];
   }
-  if (at < kOwnSlabs || !large_pages_) {
+  if (at < large_from_) {
     std::uint8_t* memory = new (std::nothrow) std::uint8_t[kSlabBytes];
     if (memory != nullptr) region_place_.push_back(nullptr);
     return memory;

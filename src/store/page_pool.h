@@ -97,9 +97,10 @@ class PagePool {
   static constexpr std::int32_t kMoveFromPages = 8;
   // Off: MovePagesUp always declines (for tests comparing the two ways).
   void SetMovePages(bool on) { move_pages_ = on; }
-  // Off: the slabs the pool takes from now on are allocated one by one, none from regions
-  // backed by large pages (for tests comparing the two ways; what the pool does is the same).
-  void SetLargePages(bool on) { large_pages_ = on; }
+  // The slabs the pool takes from now on come from regions backed by large pages from its
+  // slab `first` on (kOwnSlabs by default; a very large number: none). For tests comparing
+  // the two ways: what the pool does is the same.
+  void SetLargePagesFrom(std::size_t first) { large_from_ = first; }
   // True if the page is held or lies inside the file (page < file size in whole pages).
   bool PageExists(std::string_view name, std::int32_t page);
   // The file's length in whole pages, once every page the pool gave up has been written to it.
@@ -258,7 +259,7 @@ class PagePool {
   mutable unsigned recent_next_ = 0;
   std::unique_ptr<PageIndex> index_;
   std::vector<Meta> meta_;
-  // The memory of slab i (nullptr while given back). The first kOwnSlabs slabs are allocated
+  // The memory of slab i (nullptr while given back). The first slabs (large_from_) are allocated
   // one by one; later ones are carved from regions of kRegionSlabs slabs (aligned to their
   // size) that the system is asked to back by large pages, so that looking at pages all over
   // a large pool does not miss the processor's address translation caches at nearly every
@@ -269,10 +270,13 @@ class PagePool {
   std::vector<std::uint8_t*> region_place_;
   std::vector<void*> regions_;  // each kRegionSlabs slabs, unmapped by the destructor
   std::size_t region_used_ = 0;  // slabs carved from the last region
-  static constexpr std::size_t kOwnSlabs = 64;
+  // 16 MiB: a card file of up to about 15,000 cards is held whole in slabs of the pool's own,
+  // so that a small pool costs no more memory than before; a region backed by large pages
+  // is resident whole once touched.
+  static constexpr std::size_t kOwnSlabs = 512;
   static constexpr std::size_t kRegionSlabs = 64;  // 2 MiB
   std::uint8_t* NewSlabMemory(std::size_t at);  // nullptr when no memory can be had
-  bool large_pages_ = true;
+  std::size_t large_from_ = kOwnSlabs;
   std::vector<Id> spare_;  // buffers holding no page
   std::vector<std::uint32_t> free_slabs_;  // slabs whose memory was returned, to be had again
   std::uint64_t placings_ = 0;  // pages taken by buffers so far: the bucket chains' order

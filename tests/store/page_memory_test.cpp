@@ -22,7 +22,8 @@ class PageMemoryTest : public test::StoreDirTest {
   void SetUp() override {
     StoreDirTest::SetUp();
     for (RecordStore* s : {&own, &regions}) s->SetMaxOpenFiles(4);
-    own.pool().SetLargePages(false);
+    own.pool().SetLargePagesFrom(std::size_t(-1));
+    regions.pool().SetLargePagesFrom(64);  // 2 MiB of slabs of its own, then regions
   }
   RecordingConsole console;
   RecordStore own{&console, 7};
