@@ -407,7 +407,8 @@ void CardFile::RebuildIndexes(RecordList& all, CardRecord& card, const PassCallb
     FillPasses(store_, builds, first, end, numbers, keys, on_pass);
     first = end;
   }
-  // What the builds took goes back: the pool's pages have memory of their own to come back to.
+  // What the builds took goes back to the system: the pool takes its pages again partly in
+  // regions of its own (PagePool), which would otherwise come on top of that memory.
   ReturnFreedMemory();
   store_.FlushAllBuffers();
 }
