@@ -6,14 +6,14 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <utility>
+
+#include "platform/file_identity.h"
 
 namespace qb {
 namespace {
 
-bool Exists(const std::string& path) {
-  struct stat st {};
-  return lstat(path.c_str(), &st) == 0;
-}
+bool Exists(const std::string& path) { return IdentifyPath(path, false).has_value(); }
 
 bool SameIgnoringCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
@@ -64,7 +64,11 @@ std::string Lower(std::string_view s) {
 
 }  // namespace
 
-std::optional<std::string> HostPath(std::string_view dos_name) {
+namespace {
+
+// The drive's directory (empty, or ending in '/') and the rest of the name with '/' for '\\';
+// nullopt when the drive has no directory set.
+std::optional<std::pair<std::string, std::string>> SplitDosName(std::string_view dos_name) {
   std::string rest(dos_name);
   std::string base;
   if (rest.size() >= 2 && rest[1] == ':' && std::isalpha(static_cast<unsigned char>(rest[0]))) {
@@ -78,7 +82,24 @@ std::optional<std::string> HostPath(std::string_view dos_name) {
     if (!base.empty() && base.back() != '/') base.push_back('/');
   }
   std::replace(rest.begin(), rest.end(), '\\', '/');
-  return MatchCase(base, rest);
+  return std::make_pair(std::move(base), std::move(rest));
+}
+
+}  // namespace
+
+std::optional<std::string> HostPath(std::string_view dos_name) {
+  auto split = SplitDosName(dos_name);
+  if (!split) return std::nullopt;
+  return MatchCase(split->first, split->second);
+}
+
+std::optional<FileIdentity> IdentifyHostFile(std::string_view dos_name) {
+  auto split = SplitDosName(dos_name);
+  if (!split) return std::nullopt;
+  // A name that leads to a file as written is the path HostPath gives: one look does.
+  if (!split->second.empty())
+    if (auto id = IdentifyPath(split->first + split->second)) return id;
+  return IdentifyPath(MatchCase(split->first, split->second));
 }
 
 int PrinterPortOf(std::string_view name) {

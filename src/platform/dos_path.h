@@ -11,12 +11,18 @@
 #include <string>
 #include <string_view>
 
+#include "platform/file_identity.h"
+
 namespace qb {
 
 // The host path of a DOS-style name; nullopt when its drive has no directory set. The drive's
 // directory is taken as set; the components after it are matched ignoring case (the exact
 // name wins, then the first match in byte order).
 std::optional<std::string> HostPath(std::string_view dos_name);
+
+// The file that HostPath(dos_name) leads to, links followed (see IdentifyPath); nullopt when
+// there is none or the drive has no directory set. One look when the name exists as written.
+std::optional<FileIdentity> IdentifyHostFile(std::string_view dos_name);
 
 // 1..3 when the name is a printer port (lpt1..lpt3, prn = lpt1, case and a trailing ':'
 // ignored); 0 otherwise.

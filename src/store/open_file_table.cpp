@@ -1,7 +1,6 @@
 #include "store/open_file_table.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
@@ -36,16 +35,16 @@ int OpenFd(const std::string& name, int flags) {
 
 // The size of the file open on fd, and which file it is when it is a regular one.
 void Identify(int fd, OpenFileEntry& e) {
-  struct stat st;
-  if (::fstat(fd, &st) != 0) {
+  std::optional<FileIdentity> id = IdentifyDescriptor(fd);
+  if (!id) {
     e.size_bytes = 0;
     e.identified = false;
     return;
   }
-  e.size_bytes = st.st_size;
-  e.identified = S_ISREG(st.st_mode);
-  e.device = std::uint64_t(st.st_dev);
-  e.inode = std::uint64_t(st.st_ino);
+  e.size_bytes = id->size;
+  e.identified = id->regular;
+  e.device = id->device;
+  e.inode = id->inode;
 }
 
 }  // namespace
@@ -519,13 +518,13 @@ void OpenFileTable::Park(const OpenFileEntry& e) {
   ForgetParked(e.name);
   std::uint64_t device = e.device, inode = e.inode;
   if (!e.identified) {
-    struct stat st;
-    if (::fstat(e.fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    std::optional<FileIdentity> id = IdentifyDescriptor(e.fd);
+    if (!id || !id->regular) {
       ::close(e.fd);
       return;
     }
-    device = std::uint64_t(st.st_dev);
-    inode = std::uint64_t(st.st_ino);
+    device = id->device;
+    inode = id->inode;
   }
   if (parked_.size() >= kParkedFiles) CloseParked(0, true);
   parked_.push_back({e.name, e.fd, device, inode});
@@ -535,15 +534,13 @@ int OpenFileTable::Unpark(std::string_view name, OpenFileEntry& e) {
   for (std::size_t i = 0; i < parked_.size(); ++i) {
     if (parked_[i].name != name) continue;
     // Taken up again only while the name still leads to the same file.
-    struct stat st;
-    std::optional<std::string> path = HostPath(parked_[i].name);
-    if (!path || ::stat(path->c_str(), &st) != 0 || std::uint64_t(st.st_dev) != parked_[i].device ||
-        std::uint64_t(st.st_ino) != parked_[i].inode) {
+    std::optional<FileIdentity> id = IdentifyHostFile(parked_[i].name);
+    if (!id || id->device != parked_[i].device || id->inode != parked_[i].inode) {
       CloseParked(i, false);
       return -1;
     }
     int fd = parked_[i].fd;
-    e.size_bytes = st.st_size;
+    e.size_bytes = id->size;
     e.identified = true;
     e.device = parked_[i].device;
     e.inode = parked_[i].inode;

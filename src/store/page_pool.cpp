@@ -4,7 +4,6 @@
 #include "store/change_journal.h"
 
 #include <sys/mman.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -936,8 +935,7 @@ void PagePool::SetMaxBufferPages(std::uint16_t limit) {
 bool PagePool::FilePresent(std::string_view name) const {
   if (name.empty()) return false;
   std::optional<std::string> path = HostPath(name);
-  struct stat st;
-  return path && ::lstat(path->c_str(), &st) == 0;
+  return path && IdentifyPath(*path, false).has_value();
 }
 
 void PagePool::EraseStoreFile(std::string_view name) {

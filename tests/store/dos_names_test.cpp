@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include <sys/stat.h>
+
 #include "platform/dos_path.h"
 #include "store/record_store.h"
 #include "store/store_test_dir.h"
@@ -72,6 +74,37 @@ TEST_F(DosNames, EachPartOfANameIsFoundWhateverItsCase) {
   RecordStore store;
   EXPECT_TRUE(store.FilePresent("EXIST2.TXT"));
   EXPECT_TRUE(store.FilePresent("b:\\SUB\\deep\\old.txt"));
+}
+
+// The file a name leads to, looked up in one go, is the file at the path HostPath gives, as
+// stat() sees it: the same device, inode and size, links followed.
+TEST_F(DosNames, AFileIsIdentifiedAsStatSeesItsHostPath) {
+  namespace fs = std::filesystem;
+  fs::create_directories("floppy/Sub");
+  std::ofstream("Exact.dat") << "12345";
+  std::ofstream("floppy/Sub/Card.Dat") << "123";
+  fs::create_symlink("Exact.dat", "link.dat");
+  fs::create_symlink("nowhere.dat", "dangling.dat");
+  setenv("QB_DRIVE_B", (fs::current_path() / "floppy").c_str(), 1);
+  const char* names[] = {"Exact.dat", "EXACT.DAT", "link.dat", "LINK.DAT", "b:\\sub\\card.dat",
+                         "b:/Sub/Card.Dat", "missing.dat", "dangling.dat", "c:\\Exact.dat", ""};
+  for (const char* name : names) {
+    std::optional<std::string> path = HostPath(name);
+    struct stat st {};
+    const bool there = path && !path->empty() && ::stat(path->c_str(), &st) == 0;
+    std::optional<FileIdentity> id = IdentifyHostFile(name);
+    ASSERT_EQ(id.has_value(), there) << name;
+    if (!there) continue;
+    EXPECT_EQ(id->device, std::uint64_t(st.st_dev)) << name;
+    EXPECT_EQ(id->inode, std::uint64_t(st.st_ino)) << name;
+    EXPECT_EQ(id->size, st.st_size) << name;
+    EXPECT_TRUE(id->regular) << name;
+  }
+  // A link looked at as itself is not the file it leads to.
+  std::optional<FileIdentity> link = IdentifyPath("link.dat", false);
+  ASSERT_TRUE(link.has_value());
+  EXPECT_FALSE(link->regular);
+  EXPECT_NE(link->inode, IdentifyPath("link.dat")->inode);
 }
 
 }  // namespace
