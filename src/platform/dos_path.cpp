@@ -1,7 +1,6 @@
 #include "platform/dos_path.h"
 
 #include <dirent.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <cctype>
@@ -61,10 +60,6 @@ std::string Lower(std::string_view s) {
   while (!r.empty() && r.back() == ':') r.pop_back();
   return r;
 }
-
-}  // namespace
-
-namespace {
 
 // The drive's directory (empty, or ending in '/') and the rest of the name with '/' for '\\';
 // nullopt when the drive has no directory set.
