@@ -565,6 +565,18 @@ void OpenFileTable::ForgetParked(std::string_view name) {
     }
 }
 
+void OpenFileTable::DeleteFile(std::string_view name) {
+  int fd = -1;
+  for (std::size_t i = 0; i < parked_.size(); ++i)
+    if (parked_[i].name == name) {
+      fd = parked_[i].fd;
+      parked_.erase(parked_.begin() + std::ptrdiff_t(i));
+      break;
+    }
+  if (std::optional<std::string> path = HostPath(name)) ::unlink(path->c_str());
+  closer_.Close(fd);
+}
+
 // Closes a parked descriptor; with `check`, a failure is reported as the close of its file.
 void OpenFileTable::CloseParked(std::size_t i, bool check) {
   Parked p = std::move(parked_[i]);

@@ -23,6 +23,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "store/background_closer.h"
 #include "store/error_console.h"
 #include "store/file_error.h"
 #include "store/use_counter.h"
@@ -85,6 +86,11 @@ class OpenFileTable {
   void CloseAllFiles();
   // Closes a parked descriptor of that name, if any (before the file is deleted or replaced).
   void ForgetParked(std::string_view name);
+  // Deletes the file of that name (a failure of the deletion is not reported). A parked
+  // descriptor of it is closed after the deletion, in the background (BackgroundCloser).
+  void DeleteFile(std::string_view name);
+  // Returns once every close DeleteFile left to the background has ended.
+  void WaitForBackgroundCloses() { closer_.Wait(); }
   // Forgets the records read ahead for an open file of that name: its next read goes to the
   // file. (Reads in sequence are served from one larger read; writes through the table keep
   // those records equal to the file.)
@@ -143,6 +149,7 @@ class OpenFileTable {
   int Unpark(std::string_view name, OpenFileEntry& e);
   void CloseParked(std::size_t i, bool check);
   std::vector<Parked> parked_;  // oldest first
+  BackgroundCloser closer_;     // after parked_: its closes end before the table goes
 
   UseCounter& counter_;
   ErrorConsole* console_;

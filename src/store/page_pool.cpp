@@ -945,9 +945,7 @@ void PagePool::EraseStoreFile(std::string_view name) {
   DropFileBuffers(name);
   table_.OpenUntypedFile(name, handle_, kPageSize);
   table_.CloseFile(name);
-  table_.ForgetParked(name);
-  if (std::optional<std::string> path = HostPath(name))
-    ::unlink(path->c_str());  // a failure of the deletion itself is not reported
+  table_.DeleteFile(name);
 }
 
 void PagePool::CreateStoreFile(std::string_view name) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <filesystem>
 #include <functional>
 #include <string>
 
@@ -292,6 +293,35 @@ TEST_F(OpenFileTableTest, CloseAllFilesLeavesNoDescriptorOpen) {
     Open(n);
   }
   table.CloseAllFiles();
+  EXPECT_EQ(open_descriptors(), before);
+}
+
+// A file deleted while its descriptor is parked is gone by its name at once; a new file of the
+// name is a file of its own, and the parked descriptor's close, done later on a thread of its
+// own, leaves no descriptor open once the table has waited for it.
+TEST_F(OpenFileTableTest, DeletingAParkedFileFreesItsNameAtOnceAndItsDescriptorSoon) {
+  auto open_descriptors = [] {
+    int n = 0;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator("/proc/self/fd")) ++n;
+    return n;
+  };
+  const int before = open_descriptors();
+  for (const char* n : {"a", "b", "c"}) {
+    Touch(n);
+    Open(n);  // each closes (parks) the one before: limit 1
+  }
+  table.DeleteFile("a");
+  table.DeleteFile("missing");  // nothing to delete: nothing happens
+  EXPECT_FALSE(std::filesystem::exists("a"));
+  PutFileBytes("a", std::vector<std::uint8_t>(1024, 9));
+  Open("a");
+  EXPECT_EQ(handle.SizeInRecords(), 2);
+  std::uint8_t page[512];
+  ASSERT_EQ(handle.Seek(1), 0);
+  ASSERT_EQ(handle.ReadRecord(page), 0);
+  EXPECT_EQ(page[0], 9);
+  table.CloseAllFiles();
+  table.WaitForBackgroundCloses();
   EXPECT_EQ(open_descriptors(), before);
 }
 
