@@ -19,6 +19,11 @@ class OpenFileTableTest : public test::StoreDirTest {
  protected:
   void Touch(const std::string& name) { PutFileBytes(name, std::vector<std::uint8_t>(512, 7)); }
   void Open(const std::string& name) { table.OpenUntypedFile(name, handle, 512); }
+  static int OpenDescriptors() {
+    int n = 0;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator("/proc/self/fd")) ++n;
+    return n;
+  }
 
   RecordingConsole console;
   UseCounter counter;
@@ -282,30 +287,20 @@ TEST_F(OpenFileTableTest, AFileGrownAfterItsCloseShowsItsNewSize) {
 }
 
 TEST_F(OpenFileTableTest, CloseAllFilesLeavesNoDescriptorOpen) {
-  auto open_descriptors = [] {
-    int n = 0;
-    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator("/proc/self/fd")) ++n;
-    return n;
-  };
-  int before = open_descriptors();
+  int before = OpenDescriptors();
   for (const char* n : {"a", "b", "c", "d", "e", "f"}) {
     Touch(n);
     Open(n);
   }
   table.CloseAllFiles();
-  EXPECT_EQ(open_descriptors(), before);
+  EXPECT_EQ(OpenDescriptors(), before);
 }
 
 // A file deleted while its descriptor is parked is gone by its name at once; a new file of the
 // name is a file of its own, and the parked descriptor's close, done later on a thread of its
 // own, leaves no descriptor open once the table has waited for it.
 TEST_F(OpenFileTableTest, DeletingAParkedFileFreesItsNameAtOnceAndItsDescriptorSoon) {
-  auto open_descriptors = [] {
-    int n = 0;
-    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator("/proc/self/fd")) ++n;
-    return n;
-  };
-  const int before = open_descriptors();
+  const int before = OpenDescriptors();
   for (const char* n : {"a", "b", "c"}) {
     Touch(n);
     Open(n);  // each closes (parks) the one before: limit 1
@@ -322,7 +317,7 @@ TEST_F(OpenFileTableTest, DeletingAParkedFileFreesItsNameAtOnceAndItsDescriptorS
   EXPECT_EQ(page[0], 9);
   table.CloseAllFiles();
   table.WaitForBackgroundCloses();
-  EXPECT_EQ(open_descriptors(), before);
+  EXPECT_EQ(OpenDescriptors(), before);
 }
 
 // ---- The I/O error report ----
