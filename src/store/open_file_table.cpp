@@ -531,23 +531,29 @@ void OpenFileTable::Park(const OpenFileEntry& e) {
 }
 
 int OpenFileTable::Unpark(std::string_view name, OpenFileEntry& e) {
-  for (std::size_t i = 0; i < parked_.size(); ++i) {
-    if (parked_[i].name != name) continue;
-    // Taken up again only while the name still leads to the same file.
-    std::optional<FileIdentity> id = IdentifyHostFile(parked_[i].name);
-    if (!id || id->device != parked_[i].device || id->inode != parked_[i].inode) {
-      CloseParked(i, false);
-      return -1;
-    }
-    int fd = parked_[i].fd;
-    e.size_bytes = id->size;
-    e.identified = true;
-    e.device = parked_[i].device;
-    e.inode = parked_[i].inode;
-    parked_.erase(parked_.begin() + std::ptrdiff_t(i));
-    return fd;
+  std::optional<Parked> p = TakeParked(name);
+  if (!p) return -1;
+  // Taken up again only while the name still leads to the same file.
+  std::optional<FileIdentity> id = IdentifyHostFile(p->name);
+  if (!id || id->device != p->device || id->inode != p->inode) {
+    ::close(p->fd);
+    return -1;
   }
-  return -1;
+  e.size_bytes = id->size;
+  e.identified = true;
+  e.device = p->device;
+  e.inode = p->inode;
+  return p->fd;
+}
+
+std::optional<OpenFileTable::Parked> OpenFileTable::TakeParked(std::string_view name) {
+  for (std::size_t i = 0; i < parked_.size(); ++i)
+    if (parked_[i].name == name) {
+      Parked p = std::move(parked_[i]);
+      parked_.erase(parked_.begin() + std::ptrdiff_t(i));
+      return p;
+    }
+  return std::nullopt;
 }
 
 void OpenFileTable::ForgetReadAhead(std::string_view name) {
@@ -558,23 +564,13 @@ void OpenFileTable::ForgetReadAhead(std::string_view name) {
 }
 
 void OpenFileTable::ForgetParked(std::string_view name) {
-  for (std::size_t i = 0; i < parked_.size(); ++i)
-    if (parked_[i].name == name) {
-      CloseParked(i, false);
-      return;
-    }
+  if (std::optional<Parked> p = TakeParked(name)) ::close(p->fd);
 }
 
 void OpenFileTable::DeleteFile(std::string_view name) {
-  int fd = -1;
-  for (std::size_t i = 0; i < parked_.size(); ++i)
-    if (parked_[i].name == name) {
-      fd = parked_[i].fd;
-      parked_.erase(parked_.begin() + std::ptrdiff_t(i));
-      break;
-    }
+  std::optional<Parked> p = TakeParked(name);
   if (std::optional<std::string> path = HostPath(name)) ::unlink(path->c_str());
-  closer_.Close(fd);
+  if (p) closer_.Close(p->fd);
 }
 
 // Closes a parked descriptor; with `check`, a failure is reported as the close of its file.

@@ -18,6 +18,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -147,6 +148,8 @@ class OpenFileTable {
   void Park(const OpenFileEntry& e);
   // The fd, or -1; the file's size and identity into the entry.
   int Unpark(std::string_view name, OpenFileEntry& e);
+  // The parked descriptor of that name, no longer parked; nullopt when there is none.
+  std::optional<Parked> TakeParked(std::string_view name);
   void CloseParked(std::size_t i, bool check);
   std::vector<Parked> parked_;  // oldest first
   BackgroundCloser closer_;     // after parked_: its closes end before the table goes
