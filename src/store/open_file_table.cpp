@@ -511,7 +511,7 @@ void OpenFileTable::SetMaxOpenFiles(std::uint8_t limit) {
 
 void OpenFileTable::CloseAllFiles() {
   while (head_->next != head_) CloseEntry(head_->next);
-  while (!parked_.empty()) CloseParked(0, true);
+  while (!parked_.empty()) CloseOldestParked();
 }
 
 void OpenFileTable::Park(const OpenFileEntry& e) {
@@ -526,7 +526,7 @@ void OpenFileTable::Park(const OpenFileEntry& e) {
     device = id->device;
     inode = id->inode;
   }
-  if (parked_.size() >= kParkedFiles) CloseParked(0, true);
+  if (parked_.size() >= kParkedFiles) CloseOldestParked();
   parked_.push_back({e.name, e.fd, device, inode});
 }
 
@@ -573,12 +573,12 @@ void OpenFileTable::DeleteFile(std::string_view name) {
   if (p) closer_.Close(p->fd);
 }
 
-// Closes a parked descriptor; with `check`, a failure is reported as the close of its file.
-void OpenFileTable::CloseParked(std::size_t i, bool check) {
-  Parked p = std::move(parked_[i]);
-  parked_.erase(parked_.begin() + std::ptrdiff_t(i));
+// Closes the oldest parked descriptor; a failure is reported as the close of its file.
+void OpenFileTable::CloseOldestParked() {
+  Parked p = std::move(parked_.front());
+  parked_.erase(parked_.begin());
   int error = ::close(p.fd) != 0 && errno != EINTR ? errno : 0;
-  if (check) CheckFileOperation("CloseFile", p.name, FileOperation::kClose, error);
+  CheckFileOperation("CloseFile", p.name, FileOperation::kClose, error);
 }
 
 void OpenFileTable::CheckFileOperation(std::string_view routine, std::string_view file,

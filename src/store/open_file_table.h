@@ -150,7 +150,7 @@ class OpenFileTable {
   int Unpark(std::string_view name, OpenFileEntry& e);
   // The parked descriptor of that name, no longer parked; nullopt when there is none.
   std::optional<Parked> TakeParked(std::string_view name);
-  void CloseParked(std::size_t i, bool check);
+  void CloseOldestParked();
   std::vector<Parked> parked_;  // oldest first
   BackgroundCloser closer_;     // after parked_: its closes end before the table goes
 
