@@ -84,7 +84,6 @@ void BrowseMode::Step() {
 
 void BrowseMode::Act(std::uint8_t key, bool extended) {
   AppState& st = app_.state;
-  RecordStore& store = app_.store;
   if (!extended) {
     if (key >= 'A' && key <= 'Z') return LetterZoom(key);
     switch (key) {
@@ -100,12 +99,12 @@ void BrowseMode::Act(std::uint8_t key, bool extended) {
   }
   switch (key) {
     case kUp: case kPgUp: case kMouseUp:
-      st.CurrentRecord = store.PrevInList(st.BrowseList);
-      if (st.CurrentRecord == 0) st.CurrentRecord = store.LastInList(st.BrowseList);
+      st.CurrentRecord = st.BrowseList.Prev();
+      if (st.CurrentRecord == 0) st.CurrentRecord = st.BrowseList.Last();
       return;
     case kDown: case kPgDn: case kMouseDown:
-      st.CurrentRecord = store.NextInList(st.BrowseList);
-      if (st.CurrentRecord == 0) st.CurrentRecord = store.FirstInList(st.BrowseList);
+      st.CurrentRecord = st.BrowseList.Next();
+      if (st.CurrentRecord == 0) st.CurrentRecord = st.BrowseList.First();
       return;
     case kRightButton: return OpenMenu();
     case kAltU: st.MenuPick = 1; st.SubPick = 7; return OpenMenu();
@@ -137,15 +136,15 @@ void BrowseMode::DispatchMenuPick() {
         case 3: return app_.maintenance.ShowSystemInformation();
         case 4: {
           const bool rebuild = app_.exchange.ImportCards();
-          app_.store.FlushAllBuffers();
-          app_.store.CloseAllFiles();
+          app_.cardfile.FlushAll();
+          app_.cardfile.CloseAll();
           if (rebuild) app_.maintenance.RebuildIndexes();
           return;
         }
         case 5:
           app_.exchange.ExportCards();
-          app_.store.FlushAllBuffers();
-          app_.store.CloseAllFiles();
+          app_.cardfile.FlushAll();
+          app_.cardfile.CloseAll();
           return;
         case 6: return app_.maintenance.ScreenTrouble();
         case 7: app_.Shutdown();
@@ -171,19 +170,15 @@ void BrowseMode::DispatchMenuPick() {
 
 void BrowseMode::RepositionBrowseList() {
   AppState& st = app_.state;
-  RecordStore& store = app_.store;
-  st.SavedRecord = store.FirstInList(st.BrowseList);
-  while (st.SavedRecord != st.CurrentRecord && st.SavedRecord != 0) st.SavedRecord = store.NextInList(st.BrowseList);
+  st.SavedRecord = st.BrowseList.Find(st.CurrentRecord);
 }
 
 void BrowseMode::LetterZoom(std::uint8_t letter) {
   AppState& st = app_.state;
   CountedString<25> text;
   text = std::string(1, static_cast<char>(letter));
-  // A scan empties the list but leaves an overflow file it had; let it go first.
-  app_.store.DestroyList(st.ZoomList);
   app_.cardfile.FindText(CardIndex::LName, text.view(), kMatchInside, 1, st.ZoomList);
-  st.CurrentRecord = app_.store.FirstInList(st.ZoomList);
+  st.CurrentRecord = st.ZoomList.First();
   RepositionBrowseList();
 }
 
@@ -192,8 +187,8 @@ void BrowseMode::Save() {
   Notice notice(app_.kit, 20, 9, 60, 15, s.MessageText, s.MessageBack,
                 {{11, "Please wait"}, {13, "Copying data from memory to disk"}});
   app_.kit.Delay(300);
-  app_.store.FlushAllBuffers();
-  app_.files.SyncFiles();
+  app_.cardfile.FlushAll();
+  app_.cardfile.Sync();
 }
 
 void BrowseMode::RetagNotice() {

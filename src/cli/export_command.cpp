@@ -125,7 +125,7 @@ void ExportJob::ForEachCard(const std::function<void(RecordNumber, const CardRec
   std::int64_t done = 0;
   for (RecordNumber r : records) {
     CardRecord card;  // all zero, as each card is read into a cleared buffer
-    folder.store().GetDataRecord(kCardDataFile, r, card);
+    folder.cards().GetCard(r, card);
     write(r, card);
     progress.Show(++done);
   }

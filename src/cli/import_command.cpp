@@ -12,7 +12,6 @@
 #include "cli/command.h"
 #include "cli/import_format.h"
 #include "cli/progress.h"
-#include "store/owned_list.h"
 
 namespace qb::cli {
 
@@ -106,20 +105,23 @@ int RunImport(CommandContext& ctx) {
   }
   CardFile& cards = folder.cards();
   {
+    // The cards stored are one change, committed once they are all written.
+    CardFile::Change batch(cards);
     Progress progress(ctx.err, "import", static_cast<std::int64_t>(result.cards.size()));
     std::int64_t done = 0;
     for (const CardRecord& card : result.cards) {
       cards.AddCardWithoutKeys(card);
       progress.Show(++done);
     }
+    cards.FlushAll();
+    batch.Commit();
   }
-  folder.store().FlushAllBuffers();
   const std::int32_t count = cards.CountCards();
   {
     Progress progress(ctx.err, "reindex", 11, count);
-    OwnedList all(folder.store());
+    CardList all = cards.NewList();
     CardRecord card;
-    cards.RebuildIndexes(all.list, card, [&](int pass, std::string_view) { progress.Show(pass - 1); });
+    cards.RebuildIndexes(all, card, [&](int pass, std::string_view) { progress.Show(pass - 1); });
   }
   folder.Finish();
   if (auto report = args.Value("--report")) WriteReport(ctx, *report, result.report);

@@ -19,7 +19,7 @@
 
 #include "cards/card_record.h"
 #include "formats/import_fields.h"
-#include "store/record_list.h"
+#include "cards/card_list.h"
 
 namespace qb {
 
@@ -46,7 +46,7 @@ class CardExchange {
   int AskExportScope();
   int AskExportOrder();
   bool AskExportName(std::string& name);
-  void WriteExport(RecordList& cards, TextFile& out, const std::string& name);
+  void WriteExport(CardList& cards, TextFile& out, const std::string& name);
   // What both begin with: the field map cleared, the pick list loaded and set up, the standard
   // colours again, and the page buffers written out under a short notice.
   void Prepare();

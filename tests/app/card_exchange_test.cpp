@@ -21,6 +21,7 @@
 #include "screen/headless_terminal.h"
 #include "screen/screen_kit.h"
 #include "support/stored_cards.h"
+#include "support/record_store_parts.h"
 #include "support/temp_dir.h"
 
 namespace qb {
@@ -54,7 +55,7 @@ const std::string kBakerLine = R"("BAKER","BEA","BOLT CO","9 ELM","SUITE 2","MIA
 class ExchangeTest : public testing::Test {
  public:
   ExchangeTest() : kit_(term_), app_(kit_) {
-    app_.store.SetMaxOpenFiles(4);
+    app_.cardfile.SetMaxOpenFiles(4);
     app_.ChooseColourScheme();
     app_.cards.SetInputOptions();  // as at start-up
     term_.SetPresentHook([this](const CellBuffer& cells) {
@@ -76,8 +77,8 @@ class ExchangeTest : public testing::Test {
     return rebuild;
   }
   void Close() {
-    app_.store.FlushAllBuffers();
-    app_.store.CloseAllFiles();
+    app_.cardfile.FlushAll();
+    app_.cardfile.CloseAll();
   }
 
   // Export keys: scope key, order (entries down from Last Name), the file name as preset.
@@ -117,8 +118,8 @@ class ExchangeTest : public testing::Test {
 
   // The card files written anew between runs: the pages the store keeps of the old ones go.
   void NewCardFile(const std::vector<Card>& cards) {
-    app_.store.DropFileBuffers("card.dat");
-    for (const CardIndexInfo& info : kCardIndexes) app_.store.DropFileBuffers(info.file);
+    StoreOf(app_.cardfile).DropFileBuffers("card.dat");
+    for (const CardIndexInfo& info : kCardIndexes) StoreOf(app_.cardfile).DropFileBuffers(info.file);
     test::WriteCardFile(cards);
   }
 
@@ -352,7 +353,7 @@ TEST_F(ExchangeTest, ExportsInFullWithTheSmallestPagePool) {
     many.push_back(Card{.last = name, .tagged = i % 3 == 0});
   }
   test::WriteCardFile(many);
-  app_.store.SetMaxBufferPages(1);
+  StoreOf(app_.cardfile).SetMaxBufferPages(1);
   ExportKeys('T', 0);
   AcceptNameAndNotice();
   term_.Key(' ');
@@ -792,7 +793,7 @@ TEST_F(ExchangeTest, MonochromeScreenUsesPromptColoursBehindTheImport) {
   HeadlessTerminal mono(false);
   ScreenKit kit(mono);
   Application app(kit);
-  app.store.SetMaxOpenFiles(4);
+  app.cardfile.SetMaxOpenFiles(4);
   app.ChooseColourScheme();
   test::WriteCardFile({});
   mono.Wait(1).Key(kEsc);
@@ -808,7 +809,7 @@ TEST_F(ExchangeTest, MonochromeScreenUsesPromptColoursBehindTheImport) {
   ASSERT_TRUE(seen);
   const ColourScheme m = SchemeFor(false);
   EXPECT_EQ(behind.at(5, 4).attr, MakeAttr(m.PromptText, m.PromptBack));
-  app.store.CloseAllFiles();
+  app.cardfile.CloseAll();
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "platform/signals.h"
 #include "store/record_store.h"
 #include "support/temp_dir.h"
+#include "support/record_store_parts.h"
 
 namespace qb {
 namespace {
@@ -65,7 +66,7 @@ void EveryKindOfChange(HeadlessTerminal& t) {
 int RunWith(HeadlessTerminal& term, bool commit) {
   ScreenKit kit(term);
   Application app(kit);
-  app.files.commit_changes = commit;
+  app.cardfile.SetCommitChanges(commit);
   return app.Run();
 }
 
@@ -230,7 +231,7 @@ TEST_P(WriteFailure, IsToldAtTheChangeAndTheCardIsWholeOrAbsent) {
   Application app(kit);
   term.Key(13);
   test::TypeCard(term, CardText{"", "ADAMS"});
-  term.Then([&] { app.store.table().InjectWriteFailure(c.budget, 28, c.file); });
+  term.Then([&] { TableOf(StoreOf(app.cardfile)).InjectWriteFailure(c.budget, 28, c.file); });
   test::TypeCard(term, CardText{"", "BAKER"});
   CellBuffer report;
   term.SetPresentHook([&](const CellBuffer& cells) {

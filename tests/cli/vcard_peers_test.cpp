@@ -26,7 +26,6 @@
 #include "formats/vcard_card.h"
 #include "formats/vcard_exchange.h"
 #include "formats/vcard_side_store.h"
-#include "store/owned_list.h"
 #include "support/temp_dir.h"
 
 namespace qb::clitest {
@@ -59,8 +58,7 @@ void MakeCardFile(const fs::path& dir, const std::string& vcards) {
   const fs::path home = fs::current_path();
   fs::current_path(dir);
   {
-    RecordStore store(nullptr, 7);
-    CardFile cards(store);
+    CardFile cards(nullptr, 7);
     cards.CreateMissingFiles();
     VCardSideStore side("");
     std::string error;
@@ -72,8 +70,8 @@ void MakeCardFile(const fs::path& dir, const std::string& vcards) {
     x.ImportText(vcards, "cards.vcf", report);
     cards.SetObserver(nullptr);
     ASSERT_TRUE(side.Save(error)) << error;
-    store.FlushAllBuffers();
-    store.CloseAllFiles();
+    cards.FlushAll();
+    cards.CloseAll();
   }
   fs::current_path(home);
 }
@@ -85,8 +83,7 @@ void Change(const fs::path& dir, F&& work) {
   const fs::path home = fs::current_path();
   fs::current_path(dir);
   {
-    RecordStore store(nullptr, 7);
-    CardFile cards(store);
+    CardFile cards(nullptr, 7);
     VCardSideStore side("");
     std::string error;
     EXPECT_TRUE(side.Load(error)) << error;
@@ -95,16 +92,16 @@ void Change(const fs::path& dir, F&& work) {
     work(cards);
     cards.SetObserver(nullptr);
     EXPECT_TRUE(keeper.Flush(error)) << error;
-    store.FlushAllBuffers();
-    store.CloseAllFiles();
+    cards.FlushAll();
+    cards.CloseAll();
   }
   fs::current_path(home);
 }
 
 RecordNumber Find(CardFile& cards, const std::string& last) {
-  OwnedList all(cards.store());
-  cards.ListInOrder(CardIndex::LName, all.list);
-  for (RecordNumber r = cards.store().FirstInList(all.list); r != 0; r = cards.store().NextInList(all.list)) {
+  CardList all = cards.NewList();
+  cards.ListInOrder(CardIndex::LName, all);
+  for (RecordNumber r : all) {
     if (cards.GetCard(r).LastName.str() == last) return r;
   }
   return 0;
@@ -119,9 +116,9 @@ std::vector<std::string> CardsIn(const fs::path& dir) {
     EXPECT_TRUE(side.Load(error)) << error;
     side.Reconcile(cards);
     VCardExchange x(cards, side);
-    OwnedList all(cards.store());
-    cards.ListInOrder(CardIndex::LName, all.list);
-    for (RecordNumber r = cards.store().FirstInList(all.list); r != 0; r = cards.store().NextInList(all.list)) {
+    CardList all = cards.NewList();
+    cards.ListInOrder(CardIndex::LName, all);
+    for (RecordNumber r : all) {
       const CardRecord c = cards.GetCard(r);
       std::string line = c.FirstName.str() + " " + c.LastName.str() + "|" + c.Company.str() + "|" + c.Address1.str() +
                          "|" + c.City.str() + "|" + c.State.str() + "|" + c.ZipCode.str() + "|" + c.Phone.str() + "|" +

@@ -17,6 +17,7 @@
 #include "print/printing.h"
 #include "screen/headless_terminal.h"
 #include "screen/screen_kit.h"
+#include "store/record_store.h"
 #include "support/temp_dir.h"
 
 namespace qb::test {
@@ -67,7 +68,7 @@ struct PrintRig {
         cardfile(store),
         forms(screen_kit),
         input(screen_kit),
-        context{{kit, util, input, colours}, forms, store, cardfile, {state.CurrentCard, state.SavedRecord}},
+        context{{kit, util, input, colours}, forms, cardfile, {state.CurrentCard, state.SavedRecord}},
         printing(context) {}
   PrintRig(const PrintRig&) = delete;
   PrintRig& operator=(const PrintRig&) = delete;
@@ -78,13 +79,12 @@ struct PrintRig {
 
   // Every card untagged, as Tagging's "remove all tags" over the browse list leaves them.
   void UntagAll() {
-    RecordList all;
+    CardList all = cardfile.NewList();
     cardfile.ListInOrder(CardIndex::LName, all);
-    for (RecordNumber r = store.FirstInList(all); r != 0; r = store.NextInList(all)) {
+    for (RecordNumber r : all) {
       cardfile.GetCard(r, state.CurrentCard);
       cardfile.SetTag(r, state.CurrentCard, 0);
     }
-    store.DestroyList(all);
   }
 
   ScreenKit& kit;

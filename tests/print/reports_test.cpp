@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "print_fixture.h"
+#include "support/record_store_parts.h"
 
 namespace qb::test {
 namespace {
@@ -134,8 +135,8 @@ TEST_F(ReportsTest, FileDestinationEndsWithTheFileCreatedNotice) {
   EXPECT_EQ(text.substr(0, 3), "\x0F\r\n");
   EXPECT_NE(text.find(std::string(68, ' ') + "\r\n"), std::string::npos);
   EXPECT_EQ(text.substr(text.size() - 2), "\f\x12");
-  EXPECT_EQ(app_.store.table().open_count() <= 4, true);
-  EXPECT_FALSE(app_.store.table().IsOpen("REPORT.TXT"));
+  EXPECT_EQ(TableOf(app_.store).open_count() <= 4, true);
+  EXPECT_FALSE(TableOf(app_.store).IsOpen("REPORT.TXT"));
 }
 
 TEST_F(ReportsTest, TheFileCreatedNoticeLeavesAfterTenSeconds) {

@@ -8,6 +8,7 @@
 
 #include "store/record_store.h"
 #include "store_test_dir.h"
+#include "support/record_store_parts.h"
 
 namespace qb {
 namespace {
@@ -205,8 +206,8 @@ TEST_F(RecordListTest, AppendingABatchEqualsAddingEachEntry) {
     ASSERT_EQ(a.overflow_name.empty(), one_by_one.overflow_name.empty());
     if (!a.overflow_name.empty())
       for (std::int32_t page = 0; page <= a.count / 128 + 1; ++page) {
-        ASSERT_EQ(store.pool().IsHeld(a.overflow_name.view(), page), other.pool().IsHeld(one_by_one.overflow_name.view(), page));
-        ASSERT_EQ(store.pool().IsDirty(a.overflow_name.view(), page), other.pool().IsDirty(one_by_one.overflow_name.view(), page));
+        ASSERT_EQ(PoolOf(store).IsHeld(a.overflow_name.view(), page), PoolOf(other).IsHeld(one_by_one.overflow_name.view(), page));
+        ASSERT_EQ(PoolOf(store).IsDirty(a.overflow_name.view(), page), PoolOf(other).IsDirty(one_by_one.overflow_name.view(), page));
       }
   }
   std::vector<RecordNumber> model;
@@ -298,7 +299,7 @@ class IntersectTest : public RecordListTest, public ::testing::WithParamInterfac
 
 TEST_P(IntersectTest, KeepsTheOrderOfAAndItsRepeats) {
   bool with_map = GetParam();
-  store.intersect_map_limit = with_map ? kDefaultIntersectMapLimit : 0;
+  store.Configure({.intersect_map_limit = with_map ? kDefaultIntersectMapLimit : 0});
   std::vector<RecordNumber> big = Range(1, 500), evens, big_reversed = Range(1, 500);
   std::reverse(big_reversed.begin(), big_reversed.end());
   for (int i = 2; i <= 600; i += 2) evens.push_back(i);
