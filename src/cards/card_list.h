@@ -77,6 +77,7 @@ class CardList {
 
  private:
   friend class CardFile;
+  friend struct RecordStoreParts;  // the tests' view of the list's descriptor
   RecordStore* store_;
   RecordList list_;
 };

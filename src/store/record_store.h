@@ -60,7 +60,6 @@ class RecordStore {
 
   void set_console(ErrorConsole* console) { table_.set_console(console); }
   void Configure(const Settings& settings) { settings_ = settings; }
-  const Settings& settings() const { return settings_; }
 
   // Memory to size the pool by: the platform's available memory, capped at
   // 25,000 + 65,535 × 512 bytes so that the page count derived from it fits 16 bits.
@@ -69,12 +68,6 @@ class RecordStore {
 
   // ---- Open-file table and I/O error report ----
   void CloseFile(std::string_view name) { table_.CloseFile(name); }
-  void OpenUntypedFile(std::string_view name, UntypedFile& handle, std::uint32_t record_size) {
-    table_.OpenUntypedFile(name, handle, record_size);
-  }
-  void RewriteUntypedFile(std::string_view name, UntypedFile& handle, std::uint32_t record_size) {
-    table_.RewriteUntypedFile(name, handle, record_size);
-  }
   void OpenTextFile(std::string_view name, TextFile& handle) { table_.OpenTextFile(name, handle); }
   void RewriteTextFile(std::string_view name, TextFile& handle) { table_.RewriteTextFile(name, handle); }
   void SetMaxOpenFiles(std::uint8_t limit) { table_.SetMaxOpenFiles(limit); }
@@ -82,9 +75,6 @@ class RecordStore {
   void CheckFileOperation(std::string_view routine, std::string_view file, FileOperation op,
                           int error) {
     table_.CheckFileOperation(routine, file, op, error);
-  }
-  [[noreturn]] void ReportCatastrophicError(const FileErrorReport& report) {
-    table_.ReportCatastrophicError(report);
   }
   // Runs `operation` with its file failures (errors and damage) caught instead of reported:
   // the failure ends the operation and is returned; nothing is returned when it ran through.
@@ -117,7 +107,6 @@ class RecordStore {
   }
   void CommitChanges(std::span<const std::string_view> files) { pool_.CommitChanges(files, &journal_); }
   void SyncFiles(std::span<const std::string_view> files) { pool_.SyncFiles(files); }
-  bool WritesFailed() const { return pool_.writes_failed(); }
   // (The index engine forgets what it knows of a file whose pages are dropped or replaced.)
   void DropPage(std::string_view name, std::int32_t page) {
     PoolFor(name).DropPage(name, page);
@@ -157,17 +146,13 @@ class RecordStore {
   }
 
   // ---- Record lists ----
-  void CreateList(RecordList& list) { qb::CreateList(list); }
   void AddToList(RecordNumber r, RecordList& list) { qb::AddToList(pool_, r, list); }
-  void AppendToList(std::span<const RecordNumber> entries, RecordList& list) { qb::AppendToList(pool_, entries, list); }
   void DeleteCurrentFromList(RecordList& list) { qb::DeleteCurrentFromList(pool_, list); }
   void DestroyList(RecordList& list) { qb::DestroyList(pool_, list); }
   RecordNumber FirstInList(RecordList& list) { return qb::FirstInList(pool_, list); }
   RecordNumber LastInList(RecordList& list) { return qb::LastInList(pool_, list); }
   RecordNumber NextInList(RecordList& list) { return qb::NextInList(pool_, list); }
   RecordNumber PrevInList(RecordList& list) { return qb::PrevInList(pool_, list); }
-  RecordNumber CurrentInList(const RecordList& list) const { return qb::CurrentInList(list); }
-  std::int32_t ListSize(const RecordList& list) const { return qb::ListSize(list); }
   void CopyList(const RecordList& source, RecordList& destination) {
     qb::CopyList(pool_, source, destination);
   }
@@ -243,10 +228,6 @@ class RecordStore {
   void CreateIndexFile(std::string_view name, std::uint8_t key_length, std::uint8_t key_type) {
     EngineFor(name).CreateIndexFile(name, key_length, key_type);
   }
-  static int CompareKeys(std::span<const std::uint8_t> a, std::span<const std::uint8_t> b,
-                         std::uint8_t key_type) {
-    return qb::CompareKeys(a, b, key_type);
-  }
   void InsertKey(std::string_view name, RecordNumber r, std::span<const std::uint8_t> key) {
     EngineFor(name).InsertKey(name, r, key);
   }
@@ -316,7 +297,6 @@ class RecordStore {
   // pages and every card through the shared pool, writing each page many times.
   void BeginIndexFill(std::string_view name);
   void EndIndexFill();
-  bool Filling(std::string_view name) const { return fill_ && fill_->name == name; }
 
   // ---- The file set check (file_set_check.h) on the store's files ----
   FileSetFindings CheckFileSet(std::string_view data_file, std::span<const IndexedField> indexes) {
@@ -344,6 +324,7 @@ class RecordStore {
     PagePool pool;
     IndexEngine engine;  // its scans' lists go through the shared pool, like every list
   };
+  bool Filling(std::string_view name) const { return fill_ && fill_->name == name; }
   PagePool& PoolFor(std::string_view name) { return Filling(name) ? fill_->pool : pool_; }
   IndexEngine& EngineFor(std::string_view name) { return Filling(name) ? fill_->engine : index_; }
 

@@ -443,11 +443,10 @@ TEST_F(ExchangeTest, ImportsEveryLineIntoCardDatAndAsksForTheRebuild) {
   EXPECT_EQ(kit_.OpenWindowCount(), 0);
   EXPECT_EQ(app_.exchange.FieldMap()[13], 13);
   // Only card.dat took the cards; the indexes wait for the rebuild.
-  RecordStore store;
-  RecordList keyed;
-  store.ScanIndex("lname.ndx", {}, 0, keyed);
-  EXPECT_EQ(store.ListSize(keyed), 1);
-  store.DestroyList(keyed);
+  CardFile file;
+  CardList keyed = file.NewList();
+  file.ListInOrder(CardIndex::LName, keyed);
+  EXPECT_EQ(keyed.Size(), 1);
 }
 
 TEST_F(ExchangeTest, StoredRecordsHoldTheFieldsOnlyAndNoTag) {

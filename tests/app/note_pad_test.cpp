@@ -362,7 +362,7 @@ TEST_F(NotePadTest, TheFirstRecordInUseIsTheNotePad) {
   RecordStore& store = StoreOf(app_.cardfile);
   RecordList in_use;
   store.ListDataRecords("notepad.dat", in_use);
-  EXPECT_EQ(store.ListSize(in_use), 1);
+  EXPECT_EQ(ListSize(in_use), 1);
   EXPECT_EQ(store.FirstInList(in_use), 2);
   NotePadRecord stored;
   store.GetDataRecord("notepad.dat", 2, stored);

@@ -275,7 +275,7 @@ TEST_F(IndexOpsTest, AListAfterAScanStandsOnItsLastEntry) {
   RecordList list;
   store.ScanIndex("lname.ndx", test::TextKey("", 26), kScanAll, list);
   EXPECT_EQ(ListSize(list), 200);
-  EXPECT_EQ(store.CurrentInList(list), 200);
+  EXPECT_EQ(CurrentInList(list), 200);
   EXPECT_EQ(store.NextInList(list), 0);
   EXPECT_EQ(store.PrevInList(list), 199);
   // A scan makes the list empty first, whatever it held.
@@ -307,7 +307,7 @@ TEST_F(IndexOpsTest, TheStoreTakesCountedStringsAndBytesAsKeys) {
   EXPECT_EQ(Drain(list), R{6});
   store.ScanIndexRange("lname.ndx", name, kMatchPrefix, 0, list);
   EXPECT_EQ(Drain(list), (R{6, 4, 2}));
-  EXPECT_EQ(RecordStore::CompareKeys(test::TextKey("A", 26), test::TextKey("B", 26), kKeyString),
+  EXPECT_EQ(CompareKeys(test::TextKey("A", 26), test::TextKey("B", 26), kKeyString),
             kKeyBelow);
 }
 

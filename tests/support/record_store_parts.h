@@ -18,6 +18,12 @@ struct RecordStoreParts {
   static RecordStore& Of(CardFileType& cards) {
     return cards.store_;
   }
+  // The store's descriptor of a card list (cards/card_list.h), for a test that fills it by a
+  // store call of its own.
+  template <typename CardListType>
+  static RecordList& DescriptorOf(CardListType& list) {
+    return list.list_;
+  }
 };
 
 inline OpenFileTable& TableOf(RecordStore& store) { return RecordStoreParts::Table(store); }
@@ -27,6 +33,10 @@ inline UseCounter& CounterOf(RecordStore& store) { return RecordStoreParts::Coun
 template <typename CardFileType>
 RecordStore& StoreOf(CardFileType& cards) {
   return RecordStoreParts::Of(cards);
+}
+template <typename CardListType>
+RecordList& DescriptorOf(CardListType& list) {
+  return RecordStoreParts::DescriptorOf(list);
 }
 
 }  // namespace qb
