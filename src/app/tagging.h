@@ -20,7 +20,8 @@ class Tagging {
   void ToggleOnDisplay();
   // Ctrl+Home (v = 1) and Ctrl+End (v = 0) in browse mode: every card of BrowseList.
   void TagAllBrowse(std::uint8_t v);
-  // Walks list setting every card's tag to v; CurrentCard holds the last card walked.
+  // Walks list setting every card's tag to v, as one change; CurrentCard holds the last card
+  // walked, CurrentRecord ends at 0.
   void TagList(CardList& list, std::uint8_t v);
 
  private:
