@@ -71,6 +71,7 @@ constexpr const Binding<Mode>* FindKey(std::span<const Binding<Mode>> table, std
   return nullptr;
 }
 
+// The main and sub pick of a title or line row of the table.
 template <class Mode>
 constexpr MenuPlace PlaceOf(std::span<const Binding<Mode>> table, const Binding<Mode>* row) {
   MenuPlace at;
@@ -129,8 +130,9 @@ MenuDefinition MenuOf(std::span<const Binding<Mode>> table) {
 }
 
 // What the screens rely on, checked where a table is defined (static_assert): no key is bound
-// twice, every line has a title above it and an action, every title's opening line is one of
-// its lines, and the menu fits its definition with the end mark.
+// twice, every key row and every line has an action (a title has none: its key opens the
+// menu), every line a title above it, every title's opening line is one of its lines, and the
+// menu fits its definition with the end mark.
 template <class Mode>
 constexpr bool WellFormed(std::span<const Binding<Mode>> table) {
   std::size_t entries = 1;
@@ -142,7 +144,7 @@ constexpr bool WellFormed(std::span<const Binding<Mode>> table) {
     if (b.is_title() && b.is_line()) return false;
     if (b.is_title()) {
       titled = true;
-      if (!b.opens_on.empty() && LineNumber(table, &b, b.opens_on) == 0) return false;
+      if (b.action != nullptr || (!b.opens_on.empty() && LineNumber(table, &b, b.opens_on) == 0)) return false;
     } else if (b.is_line()) {
       if (!titled || !b.key.none() || b.action == nullptr) return false;
     } else if (b.key.none() || b.action == nullptr) {

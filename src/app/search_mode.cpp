@@ -41,10 +41,7 @@ std::span<const SearchMode::Binding> SearchMode::Bindings() {
       {.key = Plain(kCtrlD), .action = [](M& m) { m.DeleteOnDisplay(); }},
       {.key = Plain(kCtrlE), .action = [](M& m) { m.EditOnDisplay(); }},
       {.key = Plain(kCtrlS), .action = [](M& m) { m.Save(); }},
-      {.key = Plain(kCtrlQ), .action = [](M& m) {
-         m.app_.store.DestroyList(m.app_.state.SearchList);
-         m.app_.Shutdown();
-       }},
+      {.key = Plain(kCtrlQ), .action = [](M& m) { m.Quit(); }},
       // The menu's keys only tell where their commands are.
       {.key = Extended(kAltP), .action = [](M& m) {
          m.Notice(15, 65, "You can't PRINT from the Search Mode.", "Return to the Browse Mode to PRINT.");
@@ -90,6 +87,13 @@ void SearchMode::Next() {
   RecordStore& store = app_.store;
   st.CurrentRecord = store.NextInList(st.SearchList);
   if (st.CurrentRecord == 0) st.CurrentRecord = store.LastInList(st.SearchList);
+}
+
+void SearchMode::Quit() {
+  AppState& st = app_.state;
+  RecordStore& store = app_.store;
+  store.DestroyList(st.SearchList);
+  app_.Shutdown();
 }
 
 void SearchMode::ShowCountLine(std::string_view rest) {

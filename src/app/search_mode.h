@@ -48,6 +48,7 @@ class SearchMode {
   void EditOnDisplay();
   void DeleteOnDisplay();
   void Save();
+  [[noreturn]] void Quit();
   // The beep and the two-line notice of a menu key, for about ten seconds or until a key.
   void Notice(int x1, int x2, std::string_view first, std::string_view second);
   void CursorAway();
