@@ -70,8 +70,9 @@ TEST(AtomicFile, ReplacesTheTargetWholeWithTheRightBits) {
   };
   for (const Case& c : cases) {
     AtomicFile file;
-    ASSERT_TRUE(c.exact_bits < 0 ? file.Open(c.target, c.bits_like) : file.OpenWithBits(c.target, static_cast<mode_t>(c.exact_bits)))
-        << c.target;
+    const bool opened = c.exact_bits < 0 ? file.Open(c.target, c.bits_like)
+                                          : file.OpenWithBits(c.target, static_cast<mode_t>(c.exact_bits));
+    ASSERT_TRUE(opened) << c.target;
     ASSERT_TRUE(file.Write("new "));
     ASSERT_TRUE(file.Write(std::string(100000, 'x')));
     std::fputs(" end", file.stream());
