@@ -59,9 +59,10 @@ class VCardSession {
 
 void SayReport(CommandContext& ctx, const VCardReport& report, const std::string& report_file) {
   if (!report_file.empty()) {
-    std::ofstream out(report_file, std::ios::binary | std::ios::trunc);
-    for (const auto& line : report.lines) out << line << "\n";
-    if (!out) throw CommandError{kExitUsage, report_file + ": cannot be written"};
+    AtomicFile out;
+    bool ok = out.Open(report_file, std::string(kCardDataFile));
+    for (const auto& line : report.lines) ok = ok && out.Write(line) && out.Write("\n");
+    if (!ok || !out.Commit()) throw CommandError{kExitUsage, report_file + ": cannot be written"};
   } else {
     for (const auto& line : report.lines) ctx.Say(line);
   }
