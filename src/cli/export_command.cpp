@@ -1,6 +1,5 @@
 // export: the cards written in a format of the export format table, all or the tagged ones,
 // in the order of an index, to a file or standard output.
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
