@@ -19,6 +19,13 @@ const Command* const kTable[] = {
 
 constexpr std::string_view kProgram = "quillonderbrook";
 
+constexpr Option kProgramOptions[] = {
+    {"--dir", "DIR", "the folder that holds the card file (default: the current folder)"},
+    {"--help", "", "the usage, then exit"},
+    {"-h", "", "the usage, then exit"},
+    {"--version", "", "the version, then exit"},
+};
+
 bool NameCharacter(char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-'; }
 
 // `form` with each option of the command it names followed by its value.
@@ -72,6 +79,8 @@ const Command* FindCommand(std::string_view name) {
     if (c->name == name) return c;
   return nullptr;
 }
+
+std::span<const Option> ProgramOptions() { return kProgramOptions; }
 
 std::vector<std::string> UsageLines(const Command& command) {
   std::vector<std::string> lines;

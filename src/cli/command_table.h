@@ -17,6 +17,9 @@ std::span<const Command* const> AllCommands();
 // The command of that name, or nullptr.
 const Command* FindCommand(std::string_view name);
 
+// The program's own options, given before the command: --dir DIR, --help, -h, --version.
+std::span<const Option> ProgramOptions();
+
 // The command's usage forms, each option shown with its value:
 // "export [--format csv|dos|vcard] [--tagged] [--order FIELD] [--output FILE | --vdir DIR]".
 std::vector<std::string> UsageLines(const Command& command);

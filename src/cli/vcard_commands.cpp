@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -16,8 +15,6 @@
 namespace qb::cli {
 
 namespace {
-
-namespace fs = std::filesystem;
 
 // The side store of the card file a command has open, loaded and kept in step with it.
 class VCardSession {

@@ -260,6 +260,13 @@ TEST(CommandTable, TheManualPageTellsEveryUsageFormAndEveryOption) {
     for (const Option& o : c->options)
       EXPECT_TRUE(HoldsOption(about, o.name)) << "the manual page does not tell " << c->name << " " << o.name;
   }
+  for (const Option& o : cli::ProgramOptions()) {
+    const bool told = std::any_of(items.begin(), items.end(), [&](const ManItem& item) {
+      return item.section == "OPTIONS" && HoldsOption(item.tag, o.name);
+    });
+    EXPECT_TRUE(told) << "the manual page's OPTIONS lack " << o.name;
+    EXPECT_NE(cli::HelpText().find(o.name), std::string::npos) << o.name;
+  }
   for (const ManItem& item : items) {
     if (item.section != "COMMANDS") continue;
     EXPECT_NE(std::find(forms.begin(), forms.end(), item.tag), forms.end())
