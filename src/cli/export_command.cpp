@@ -47,8 +47,10 @@ constexpr Option kOptions[] = {
     {"--tagged", "", "only the tagged cards"},
     {"--order", "FIELD", "the order of the cards: the index of FIELD (default: last-name)", &FieldNames},
     {"--output", "FILE", "the file to write, put in place once complete (default, or -: standard output)"},
-    {"--vdir", "DIR", "every card into the folder DIR, one UID.vcf each; only changed cards are rewritten", nullptr,
-     "vcard"},
+    {.name = "--vdir",
+     .argument = "DIR",
+     .help = "every card into the folder DIR, one UID.vcf each; only changed cards are rewritten",
+     .formats = "vcard"},
 };
 
 std::string Cards(std::size_t n) { return std::to_string(n) + (n == 1 ? " card" : " cards"); }

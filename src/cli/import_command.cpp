@@ -42,10 +42,15 @@ std::vector<std::string_view> FormatNames() {
 constexpr Option kOptions[] = {
     {"--format", "", "what FILE holds: csv (RFC 4180, by its header; the default), dos (the Utilities menu's "
                      "lines) or vcard (2.1, 3.0, 4.0)", &FormatNames},
-    {"--map", "FILE", "lines 'member = column header' for the columns the header does not name", nullptr, "csv"},
+    {.name = "--map",
+     .argument = "FILE",
+     .help = "lines 'member = column header' for the columns the header does not name",
+     .formats = "csv"},
     {"--report", "FILE", "every change and skip, by line and field, written to FILE"},
-    {"--vdir", "DIR", "every *.vcf file of the folder DIR instead of FILE (a UID known replaces its card)", nullptr,
-     "vcard"},
+    {.name = "--vdir",
+     .argument = "DIR",
+     .help = "every *.vcf file of the folder DIR instead of FILE (a UID known replaces its card)",
+     .formats = "vcard"},
 };
 
 std::string ReadInput(const CommandContext& ctx, const std::string& name) {
