@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
 #include <string>
 
 #include "cards/card_file.h"
 #include "cli/card_folder.h"
+#include "platform/atomic_file.h"
 #include "formats/vcard_card.h"
 #include "formats/vcard_exchange.h"
 #include "formats/vcard_side_store.h"
@@ -47,9 +47,10 @@ class VCardSession {
 
 void SayReport(CommandContext& ctx, const VCardReport& report, const std::string& report_file) {
   if (!report_file.empty()) {
-    std::ofstream out(report_file, std::ios::binary | std::ios::trunc);
-    for (const auto& line : report.lines) out << line << "\n";
-    if (!out) throw CommandError{kExitUsage, report_file + ": cannot be written"};
+    AtomicFile out;
+    bool ok = out.Open(report_file, std::string(kCardDataFile));
+    for (const auto& line : report.lines) ok = ok && out.Write(line) && out.Write("\n");
+    if (!ok || !out.Commit()) throw CommandError{kExitUsage, report_file + ": cannot be written"};
   } else {
     for (const auto& line : report.lines) ctx.Say(line);
   }
