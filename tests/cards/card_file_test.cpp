@@ -1,5 +1,4 @@
 #include "cards/card_file.h"
-#include "support/record_store_parts.h"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +14,7 @@
 
 #include "platform/program_end.h"
 #include "store/index_ops.h"
+#include "support/record_store_parts.h"
 #include "support/temp_dir.h"
 #include "support/some_cards.h"
 
