@@ -7,9 +7,9 @@
 // After construction: at most 1 file open, 256 page buffers, write-through off, the random
 // generator seeded from the time of day. The program then sets 4 open files and sizes the pool
 // from AvailableMemoryForBuffers(), through the card file (cards/card_file.h), the only code
-// above the store that reaches it. Its parts (the table,
-// the pool, the index engine) are its own: what the layers above need of them is a method here.
-// The store's own tests look at the parts through RecordStoreParts (tests/support).
+// above the store that reaches it. Its parts (the table, the pool, the index engine) are its
+// own: what the card file needs of them is a method here. The store's own tests look at the
+// parts through RecordStoreParts (tests/support).
 #pragma once
 
 #include <cstdint>
