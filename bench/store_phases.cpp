@@ -31,9 +31,6 @@ class StorePhases {
  public:
   StorePhases(int cards, std::uint64_t seed) : cards_(cards), seed_(seed), kit_(term_), app_(kit_) {
     app_.cardfile.SetConsole(&console_);
-    // The store alone is measured: no change is committed on its own (the program commits
-    // each one; its phases are measured in app_phases.cpp).
-    app_.cardfile.SetCommitChanges(false);
   }
   StorePhaseResult Run(const std::vector<SearchCase>& searches) {
     Open();

@@ -288,6 +288,7 @@ void CardFile::CloseAll() { store_.CloseAllFiles(); }
 
 bool CardFile::BeginRun(std::string_view journal) {
   bool unclean = store_.BeginJournal(journal, kCardDataFile);
+  run_begun_ = true;
   if (unclean) store_.ReplayJournal();
   // A run ended just after a bitmap moved up leaves its file longer than its header says.
   for (std::string_view name : kCardFileNames)
@@ -295,7 +296,10 @@ bool CardFile::BeginRun(std::string_view journal) {
   return unclean;
 }
 
-void CardFile::EndRun() { store_.EndJournal(); }
+void CardFile::EndRun() {
+  store_.EndJournal();
+  run_begun_ = false;
+}
 
 void CardFile::Sync() { store_.SyncFiles(kCardFileNames); }
 
@@ -316,7 +320,7 @@ void CardFile::CommitPending() {
 
 void CardFile::CommitNow() {
   // A failed write is reported with a key wait, before which this is asked for again.
-  if (!commit_changes_ || committing_) return;
+  if (!commit_changes_ || !run_begun_ || committing_) return;
   committing_ = true;
   try {
     store_.CommitChanges(kCardFileNames);

@@ -108,10 +108,12 @@ class CardFile {
   // ---- Changes ----
   // A change of the card file: begun (constructed) by the code that makes it and committed
   // there when it is complete. Commit writes the pages the change touched to the thirteen
-  // files together (RecordStore::CommitChanges, through the run's journal when there is one),
-  // so that the change reaches them whole. Changes nest: inside another, Commit leaves the
-  // writing to the outermost one. A change not committed (a failure unwinds through it)
-  // leaves its pages pending.
+  // files together, through the run's journal (RecordStore::CommitChanges), so that the change
+  // reaches them whole. Changes nest: inside another, Commit leaves the writing to the
+  // outermost one. A change not committed (a failure unwinds through it) leaves its pages
+  // pending. Without a run begun (BeginRun) there is no journal to make a change whole:
+  // Commit leaves the pages to the pool, which writes them as it always has, by its evictions
+  // and the flush at the end.
   class Change {
    public:
     explicit Change(CardFile& cards) : cards_(cards) { ++cards_.open_changes_; }
@@ -130,7 +132,7 @@ class CardFile {
   // guard the program runs before it waits for a key, and the shutdown's first step.
   void CommitPending();
   // Off: changes reach the files only through the pool's evictions and flushes (for tests
-  // comparing the two, and measurements of the store alone).
+  // comparing the two).
   void SetCommitChanges(bool on) { commit_changes_ = on; }
 
   // ---- Files ----
@@ -261,6 +263,7 @@ class CardFile {
   RecordStore& store_;
   CardFileObserver* observer_ = nullptr;
   int open_changes_ = 0;
+  bool run_begun_ = false;  // BeginRun to EndRun: the journal is there
   bool committing_ = false;
   bool commit_changes_ = true;
 };

@@ -1,6 +1,7 @@
-// CardFile::Change: a change reaches the thirteen files when the code that made it commits it;
-// changes inside another wait for the outermost; one not committed stays pending until the
-// guard before a key wait (CommitPending) writes it.
+// CardFile::Change: during a run, a change reaches the thirteen files when the code that made
+// it commits it; changes inside another wait for the outermost; one not committed stays
+// pending until the guard before a key wait (CommitPending) writes it. Without a run the pool
+// writes the pages as it always has.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -35,6 +36,7 @@ TEST(CardFileChange, IsWrittenWhenItsMakerCommitsIt) {
     const char* name;
     std::function<void(CardFile&, RecordStore&)> work;  // checks along the way
     bool pending_after;
+    bool run = true;
   };
   const std::vector<Case> cases{
       {"a card added", [](CardFile& f, RecordStore&) { f.AddCard(Card("ADAMS")); }, false},
@@ -67,6 +69,7 @@ TEST(CardFileChange, IsWrittenWhenItsMakerCommitsIt) {
          f.SetCommitChanges(false);
          f.AddCard(Card("ADAMS"));
        }, true},
+      {"no run begun", [](CardFile& f, RecordStore&) { f.AddCard(Card("ADAMS")); }, true, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -74,12 +77,16 @@ TEST(CardFileChange, IsWrittenWhenItsMakerCommitsIt) {
     RecordStore store(nullptr, 7);
     store.SetMaxOpenFiles(4);
     CardFile file(store);
+    if (c.run) {
+      EXPECT_FALSE(file.BeginRun(kJournalName));
+    }
     file.CreateMissingFiles();
     file.FlushAll();
     c.work(file, store);
     EXPECT_EQ(Pending(store), c.pending_after);
     file.FlushAll();
     file.CloseAll();
+    file.EndRun();
   }
 }
 
