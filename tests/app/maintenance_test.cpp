@@ -26,7 +26,7 @@ namespace qb {
 namespace {
 
 namespace fs = std::filesystem;
-using test::CardText;
+using test::Card;
 
 constexpr std::uint8_t kAltU = 150, kDown = 208, kLeft = 203, kRight = 205, kLeftButton = 133,
                        kRightButton = 132, kEsc = 27, kEnter = 13, kCtrlT = 20, kCtrlD = 4, kCtrlS = 19, kQuit = 17;
@@ -50,9 +50,9 @@ std::optional<long long> NumberIn(const std::string& text, std::string_view pref
 int Centred(std::string_view text) { return 40 - static_cast<int>(text.size()) / 2; }
 
 // Cards named by last name only.
-std::vector<CardText> Named(std::initializer_list<const char*> lasts) {
-  std::vector<CardText> v;
-  for (const char* l : lasts) v.push_back(CardText{"", l});
+std::vector<Card> Named(std::initializer_list<const char*> lasts) {
+  std::vector<Card> v;
+  for (const char* l : lasts) v.push_back(Card{.last = l});
   return v;
 }
 
@@ -64,9 +64,9 @@ class UtilitiesMenu : public testing::Test {
     unsetenv("QB_DRIVE_B");
   }
   // From the empty-file menu into Add mode, the cards, then back to browse mode.
-  void StartWithCards(const std::vector<CardText>& cards) {
+  void StartWithCards(const std::vector<Card>& cards) {
     term_.Key(kEnter);
-    for (const CardText& c : cards) test::TypeCard(term_, c);
+    for (const Card& c : cards) test::TypeCard(term_, c);
     term_.Key(kEsc);
   }
   // Alt+U opens the Utilities menu; the line's hot letter runs it.
@@ -94,7 +94,7 @@ class UtilitiesMenu : public testing::Test {
 // ---- Reindex ----
 
 TEST_F(UtilitiesMenu, ReindexShowsItsWindowAndEachPassOnACleanLine) {
-  StartWithCards({CardText{"", "BAKER"}, CardText{"", "ADAMS"}});
+  StartWithCards({Card{.last = "BAKER"}, Card{.last = "ADAMS"}});
   std::vector<CellBuffer> shown;
   term_.SetPresentHook([&](const CellBuffer& cells) {
     if (HeadlessTerminal::LineOf(cells, 10).find("*** Rebuilding Files ***") != std::string::npos) shown.push_back(cells);
@@ -214,8 +214,8 @@ TEST_F(UtilitiesMenu, ReindexAfterLosingTheLastNameIndexRestoresEveryCardAndEver
 }
 
 TEST_F(UtilitiesMenu, ReindexOfALongCardFileLetsGoOfItsRecordList) {
-  std::vector<CardText> cards;
-  for (int i = 0; i < 140; ++i) cards.push_back(CardText{"", "N" + std::to_string(1000 + i)});
+  std::vector<Card> cards;
+  for (int i = 0; i < 140; ++i) cards.push_back(Card{.last = "N" + std::to_string(1000 + i)});
   StartWithCards(cards);
   Pick('A');
   std::size_t list_files = 0;

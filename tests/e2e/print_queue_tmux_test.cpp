@@ -13,10 +13,9 @@
 #include <string>
 #include <thread>
 
-#include "cards/card_file.h"
-#include "store/record_store.h"
+#include "e2e/tmux_session.h"
+#include "support/card_folder.h"
 #include "support/print_queue_lock.h"
-#include "tmux_session.h"
 
 namespace qb {
 namespace {
@@ -38,28 +37,6 @@ bool Arrived(const std::string& bytes) {
 // The screen without its first line, where the clock runs.
 std::string BelowTheClock(const std::string& screen) { return screen.substr(screen.find('\n') + 1); }
 
-void AddTaggedCard(const std::filesystem::path& folder, const std::string& last) {
-  const auto old = std::filesystem::current_path();
-  std::filesystem::current_path(folder);
-  {
-    RecordStore store;
-    CardFile file(store);
-    file.CreateMissingFiles();
-    CardRecord c;
-    c.FirstName.assign("ANN");
-    c.LastName.assign(last);
-    c.Address1.assign("1 OAK");
-    c.City.assign("TROY");
-    c.State.assign("NY");
-    c.ZipCode.assign("12180");
-    c.TagMark = 1;
-    file.AddCard(c);
-    store.FlushAllBuffers();
-    store.CloseAllFiles();
-  }
-  std::filesystem::current_path(old);
-}
-
 TEST(PrintQueueInTmux, ReportsAndLabelsArriveAndTheScreenStaysTheProgramsOwn) {
   if (!TmuxSession::Available()) GTEST_SKIP() << "tmux is not installed";
   const char* q = std::getenv("QB_CUPS_QUEUE");
@@ -74,7 +51,8 @@ TEST(PrintQueueInTmux, ReportsAndLabelsArriveAndTheScreenStaysTheProgramsOwn) {
   TmuxSession s("while [ ! -f go ]; do sleep 0.05; done; export QB_LPT1=" + ShellQuote("cups:" + queue) +
                 " QB_LPT2=" + ShellQuote("|lp -d " + queue + " -o raw") + "; exec " + ShellQuote(QB_BINARY));
   const std::string name = "TMUXRUN" + std::to_string(::getpid());
-  AddTaggedCard(s.dir(), name);
+  test::WriteCardFile(s.dir(), {test::Card{.last = name, .first = "ANN", .addr1 = "1 OAK", .city = "TROY", .state = "NY",
+                                           .zip = "12180", .tagged = true}});
   std::ofstream(s.dir() / "go") << "";
   ASSERT_TRUE(s.WaitForScreen(name)) << s.Screen();
   const std::string before = BelowTheClock(s.Screen());
