@@ -1,6 +1,5 @@
 // export: the cards written in a format of the export format table, all or the tagged ones,
 // in the order of an index, to a file or standard output.
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -14,6 +13,7 @@
 #include "cli/command.h"
 #include "cli/export_format.h"
 #include "cli/progress.h"
+#include "platform/atomic_file.h"
 
 namespace qb::cli {
 
@@ -53,38 +53,24 @@ void RefuseOthersOptions(const Arguments& args, const ExportFormat& format) {
   }
 }
 
-// The output file is written beside its final name and put in place only when complete, so a
-// failed export leaves an existing file as it was.
+// The output file is written whole, so a failed export leaves an existing file as it was.
 class OutputFile {
  public:
-  explicit OutputFile(std::string path) : path_(std::move(path)), part_(path_ + ".part") {
-    file_ = std::fopen(part_.c_str(), "wb");
-    if (!file_) {
-      const int error = errno;
-      throw CommandError{kExitUsage, "cannot write " + path_ + ": " + std::strerror(error)};
-    }
+  explicit OutputFile(std::string path) : path_(std::move(path)) {
+    if (!file_.Open(path_, std::string(kCardDataFile))) Fail();
   }
-  ~OutputFile() {
-    if (file_) {
-      std::fclose(file_);
-      std::remove(part_.c_str());
-    }
-  }
-  std::FILE* get() { return file_; }
+  std::FILE* get() { return file_.stream(); }
   void Commit() {
-    const bool ok = std::fflush(file_) == 0 && fsync(fileno(file_)) == 0;
-    const int error = errno;
-    std::fclose(file_);
-    file_ = nullptr;
-    if (!ok || std::rename(part_.c_str(), path_.c_str()) != 0) {
-      std::remove(part_.c_str());
-      throw CommandError{kExitUsage, "cannot write " + path_ + ": " + std::strerror(ok ? errno : error)};
-    }
+    if (!file_.Commit()) Fail();
   }
 
  private:
-  std::string path_, part_;
-  std::FILE* file_ = nullptr;
+  [[noreturn]] void Fail() {
+    throw CommandError{kExitUsage, "cannot write " + path_ + ": " + std::strerror(file_.error())};
+  }
+
+  std::string path_;
+  AtomicFile file_;
 };
 
 int RunExport(CommandContext& ctx) {

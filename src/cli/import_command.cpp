@@ -12,6 +12,7 @@
 #include "cli/command.h"
 #include "cli/import_format.h"
 #include "cli/progress.h"
+#include "platform/atomic_file.h"
 #include "store/owned_list.h"
 
 namespace qb::cli {
@@ -65,10 +66,10 @@ std::string ReadInput(const CommandContext& ctx, const std::string& name) {
 
 void WriteReport(const CommandContext& ctx, const std::string& name, const std::vector<std::string>& lines) {
   const std::string path = ctx.UserPath(name);
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  for (const std::string& line : lines) out << line << "\n";
-  out.flush();
-  if (!out) throw CommandError{kExitUsage, "cannot write the report " + name};
+  AtomicFile out;
+  bool ok = out.Open(path, std::string(kCardDataFile));
+  for (const std::string& line : lines) ok = ok && out.Write(line) && out.Write("\n");
+  if (!ok || !out.Commit()) throw CommandError{kExitUsage, "cannot write the report " + name};
 }
 
 int RunImport(CommandContext& ctx) {

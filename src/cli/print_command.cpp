@@ -27,6 +27,7 @@
 #include "pdf/label_sheet.h"
 #include "pdf/report_pdf.h"
 #include "pdf/template_catalog.h"
+#include "platform/atomic_file.h"
 #include "store/owned_list.h"
 
 namespace qb::cli {
@@ -93,8 +94,8 @@ std::vector<PrintedCard> SelectedCards(const CommandContext& ctx, const Argument
   return printed;
 }
 
-// Where the PDF goes: standard output for "-", else the file, written under a temporary name
-// and renamed into place once complete, so a failed run leaves no half-written file.
+// Where the PDF goes: standard output for "-", else the file, written whole, so a failed run
+// leaves no half-written file.
 class PdfOutput {
  public:
   PdfOutput(const CommandContext& ctx, const std::string& name) {
@@ -105,19 +106,10 @@ class PdfOutput {
       return;
     }
     path_ = ctx.UserPath(name);
-    temp_ = path_ + ".part";
-    file_ = std::fopen(temp_.c_str(), "wb");
-    if (file_ == nullptr)
-      throw CommandError{kExitUsage, "cannot create " + name + ": " + std::strerror(errno)};
+    if (!whole_.Open(path_, std::string(kCardDataFile)))
+      throw CommandError{kExitUsage, "cannot create " + name + ": " + std::strerror(whole_.error())};
+    file_ = whole_.stream();
   }
-  ~PdfOutput() {
-    if (!temp_.empty() && file_ != nullptr) {
-      std::fclose(file_);
-      std::remove(temp_.c_str());
-    }
-  }
-  PdfOutput(const PdfOutput&) = delete;
-  PdfOutput& operator=(const PdfOutput&) = delete;
 
   PdfSink Sink() {
     return [this](std::string_view bytes) {
@@ -126,23 +118,18 @@ class PdfOutput {
   }
   // After the document: the file closed and put in place; throws when anything failed.
   void Close(bool written) {
-    bool ok = written && std::fflush(file_) == 0 && !std::ferror(file_);
-    if (temp_.empty()) {
+    const bool ok = written && std::fflush(file_) == 0 && !std::ferror(file_);
+    if (path_.empty()) {
       if (!ok) throw CommandError{kExitUsage, "cannot write the PDF to standard output"};
       return;
     }
-    ok = std::fclose(file_) == 0 && ok;
-    file_ = nullptr;
-    if (ok && std::rename(temp_.c_str(), path_.c_str()) != 0) ok = false;
-    if (!ok) {
-      std::remove(temp_.c_str());
-      throw CommandError{kExitUsage, "cannot write " + path_};
-    }
+    if (!ok || !whole_.Commit()) throw CommandError{kExitUsage, "cannot write " + path_};
   }
 
  private:
   std::FILE* file_ = nullptr;
-  std::string path_, temp_;
+  std::string path_;
+  AtomicFile whole_;
 };
 
 std::string RequiredOutput(const Arguments& args) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -14,6 +15,7 @@
 #include "cards/card_file.h"
 #include "cli/card_fields.h"
 #include "cli/card_folder.h"
+#include "platform/atomic_file.h"
 #include "platform/instance_lock.h"
 #include "formats/vcard_card.h"
 #include "formats/vcard_exchange.h"
@@ -57,9 +59,10 @@ class VCardSession {
 
 void SayReport(CommandContext& ctx, const VCardReport& report, const std::string& report_file) {
   if (!report_file.empty()) {
-    std::ofstream out(report_file, std::ios::binary | std::ios::trunc);
-    for (const auto& line : report.lines) out << line << "\n";
-    if (!out) throw CommandError{kExitUsage, report_file + ": cannot be written"};
+    AtomicFile out;
+    bool ok = out.Open(report_file, std::string(kCardDataFile));
+    for (const auto& line : report.lines) ok = ok && out.Write(line) && out.Write("\n");
+    if (!ok || !out.Commit()) throw CommandError{kExitUsage, report_file + ": cannot be written"};
   } else {
     for (const auto& line : report.lines) ctx.Say(line);
   }
@@ -150,25 +153,12 @@ int ExportVCards(CommandContext& ctx, const Arguments& args) {
     ++report.written;
   }
   if (output && *output != "-") {
-    // Written beside its final name and put in place only when complete.
-    const fs::path path = ctx.UserPath(*output);
-    const fs::path part = path.string() + ".part";
-    {
-      std::ofstream out(part, std::ios::binary | std::ios::trunc);
-      out.write(text.data(), static_cast<std::streamsize>(text.size()));
-      out.flush();
-      if (!out) {
-        std::error_code ec;
-        fs::remove(part, ec);
-        throw CommandError{kExitUsage, "cannot write " + path.string()};
-      }
-    }
-    std::error_code ec;
-    fs::rename(part, path, ec);
-    if (ec) {
-      fs::remove(part, ec);
-      throw CommandError{kExitUsage, "cannot write " + path.string() + ": " + ec.message()};
-    }
+    // Written whole: put in place only when complete.
+    const std::string path = ctx.UserPath(*output);
+    AtomicFile file;
+    if (!file.Open(path, std::string(kCardDataFile)) || !file.Write(text) || !file.Flush())
+      throw CommandError{kExitUsage, "cannot write " + path};
+    if (!file.Commit()) throw CommandError{kExitUsage, "cannot write " + path + ": " + std::strerror(file.error())};
   } else if (std::fwrite(text.data(), 1, text.size(), ctx.out) != text.size() || std::fflush(ctx.out) != 0) {
     throw CommandError{kExitUsage, "cannot write standard output"};
   }
