@@ -9,21 +9,16 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <thread>
 
 #include "e2e/tmux_session.h"
 #include "support/card_folder.h"
+#include "support/file_bytes.h"
 #include "support/print_queue_lock.h"
 
 namespace qb {
 namespace {
-
-std::string Slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 std::string QueueOutput() {
   const char* o = std::getenv("QB_CUPS_OUTPUT");
@@ -31,7 +26,7 @@ std::string QueueOutput() {
 }
 
 bool Arrived(const std::string& bytes) {
-  return TmuxSession::WaitFor([&] { return Slurp(QueueOutput()).find(bytes) != std::string::npos; }, 20000);
+  return TmuxSession::WaitFor([&] { return test::FileBytes(QueueOutput()).find(bytes) != std::string::npos; }, 20000);
 }
 
 // The screen without its first line, where the clock runs.
@@ -61,12 +56,12 @@ TEST(PrintQueueInTmux, ReportsAndLabelsArriveAndTheScreenStaysTheProgramsOwn) {
   s.Keys({"M-p", "G", "Enter", "Enter", "P", "1", "Space"});
   ASSERT_TRUE(s.WaitUntilGone("Align paper")) << s.Screen();
   ASSERT_TRUE(TmuxSession::WaitFor([&] { return BelowTheClock(s.Screen()) == before; })) << s.Screen();
-  EXPECT_TRUE(Arrived("* " + name + ", ANN   ")) << Slurp(QueueOutput());
+  EXPECT_TRUE(Arrived("* " + name + ", ANN   ")) << test::FileBytes(QueueOutput());
 
   // Size A labels on LPT2, through lp: what lp says goes to the log, not onto the screen.
   s.Keys({"M-p", "A", "Enter", "N", "Enter", "P", "2", "Space"});
   ASSERT_TRUE(s.WaitUntilGone("Align Labels")) << s.Screen();
-  EXPECT_TRUE(Arrived("ANN " + name + "\r\n1 OAK\r\nTROY NY  12180\r\n")) << Slurp(QueueOutput());
+  EXPECT_TRUE(Arrived("ANN " + name + "\r\n1 OAK\r\nTROY NY  12180\r\n")) << test::FileBytes(QueueOutput());
   ASSERT_TRUE(TmuxSession::WaitFor([&] { return s.File("printer.log").value_or("").find("request id is") != std::string::npos; }))
       << s.File("printer.log").value_or("(no log)");
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
