@@ -20,6 +20,7 @@
 
 #include "cards/card_file.h"
 #include "cli/arguments.h"
+#include "cli/card_fields.h"
 #include "cli/card_folder.h"
 #include "cli/command.h"
 #include "pdf/card_texts.h"
@@ -33,25 +34,26 @@
 namespace qb::cli {
 namespace {
 
-constexpr OptionRule kOptions[] = {
-    {"--template", true},  {"--tagged", false},        {"--order", true},
-    {"--copies", true},    {"--skip", true},           {"--output", true},
-    {"--size", true},      {"--return-address", true}, {"--detailed", false},
-    {"--compressed", false}, {"--title", true},        {"--list-templates", false},
+std::vector<std::string_view> EnvelopeSizes() { return {"10", "dl", "c5", "c6"}; }
+
+constexpr Option kOptions[] = {
+    {"--template", "NAME", "labels: the gLabels label sheet (see print --list-templates)"},
+    {"--tagged", "", "only the tagged cards"},
+    {"--order", "FIELD", "the order of the cards: the index of FIELD (default: last-name)", &FieldNames},
+    {"--copies", "N", "labels: each label N times (1 to 999)"},
+    {"--skip", "N", "labels: leave the first N labels of the first sheet empty (already used)"},
+    {"--output", "FILE.pdf", "the PDF to write; - for standard output (not a terminal)"},
+    {"--size", "", "envelopes: the envelope size", &EnvelopeSizes},
+    {"--return-address", "FILE", "envelopes: up to four lines of a text file, top left"},
+    {"--detailed", "", "report: the detailed report"},
+    {"--compressed", "", "report: the compressed report"},
+    {"--title", "TEXT", "report: the report's title"},
+    {"--list-templates", "", "list the label sheets whose name or description holds TEXT"},
 };
 
 std::optional<CardIndex> IndexOfField(std::string_view field) {
-  struct Entry {
-    std::string_view name;
-    CardIndex index;
-  };
-  static constexpr Entry kFields[] = {
-      {"first-name", CardIndex::FName}, {"last-name", CardIndex::LName}, {"company", CardIndex::Company},
-      {"address", CardIndex::Addr1},    {"city", CardIndex::City},       {"state", CardIndex::State},
-      {"zip", CardIndex::ZipCode},      {"phone", CardIndex::Phone},     {"note", CardIndex::Notes},
-      {"code", CardIndex::Code}};
-  for (const Entry& e : kFields)
-    if (e.name == field) return e.index;
+  for (const CardField& f : kCardFields)
+    if (f.name == field) return f.index;
   return std::nullopt;
 }
 
@@ -139,7 +141,7 @@ std::string RequiredOutput(const Arguments& args) {
 }
 
 void OnlyOptions(const Arguments& args, std::initializer_list<std::string_view> allowed) {
-  for (const OptionRule& o : kOptions) {
+  for (const Option& o : kOptions) {
     if (!args.Has(o.name)) continue;
     bool ok = false;
     for (std::string_view a : allowed) ok |= a == o.name;
@@ -239,11 +241,11 @@ int RunPrint(CommandContext& ctx) {
 
 extern const Command kPrintCommand{
     "print",
-    "print labels --template NAME [--tagged] [--order FIELD] [--copies N] [--skip N] --output FILE.pdf\n"
-    "       print envelopes --size 10|dl|c5|c6 [--return-address FILE] [--tagged] [--order FIELD] --output FILE.pdf\n"
-    "       print report --detailed|--compressed [--title TEXT] [--tagged] [--order FIELD] --output FILE.pdf\n"
-    "       print --list-templates [TEXT]",
-    "PDF label sheets (gLabels templates), envelopes and reports; --output - for standard output",
+    "print labels --template [--tagged] [--order] [--copies] [--skip] --output\n"
+    "print envelopes --size [--return-address] [--tagged] [--order] --output\n"
+    "print report --detailed|--compressed [--title] [--tagged] [--order] --output\n"
+    "print --list-templates [TEXT]",
+    "PDF label sheets (gLabels templates), envelopes and reports; --output - for standard output", kOptions,
     &RunPrint};
 
 }  // namespace qb::cli

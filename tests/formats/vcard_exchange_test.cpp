@@ -88,8 +88,8 @@ class Folder {
     });
   }
 
-  // Every card in last-name order as the export command writes them to a file: the vCard
-  // VCardExchange::ExportCard gives each, one after another.
+  // Every card in last-name order as the export job writes a vCard file (WriteVCards): each
+  // card's vCard as VCardExchange::ExportCard gives it, one after another.
   std::string Exported() {
     return In([](VCardExchange& x, CardFile& cards, VCardSideStore&) {
       std::string out;
