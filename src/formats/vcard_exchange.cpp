@@ -228,23 +228,6 @@ std::string VCardExchange::ExportCard(RecordNumber r, const CardRecord& card) {
   return w.text;
 }
 
-std::string VCardExchange::ExportText(bool tagged_only, VCardReport& report) {
-  std::string out;
-  CardList all = cards_.NewList();
-  cards_.ListInOrder(CardIndex::LName, all);
-  CardList chosen = cards_.NewList();
-  CardList* list = &all;
-  if (tagged_only) {
-    cards_.IntersectWithTagged(all, chosen);
-    list = &chosen;
-  }
-  for (RecordNumber r : *list) {
-    out += ExportCard(r, cards_.GetCard(r));
-    ++report.written;
-  }
-  return out;
-}
-
 bool VCardExchange::ExportVdir(const std::string& dir, VCardReport& report, std::string& error) {
   std::error_code ec;
   fs::create_directories(dir, ec);
