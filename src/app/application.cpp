@@ -102,6 +102,7 @@ void Application::Startup() {
   state.LastBrowseKey = 0;
   ChooseColourScheme();
   kit.CursorHidden();
+  cardfile.SetSyncMode(SyncModeFromEnvironment().value_or(SyncMode::kFull));
   files.BeginRun();
   files.CreateMissingFiles();
   AttachSideStore();

@@ -1,6 +1,8 @@
 #include "store/open_file_table.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
@@ -184,13 +186,26 @@ int UntypedFile::Reserve(std::int64_t records) {
   const std::int64_t want = records * std::int64_t(e.record_size);
   if (want <= e.size_bytes) return 0;
   if (int injected = e.table->InjectedFailure(0, e.name)) return injected;
-  int r;
-  do {
-    r = ::fallocate(e.fd, FALLOC_FL_KEEP_SIZE, static_cast<off_t>(e.size_bytes),
-                    static_cast<off_t>(want - e.size_bytes));
-  } while (r != 0 && errno == EINTR);
-  if (r == 0 || errno == EOPNOTSUPP || errno == ENOSYS) return 0;
-  return errno;
+  auto reserve = [&] {
+    int r;
+    do {
+      r = ::fallocate(e.fd, FALLOC_FL_KEEP_SIZE, static_cast<off_t>(e.size_bytes),
+                      static_cast<off_t>(want - e.size_bytes));
+    } while (r != 0 && errno == EINTR);
+    return r == 0 || errno == EOPNOTSUPP || errno == ENOSYS ? 0 : errno;
+  };
+  int error = reserve();
+  if (error != ENOSPC) return error;
+  // A busy file system can refuse a reservation while it still has room (blocks it has yet
+  // to free or to count): once more, and then the free space decides. With ample room the
+  // reservation was only a precaution, and a write that finds no room reports it all the same.
+  error = reserve();
+  if (error != ENOSPC) return error;
+  struct statvfs fs {};
+  if (::fstatvfs(e.fd, &fs) != 0) return error;
+  const unsigned long long free_bytes = static_cast<unsigned long long>(fs.f_bavail) * fs.f_frsize;
+  const auto needed = static_cast<unsigned long long>(want - e.size_bytes);
+  return free_bytes >= 2 * needed + (std::uint64_t(16) << 20) ? 0 : error;
 }
 
 int UntypedFile::Sync() {
@@ -571,6 +586,41 @@ void OpenFileTable::DeleteFile(std::string_view name) {
   std::optional<Parked> p = TakeParked(name);
   if (std::optional<std::string> path = HostPath(name)) ::unlink(path->c_str());
   if (p) closer_.Close(p->fd);
+}
+
+int OpenFileTable::RenameFile(std::string_view from, std::string_view to) {
+  CloseFile(from);
+  CloseFile(to);
+  ForgetParked(from);
+  std::optional<Parked> p = TakeParked(to);
+  const std::optional<std::string> source = HostPath(from), target = HostPath(to);
+  if (!source || !target) return ENOMEDIUM;
+  const int error = ::rename(source->c_str(), target->c_str()) == 0 ? 0 : errno;
+  if (p) closer_.Close(p->fd);
+  return error;
+}
+
+int OpenFileTable::SyncFolderOf(std::string_view name) {
+  const std::optional<std::string> path = HostPath(name);
+  if (!path) return ENOMEDIUM;
+  const std::size_t slash = path->rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path->substr(0, slash);
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return errno;
+  int r;
+  do {
+    r = ::fsync(fd);
+  } while (r != 0 && errno == EINTR);
+  // A file system that cannot sync a folder (EINVAL) keeps its entries by other means.
+  const int error = r == 0 || errno == EINVAL ? 0 : errno;
+  ::close(fd);
+  return error;
+}
+
+void OpenFileTable::CopyPermissions(std::string_view from, std::string_view to) {
+  const std::optional<std::string> source = HostPath(from), target = HostPath(to);
+  struct stat st {};
+  if (source && target && ::stat(source->c_str(), &st) == 0) ::chmod(target->c_str(), st.st_mode & 07777);
 }
 
 // Closes the oldest parked descriptor; a failure is reported as the close of its file.

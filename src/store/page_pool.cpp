@@ -404,6 +404,23 @@ PagePool::Id PagePool::FindBuffer() {
   }
   // Full, or no memory for another buffer: the least recently used one is given up.
   Id victim = Oldest();
+  if (HeldBack(victim)) {
+    // A page waiting for its commit is not given up: the oldest page that may be is, passing
+    // the waiting ones (they count as used now); when nearly all are waiting, a buffer more.
+    const bool mostly_held = HeldBackAtMost() * 4 >= std::size_t(held_) * 3;
+    for (std::size_t passed = 0; HeldBack(victim) && !mostly_held && passed < held_; ++passed) {
+      Touch(victim);
+      victim = Oldest();
+    }
+    if (HeldBack(victim)) {
+      const Id more = NewBuffer();
+      if (more != kNone) {
+        ++held_;
+        return more;
+      }
+      // No memory for one: the page goes to its file after all, as without a journal.
+    }
+  }
   if (dirty_[victim]) {
     if (write_behind_from_ != 0 && limit_ >= write_behind_from_ && !writes_failed_)
       Stage(victim);
@@ -443,8 +460,10 @@ bool PagePool::MovePagesUp(std::string_view name, std::int32_t first, std::int32
   }
 
   // The old last page reaches its new place on disk at once: the file has its new length.
+  // (Not a page waiting for its commit: it goes with its change.)
   const Id top = moving_.back();
-  if (!defer_writes_) {
+  const bool write_top = !defer_writes_ && !HoldsBack(f);
+  if (write_top) {
     const void* source = Data(top);
     WritePagesOut(f->name, last + d, &source, 1);
     if (f->committed && !committing_) written_since_commit_ = true;
@@ -460,7 +479,7 @@ bool PagePool::MovePagesUp(std::string_view name, std::int32_t first, std::int32
     m.page = i + d;
     m.bucket = static_cast<std::uint8_t>((std::int64_t(m.page) + f->name_sum) % 199);
     IndexInsert(f, m.page, b);
-    const bool dirty = b != top || defer_writes_;
+    const bool dirty = b != top || !write_top;
     if (dirty && !dirty_[b]) f->changed.push_back(b);
     dirty_[b] = dirty;
   }
@@ -741,7 +760,7 @@ void PagePool::WritePage(FileRef file, std::int32_t page, const std::uint8_t* so
   }
   dirty_[b] = true;
   Touch(b);
-  if (write_through_ && !defer_writes_) WriteToDisk(b);
+  if (write_through_ && !defer_writes_ && !HoldsBack(f)) WriteToDisk(b);
 }
 
 bool PagePool::PageExists(std::string_view name, std::int32_t page) {
@@ -774,8 +793,10 @@ void PagePool::BucketOrder(bool dirty_only, std::vector<Id>& out) const {
   });
 }
 
-// Writes every dirty page of the file, in ascending runs of consecutive pages.
+// Writes every dirty page of the file, in ascending runs of consecutive pages (none of a file
+// whose pages wait for their commit).
 void PagePool::FlushFile(FileState* f) {
+  if (HoldsBack(f)) return;
   WriteStaged(f);  // before the dirty pages: they may be later bytes of the same pages
   BuffersOf(f, flush_);
   flush_.erase(std::remove_if(flush_.begin(), flush_.end(), [this](Id b) { return !dirty_[b]; }),
@@ -862,6 +883,11 @@ void PagePool::CommitChanges(std::span<const std::string_view> files, ChangeJour
       write_note_ = kNoteInPart;
     }
     for (const Part& p : parts) WriteRuns(p.file, commit_ids_.data() + p.begin, p.end - p.begin);
+    if (synchronous_)
+      for (const Part& p : parts) {
+        table_.OpenUntypedFile(p.file->name, handle_, kPageSize);
+        CheckWrite(p.file->name, FileOperation::kWrite, handle_.Sync());
+      }
     if (journal != nullptr && journal->active()) {
       table_.set_report_note(std::string(kNoteCompletedAtStart));
       journal->Clear();
@@ -876,6 +902,29 @@ void PagePool::CommitChanges(std::span<const std::string_view> files, ChangeJour
   committing_ = false;
   written_since_commit_ = false;
   write_note_ = kNoteInPart;
+  // Buffers taken past the limit for pages that waited for this commit are given up again.
+  if (held_ > limit_) SetMaxBufferPages(limit_);
+}
+
+void PagePool::HoldChangesFor(std::span<const std::string_view> files) {
+  hold_ = !files.empty();
+  if (!hold_) return;
+  for (std::string_view name : files) {
+    FileState* f = Intern(name);
+    if (f->committed) continue;
+    f->committed = true;
+    committed_files_.push_back(f);
+  }
+}
+
+bool PagePool::HoldsBack(const FileState* f) const { return hold_ && f->committed && !committing_; }
+
+bool PagePool::HeldBack(Id b) const { return hold_ && dirty_[b] && HoldsBack(meta_[b].file); }
+
+std::size_t PagePool::HeldBackAtMost() const {
+  std::size_t n = 0;
+  for (const FileState* f : committed_files_) n += f->changed.size();
+  return n;
 }
 
 void PagePool::SyncFiles(std::span<const std::string_view> files) {
@@ -894,7 +943,7 @@ void PagePool::FlushAllBuffers() {
   // Files are written in the order their first dirty buffer is met walking the buckets.
   BucketOrder(true, order_);
   for (Id b : order_)
-    if (meta_[b].file != nullptr && dirty_[b]) FlushFile(meta_[b].file);
+    if (meta_[b].file != nullptr && dirty_[b] && !HoldsBack(meta_[b].file)) FlushFile(meta_[b].file);
 }
 
 void PagePool::FlushFileBuffers(std::string_view name) {
@@ -925,6 +974,7 @@ void PagePool::SetMaxBufferPages(std::uint16_t limit) {
     BucketOrder(false, order_);
     for (std::size_t i = 0; i < order_.size() && held_ > limit; ++i) {
       Id b = order_[i];
+      if (HeldBack(b)) continue;
       if (dirty_[b]) WriteToDisk(b);
       DropBuffer(b);
     }
