@@ -10,6 +10,7 @@
 #include "cards/card_indexes.h"
 #include "platform/pc_charset.h"
 #include "store/bitmap.h"
+#include "store/change_journal.h"
 #include "store/byte_order.h"
 #include "store/data_file.h"
 #include "store/index_key.h"
@@ -363,6 +364,11 @@ CardFileCheckResult CardFileCheck::Run(const Progress& progress) const {
   CardFileCheckResult result;
   auto& problems = result.problems;
   const fs::path dir(folder_);
+
+  // A change the journal holds complete is not yet wholly in the files: what follows may be
+  // its part that is not.
+  if (journal_is_left && JournalHoldsChange((dir / kJournalName).string()))
+    problems.push_back({std::string(kJournalName), "a change was left unfinished; the next change completes it"});
 
   // card.dat and its cards.
   DataFile data;

@@ -16,6 +16,8 @@
 //   in step      exactly one key per card in use in each index, under the card's member (the
 //                tag byte for tag.ndx) and its record number; no key for a free number
 //   list files   no overflow file of a record list ("xxx?????.LRF") left in the folder
+//   the journal  no change left unfinished in card.jnl by a run that ended in the middle of
+//                writing it (the next run that changes the card file completes it)
 //
 // Keys are compared as the index compares them: a counted string by its length and characters.
 #pragma once
@@ -67,6 +69,8 @@ class CardFileCheck {
   // While the program runs in the folder its record lists' files are in use, not left behind:
   // set false then, and they are neither reported nor listed.
   bool list_files_are_stray = true;
+  // While the program runs its journal is in use: set false then, and it is not looked at.
+  bool journal_is_left = true;
 
   CardFileCheckResult Run(const Progress& progress = {}) const;
 

@@ -30,6 +30,7 @@ CardFileCheckResult CheckAndShow(CommandContext& ctx, bool program_running) {
   Progress progress(ctx.err, "check", static_cast<std::int64_t>(kCardIndexes.size()), about);
   CardFileCheck check(".");
   check.list_files_are_stray = !program_running;
+  check.journal_is_left = !program_running;
   CardFileCheckResult result = check.Run([&](std::int64_t done, std::int64_t) { progress.Show(done); });
   for (const CardFileProblem& p : result.problems) std::fprintf(ctx.out, "%s\n", p.Line().c_str());
   return result;
@@ -101,7 +102,7 @@ int RunCheck(CommandContext& ctx) {
   Arguments args(ctx.arguments, kOptions);
   args.RequireOperands(0, 0, "");
   const bool repair = args.Has("--repair");
-  CardFolder folder(ctx, repair ? CardFolder::Access::Change : CardFolder::Access::Read);
+  CardFolder folder(ctx, repair ? CardFolder::Access::Rebuild : CardFolder::Access::Read);
   // With --repair the folder is held; else the full-screen program may be running in it, and
   // its record lists' files are then in use.
   bool running = false;

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <filesystem>
@@ -10,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "cards/sync_mode.h"
 #include "cli/command.h"
 #include "cli/command_table.h"
 #include "platform/instance_lock.h"
@@ -167,6 +169,10 @@ int RunCommandLine(int argc, char** argv, FullScreenProgram full_screen) {
   if (dir && chdir(dir->c_str()) != 0) {
     const int error = errno;
     ctx.Say("cannot use the folder " + *dir + ": " + std::strerror(error));
+    return kExitUsage;
+  }
+  if (!SyncModeFromEnvironment()) {
+    ctx.Say("QB_SYNC must be full or normal, not '" + std::string(std::getenv("QB_SYNC")) + "'");
     return kExitUsage;
   }
   if (!command) return full_screen(argc, argv);

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <numeric>
 #include <sstream>
 
 #include "cli/arguments.h"
@@ -14,6 +15,7 @@
 #include "cli/import_format.h"
 #include "cli/progress.h"
 #include "platform/atomic_file.h"
+#include "platform/program_end.h"
 
 namespace qb::cli {
 
@@ -85,20 +87,31 @@ void WriteReport(const CommandContext& ctx, const std::string& name, const std::
 }
 
 // The cards read, added without their keys, then the eleven indexes rebuilt, as the Utilities
-// menu's import stores them. Returns how many cards the card file holds.
-std::int32_t StoreBatch(const CommandContext& ctx, CardFolder& folder, const std::vector<CardRecord>& cards) {
+// menu's import stores them. Returns how many cards the card file holds; `batches` := the
+// cards of each batch committed.
+std::int32_t StoreCards(const CommandContext& ctx, CardFolder& folder, const std::vector<CardRecord>& cards,
+                        std::vector<std::size_t>& batches) {
   CardFile& file = folder.cards();
   {
-    // The cards stored are one change, committed once they are all written.
-    CardFile::Change batch(file);
+    // The cards are stored a batch at a time, each committed once it is written: a crash
+    // loses at most the batch in progress.
+    CardFile::Batches stored(file);
     Progress progress(ctx.err, "import", static_cast<std::int64_t>(cards.size()));
     std::int64_t done = 0;
-    for (const CardRecord& card : cards) {
-      file.AddCardWithoutKeys(card);
-      progress.Show(++done);
+    try {
+      for (const CardRecord& card : cards) {
+        file.AddCardWithoutKeys(card);
+        stored.Step();
+        progress.Show(++done);
+      }
+      stored.Finish();
+    } catch (const ProgramAbort&) {
+      if (!stored.committed().empty())
+        ctx.Say(std::to_string(std::accumulate(stored.committed().begin(), stored.committed().end(), std::size_t(0))) +
+                " cards of the finished batches are stored; the indexes are rebuilt at the next change");
+      throw;
     }
-    file.FlushAll();
-    batch.Commit();
+    batches = stored.committed();
   }
   const std::int32_t count = file.CountCards();
   Progress progress(ctx.err, "reindex", 11, count);
@@ -151,9 +164,12 @@ int ImportJob::Run(CommandContext& ctx) {
   }
   job.folder = &folder;
   if (format->read) {
-    const std::int32_t count = StoreBatch(ctx, folder, result.cards);
+    std::vector<std::size_t> batches;
+    const std::int32_t count = StoreCards(ctx, folder, result.cards, batches);
     result.summary.insert(result.summary.begin(), Cards(result.cards.size()) + " stored from " + job.source +
                                                       "; the card file holds " + std::to_string(count));
+    if (const std::string line = BatchesLine(batches); !line.empty())
+      result.summary.insert(result.summary.begin() + 1, line);
   } else {
     result = format->store(job);
   }

@@ -85,6 +85,7 @@ int RunSync(CommandContext& ctx) {
           ", " + Count(report.deleted, "deleted here") + ", " + Count(report.written, "written there") + ", " +
           Count(report.removed, "removed there") + ", " + Count(report.conflicts, "changed on both sides (kept twice)") +
           ", " + Count(report.unchanged, "unchanged"));
+  if (const std::string line = BatchesLine(report.batches); !line.empty()) ctx.Say(line);
   return kExitSuccess;
 }
 
@@ -134,6 +135,7 @@ ImportResult StoreVCards(ImportJob& job) {
                (file ? " in " + *file : std::string(" above"));
   }
   result.summary.push_back(summary);
+  if (const std::string line = BatchesLine(report.batches); !line.empty()) result.summary.push_back(line);
   return result;
 }
 

@@ -316,10 +316,12 @@ void VCardExchange::ImportText(std::string_view bytes, std::string_view source, 
   for (const auto& p : r.problems) {
     report.lines.push_back(std::string(source) + " line " + std::to_string(p.line) + ": " + p.text);
   }
-  // The cards of the file are one change.
-  CardFile::Change batch(cards_);
-  for (const auto& v : r.cards) Store(v, std::string(source) + " line " + std::to_string(v.line), report);
-  batch.Commit();
+  // The cards of the file are committed a batch at a time.
+  CardFile::Batches batches(cards_);
+  for (const auto& v : r.cards)
+    if (Store(v, std::string(source) + " line " + std::to_string(v.line), report) != 0) batches.Step();
+  batches.Finish();
+  report.batches = batches.committed();
 }
 
 bool VCardExchange::ImportVdir(const std::string& dir, VCardReport& report, std::string& error) {
@@ -327,17 +329,19 @@ bool VCardExchange::ImportVdir(const std::string& dir, VCardReport& report, std:
   if (!ReadVdir(dir, files, report, error)) return false;
   std::error_code ec;
   UseVdir(fs::canonical(dir, ec).string());
-  // The cards of the vdir are one change.
-  CardFile::Change batch(cards_);
+  // The cards of the vdir are committed a batch at a time.
+  CardFile::Batches batches(cards_);
   for (const auto& f : files) {
     const RecordNumber r = Store(f.vcard, f.name, report, f.uid);
     if (r == 0) continue;
+    batches.Step();
     SideEntry* e = side_.ForRecord(r);
     e->file = f.name;
     e->remote_hash = f.hash;
     e->local_hash = ContentHash(Render(r, cards_.GetCard(r), *e).text);
   }
-  batch.Commit();
+  batches.Finish();
+  report.batches = batches.committed();
   return true;
 }
 
@@ -347,9 +351,9 @@ bool VCardExchange::SyncVdir(const std::string& dir, VCardReport& report, std::s
   std::vector<VdirFile> files;
   if (!ReadVdir(dir, files, report, error)) return false;
   UseVdir(fs::canonical(dir, ec).string());
-  // What the sync changes in the card file is one change; a sync that stops part way leaves
-  // what it changed pending, for the next commit.
-  CardFile::Change batch(cards_);
+  // What the sync changes in the card file is committed a batch of cards at a time; a sync that
+  // stops part way leaves what its last batch changed pending, for the next commit.
+  CardFile::Batches batches(cards_);
   std::map<std::string, const VdirFile*> remote;
   for (const auto& f : files) {
     if (!remote.emplace(f.uid, &f).second) {
@@ -373,6 +377,7 @@ bool VCardExchange::SyncVdir(const std::string& dir, VCardReport& report, std::s
   const auto take = [&](const VdirFile& f, const std::string& uid) {
     const RecordNumber r = Store(f.vcard, f.name, report, uid);
     if (r == 0) return;
+    batches.Step();
     SideEntry* e = side_.ForRecord(r);
     e->file = f.name;
     e->remote_hash = f.hash;
@@ -411,6 +416,7 @@ bool VCardExchange::SyncVdir(const std::string& dir, VCardReport& report, std::s
     if (!f) {
       if (synced && !local_changed) {
         cards_.DeleteCard(r, card);
+        batches.Step();
         side_.RemoveUid(uid);  // its file is gone already
         ++report.deleted;
         continue;
@@ -439,6 +445,7 @@ bool VCardExchange::SyncVdir(const std::string& dir, VCardReport& report, std::s
     if (!write(r, *e, f->name)) return false;
     const RecordNumber added = Store(theirs, f->name, report, other);
     if (added != 0) {
+      batches.Step();
       SideEntry* n = side_.ForRecord(added);
       if (!write(added, *n, VdirFileName(n->uid))) return false;
     }
@@ -449,7 +456,8 @@ bool VCardExchange::SyncVdir(const std::string& dir, VCardReport& report, std::s
     if (handled.count(f.uid) || remote[f.uid] != &f) continue;
     take(f, f.uid);
   }
-  batch.Commit();
+  batches.Finish();
+  report.batches = batches.committed();
   return true;
 }
 

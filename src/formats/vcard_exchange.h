@@ -38,6 +38,7 @@ struct VCardReport {
   int conflicts = 0;  // cards changed on both sides, kept twice
   int skipped = 0;    // vCards or files not read into a card
   std::vector<std::string> lines;  // one per change of text, skip or conflict, for stderr
+  std::vector<std::size_t> batches;  // the cards changed by each batch committed (CardFile::Batches)
 };
 
 class VCardExchange {
