@@ -8,6 +8,7 @@ namespace qb::cli {
 
 CardFolder::CardFolder(const CommandContext& ctx, Access access)
     : console_(ctx.err), store_(&console_), cards_(store_), folder_(ctx.folder) {
+  store_.SetFileRecorder(ctx.recorder);
   if (access != Access::Read) held_ = lock_.Acquire(".");
   if (!held_ && (access == Access::Change || access == Access::Create)) {
     throw CommandError{kExitUsage, "the card file in " + ctx.folder +

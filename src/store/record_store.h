@@ -46,6 +46,8 @@ class RecordStore {
   RecordStore& operator=(const RecordStore&) = delete;
 
   void set_console(ErrorConsole* console) { table_.set_console(console); }
+  // For tests: told of every change made to the store's files (platform/file_recorder.h).
+  void SetFileRecorder(FileRecorder* recorder) { table_.set_recorder(recorder); }
 
   // Memory to size the pool by: the platform's available memory, capped at
   // 25,000 + 65,535 × 512 bytes so that the page count derived from it fits 16 bits.
