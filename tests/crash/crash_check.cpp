@@ -1,5 +1,6 @@
 #include "crash/crash_check.h"
 
+#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <set>
@@ -115,17 +116,22 @@ CardFileContent ReadContent() {
 
 std::string Recover() {
   HeadlessTerminal term;
-  std::string report;
+  std::string report;  // the report's first lines, as they were shown
   term.SetPresentHook([&](const CellBuffer& cells) {
     if (!report.empty()) return;
+    // Looked for cell by cell, without making the lines of every screen shown.
+    constexpr std::string_view kWord = "Catestrophic";
     for (int y = 1; y <= kScreenLines; ++y)
-      if (HeadlessTerminal::LineOf(cells, y).find("Catestrophic") != std::string::npos) {
+      for (int x = 1; x + int(kWord.size()) - 1 <= kScreenCols; ++x) {
+        std::size_t i = 0;
+        while (i < kWord.size() && cells.at(x + int(i), y).ch == static_cast<std::uint8_t>(kWord[i])) ++i;
+        if (i < kWord.size()) continue;
+        // The report's lines from where its text begins to its frame.
         for (int z = y; z < y + 4 && z <= kScreenLines; ++z) {
-          std::string line = HeadlessTerminal::LineOf(cells, z);
-          while (!line.empty() && (line.back() == ' ' || static_cast<unsigned char>(line.back()) > 127))
-            line.pop_back();
-          const std::size_t from = line.find_first_not_of(" \xBA\xB3");
-          report += (report.empty() ? "" : " / ") + (from == std::string::npos ? line : line.substr(from));
+          std::string line = HeadlessTerminal::LineOf(cells, z).substr(std::size_t(x - 1));
+          line = line.substr(0, line.find_first_of("\xB3\xBA"));
+          while (!line.empty() && line.back() == ' ') line.pop_back();
+          report += (report.empty() ? "" : " / ") + line;
         }
         return;
       }

@@ -6,6 +6,8 @@
 // makes a kind pass, its mark is turned to kPasses (the test says so).
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -200,6 +202,34 @@ std::string Row(const char* name, const CrashTally& t) {
 
 class CrashStates : public testing::TestWithParam<Scenario> {};
 
+// The folder of a scenario, the current one while it lives: in memory (tmpfs) when the system
+// has one, as the runs and the recoveries sync every file they write and the disk would make
+// each sync wait.
+class ScenarioFolder {
+ public:
+  ScenarioFolder() : old_(fs::current_path()) {
+    std::error_code ec;
+    fs::path root = "/dev/shm";
+    if (!fs::is_directory(root, ec) || access(root.c_str(), W_OK) != 0) root = fs::temp_directory_path();
+    std::string name = "qb_crash_" + std::to_string(getpid()) + "_" +
+                       testing::UnitTest::GetInstance()->current_test_info()->name();
+    std::replace(name.begin(), name.end(), '/', '_');
+    path_ = root / name;
+    fs::remove_all(path_);
+    fs::create_directories(path_);
+    fs::current_path(path_);
+  }
+  ~ScenarioFolder() {
+    std::error_code ec;
+    fs::current_path(old_, ec);
+    fs::remove_all(path_, ec);
+  }
+  const fs::path& path() const { return path_; }
+
+ private:
+  fs::path old_, path_;
+};
+
 // Records whose bytes differ between two contents, those only in one of them included.
 int Changed(const std::map<std::int32_t, std::string>& a, const std::map<std::int32_t, std::string>& b) {
   int n = 0;
@@ -210,7 +240,7 @@ int Changed(const std::map<std::int32_t, std::string>& a, const std::map<std::in
 
 TEST_P(CrashStates, RecoverWithEveryCardAndEveryAcknowledgedChange) {
   const Scenario& scenario = GetParam();
-  TempDir dir;
+  ScenarioFolder dir;
   const fs::path work = dir.path() / "work";
   fs::create_directory(work);
   fs::current_path(work);
