@@ -58,7 +58,7 @@ void RecordedRun::Acknowledge() { stages_.push_back({trace_.ops().size(), ReadCo
 int RecordedRun::RunApp(HeadlessTerminal& term) {
   ScreenKit kit(term);
   Application app(kit);
-  app.store.SetFileRecorder(&trace_);
+  app.cardfile.SetFileRecorder(&trace_);
   return app.Run();
 }
 

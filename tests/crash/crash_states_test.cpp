@@ -23,7 +23,9 @@
 #include "screen/key_codes.h"
 #include "store/record_store.h"
 #include "store/store_header.h"
-#include "support/temp_dir.h"
+#include "support/card.h"
+#include "support/card_folder.h"
+#include "support/record_store_parts.h"
 
 namespace qb::crash {
 namespace {
@@ -52,37 +54,25 @@ constexpr std::string_view kMadePastTheLayer[] = {"card.bak", "card.chk"};
 
 // A card file of `n` cards in the current folder, as a clean run leaves it.
 void MakeCards(int n = kCards) {
-  RecordStore store;
-  store.SetMaxOpenFiles(4);
-  CardFile file(store);
-  file.CreateMissingFiles();
   const char* cities[] = {"SALEM", "TROY", "ALBANY", "BERN", "OSLO"};
+  std::vector<CardRecord> cards;
   for (int i = 1; i <= n; ++i) {
     char name[16];
     std::snprintf(name, sizeof name, "NAME%02d", i);
-    CardRecord c;
-    c.LastName = name;
-    c.FirstName = std::string(1, char('A' + i % 26));
-    c.Company = i % 4 ? "ACME" : "";
-    c.City = cities[i % 5];
-    c.State = "NY";
-    c.ZipCode = std::to_string(10000 + i);
-    c.Phone = "212555" + std::to_string(1000 + i);
-    c.Code = i % 2 ? "A" : "B";
-    c.TagMark = i % 3 == 0 ? 1 : 0;
-    file.AddCard(c);
+    cards.push_back(test::Card{.last = name, .first = std::string(1, char('A' + i % 26)),
+                               .company = i % 4 ? "ACME" : "", .city = cities[i % 5], .state = "NY",
+                               .zip = std::to_string(10000 + i), .phone = "212555" + std::to_string(1000 + i),
+                               .code = i % 2 ? "A" : "B", .tagged = i % 3 == 0});
   }
-  store.FlushAllBuffers();
-  store.CloseAllFiles();
+  test::WriteCardFile(".", cards);
 }
 
 // The cards, then city.ndx without the key of one of them: out of step, for check --repair.
 void MakeCardsOneKeyMissing() {
   MakeCards();
-  RecordStore store;
-  store.SetMaxOpenFiles(4);
-  CardFile file(store);
+  CardFile file;
   const CardRecord c = file.GetCard(7);
+  RecordStore& store = StoreOf(file);
   store.DeleteKey(FileOf(CardIndex::City), 7, c.City);
   store.FlushAllBuffers();
   store.CloseAllFiles();
@@ -143,7 +133,7 @@ const Scenario kScenarios[] = {
        term.Then(Ack(run));
        RunApp(run, term);
      },
-     0, 1, {kPasses, kFails, kFails}},
+     0, 1, {kPasses, kPasses, kFails}},
     {"ImportOfAFewCards", [] { MakeCards(); },
      [](RecordedRun& run) {
        Write("../in.csv",
