@@ -18,10 +18,12 @@ struct CardFileContent {
 // What the card file in the current folder holds, read by a store of its own.
 CardFileContent ReadContent();
 
-// What every run does first with a card file a crash may have left: today the full-screen
-// start (the journal replayed, files cut back to their header, missing files made, the indexes
-// checked and rebuilt when out of step), run headless up to its first wait for a key, then
-// ended. In the current folder. Returns the I/O error report the start showed, or empty.
+// What a run does first with a card file a crash may have left, in the current folder. Today
+// only the full-screen start recovers (CardFile::BeginRun: the journal replayed, files cut back
+// to their bitmap; the missing files made; HealAfterStart: the indexes checked and rebuilt when
+// out of step); the commands open the files as they find them. So this is the full-screen
+// program, headless, up to its first wait for a key and ended there. When every run recovers
+// through the card layer, this calls that. Returns the I/O error report shown, or empty.
 std::string Recover();
 
 // Empty when the files in the current folder pass the check and hold what was acknowledged;

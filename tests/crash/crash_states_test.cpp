@@ -1,9 +1,13 @@
-// Every crash state of a small change, for each kind of writer: a card added and a card edited
-// in the full-screen program, its note pad, an import of a few cards (CSV and vCard), tag all,
-// a reindex and check --repair, each on a card file of 50 cards. The kinds of state that fail
-// today are listed in the table: their failures are counted and shown, and the test is then
-// skipped rather than failed; a kind marked kPasses must have no failing state. When a change
-// makes a kind pass, its mark is turned to kPasses (the test says so).
+// Every crash state (crash/crash_states.h) of a small change, for each kind of writer: a card
+// added and a card edited in the full-screen program, its note pad, an import of a few cards
+// (CSV and vCard), tag all, a reindex and check --repair, each on a card file of 50 cards.
+// Each test prints its figures, states tried / failing of each kind, and the first failures;
+// the test program prints the table of every scenario it ran as it ends.
+//
+// The kinds of state that fail today are marked kFails in the table: their failures are
+// counted and shown, and the test is then skipped rather than failed. A kind marked kPasses
+// must have no failing state. When a change makes a kFails kind pass, the test fails until
+// the mark is turned to kPasses, so that it stays passing.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
