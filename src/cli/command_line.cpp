@@ -11,8 +11,10 @@
 #include <string_view>
 #include <vector>
 
+#include "cards/card_indexes.h"
 #include "cli/command.h"
 #include "cli/command_table.h"
+#include "cli/data_folder.h"
 #include "platform/instance_lock.h"
 #include "platform/program_end.h"
 
@@ -106,7 +108,8 @@ std::string HelpText() {
       "       quillonderbrook [--dir DIR] COMMAND [OPTIONS]\n"
       "       quillonderbrook --help | -h | --version\n"
       "\n"
-      "Without a command the full-screen program runs in DIR (default: the current folder).\n"
+      "Without a command the full-screen program runs in DIR (default: the current folder; one\n"
+      "without card.dat stands for the data folder of QB_DATA or of the settings file).\n"
       "A command draws no screen and asks nothing: results on standard output, messages on\n"
       "standard error.\n"
       "\n"
@@ -173,6 +176,15 @@ int RunCommandLine(int argc, char** argv, FullScreenProgram full_screen) {
     if (!command) return Fail("unknown command " + args[i]);
   }
 
+  // Without --dir, a folder with no card file sends the program to the data folder set up
+  // for it (QB_DATA or the settings file), if there is one.
+  std::string named_by = "--dir";
+  if (!dir) {
+    if (auto chosen = ChooseDataFolder(DataFolderEnvironment::OfProcess(), std::filesystem::exists(kCardDataFile))) {
+      dir = chosen->folder;
+      named_by = chosen->source;
+    }
+  }
   CommandContext ctx;
   ctx.start_folder = Absolute(".");
   ctx.folder = dir ? Absolute(*dir) : ctx.start_folder;
@@ -190,7 +202,8 @@ int RunCommandLine(int argc, char** argv, FullScreenProgram full_screen) {
 
   if (dir && chdir(dir->c_str()) != 0) {
     const int error = errno;
-    ctx.Say("cannot use the folder " + *dir + ": " + std::strerror(error));
+    ctx.Say("cannot use the folder " + *dir + (named_by == "--dir" ? "" : " (named by " + named_by + ")") + ": " +
+            std::strerror(error));
     return kExitUsage;
   }
   if (!command) return full_screen(argc, argv);
