@@ -17,6 +17,7 @@
 #include "cli/data_folder.h"
 #include "platform/instance_lock.h"
 #include "platform/program_end.h"
+#include "platform/utf8.h"
 
 #ifndef QB_VERSION
 #define QB_VERSION "0"
@@ -29,8 +30,8 @@ namespace {
 constexpr std::string_view kProgram = "quillonderbrook";
 
 int Fail(std::string_view message) {
-  std::fprintf(stderr, "%s: %.*s\n%s", kProgram.data(), static_cast<int>(message.size()), message.data(),
-               ShortUsage().c_str());
+  const std::string shown = EscapeControls(message);
+  std::fprintf(stderr, "%s: %s\n%s", kProgram.data(), shown.c_str(), ShortUsage().c_str());
   return kExitUsage;
 }
 
@@ -138,7 +139,10 @@ std::string CommandContext::UserPath(std::string_view name) const {
 }
 
 void CommandContext::Say(std::string_view text) const {
-  std::fprintf(err, "%s: %.*s\n", kProgram.data(), static_cast<int>(text.size()), text.data());
+  // Messages quote what files and arguments hold: no byte of it may reach the terminal as a
+  // control code.
+  const std::string shown = EscapeControls(text);
+  std::fprintf(err, "%s: %.*s\n", kProgram.data(), static_cast<int>(shown.size()), shown.data());
 }
 
 int RunCommandLine(int argc, char** argv, FullScreenProgram full_screen) {

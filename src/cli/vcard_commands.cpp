@@ -15,6 +15,7 @@
 #include "cli/card_fields.h"
 #include "cli/card_folder.h"
 #include "platform/instance_lock.h"
+#include "platform/utf8.h"
 #include "formats/vcard_card.h"
 #include "formats/vcard_exchange.h"
 #include "formats/vcard_side_store.h"
@@ -244,7 +245,7 @@ int FindForMutt(CommandContext& ctx, const Arguments& args) {
       for (char& c : s) {
         if (c == '\t' || c == '\n' || c == '\r') c = ' ';
       }
-      return s;
+      return EscapeControls(s);  // the vCards' texts may hold any byte
     };
     for (const auto& m : mails) {
       lines += clean(m) + "\t" + clean(name) + "\t" + clean(company) + "\n";
