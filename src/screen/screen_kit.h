@@ -86,6 +86,7 @@ class ScreenKit {
 
   // Tones, time and the end of the run.
   void Sound(int hz, int ms) { term_.Tone(hz, ms); }
+  void Silence() { term_.Silence(); }
   DateTime Now() { return term_.Now(); }
   void Delay(int ms) { term_.Sleep(ms); }
   void Refresh() { term_.Present(cells_, cursor_); }

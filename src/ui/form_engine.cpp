@@ -262,7 +262,9 @@ void FormEngine::SetCursorShape(const Table& t) {
 }
 
 void FormEngine::Beep(const Table& t) {
-  if (t.settings.BeepOn) kit_.Sound(kBeepHz, kBeepMs);
+  if (!t.settings.BeepOn) return;
+  kit_.Sound(kBeepHz, kBeepMs);
+  kit_.Silence();
 }
 
 // ---- the edit
