@@ -1,5 +1,7 @@
 #include "app/browse_mode.h"
 
+#include <utility>
+
 #include "app/application.h"
 #include "app/help_screens.h"
 #include "platform/program_end.h"
@@ -73,6 +75,7 @@ void BrowseMode::Step() {
   kit.ClearArea(21, 20, 69, 20, s.FrameColour, s.CardBack);
   app_.screen.ModeTitle("Browse Mode", true);
   app_.forms.Display_All_Fields();
+  if (std::exchange(empty_again_, false)) return EmptyFileCheck();
   kit.PlaceCursor(1, 1);
   kit.CursorHidden();
   std::uint8_t key = kit.ReadKeyCode();
@@ -155,6 +158,12 @@ void BrowseMode::DispatchMenuPick() {
       return app_.searches.Run(st.SubPick);
     case 3:
       if (st.SubPick == 1) app_.cards.AddCards();
+      // Add left with no card in the list (an empty file): what was typed is no card, so
+      // nothing of it stays on the form, and the window and the menu of the start come again.
+      if (app_.store.ListSize(st.BrowseList) == 0) {
+        app_.screen.ClearCard();
+        empty_again_ = true;
+      }
       return;
     case 4:
       if (st.SubPick == 1) app_.cards.EditByName();

@@ -37,6 +37,7 @@ class BrowseMode {
 
   Application& app_;
   MenuDefinition definition_{};
+  bool empty_again_ = false;  // Add ended with no card in the list: EmptyFileCheck after the next display
 };
 
 }  // namespace qb
