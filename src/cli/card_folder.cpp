@@ -8,7 +8,8 @@ namespace qb::cli {
 
 CardFolder::CardFolder(const CommandContext& ctx, Access access)
     : console_(ctx.err), store_(&console_), cards_(store_), folder_(ctx.folder) {
-  if (access != Access::Read && !lock_.Acquire(".")) {
+  if (access != Access::Read) held_ = lock_.Acquire(".");
+  if (!held_ && (access == Access::Change || access == Access::Create)) {
     throw CommandError{kExitUsage, "the card file in " + ctx.folder +
                                        " is open in another copy of the program; close it there first"};
   }

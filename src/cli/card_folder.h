@@ -3,6 +3,8 @@
 // For reading no lock is taken: the full-screen program may have the folder open, and what it
 // has written is read. For changes the folder's instance lock is taken, the lock the
 // full-screen program holds while it runs, so neither changes files while the other works.
+// Access::ReadHoldIfFree reads and takes the lock when no other copy holds it, for a command
+// that keeps a file beside the card file when it can (held() says whether it may).
 // A folder without card.dat is refused (exit 2) and nothing is created, except for
 // Access::Create (the import), which creates the missing files once it holds the lock.
 #pragma once
@@ -20,7 +22,7 @@ namespace qb::cli {
 
 class CardFolder {
  public:
-  enum class Access { Read, Change, Create };
+  enum class Access { Read, ReadHoldIfFree, Change, Create };
 
   // Throws CommandError{kExitUsage} when the folder has no card file (Read, Change) or when
   // another copy holds it (Change, Create).
@@ -31,6 +33,8 @@ class CardFolder {
   RecordStore& store() { return store_; }
   CardFile& cards() { return cards_; }
   const std::string& folder() const { return folder_; }
+  // True when this command holds the folder's lock (always for Change and Create).
+  bool held() const { return held_; }
 
   // The record numbers of `list` (which it destroys), in its order.
   std::vector<RecordNumber> TakeList(RecordList& list);
@@ -50,6 +54,7 @@ class CardFolder {
   InstanceLock lock_;
   CardFile cards_;
   std::string folder_;
+  bool held_ = false;
 };
 
 }  // namespace qb::cli

@@ -103,8 +103,13 @@ int Repair(CommandContext& ctx, CardFolder& folder, const CardFileCheckResult& f
   return after.ok() ? kExitSuccess : kExitProblems;
 }
 
+constexpr Option kOptions[] = {
+    {"--repair", "", "mend what the check finds: card.dat kept as card.chk first, the readable cards recovered, "
+                     "the indexes rebuilt"},
+};
+
 int RunCheck(CommandContext& ctx) {
-  Arguments args(ctx.arguments, {{{"--repair", false}}});
+  Arguments args(ctx.arguments, kOptions);
   args.RequireOperands(0, 0, "");
   const bool repair = args.Has("--repair");
   CardFolder folder(ctx, repair ? CardFolder::Access::Change : CardFolder::Access::Read);
@@ -127,6 +132,7 @@ int RunCheck(CommandContext& ctx) {
 
 extern const Command kCheckCommand{
     "check", "check [--repair]",
-    "verify the thirteen files against each other and their formats; --repair mends what it finds", &RunCheck};
+    "verify the thirteen files against each other and their formats; --repair mends what it finds", kOptions,
+    &RunCheck};
 
 }  // namespace qb::cli

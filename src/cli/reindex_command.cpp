@@ -29,6 +29,6 @@ int RunReindex(CommandContext& ctx) {
 
 extern const Command kReindexCommand{"reindex", "reindex",
                                      "rebuild the eleven indexes from card.dat, as Utilities -> Reindex does",
-                                     &RunReindex};
+                                     {}, &RunReindex};
 
 }  // namespace qb::cli

@@ -1,6 +1,7 @@
 // tag and untag: the tag mark set or cleared on every card, or on the cards whose FIELD
 // contains TEXT; each changed card's tag key changes with it, as Ctrl+T changes it.
 #include "cli/arguments.h"
+#include "cli/card_fields.h"
 #include "cli/card_folder.h"
 #include "cli/card_match.h"
 #include "cli/command.h"
@@ -10,7 +11,10 @@ namespace qb::cli {
 
 namespace {
 
-constexpr OptionRule kOptions[] = {{"--all", false}, {"--field", true}};
+constexpr Option kOptions[] = {
+    {"--all", "", "every card"},
+    {"--field", "FIELD", "the cards whose FIELD contains TEXT", &FieldNames},
+};
 
 int RunTagging(CommandContext& ctx, std::uint8_t mark) {
   Arguments args(ctx.arguments, kOptions);
@@ -54,9 +58,9 @@ int RunUntag(CommandContext& ctx) { return RunTagging(ctx, 0); }
 
 }  // namespace
 
-extern const Command kTagCommand{"tag", "tag (--all | --field FIELD TEXT)",
-                                 "tag every card, or the cards whose FIELD contains TEXT", &RunTag};
-extern const Command kUntagCommand{"untag", "untag (--all | --field FIELD TEXT)",
-                                   "untag every card, or the cards whose FIELD contains TEXT", &RunUntag};
+extern const Command kTagCommand{"tag", "tag (--all | --field TEXT)",
+                                 "tag every card, or the cards whose FIELD contains TEXT", kOptions, &RunTag};
+extern const Command kUntagCommand{"untag", "untag (--all | --field TEXT)",
+                                   "untag every card, or the cards whose FIELD contains TEXT", kOptions, &RunUntag};
 
 }  // namespace qb::cli

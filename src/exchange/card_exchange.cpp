@@ -1,5 +1,7 @@
 #include "exchange/card_exchange.h"
 
+#include <cerrno>
+#include <optional>
 #include <string_view>
 
 #include "exchange/exchange_context.h"
@@ -7,10 +9,11 @@
 #include "formats/export_line.h"
 #include "formats/quoted_line.h"
 #include "exchange/scrolling_text.h"
+#include "platform/atomic_file.h"
+#include "platform/dos_path.h"
 #include "platform/program_end.h"
 #include "formats/member_text.h"
 #include "screen/key_codes.h"
-#include "store/output_file.h"
 #include "ui/file_output_question.h"
 #include "ui/message_box.h"
 #include "ui/utilities.h"
@@ -106,7 +109,7 @@ bool CardExchange::AskExportName(std::string& name) {
   return true;
 }
 
-void CardExchange::WriteExport(RecordList& cards, TextFile& out, const std::string& name) {
+void CardExchange::WriteExport(RecordList& cards, AtomicFile& out, const std::string& name) {
   RecordStore& store = app_.store;
   const ColourScheme& s = app_.scheme();
   Notice notice(app_.kit, 20, 9, 60, 15, s.MessageText, s.MessageBack, {{11, "Writing to File"}, {13, "Please Wait"}});
@@ -114,10 +117,9 @@ void CardExchange::WriteExport(RecordList& cards, TextFile& out, const std::stri
     card_.Clear();
     app_.cardfile.GetCard(r, card_);
     FormatForExport(card_);
-    out.WriteLine(ExportLine(card_));
     // A failed write is a run-time error: the program ends, with no message of the export's.
-    if (const int error = out.TakeError(); error != 0)
-      throw ProgramAbort{error, "run-time error writing " + name};
+    if (!out.Write(ExportLine(card_)) || !out.Write("\r\n"))
+      throw ProgramAbort{out.error(), "run-time error writing " + name};
   }
 }
 
@@ -157,27 +159,19 @@ void CardExchange::ExportCards() {
   std::string name(kDefaultExportName);
   if (!ask_name(name)) return;
 
-  // The cards go to a partial file beside the named one, which takes the name only when every
-  // card is written: a failed export leaves the old file as it was.
-  TextFile out;
-  if (!ConfirmFileOutput(
-          app_, name,
-          [&](std::string_view file) { return RewriteOutputFile(app_.store, PartialFileName(file), out); },
-          ask_name))
-    return;
-  struct RemoveUnlessComplete {
-    const std::string& name;
-    bool complete = false;
-    ~RemoveUnlessComplete() {
-      if (!complete) RemovePartialFile(name);
-    }
-  } partial_guard{name};
-  RestrictPermissionsTo(kCardDataFile, PartialFileName(name));
+  // The export is written whole: a failed one leaves the old file as it was. A file new to
+  // the folder takes the card file's permission bits.
+  AtomicFile out;
+  const auto create = [&out](std::string_view file) {
+    const std::optional<std::string> path = HostPath(file);
+    if (!path) return ENOMEDIUM;
+    return out.Open(*path, HostPath(kCardDataFile).value_or(std::string(kCardDataFile))) ? 0 : out.error();
+  };
+  if (!ConfirmFileOutput(app_, name, create, ask_name)) return;
 
   WriteExport(cards.list, out, name);
-  store.CloseFile(PartialFileName(name));
-  store.CheckFileOperation("ExportCards", name, FileOperation::kRename, CompletePartialFile(name));
-  partial_guard.complete = true;
+  if (!out.Flush()) throw ProgramAbort{out.error(), "run-time error writing " + name};
+  if (!out.Commit()) store.CheckFileOperation("ExportCards", name, FileOperation::kRename, out.error());
 
   if (FileExists(name))
     ShowMessage(app_, {20, 9, 60, 15, s.MessageText, s.MessageBack,

@@ -24,6 +24,7 @@
 namespace qb {
 
 struct ExchangeContext;
+class AtomicFile;
 class TextFile;
 
 class CardExchange {
@@ -46,7 +47,7 @@ class CardExchange {
   int AskExportScope();
   int AskExportOrder();
   bool AskExportName(std::string& name);
-  void WriteExport(RecordList& cards, TextFile& out, const std::string& name);
+  void WriteExport(RecordList& cards, AtomicFile& out, const std::string& name);
   // What both begin with: the field map cleared, the pick list loaded and set up, the standard
   // colours again, and the page buffers written out under a short notice.
   void Prepare();

@@ -1,6 +1,7 @@
 #include "formats/vcard_exchange.h"
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -8,7 +9,9 @@
 #include <sstream>
 #include <system_error>
 
+#include "cards/card_indexes.h"
 #include "formats/vcard_card.h"
+#include "platform/atomic_file.h"
 #include "store/owned_list.h"
 
 namespace qb {
@@ -41,25 +44,18 @@ bool ReadWhole(const fs::path& path, std::string& out) {
   return !in.bad();
 }
 
-// Writes `bytes` to `path` through a temporary file in the same folder and a rename.
-bool WriteWhole(const fs::path& path, std::string_view bytes, std::string& error) {
-  const fs::path tmp = path.parent_path() / ("." + path.filename().string() + ".tmp");
-  {
-    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-    if (out) out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    out.flush();
-    if (!out) {
-      std::error_code ec;
-      fs::remove(tmp, ec);
-      error = path.string() + ": cannot be written";
-      return false;
-    }
+// The card file beside the side store: a vCard file new to a vdir takes its permission bits.
+fs::path CardDataOf(const VCardSideStore& side) { return fs::path(side.path()).replace_filename(kCardDataFile); }
+
+// Writes `bytes` to `path` whole; a new file takes the permission bits of `bits_like`.
+bool WriteWhole(const fs::path& path, std::string_view bytes, const fs::path& bits_like, std::string& error) {
+  AtomicFile out;
+  if (!out.Open(path.string(), bits_like.string()) || !out.Write(bytes) || !out.Flush()) {
+    error = path.string() + ": cannot be written";
+    return false;
   }
-  std::error_code ec;
-  fs::rename(tmp, path, ec);
-  if (ec) {
-    fs::remove(tmp, ec);
-    error = path.string() + ": " + ec.message();
+  if (!out.Commit()) {
+    error = path.string() + ": " + std::strerror(out.error());
     return false;
   }
   return true;
@@ -273,7 +269,7 @@ bool VCardExchange::ExportVdir(const std::string& dir, VCardReport& report, std:
     if (ReadWhole(path, existing) && existing == w.text) {
       ++report.unchanged;
     } else {
-      if (!WriteWhole(path, w.text, error)) return false;
+      if (!WriteWhole(path, w.text, CardDataOf(side_), error)) return false;
       ++report.written;
     }
     Exported(*e, card, w.text);
@@ -378,7 +374,7 @@ bool VCardExchange::SyncVdir(const std::string& dir, VCardReport& report, std::s
     const CardRecord card = cards_.GetCard(r);
     const Written w = Render(r, card, e);
     e.file = name;
-    if (!WriteWhole(fs::path(dir) / name, w.text, error)) return false;
+    if (!WriteWhole(fs::path(dir) / name, w.text, CardDataOf(side_), error)) return false;
     Exported(e, card, w.text);
     e.local_hash = e.remote_hash = ContentHash(w.text);
     ++report.written;

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "app/application.h"
 #include "app_harness.h"
 #include "platform/signals.h"
 #include "store/record_store.h"
@@ -391,6 +392,33 @@ TEST_F(Browse, AMissingLastNameIndexShowsAnEmptyListAndLosesNoCard) {
   EXPECT_NE(message.find("Data File is Empty"), std::string::npos);
   EXPECT_TRUE(std::filesystem::exists("lname.ndx"));
   EXPECT_EQ(test::StoredCards().size(), 2u);
+}
+
+// The menu made from browse mode's table is the system's menu entry for entry, trailing blanks
+// included, and opens on Add: the screen tests read only some of its lines.
+TEST(BrowseMenu, DefineMenuGivesTheSystemMenuOpeningOnAdd) {
+  const std::vector<std::string> expected = {
+      "\\Utilities   ", "A) Reindex", "B) Backup", "C) System Info", "D) Import", "E) Export", "F) Screen Trouble",
+      "Quit        ",
+      "\\Search     ", "A) Name", "B) Company", "C) City", "D) State", "E) Zipcode", "F) Code", "G) Note",
+      "H) Area Code", "I) Address 1", "J) All tagged", "K) Code + Note",
+      "\\Add        ", "Add card",
+      "\\Edit       ", "Edit card",
+      "\\Delete      ", "Delete card",
+      "\\Print  ", "A) Labels 3 1/2 X 15/16", "B) Labels 4 X 1 7/16", "C) Shipping Labels 4 X 2 15/16",
+      "D) [Business] Envelopes", "E) [Small] Envelopes ", "F) Detailed Report", "G) Compressed Report",
+      "\\\\",
+  };
+  TempDir dir;
+  HeadlessTerminal term;
+  ScreenKit kit(term);
+  Application app(kit);
+  app.browse.DefineMenu();
+  const MenuDefinition& menu = app.browse.definition();
+  for (std::size_t i = 0; i < menu.size(); ++i)
+    EXPECT_EQ(menu[i].str(), i < expected.size() ? expected[i] : "") << "entry " << i + 1;
+  EXPECT_EQ(app.state.MenuPick, 3);
+  EXPECT_EQ(app.state.SubPick, 1);
 }
 
 }  // namespace

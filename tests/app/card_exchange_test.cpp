@@ -365,10 +365,9 @@ TEST_F(ExchangeTest, ExportsInFullWithTheSmallestPagePool) {
 
 TEST_F(ExchangeTest, AFailedWriteEndsTheProgram) {
   test::WriteCardFile(std::vector<Card>(40, kThree[0]));  // more than the file's buffer holds
-  fs::create_symlink("/dev/full", "FULL.TXT");
   ExportKeys('A', 0);
   for (int i = 0; i < 11; ++i) term_.Key(kBackspace);
-  term_.Text("FULL.TXT").Key(kEnter).Key(' ').Key('Y');
+  term_.Text("\\DEV\\FULL").Key(kEnter).Key(' ').Key('Y');  // a device is written in place
   try {
     app_.exchange.ExportCards();
     FAIL() << "the export went on after a failed write";
@@ -402,7 +401,10 @@ TEST_F(ExchangeTest, AFailedExportLeavesTheOldFileAsItWas) {
   std::signal(SIGXFSZ, was);
   EXPECT_TRUE(ended);
   EXPECT_EQ(FileBytes("QDRDATA.TXT"), "the export of yesterday");
-  EXPECT_FALSE(fs::exists(".QDRDATA.TXT.partial"));
+  std::vector<std::string> named;  // nothing partial beside it
+  for (const auto& e : fs::directory_iterator("."))
+    if (e.path().filename().string().find("QDRDATA") != std::string::npos) named.push_back(e.path().filename());
+  EXPECT_EQ(named, std::vector<std::string>{"QDRDATA.TXT"});
 }
 
 // ---- Import ----

@@ -140,7 +140,7 @@ TEST(Exchange, AnInputThatCannotBeImportedStoresNothingAndCreatesNothing) {
       {{"import"}, "", "quillonderbrook: missing the file to import"},
       {{"import", "a.csv", "b.csv"}, "", "quillonderbrook: unexpected argument b.csv"},
       {{"import", "--format", "xml", "in.csv"}, "", "quillonderbrook: unknown format 'xml' (one of csv|dos|vcard)"},
-      {{"import", "--format", "dos", "--map", "m", "in.csv"}, "\"A\"\n", "quillonderbrook: --map is for --format csv"},
+      {{"import", "--format", "dos", "--map", "m", "in.csv"}, "\"A\"\n", "quillonderbrook: option --map is for --format csv"},
   };
   for (const ImportError& c : cases) {
     TempDir dir;

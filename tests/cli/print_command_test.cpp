@@ -117,7 +117,8 @@ TEST_F(PrintCommandTest, LabelsLieInTheirRectanglesInOrderWithCopiesAndSkip) {
     }
     EXPECT_EQ(inside, words.size()) << "every word inside a label";
   }
-  EXPECT_FALSE(std::filesystem::exists(dir_.path() / "labels.pdf.part"));
+  for (const auto& e : std::filesystem::directory_iterator(dir_.path()))  // nothing partial beside it
+    EXPECT_EQ(e.path().filename().string().find(".part"), std::string::npos) << e.path();
 }
 
 TEST_F(PrintCommandTest, OutputDashWritesThePdfToStandardOutput) {

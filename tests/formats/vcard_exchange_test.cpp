@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -328,7 +329,7 @@ TEST(VCardSideStore, SaveAndLoadGiveTheSameEntries) {
   side.Add(0, "gone");
   std::string error;
   ASSERT_TRUE(side.Save(error)) << error;
-  EXPECT_FALSE(fs::exists("vcard.side.tmp"));
+  EXPECT_EQ(std::distance(fs::directory_iterator("."), fs::directory_iterator{}), 1);  // nothing beside it
   VCardSideStore again("");
   ASSERT_TRUE(again.Load(error)) << error;
   EXPECT_EQ(again.vdir(), "/some/where");

@@ -133,9 +133,20 @@ class PrintFixture : public ::testing::Test {
     ::setenv(("QB_LPT" + std::to_string(n)).c_str(), (dir_.path() / name).c_str(), 1);
   }
 
-  // Runs Print menu line `pick`; the script must be used up by then.
+  // Runs the output of Print menu line `pick` (1-3 labels A, B and shipping, 4 and 5 business
+  // and small envelopes, 6 and 7 detailed and compressed reports); the script must be used up
+  // by then.
   void Run(int pick) {
-    app_.printing.Run(pick);
+    switch (pick) {
+      case 1: app_.printing.Labels(LabelSize::kA); break;
+      case 2: app_.printing.Labels(LabelSize::kB); break;
+      case 3: app_.printing.Labels(LabelSize::kShipping); break;
+      case 4: app_.printing.Envelopes(EnvelopeSize::kBusiness); break;
+      case 5: app_.printing.Envelopes(EnvelopeSize::kSmall); break;
+      case 6: app_.printing.Report(ReportKind::kDetailed); break;
+      case 7: app_.printing.Report(ReportKind::kCompressed); break;
+      default: FAIL() << "no Print menu line " << pick;
+    }
     EXPECT_TRUE(term_.ScriptDone()) << "keys left over";
     EXPECT_EQ(kit_.OpenWindowCount(), 0);
   }
