@@ -14,7 +14,7 @@ data=${QB_DATA:-$HOME/quillonderbrook-data}
 echo "Configuring the build in $build..."
 cmake -S "$src" -B "$build" >/dev/null
 echo "Building quillonderbrook..."
-cmake --build "$build" -j "$(nproc)" --target quillonderbrook
+cmake --build "$build" -j "$(nproc)" --target quillonderbrook qb_completion
 
 if [ -n "${QB_PREFIX:-}" ]; then
   prefix=$QB_PREFIX

@@ -14,6 +14,7 @@
 #include "cli/command.h"
 #include "cli/command_table.h"
 #include "cli/data_folder.h"
+#include "cli/shell_completion.h"
 #include "platform/instance_lock.h"
 #include "platform/program_end.h"
 #include "platform/utf8.h"
@@ -84,7 +85,7 @@ std::string HelpText() {
   std::string text =
       "usage: quillonderbrook [--dir DIR]            the full-screen card file in DIR\n"
       "       quillonderbrook [--dir DIR] COMMAND [OPTIONS]\n"
-      "       quillonderbrook --help | -h | --version\n"
+      "       quillonderbrook --help | -h | --version | --completion bash|zsh\n"
       "\n"
       "Without a command the full-screen program runs in DIR (default: the current folder; one\n"
       "without card.dat stands for the data folder of QB_DATA or of the settings file).\n"
@@ -134,6 +135,14 @@ int RunCommandLine(int argc, char** argv, FullScreenProgram full_screen) {
     }
     if (a == "--version") {
       std::fputs(VersionText().c_str(), stdout);
+      return kExitSuccess;
+    }
+    if (a == "--completion" || a.starts_with("--completion=")) {
+      if (a == "--completion" && i + 1 >= args.size()) return Fail("option --completion needs a value");
+      const std::string shell = a == "--completion" ? args[i + 1] : a.substr(13);
+      const std::optional<std::string> script = CompletionScript(shell);
+      if (!script) return Fail("option --completion takes bash or zsh, not " + shell);
+      std::fputs(script->c_str(), stdout);
       return kExitSuccess;
     }
     if (a == "--dir" || a.starts_with("--dir=")) {
