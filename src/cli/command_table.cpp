@@ -27,7 +27,9 @@ std::vector<std::string_view> Shells() {
 }
 
 constexpr Option kProgramOptions[] = {
-    {"--dir", "DIR", "the folder that holds the card file (default: the current folder)"},
+    {"--dir", "DIR",
+     "the folder that holds the card file (default: the current folder, or the data folder when it holds no "
+     "card.dat)"},
     {"--help", "", "the usage, then exit"},
     {"-h", "", "the usage, then exit"},
     {"--version", "", "the version, then exit"},
