@@ -35,8 +35,9 @@ wait_for() {
 
 cat >"$tmp/start" <<EOF
 cd $(printf %q "$src")
-exec env -u QB_DATA -u XDG_CONFIG_HOME HOME=$(printf %q "$home") QB_PREFIX=$(printf %q "$home/.local") \\
+env -u QB_DATA -u XDG_CONFIG_HOME HOME=$(printf %q "$home") QB_PREFIX=$(printf %q "$home/.local") \\
   QB_BUILD=$(printf %q "$build") LANG=C.UTF-8 ./scripts/start.sh
+echo "start.sh ended: \$?"
 EOF
 tmux_ start-server \; set -s escape-time 0 \; set -g remain-on-exit on \; \
   new-session -d -s t -x 80 -y 25 "bash $tmp/start"
@@ -51,11 +52,8 @@ sleep 0.5
 tmux_ send-keys -t t Escape
 wait_for "Browse Mode"
 tmux_ send-keys -t t C-q
-for _ in $(seq 1 100); do
-  [ "$(tmux_ display -p -t t '#{pane_dead}')" = 1 ] && break
-  sleep 0.1
-done
-[ "$(tmux_ display -p -t t '#{pane_dead_status}')" = 0 ] || fail "the program did not end with status 0"
+wait_for "start.sh ended: "
+tmux_ capture-pane -p -t t | grep -q "start.sh ended: 0$" || fail "the program did not end with status 0"
 
 # A new shell, as after logging in again: only what ~/.profile sets.
 found=$(env -i HOME="$home" TERM=dumb LANG=C.UTF-8 PATH=/usr/bin:/bin \
