@@ -198,7 +198,7 @@ void BrowseMode::AddCards() {
   app_.cards.AddCards();
   // Add left with no card in the list (an empty file): what was typed is no card, so nothing
   // of it stays on the form, and the window and the menu of the start come again.
-  if (app_.store.ListSize(app_.state.BrowseList) == 0) {
+  if (app_.state.BrowseList.Empty()) {
     app_.screen.ClearCard();
     empty_again_ = true;
   }
