@@ -4,7 +4,8 @@
 # QB_DATA=DIR) in the settings file $XDG_CONFIG_HOME/quillonderbrook/settings and starts the
 # program there. From then on `quillonderbrook` and its commands use that folder wherever they
 # are started in a folder without a card.dat. Only what building and running need is installed
-# (the tests' packages: scripts/test.sh). QB_BUILD=DIR builds in DIR instead of ./build.
+# (the tests' packages: scripts/test.sh). QB_BUILD=DIR builds in DIR instead of ./build, with
+# QB_JOBS jobs (default: one per core).
 set -euo pipefail
 src="$(cd "$(dirname "$0")/.." && pwd)"
 build=${QB_BUILD:-$src/build}
@@ -14,7 +15,7 @@ data=${QB_DATA:-$HOME/quillonderbrook-data}
 echo "Configuring the build in $build..."
 cmake -S "$src" -B "$build" >/dev/null
 echo "Building quillonderbrook..."
-cmake --build "$build" -j "$(nproc)" --target quillonderbrook qb_completion
+cmake --build "$build" -j "${QB_JOBS:-$(nproc)}" --target quillonderbrook qb_completion
 
 if [ -n "${QB_PREFIX:-}" ]; then
   prefix=$QB_PREFIX
