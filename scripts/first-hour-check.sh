@@ -25,8 +25,8 @@ fail() {
   tmux_ capture-pane -p -t t 2>/dev/null | sed 's/^/  | /' >&2 || true
   exit 1
 }
-wait_for() {
-  for _ in $(seq 1 1500); do
+wait_for() {  # TEXT [SECONDS, default 60]
+  for _ in $(seq 1 $((${2:-60} * 5))); do
     tmux_ capture-pane -p -t t 2>/dev/null | grep -q -- "$1" && return 0
     sleep 0.2
   done
@@ -41,7 +41,7 @@ echo "start.sh ended: \$?"
 EOF
 tmux_ start-server \; set -s escape-time 0 \; set -g remain-on-exit on \; \
   new-session -d -s t -x 80 -y 25 "bash $tmp/start"
-wait_for "Data File is Empty"
+wait_for "Data File is Empty" 1800  # start.sh builds first (a fresh clone builds everything)
 tmux_ send-keys -t t Enter  # the menu stands on Add, "Add card"
 wait_for "Add Mode"
 tmux_ send-keys -t t -l ann
