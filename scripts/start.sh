@@ -32,6 +32,10 @@ case ":$PATH:" in
      echo "    echo 'export PATH=\"$prefix/bin:\$PATH\"' >> ~/.bashrc"
      echo "(Debian's ~/.profile adds ~/.local/bin by itself at the next login when it exists)" ;;
 esac
+case $prefix in
+  /usr | /usr/local) ;;
+  *) echo "Completion: bash finds it; for zsh put 'fpath=($prefix/share/zsh/site-functions \$fpath)' before compinit in ~/.zshrc" ;;
+esac
 
 mkdir -p "$data"
 data=$(cd "$data" && pwd)
