@@ -53,7 +53,6 @@ class CardFiles {
   void SyncFiles();
   // The clean end: the journal removed (kept after a failed write).
   void EndRun();
-  bool last_run_unclean() const { return unclean_; }
   // Off: changes reach the files only through the pool's evictions and flushes.
   bool commit_changes = true;
 

@@ -76,8 +76,7 @@ void SearchMode::HandleSearchKey() {
 }
 
 void SearchMode::ShowCountLine(std::string_view rest) {
-  match_count_ = std::to_string(app_.store.ListSize(app_.state.SearchList));
-  app_.screen.ModeTitle(match_count_.str() + std::string(rest));
+  app_.screen.ModeTitle(std::to_string(app_.store.ListSize(app_.state.SearchList)) + std::string(rest));
 }
 
 void SearchMode::ToggleOnDisplay() {

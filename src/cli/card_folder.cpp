@@ -43,13 +43,6 @@ std::vector<RecordNumber> CardFolder::CardsInOrder(CardIndex index, bool tagged_
   return TakeList(both.list);
 }
 
-std::vector<std::string> CardFolder::MissingIndexes() {
-  std::vector<std::string> missing;
-  for (const CardIndexInfo& info : kCardIndexes)
-    if (!store_.FilePresent(info.file)) missing.emplace_back(info.file);
-  return missing;
-}
-
 void CardFolder::RequireIndex(CardIndex index) {
   if (!store_.FilePresent(FileOf(index)))
     throw CommandError{kExitUsage, std::string(FileOf(index)) + " is missing in " + folder_ +

@@ -22,7 +22,6 @@ class Progress {
   // `done` of `total` steps are done.
   void Show(std::int64_t done);
   void Step() { Show(++done_); }
-  bool drawing() const { return drawing_; }
 
  private:
   std::FILE* err_;

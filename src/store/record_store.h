@@ -102,7 +102,6 @@ class RecordStore {
   }
   void CommitChanges(std::span<const std::string_view> files) { pool_.CommitChanges(files, &journal_); }
   void SyncFiles(std::span<const std::string_view> files) { pool_.SyncFiles(files); }
-  bool WritesFailed() const { return pool_.writes_failed(); }
   // (The index engine forgets what it knows of a file whose pages are dropped or replaced.)
   void DropPage(std::string_view name, std::int32_t page) {
     PoolFor(name).DropPage(name, page);
