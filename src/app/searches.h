@@ -39,8 +39,6 @@ class Searches {
   void ListTaggedCards();
   void SearchByCodeAndNote();
 
-  SearchMode& mode() { return mode_; }
-
  private:
   struct Box {
     int x1, y1, x2, y2;
