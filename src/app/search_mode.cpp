@@ -22,61 +22,79 @@ void SearchMode::Run() {
   } while (!((!extended_ && key == kEsc) || (extended_ && key == kRightButton)));
 }
 
+std::span<const SearchMode::Binding> SearchMode::Bindings() {
+  using M = SearchMode;
+  constexpr Binding::Action kPrevious = [](M& m) { m.Previous(); };
+  constexpr Binding::Action kNext = [](M& m) { m.Next(); };
+  static constexpr Binding kBindings[] = {
+      {.key = Extended(kF1), .action = [](M& m) { GeneralHelp(m.app_); }},
+      {.key = Extended(kUp), .action = kPrevious},
+      {.key = Extended(kPgUp), .action = kPrevious},
+      {.key = Extended(kMouseUp), .action = kPrevious},
+      {.key = Extended(kDown), .action = kNext},
+      {.key = Extended(kPgDn), .action = kNext},
+      {.key = Extended(kMouseDown), .action = kNext},
+      {.key = Plain(kCtrlT), .action = [](M& m) { m.ToggleOnDisplay(); }},
+      {.key = Extended(kCtrlHome), .action = [](M& m) { m.TagAll(1); }},
+      {.key = Extended(kCtrlEnd), .action = [](M& m) { m.TagAll(0); }},
+      {.key = Plain(kCtrlR), .action = [](M& m) { m.Retag(); }},
+      {.key = Plain(kCtrlD), .action = [](M& m) { m.DeleteOnDisplay(); }},
+      {.key = Plain(kCtrlE), .action = [](M& m) { m.EditOnDisplay(); }},
+      {.key = Plain(kCtrlS), .action = [](M& m) { m.Save(); }},
+      {.key = Plain(kCtrlQ), .action = [](M& m) { m.Quit(); }},
+      // The menu's keys only tell where their commands are.
+      {.key = Extended(kAltP), .action = [](M& m) {
+         m.Notice(15, 65, "You can't PRINT from the Search Mode.", "Return to the Browse Mode to PRINT.");
+       }},
+      {.key = Extended(kAltU), .action = [](M& m) {
+         m.Notice(15, 65, "You can't use the UTILITIES from the Search Mode.",
+                  "Return to the Browse Mode to use UTILITIES.");
+       }},
+      {.key = Extended(kAltA), .action = [](M& m) {
+         m.Notice(15, 65, "You can't ADD a card from the Search Mode.", "Return to the Browse Mode to ADD a Card.");
+       }},
+      {.key = Extended(kAltE), .action = [](M& m) {
+         m.Notice(10, 70, "To EDIT a card from the Search Mode", "Press \"Ctrl-E\". This will EDIT the current Card.");
+       }},
+      {.key = Extended(kAltD), .action = [](M& m) {
+         m.Notice(10, 70, "To DELETE a card from the Search Mode",
+                  "Press \"Ctrl-D\". This will DELETE the current Card.");
+       }},
+      {.key = Extended(kAltS), .action = [](M& m) {
+         m.Notice(10, 70, "You are already in Search Mode!", "To perform another Search, first return to Browse Mode");
+       }},
+      {.key = Extended(kF5), .action = [](M& m) { m.app_.notepad.OpenNotePad(); }},
+  };
+  static_assert(WellFormed(std::span<const Binding>(kBindings)));
+  return kBindings;
+}
+
 void SearchMode::HandleSearchKey() {
+  // Letters and other keys have no meaning here.
+  const Binding* b = FindKey(Bindings(), app_.forms.Last_Key, extended_);
+  if (b != nullptr) b->action(*this);
+}
+
+void SearchMode::Previous() {
   AppState& st = app_.state;
-  RecordStore& store = app_.store;
-  const std::uint8_t key = app_.forms.Last_Key;
-  if (!extended_) {
-    switch (key) {
-      case kCtrlT: return ToggleOnDisplay();
-      case kCtrlR: return Retag();
-      case kCtrlD: return DeleteOnDisplay();
-      case kCtrlE: return EditOnDisplay();
-      case kCtrlS: return Save();
-      case kCtrlQ:
-        store.DestroyList(st.SearchList);
-        app_.Shutdown();
-      default: return;  // letters and other keys have no meaning here
-    }
-  }
-  switch (key) {
-    case kF1:
-      return GeneralHelp(app_);
-    case kUp: case kPgUp: case kMouseUp:
-      st.CurrentRecord = store.PrevInList(st.SearchList);
-      if (st.CurrentRecord == 0) st.CurrentRecord = store.FirstInList(st.SearchList);
-      return;
-    case kDown: case kPgDn: case kMouseDown:
-      st.CurrentRecord = store.NextInList(st.SearchList);
-      if (st.CurrentRecord == 0) st.CurrentRecord = store.LastInList(st.SearchList);
-      return;
-    case kCtrlHome: return TagAll(1);
-    case kCtrlEnd: return TagAll(0);
-    case kAltP:
-      return Notice(15, 65, "You can't PRINT from the Search Mode.", "Return to the Browse Mode to PRINT.");
-    case kAltU:
-      return Notice(15, 65, "You can't use the UTILITIES from the Search Mode.",
-                    "Return to the Browse Mode to use UTILITIES.");
-    case kAltA:
-      return Notice(15, 65, "You can't ADD a card from the Search Mode.", "Return to the Browse Mode to ADD a Card.");
-    case kAltE:
-      return Notice(10, 70, "To EDIT a card from the Search Mode",
-                    "Press \"Ctrl-E\". This will EDIT the current Card.");
-    case kAltD:
-      return Notice(10, 70, "To DELETE a card from the Search Mode",
-                    "Press \"Ctrl-D\". This will DELETE the current Card.");
-    case kAltS:
-      return Notice(10, 70, "You are already in Search Mode!",
-                    "To perform another Search, first return to Browse Mode");
-    case kF5:
-      return app_.notepad.OpenNotePad();
-    default:
-      return;
-  }
+  st.CurrentRecord = st.SearchList.Prev();
+  if (st.CurrentRecord == 0) st.CurrentRecord = st.SearchList.First();
+}
+
+void SearchMode::Next() {
+  AppState& st = app_.state;
+  st.CurrentRecord = st.SearchList.Next();
+  if (st.CurrentRecord == 0) st.CurrentRecord = st.SearchList.Last();
+}
+
+void SearchMode::Quit() {
+  AppState& st = app_.state;
+  st.SearchList.Clear();
+  app_.Shutdown();
 }
 
 void SearchMode::ShowCountLine(std::string_view rest) {
-  app_.screen.ModeTitle(std::to_string(app_.store.ListSize(app_.state.SearchList)) + std::string(rest));
+  app_.screen.ModeTitle(std::to_string(app_.state.SearchList.Size()) + std::string(rest));
 }
 
 void SearchMode::ToggleOnDisplay() {
@@ -128,7 +146,6 @@ void SearchMode::EditOnDisplay() {
 
 void SearchMode::DeleteOnDisplay() {
   AppState& st = app_.state;
-  RecordStore& store = app_.store;
   const ColourScheme& s = app_.scheme();
   if (st.CurrentRecord != 0) {  // with no card left there is nothing to delete
     app_.screen.ModeTitle("Delete Mode");
@@ -137,16 +154,13 @@ void SearchMode::DeleteOnDisplay() {
       qb::Notice notice(app_.kit, 20, 10, 60, 14, s.MessageText, s.MessageBack, {{12, "Card is being deleted"}});
       app_.cards.DeleteCard(st.CurrentRecord);
       app_.browse.RepositionBrowseList();
-      if (store.CurrentInList(st.BrowseList) == st.CurrentRecord) store.DeleteCurrentFromList(st.BrowseList);
+      if (st.BrowseList.Current() == st.CurrentRecord) st.BrowseList.DeleteCurrent();
       // A whole-list command leaves SearchList on its last entry while another card is shown:
       // the list is walked to the card first, so that only the deleted card leaves it.
-      if (store.CurrentInList(st.SearchList) != st.CurrentRecord) {
-        RecordNumber r = store.FirstInList(st.SearchList);
-        while (r != st.CurrentRecord && r != 0) r = store.NextInList(st.SearchList);
-      }
-      if (store.CurrentInList(st.SearchList) == st.CurrentRecord) store.DeleteCurrentFromList(st.SearchList);
-      st.CurrentRecord = store.CurrentInList(st.SearchList);
-      if (st.CurrentRecord == 0) st.CurrentRecord = store.FirstInList(st.SearchList);
+      if (st.SearchList.Current() != st.CurrentRecord) st.SearchList.Find(st.CurrentRecord);
+      if (st.SearchList.Current() == st.CurrentRecord) st.SearchList.DeleteCurrent();
+      st.CurrentRecord = st.SearchList.Current();
+      if (st.CurrentRecord == 0) st.CurrentRecord = st.SearchList.First();
     }
   }
   CursorAway();
@@ -159,8 +173,8 @@ void SearchMode::Save() {
   qb::Notice notice(kit, 20, 9, 60, 15, s.MessageText, s.MessageBack,
                     {{11, "Please wait!"}, {13, "Copying data from memory to disk"}});
   kit.Delay(300);
-  app_.store.FlushAllBuffers();
-  app_.files.SyncFiles();
+  app_.cardfile.FlushAll();
+  app_.cardfile.Sync();
 }
 
 void SearchMode::Notice(int x1, int x2, std::string_view first, std::string_view second) {

@@ -1,10 +1,8 @@
 #include "cli/arguments.h"
 
-#include "cli/command.h"
-
 namespace qb::cli {
 
-Arguments::Arguments(std::span<const std::string> arguments, std::span<const OptionRule> options) {
+Arguments::Arguments(std::span<const std::string> arguments, std::span<const Option> options) {
   bool options_ended = false;
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     const std::string& a = arguments[i];
@@ -22,12 +20,12 @@ Arguments::Arguments(std::span<const std::string> arguments, std::span<const Opt
       name = a.substr(0, eq);
       inline_value = a.substr(eq + 1);
     }
-    const OptionRule* rule = nullptr;
-    for (const OptionRule& o : options)
+    const Option* rule = nullptr;
+    for (const Option& o : options)
       if (o.name == name) rule = &o;
     if (!rule) throw UsageError{"unknown option " + name};
     if (given_.count(name)) throw UsageError{"option " + name + " given twice"};
-    if (!rule->takes_value) {
+    if (!rule->takes_value()) {
       if (inline_value) throw UsageError{"option " + name + " takes no value"};
       given_[name] = "";
     } else if (inline_value) {
@@ -49,6 +47,12 @@ std::optional<std::string> Arguments::Value(std::string_view name) const {
 void Arguments::RequireOperands(std::size_t least, std::size_t most, std::string_view what) const {
   if (operands_.size() < least) throw UsageError{"missing " + std::string(what)};
   if (operands_.size() > most) throw UsageError{"unexpected argument " + operands_[most]};
+}
+
+void Arguments::RequireFormatOptions(std::span<const Option> options, std::string_view format) const {
+  for (const Option& o : options)
+    if (Has(o.name) && !o.GoesWith(format))
+      throw UsageError{"option " + std::string(o.name) + " is for --format " + std::string(o.formats)};
 }
 
 }  // namespace qb::cli

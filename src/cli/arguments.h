@@ -1,5 +1,5 @@
-// Arguments: a command's arguments read against the options it knows. Options are long
-// ("--name", "--name VALUE" or "--name=VALUE"); "--" ends them; "-" alone is an operand
+// Arguments: a command's arguments read against the options of its table entry. Options are
+// long ("--name", "--name VALUE" or "--name=VALUE"); "--" ends them; "-" alone is an operand
 // (standard input or output). An unknown option, a missing value or a repeated option throws
 // UsageError, so a command sees only what it declared.
 #pragma once
@@ -11,16 +11,13 @@
 #include <string_view>
 #include <vector>
 
-namespace qb::cli {
+#include "cli/command.h"
 
-struct OptionRule {
-  std::string_view name;  // with its dashes: "--format"
-  bool takes_value = false;
-};
+namespace qb::cli {
 
 class Arguments {
  public:
-  Arguments(std::span<const std::string> arguments, std::span<const OptionRule> options);
+  Arguments(std::span<const std::string> arguments, std::span<const Option> options);
 
   bool Has(std::string_view name) const { return given_.count(std::string(name)) != 0; }
   // The value of an option that takes one, if it was given.
@@ -32,6 +29,9 @@ class Arguments {
 
   // Throws UsageError unless there are between `least` and `most` operands.
   void RequireOperands(std::size_t least, std::size_t most, std::string_view what) const;
+  // Throws UsageError when an option of `options` was given that does not go with --format
+  // `format` (Option::formats).
+  void RequireFormatOptions(std::span<const Option> options, std::string_view format) const;
 
  private:
   std::map<std::string, std::string> given_;

@@ -6,6 +6,12 @@
 
 namespace qb::cli {
 
+std::vector<std::string_view> FieldNames() {
+  std::vector<std::string_view> names;
+  for (const CardField& f : kCardFields) names.push_back(f.name);
+  return names;
+}
+
 const CardField& FieldNamed(std::string_view name, std::string_view option) {
   for (const CardField& f : kCardFields)
     if (f.name == name) return f;

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "cards/card_indexes.h"
 #include "cards/card_record.h"
@@ -30,6 +31,9 @@ inline constexpr std::array<CardField, 10> kCardFields{{
     {"note", CardIndex::Notes},
     {"code", CardIndex::Code},
 }};
+
+// The FIELD names, in the order above (the values of --order and --field).
+std::vector<std::string_view> FieldNames();
 
 // The field of that name; throws UsageError naming the choices when there is none.
 const CardField& FieldNamed(std::string_view name, std::string_view option);

@@ -3,6 +3,8 @@
 // For reading no lock is taken: the full-screen program may have the folder open, and what it
 // has written is read. For changes the folder's instance lock is taken, the lock the
 // full-screen program holds while it runs, so neither changes files while the other works.
+// Access::ReadHoldIfFree reads and takes the lock when no other copy holds it, for a command
+// that keeps a file beside the card file when it can (held() says whether it may).
 // A folder without card.dat is refused (exit 2) and nothing is created, except for
 // Access::Create (the import), which creates the missing files once it holds the lock.
 #pragma once
@@ -14,13 +16,12 @@
 #include "cli/command.h"
 #include "cli/stderr_console.h"
 #include "platform/instance_lock.h"
-#include "store/record_store.h"
 
 namespace qb::cli {
 
 class CardFolder {
  public:
-  enum class Access { Read, Change, Create };
+  enum class Access { Read, ReadHoldIfFree, Change, Create };
 
   // Throws CommandError{kExitUsage} when the folder has no card file (Read, Change) or when
   // another copy holds it (Change, Create).
@@ -28,12 +29,11 @@ class CardFolder {
   CardFolder(const CardFolder&) = delete;
   CardFolder& operator=(const CardFolder&) = delete;
 
-  RecordStore& store() { return store_; }
   CardFile& cards() { return cards_; }
   const std::string& folder() const { return folder_; }
+  // True when this command holds the folder's lock (always for Change and Create).
+  bool held() const { return held_; }
 
-  // The record numbers of `list` (which it destroys), in its order.
-  std::vector<RecordNumber> TakeList(RecordList& list);
   // Every card in the key order of `index`; only the tagged ones when tagged_only. The order
   // is the one the print and export dialogues give: the index's order, within the scope.
   std::vector<RecordNumber> CardsInOrder(CardIndex index, bool tagged_only);
@@ -44,10 +44,10 @@ class CardFolder {
 
  private:
   StderrConsole console_;
-  RecordStore store_;
-  InstanceLock lock_;
   CardFile cards_;
+  InstanceLock lock_;
   std::string folder_;
+  bool held_ = false;
 };
 
 }  // namespace qb::cli

@@ -11,7 +11,6 @@
 #include "cli/command.h"
 #include "cli/progress.h"
 #include "platform/instance_lock.h"
-#include "store/owned_list.h"
 
 namespace qb::cli {
 
@@ -49,7 +48,6 @@ void CopyAside(std::string_view from, std::string_view to) {
 }
 
 int Repair(CommandContext& ctx, CardFolder& folder, const CardFileCheckResult& found) {
-  RecordStore& store = folder.store();
   CardFile& cards = folder.cards();
   auto did = [&](const std::string& what) { std::fprintf(ctx.out, "repair: %s\n", what.c_str()); };
 
@@ -62,16 +60,8 @@ int Repair(CommandContext& ctx, CardFolder& folder, const CardFileCheckResult& f
   }
   if (!found.data_file_sound) {
     RecoveredCards recovered = CardFileCheck(".").RecoverCards();
-    store.CloseAllFiles();
-    store.EraseStoreFile(kCardDataFile);
-    store.CreateDataFile(kCardDataFile, static_cast<std::uint16_t>(kCardRecordSize));
     Progress progress(ctx.err, "recover", static_cast<std::int64_t>(recovered.cards.size()));
-    std::int64_t done = 0;
-    for (const CardRecord& card : recovered.cards) {
-      cards.AddCardWithoutKeys(card);
-      progress.Show(++done);
-    }
-    store.FlushAllBuffers();
+    cards.ReplaceCardData(recovered.cards, [&](std::int64_t done) { progress.Show(done); });
     did("recovered " + Cards(std::int64_t(recovered.cards.size())) + " into a new card.dat" +
         (recovered.slots_unreadable ? " (" + std::to_string(recovered.slots_unreadable) + " unreadable records left out)" : ""));
     if (recovered.bitmap_lost)
@@ -81,8 +71,7 @@ int Repair(CommandContext& ctx, CardFolder& folder, const CardFileCheckResult& f
     std::error_code ec;
     if (fs::exists(kNotePadFile, ec)) {
       CopyAside(kNotePadFile, kNotePadCopy);
-      store.CloseAllFiles();
-      store.EraseStoreFile(kNotePadFile);
+      cards.EraseNotePad();
       did("set the damaged notepad.dat aside as " + std::string(kNotePadCopy) + " and made a new, empty one");
     } else {
       did("made the missing notepad.dat");
@@ -92,9 +81,9 @@ int Repair(CommandContext& ctx, CardFolder& folder, const CardFileCheckResult& f
   {
     const std::int32_t count = cards.CountCards();
     Progress progress(ctx.err, "reindex", 11, count);
-    OwnedList all(store);
+    CardList all = cards.NewList();
     CardRecord card;
-    cards.RebuildIndexes(all.list, card, [&](int pass, std::string_view) { progress.Show(pass - 1); });
+    cards.RebuildIndexes(all, card, [&](int pass, std::string_view) { progress.Show(pass - 1); });
   }
   folder.Finish();
   did("rebuilt the 11 indexes");
@@ -103,8 +92,13 @@ int Repair(CommandContext& ctx, CardFolder& folder, const CardFileCheckResult& f
   return after.ok() ? kExitSuccess : kExitProblems;
 }
 
+constexpr Option kOptions[] = {
+    {"--repair", "", "mend what the check finds: card.dat kept as card.chk first, the readable cards recovered, "
+                     "the indexes rebuilt"},
+};
+
 int RunCheck(CommandContext& ctx) {
-  Arguments args(ctx.arguments, {{{"--repair", false}}});
+  Arguments args(ctx.arguments, kOptions);
   args.RequireOperands(0, 0, "");
   const bool repair = args.Has("--repair");
   CardFolder folder(ctx, repair ? CardFolder::Access::Change : CardFolder::Access::Read);
@@ -127,6 +121,7 @@ int RunCheck(CommandContext& ctx) {
 
 extern const Command kCheckCommand{
     "check", "check [--repair]",
-    "verify the thirteen files against each other and their formats; --repair mends what it finds", &RunCheck};
+    "verify the thirteen files against each other and their formats; --repair mends what it finds", kOptions,
+    &RunCheck};
 
 }  // namespace qb::cli

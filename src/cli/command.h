@@ -1,13 +1,18 @@
-// Command: one entry of the command table, a name with its usage line and the function that
-// runs it. A command is given a CommandContext and returns the exit code; it draws no screen
-// and asks nothing. Results go to ctx.out, messages to ctx.err through Say().
+// Command: one entry of the command table: the name, the usage forms, a line of help, every
+// option with its argument and help, and the function that runs it. Everything the program
+// says about a command's usage (--help, COMMAND --help, the usage after bad usage) is made
+// from the entry, and the option parser (cli/arguments.h) reads the same options. A command is
+// given a CommandContext and returns the exit code; it draws no screen and asks nothing.
+// Results go to ctx.out, messages to ctx.err through Say().
 //
 // Extension point: to add a command, write one file that defines
-//     extern const Command kMyCommand{"name", "name [--flag] FILE", "one line of help", &RunMy};
+//     constexpr Option kMyOptions[] = {{"--flag", "", "what it does"}, {"--file", "FILE", "..."}};
+//     extern const Command kMyCommand{"name", "name [--flag] --file", "one line of help", kMyOptions, &RunMy};
 // and add one line QB_COMMAND(kMyCommand) to cli/command_list.h.
 #pragma once
 
 #include <cstdio>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,12 +41,36 @@ struct CommandContext {
 
 using CommandFunction = int (*)(CommandContext&);
 
+// The values an option takes when they are a fixed set (the format names, the FIELD names).
+using OptionValues = std::vector<std::string_view> (*)();
+
+// One option of a command, as typed and as documented.
+struct Option {
+  std::string_view name;      // with its dashes: "--format"
+  std::string_view argument;  // its value as usage and help show it ("FILE"); empty: the values
+                              // joined by "|" when there are values, else a flag without value
+  std::string_view help;      // one line for 'COMMAND --help'
+  OptionValues values = nullptr;
+  std::string_view formats;   // the --format values it goes with ("csv", "a|b"); empty: all
+
+  bool takes_value() const { return !argument.empty() || values != nullptr; }
+  // What usage shows after the name: the argument, or the values joined by "|" ("" for a flag).
+  std::string Shown() const;
+  // True when the option goes with --format `format`.
+  bool GoesWith(std::string_view format) const;
+};
+
 struct Command {
   std::string_view name;     // as typed: "export"
-  std::string_view usage;    // after "quillonderbrook [--dir DIR] ": "export [--format csv|dos] ...";
-                             // several forms go one per line
+  std::string_view usage;    // the forms after "quillonderbrook [--dir DIR] ", one per line. Each
+                             // option is named without its value ("export [--order]"): usage
+                             // shows it with Option::Shown() ("export [--order FIELD]")
   std::string_view summary;  // one line for --help
+  std::span<const Option> options;
   CommandFunction run;
+
+  // The option of that name, or nullptr.
+  const Option* FindOption(std::string_view option) const;
 };
 
 // Thrown by a command for bad usage: the message, then the command's usage line on stderr, exit 2.

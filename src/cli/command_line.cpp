@@ -2,7 +2,6 @@
 
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <exception>
@@ -39,28 +38,6 @@ std::string Absolute(const std::string& path) {
   std::string s = p.lexically_normal().string();
   while (s.size() > 1 && s.back() == '/') s.pop_back();
   return s;
-}
-
-// The lines of a command's usage (a command may give several, one per line), without their
-// leading blanks.
-std::vector<std::string> UsageLines(const Command& command) {
-  std::vector<std::string> lines;
-  std::string_view rest = command.usage;
-  while (!rest.empty()) {
-    std::string_view line = rest.substr(0, rest.find('\n'));
-    rest.remove_prefix(std::min(rest.size(), line.size() + 1));
-    while (!line.empty() && line.front() == ' ') line.remove_prefix(1);
-    if (!line.empty()) lines.emplace_back(line);
-  }
-  return lines;
-}
-
-// "usage: quillonderbrook [--dir DIR] ..." and one more line for each further form.
-std::string CommandUsage(const Command& command) {
-  std::string text;
-  for (const std::string& line : UsageLines(command))
-    text += std::string(text.empty() ? "usage: " : "       ") + std::string(kProgram) + " [--dir DIR] " + line + "\n";
-  return text;
 }
 
 int RunCommand(const Command& command, CommandContext& ctx) {
@@ -181,8 +158,7 @@ int RunCommandLine(int argc, char** argv, FullScreenProgram full_screen) {
     for (const std::string& a : ctx.arguments) {
       if (a == "--") break;
       if (a == "--help" || a == "-h") {
-        std::printf("%s  %.*s\n", CommandUsage(*command).c_str(), static_cast<int>(command->summary.size()),
-                    command->summary.data());
+        std::fputs(CommandHelp(*command).c_str(), stdout);
         return kExitSuccess;
       }
     }

@@ -14,6 +14,6 @@ void WriteCsv(ExportJob& job) {
 
 }  // namespace
 
-extern const ExportFormat kCsvExport{"csv", {}, &WriteCsv};
+extern const ExportFormat kCsvExport{"csv", &WriteCsv};
 
 }  // namespace qb::cli

@@ -18,14 +18,14 @@ std::string ReadMap(const CommandContext& ctx, const std::string& name) {
   return s.str();
 }
 
-ImportResult ReadCsv(ImportInput& input) {
+ImportResult ReadCsv(ImportJob& job) {
   std::vector<ColumnMapEntry> map;
-  if (auto name = input.arguments.Value("--map")) {
+  if (auto name = job.arguments.Value("--map")) {
     std::string error;
-    if (!ParseColumnMap(ReadMap(input.ctx, *name), map, error)) throw CommandError{kExitUsage, *name + ": " + error};
+    if (!ParseColumnMap(ReadMap(job.ctx, *name), map, error)) throw CommandError{kExitUsage, *name + ": " + error};
   }
-  CsvImport read = ImportCsv(input.bytes, map);
-  if (!read.error.empty()) throw CommandError{kExitUsage, input.source + ": " + read.error + "; nothing imported"};
+  CsvImport read = ImportCsv(job.bytes, map);
+  if (!read.error.empty()) throw CommandError{kExitUsage, job.source + ": " + read.error + "; nothing imported"};
   ImportResult result;
   for (CsvImportedCard& c : read.cards) result.cards.push_back(c.card);
   result.summary = read.Summary();
@@ -35,6 +35,6 @@ ImportResult ReadCsv(ImportInput& input) {
 
 }  // namespace
 
-extern const ImportFormat kCsvImport{"csv", {}, &ReadCsv};
+extern const ImportFormat kCsvImport{"csv", &ReadCsv};
 
 }  // namespace qb::cli

@@ -1,6 +1,5 @@
 // The dos export format: the program's own comma-delimited lines in the PC character set,
 // byte for byte what the Utilities menu's export writes.
-#include "cli/card_folder.h"
 #include "cli/export_format.h"
 #include "formats/export_line.h"
 
@@ -18,6 +17,6 @@ void WriteDos(ExportJob& job) {
 
 }  // namespace
 
-extern const ExportFormat kDosExport{"dos", {}, &WriteDos};
+extern const ExportFormat kDosExport{"dos", &WriteDos};
 
 }  // namespace qb::cli

@@ -11,9 +11,8 @@ namespace qb::cli {
 
 namespace {
 
-ImportResult ReadDos(ImportInput& input) {
-  if (input.arguments.Has("--map")) throw UsageError{"--map is for --format csv"};
-  const std::string& text = input.bytes;
+ImportResult ReadDos(ImportJob& job) {
+  const std::string& text = job.bytes;
   // Lines end with LF, CR LF or a lone CR, as text files are read.
   std::vector<std::string> lines;
   for (std::size_t p = 0; p < text.size();) {
@@ -25,7 +24,7 @@ ImportResult ReadDos(ImportInput& input) {
     if (p < text.size() && text[p] == '\n' && (p == e || text[e] == '\r')) ++p;
   }
   if (lines.empty() || !IsCommaDelimited(QuotedLine(lines[0]).text()))
-    throw CommandError{kExitUsage, input.source + ": not comma-delimited lines (the first line neither begins nor ends with a double quote); nothing imported"};
+    throw CommandError{kExitUsage, job.source + ": not comma-delimited lines (the first line neither begins nor ends with a double quote); nothing imported"};
   ImportResult result;
   CardRecord card;  // one buffer for every line, as the menu's import keeps it
   std::size_t skipped = 0, cut = 0;
@@ -59,6 +58,6 @@ ImportResult ReadDos(ImportInput& input) {
 
 }  // namespace
 
-extern const ImportFormat kDosImport{"dos", {}, &ReadDos};
+extern const ImportFormat kDosImport{"dos", &ReadDos};
 
 }  // namespace qb::cli

@@ -1,11 +1,10 @@
 // export: the cards written in a format of the export format table, all or the tagged ones,
-// in the order of an index, to a file or standard output.
-#include <unistd.h>
+// in the order of an index, to a file or standard output (or, for vcard, into a vdir). The
+// command's entry and ExportJob, its run for every format.
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <vector>
 
 #include "cli/arguments.h"
@@ -14,6 +13,7 @@
 #include "cli/command.h"
 #include "cli/export_format.h"
 #include "cli/progress.h"
+#include "platform/atomic_file.h"
 
 namespace qb::cli {
 
@@ -29,113 +29,126 @@ const ExportFormat* const kFormats[] = {
     nullptr};
 #undef QB_EXPORT_FORMAT
 
-constexpr OptionRule kCommonOptions[] = {
-    {"--format", true}, {"--tagged", false}, {"--order", true}, {"--output", true}};
-
-std::string FormatNames() {
-  std::string names;
-  for (const ExportFormat* f : ExportFormats()) names += (names.empty() ? "" : "|") + std::string(f->name);
+std::vector<std::string_view> FormatNames() {
+  std::vector<std::string_view> names;
+  for (const ExportFormat* f : ExportFormats()) names.push_back(f->name);
   return names;
 }
 
-// An option only another format takes is bad usage with this one.
-void RefuseOthersOptions(const Arguments& args, const ExportFormat& format) {
-  auto in = [](std::span<const OptionRule> list, std::string_view name) {
-    for (const OptionRule& o : list)
-      if (o.name == name) return true;
-    return false;
-  };
-  for (const ExportFormat* f : ExportFormats()) {
-    if (f == &format) continue;
-    for (const OptionRule& o : f->options)
-      if (!in(kCommonOptions, o.name) && !in(format.options, o.name) && args.Has(o.name))
-        throw UsageError{"option " + std::string(o.name) + " is for --format " + std::string(f->name)};
-  }
+std::string Choices() {
+  std::string names;
+  for (std::string_view name : FormatNames()) names += (names.empty() ? "" : "|") + std::string(name);
+  return names;
 }
 
-// The output file is written beside its final name and put in place only when complete, so a
-// failed export leaves an existing file as it was.
-class OutputFile {
+constexpr Option kOptions[] = {
+    {"--format", "", "what to write: csv (UTF-8 comma-separated values, the default), dos (the Utilities menu's "
+                     "lines, PC characters) or vcard (vCard 3.0)", &FormatNames},
+    {"--tagged", "", "only the tagged cards"},
+    {"--order", "FIELD", "the order of the cards: the index of FIELD (default: last-name)", &FieldNames},
+    {"--output", "FILE", "the file to write, put in place once complete (default, or -: standard output)"},
+    {.name = "--vdir",
+     .argument = "DIR",
+     .help = "every card into the folder DIR, one UID.vcf each; only changed cards are rewritten",
+     .formats = "vcard"},
+};
+
+std::string Cards(std::size_t n) { return std::to_string(n) + (n == 1 ? " card" : " cards"); }
+
+}  // namespace
+
+// The output file is written whole, so a failed export leaves an existing file as it was.
+class ExportJob::OutputFile {
  public:
-  explicit OutputFile(std::string path) : path_(std::move(path)), part_(path_ + ".part") {
-    file_ = std::fopen(part_.c_str(), "wb");
-    if (!file_) {
-      const int error = errno;
-      throw CommandError{kExitUsage, "cannot write " + path_ + ": " + std::strerror(error)};
-    }
+  explicit OutputFile(std::string path) : path_(std::move(path)) {
+    if (!file_.Open(path_, std::string(kCardDataFile))) Fail();
   }
-  ~OutputFile() {
-    if (file_) {
-      std::fclose(file_);
-      std::remove(part_.c_str());
-    }
-  }
-  std::FILE* get() { return file_; }
+  std::FILE* get() { return file_.stream(); }
   void Commit() {
-    const bool ok = std::fflush(file_) == 0 && fsync(fileno(file_)) == 0;
-    const int error = errno;
-    std::fclose(file_);
-    file_ = nullptr;
-    if (!ok || std::rename(part_.c_str(), path_.c_str()) != 0) {
-      std::remove(part_.c_str());
-      throw CommandError{kExitUsage, "cannot write " + path_ + ": " + std::strerror(ok ? errno : error)};
-    }
+    if (!file_.Commit()) Fail();
   }
 
  private:
-  std::string path_, part_;
-  std::FILE* file_ = nullptr;
+  [[noreturn]] void Fail() {
+    throw CommandError{kExitUsage, "cannot write " + path_ + ": " + std::strerror(file_.error())};
+  }
+
+  std::string path_;
+  AtomicFile file_;
 };
 
-int RunExport(CommandContext& ctx) {
-  std::vector<OptionRule> options(std::begin(kCommonOptions), std::end(kCommonOptions));
-  for (const ExportFormat* f : ExportFormats())
-    for (const OptionRule& o : f->options) options.push_back(o);
-  Arguments args(ctx.arguments, options);
+ExportJob::ExportJob(CommandContext& c, CardFolder& f, const Arguments& a) : ctx(c), folder(f), arguments(a) {}
+
+ExportJob::~ExportJob() = default;
+
+int ExportJob::Run(CommandContext& ctx) {
+  const Arguments args(ctx.arguments, kOptions);
   args.RequireOperands(0, 0, "");
   const std::string format_name = args.ValueOr("--format", ExportFormats().front()->name);
   const ExportFormat* format = FindExportFormat(format_name);
-  if (!format) throw UsageError{"unknown format '" + format_name + "' (one of " + FormatNames() + ")"};
-  RefuseOthersOptions(args, *format);
+  if (!format) throw UsageError{"unknown format '" + format_name + "' (one of " + Choices() + ")"};
+  args.RequireFormatOptions(kOptions, format->name);
   const CardField& order = FieldNamed(args.ValueOr("--order", "last-name"), "--order");
-  if (format->run) return format->run(ctx, args);
-
-  CardFolder folder(ctx, CardFolder::Access::Read);
-  ExportJob job{ctx, folder, args, {}, args.Has("--tagged"), nullptr, args.ValueOr("--output", "-")};
-  job.records = folder.CardsInOrder(order.index, job.tagged_only);
-
-  if (job.output_name == "-") {
-    job.output = ctx.out;
-    format->write(job);
-    if (std::fflush(ctx.out) != 0) throw CommandError{kExitUsage, "cannot write standard output"};
-  } else {
-    OutputFile file(ctx.UserPath(job.output_name));
-    job.output = file.get();
-    format->write(job);
-    file.Commit();
+  const std::optional<std::string> vdir = args.Value("--vdir");
+  if (vdir) {
+    if (args.Has("--output")) throw UsageError{"--vdir and --output cannot go together"};
+    if (vdir->empty()) throw UsageError{"--vdir needs a folder"};
+    if (args.Has("--tagged")) throw UsageError{"--tagged cannot go with --vdir (a vdir holds every card)"};
   }
-  ctx.Say("exported " + std::to_string(job.records.size()) + (job.records.size() == 1 ? " card" : " cards"));
+
+  // Reading needs no lock; what a format records beside the card file needs the folder held,
+  // always for a folder (what it wrote must be known), for a file when no other copy has it.
+  const CardFolder::Access access = !format->records_exports ? CardFolder::Access::Read
+                                    : vdir                   ? CardFolder::Access::Change
+                                                             : CardFolder::Access::ReadHoldIfFree;
+  CardFolder folder(ctx, access);
+  ExportJob job(ctx, folder, args);
+  job.vdir = vdir;
+  if (!vdir) {
+    job.records = folder.CardsInOrder(order.index, args.Has("--tagged"));
+    job.Open(args.ValueOr("--output", "-"));
+  }
+  format->write(job);
+  job.Commit();
+  ctx.Say(!job.summary.empty() ? job.summary : "exported " + Cards(job.records.size()));
   return kExitSuccess;
 }
 
-}  // namespace
+void ExportJob::Open(const std::string& name) {
+  if (name == "-") {
+    output_ = ctx.out;
+    output_name_ = "standard output";
+    return;
+  }
+  file_ = std::make_unique<OutputFile>(ctx.UserPath(name));
+  output_ = file_->get();
+  output_name_ = name;
+}
+
+void ExportJob::Commit() {
+  if (committed_ || !output_) return;
+  committed_ = true;
+  if (file_) {
+    file_->Commit();
+  } else if (std::fflush(output_) != 0) {
+    throw CommandError{kExitUsage, "cannot write standard output"};
+  }
+}
 
 void ExportJob::ForEachCard(const std::function<void(RecordNumber, const CardRecord&)>& write) {
   Progress progress(ctx.err, "export", static_cast<std::int64_t>(records.size()));
   std::int64_t done = 0;
   for (RecordNumber r : records) {
-    CardRecord card;  // all zero, as each card is read into a cleared buffer
-    folder.store().GetDataRecord(kCardDataFile, r, card);
-    write(r, card);
+    write(r, folder.cards().GetCard(r));
     progress.Show(++done);
   }
 }
 
 void ExportJob::Write(std::string_view bytes) {
   if (bytes.empty()) return;
-  if (std::fwrite(bytes.data(), 1, bytes.size(), output) != bytes.size()) {
+  if (std::fwrite(bytes.data(), 1, bytes.size(), output_) != bytes.size()) {
     const int error = errno;
-    throw CommandError{kExitUsage, "cannot write " + output_name + ": " + std::strerror(error)};
+    throw CommandError{kExitUsage, "cannot write " + output_name_ + ": " + std::strerror(error)};
   }
 }
 
@@ -148,7 +161,8 @@ const ExportFormat* FindExportFormat(std::string_view name) {
 }
 
 extern const Command kExportCommand{
-    "export", "export [--format csv|dos|vcard] [--tagged] [--order FIELD] [--output FILE | --vdir DIR]",
-    "write the cards (all or the tagged ones, in the order of FIELD) to FILE or standard output", &RunExport};
+    "export", "export [--format] [--tagged] [--order] [--output | --vdir]",
+    "write the cards (all or the tagged ones, in the order of FIELD) to FILE or standard output", kOptions,
+    &ExportJob::Run};
 
 }  // namespace qb::cli

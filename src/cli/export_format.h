@@ -1,52 +1,84 @@
-// ExportFormat: one way export writes cards, one entry of the export format table.
+// ExportJob and ExportFormat: one run of the export command, the same for every format, and
+// one way of writing cards, one entry of the export format table.
 //
-// The export command picks the cards (all or the tagged ones, in the order of an index),
-// opens the output (--output FILE, else standard output) and hands the format an ExportJob.
+// The job reads the options of the export command's entry (cli/export_command.cpp) and
+// --order once, opens the card file once (cli/card_folder.h: no lock to read; a format that
+// records what it wrote beside the card file holds the folder when no other copy does, and
+// must hold it to write a folder), chooses the cards (all or the tagged ones, in the order of
+// an index), opens the one output (--output FILE, written beside its name and put in place
+// once complete; else standard output), hands the format the job, and says the one message,
+// "exported N cards".
+//
+// A format with a folder form (--vdir DIR, an option of the formats that name it) is handed
+// the job with `vdir` set instead: no cards are chosen and no output is opened; it writes
+// every card into the folder and sets `summary`.
 //
 // Extension point: to add a format, write one file that defines
-//     extern const ExportFormat kMyExport{"name", kMyOptions, &WriteMy, nullptr};
-// and add one line QB_EXPORT_FORMAT(kMyExport) to cli/export_format_list.h. A format with
-// options of its own (--vdir DIR) lists them (it may list common ones too); it reads them from
-// job.arguments. A format that does its own work end to end (opening the card file its own
-// way, writing a folder) gives `run` instead of `write`: it is called with the arguments read
-// and returns the exit code.
+//     extern const ExportFormat kMyExport{"name", &WriteMy};
+// and add one line QB_EXPORT_FORMAT(kMyExport) to cli/export_format_list.h. An option of its
+// own goes into the export command's options, with `formats` naming the format.
 #pragma once
 
 #include <cstdio>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
 #include "cards/card_record.h"
 #include "cli/arguments.h"
 #include "cli/command.h"
-#include "store/record_list.h"
+#include "cards/card_list.h"
 
 namespace qb::cli {
 
 class CardFolder;
 
-struct ExportJob {
+class ExportJob {
+ public:
+  // The export command, for every format: exit code, or UsageError / CommandError thrown.
+  static int Run(CommandContext& ctx);
+
+  ~ExportJob();
+  ExportJob(const ExportJob&) = delete;
+  ExportJob& operator=(const ExportJob&) = delete;
+
   CommandContext& ctx;
   CardFolder& folder;                  // the card file, open for reading
   const Arguments& arguments;          // every option given, the format's own included
-  std::vector<RecordNumber> records;   // the cards to write, in order
-  bool tagged_only = false;
-  std::FILE* output = nullptr;         // the output stream
-  std::string output_name;             // the --output file as given, or "-" for standard output
+  std::vector<RecordNumber> records;   // the cards to write, in order (none for a folder)
+  std::optional<std::string> vdir;     // --vdir DIR as given: the destination is that folder
+  std::string summary;                 // the closing message, when not "exported N cards"
 
   // Reads each card of `records` in turn, with a progress bar for long runs.
   void ForEachCard(const std::function<void(RecordNumber, const CardRecord&)>& write);
   // Writes bytes to the output; a failed write throws CommandError.
   void Write(std::string_view bytes);
+  // Puts the output in place now, for a format with more to do once it is complete; the job
+  // does it after the format's write otherwise. A failure throws CommandError.
+  void Commit();
+
+ private:
+  class OutputFile;
+  ExportJob(CommandContext& c, CardFolder& f, const Arguments& a);
+  // The output: standard output for "-", else the file `name` (as the user gave it).
+  void Open(const std::string& name);
+
+  std::FILE* output_ = nullptr;
+  std::string output_name_;  // for messages: the file as the user named it, or "standard output"
+  std::unique_ptr<OutputFile> file_;
+  bool committed_ = false;
 };
 
 struct ExportFormat {
   std::string_view name;
-  std::span<const OptionRule> options;  // the format's own options
-  void (*write)(ExportJob&);            // the cards chosen, the output open
-  int (*run)(CommandContext&, const Arguments&) = nullptr;  // or everything itself
+  void (*write)(ExportJob&);   // the cards chosen and the output open (or `vdir` set)
+  // The format records what it exported beside the card file (the vCard side store), which
+  // needs the folder to itself: it is held for the run when no other copy holds it.
+  bool records_exports = false;
 };
 
 // Every registered export format, in the order of cli/export_format_list.h (the first is the

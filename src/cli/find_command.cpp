@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "cli/arguments.h"
+#include "cli/card_fields.h"
 #include "cli/card_folder.h"
 #include "cli/card_match.h"
 #include "cli/command.h"
@@ -24,15 +25,27 @@ const FindFormat* const kFormats[] = {
     nullptr};
 #undef QB_FIND_FORMAT
 
-constexpr OptionRule kCommonOptions[] = {{"--field", true}, {"--format", true}};
-
 std::span<const FindFormat* const> Formats() { return {kFormats, std::size(kFormats) - 1}; }
 
+std::vector<std::string_view> FormatNames() {
+  std::vector<std::string_view> names;
+  for (const FindFormat* f : Formats()) names.push_back(f->name);
+  return names;
+}
+
+std::vector<std::string_view> FieldNamesAndAny() {
+  std::vector<std::string_view> names = FieldNames();
+  names.push_back("any");
+  return names;
+}
+
+constexpr Option kOptions[] = {
+    {"--field", "FIELD|any", "the member to look in (default: any, every member)", &FieldNamesAndAny},
+    {"--format", "", "text (aligned columns, the default), tsv, json, or mutt (a mail client's query)", &FormatNames},
+};
+
 int RunFind(CommandContext& ctx) {
-  std::vector<OptionRule> options(std::begin(kCommonOptions), std::end(kCommonOptions));
-  for (const FindFormat* f : Formats())
-    for (const OptionRule& o : f->options) options.push_back(o);
-  Arguments args(ctx.arguments, options);
+  Arguments args(ctx.arguments, kOptions);
   const std::string format_name = args.ValueOr("--format", Formats().front()->name);
   const FindFormat* format = nullptr;
   std::string names;
@@ -56,7 +69,7 @@ int RunFind(CommandContext& ctx) {
   std::int64_t done = 0;
   for (RecordNumber r : records) {
     CardRecord card;
-    folder.store().PeekDataRecord(kCardDataFile, r, card);
+    folder.cards().PeekCard(r, card);
     if (match(card)) job.found.push_back({r, card});
     progress.Show(++done);
   }
@@ -78,7 +91,8 @@ void FindJob::Write(std::string_view bytes) {
   }
 }
 
-extern const Command kFindCommand{"find", "find [--field FIELD|any] [--format text|tsv|json|mutt] TEXT",
-                                  "print the cards whose FIELD (default: any member) contains TEXT", &RunFind};
+extern const Command kFindCommand{"find", "find [--field] [--format] TEXT",
+                                  "print the cards whose FIELD (default: any member) contains TEXT", kOptions,
+                                  &RunFind};
 
 }  // namespace qb::cli

@@ -4,14 +4,14 @@
 // (any member for `any`), in last-name order, and hands them to the format's `write`.
 //
 // Extension point: to add a format, write one file that defines
-//     extern const FindFormat kMyFind{"name", kMyOptions, &WriteMy, nullptr};
-// and add one line QB_FIND_FORMAT(kMyFind) to cli/find_format_list.h. A format that finds in
+//     extern const FindFormat kMyFind{"name", &WriteMy, nullptr};
+// and add one line QB_FIND_FORMAT(kMyFind) to cli/find_format_list.h; an option of its own goes
+// into the find command's options (cli/find_command.cpp). A format that finds in
 // its own way gives `run` instead of `write`: it is called with the arguments read and returns
 // the exit code (1 when nothing was found).
 #pragma once
 
 #include <cstdio>
-#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,7 +19,7 @@
 #include "cards/card_record.h"
 #include "cli/arguments.h"
 #include "cli/command.h"
-#include "store/record_list.h"
+#include "cards/card_list.h"
 
 namespace qb::cli {
 
@@ -38,7 +38,6 @@ struct FindJob {
 
 struct FindFormat {
   std::string_view name;
-  std::span<const OptionRule> options;
   void (*write)(FindJob&);
   int (*run)(CommandContext&, const Arguments&) = nullptr;
 };

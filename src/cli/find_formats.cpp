@@ -106,8 +106,8 @@ void WriteJson(FindJob& job) {
 
 }  // namespace
 
-extern const FindFormat kTextFind{"text", {}, &WriteText};
-extern const FindFormat kTsvFind{"tsv", {}, &WriteTsv};
-extern const FindFormat kJsonFind{"json", {}, &WriteJson};
+extern const FindFormat kTextFind{"text", &WriteText};
+extern const FindFormat kTsvFind{"tsv", &WriteTsv};
+extern const FindFormat kJsonFind{"json", &WriteJson};
 
 }  // namespace qb::cli

@@ -1,5 +1,6 @@
-// import: cards read from a file or standard input in a format of the import format table and
-// added to the card file, which is created when the folder has none.
+// import: cards read from a file or standard input (or, for vcard, a vdir) in a format of the
+// import format table and stored in the card file, which is created when the folder has none.
+// The command's entry and ImportJob, its run for every format.
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -12,7 +13,7 @@
 #include "cli/command.h"
 #include "cli/import_format.h"
 #include "cli/progress.h"
-#include "store/owned_list.h"
+#include "platform/atomic_file.h"
 
 namespace qb::cli {
 
@@ -30,15 +31,27 @@ const ImportFormat* const kFormats[] = {
     nullptr};
 #undef QB_IMPORT_FORMAT
 
-constexpr OptionRule kCommonOptions[] = {{"--format", true}, {"--map", true}, {"--report", true}};
-
 std::span<const ImportFormat* const> Formats() { return {kFormats, std::size(kFormats) - 1}; }
 
-bool In(std::span<const OptionRule> list, std::string_view name) {
-  for (const OptionRule& o : list)
-    if (o.name == name) return true;
-  return false;
+std::vector<std::string_view> FormatNames() {
+  std::vector<std::string_view> names;
+  for (const ImportFormat* f : Formats()) names.push_back(f->name);
+  return names;
 }
+
+constexpr Option kOptions[] = {
+    {"--format", "", "what FILE holds: csv (RFC 4180, by its header; the default), dos (the Utilities menu's "
+                     "lines) or vcard (2.1, 3.0, 4.0)", &FormatNames},
+    {.name = "--map",
+     .argument = "FILE",
+     .help = "lines 'member = column header' for the columns the header does not name",
+     .formats = "csv"},
+    {"--report", "FILE", "every change and skip, by line and field, written to FILE"},
+    {.name = "--vdir",
+     .argument = "DIR",
+     .help = "every *.vcf file of the folder DIR instead of FILE (a UID known replaces its card)",
+     .formats = "vcard"},
+};
 
 std::string ReadInput(const CommandContext& ctx, const std::string& name) {
   if (name == "-") {
@@ -65,17 +78,42 @@ std::string ReadInput(const CommandContext& ctx, const std::string& name) {
 
 void WriteReport(const CommandContext& ctx, const std::string& name, const std::vector<std::string>& lines) {
   const std::string path = ctx.UserPath(name);
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  for (const std::string& line : lines) out << line << "\n";
-  out.flush();
-  if (!out) throw CommandError{kExitUsage, "cannot write the report " + name};
+  AtomicFile out;
+  bool ok = out.Open(path, std::string(kCardDataFile));
+  for (const std::string& line : lines) ok = ok && out.Write(line) && out.Write("\n");
+  if (!ok || !out.Commit()) throw CommandError{kExitUsage, "cannot write the report " + name};
 }
 
-int RunImport(CommandContext& ctx) {
-  std::vector<OptionRule> options(std::begin(kCommonOptions), std::end(kCommonOptions));
-  for (const ImportFormat* f : Formats())
-    for (const OptionRule& o : f->options) options.push_back(o);
-  Arguments args(ctx.arguments, options);
+// The cards read, added without their keys, then the eleven indexes rebuilt, as the Utilities
+// menu's import stores them. Returns how many cards the card file holds.
+std::int32_t StoreBatch(const CommandContext& ctx, CardFolder& folder, const std::vector<CardRecord>& cards) {
+  CardFile& file = folder.cards();
+  {
+    // The cards stored are one change, committed once they are all written.
+    CardFile::Change batch(file);
+    Progress progress(ctx.err, "import", static_cast<std::int64_t>(cards.size()));
+    std::int64_t done = 0;
+    for (const CardRecord& card : cards) {
+      file.AddCardWithoutKeys(card);
+      progress.Show(++done);
+    }
+    file.FlushAll();
+    batch.Commit();
+  }
+  const std::int32_t count = file.CountCards();
+  Progress progress(ctx.err, "reindex", 11, count);
+  CardList all = file.NewList();
+  CardRecord card;
+  file.RebuildIndexes(all, card, [&](int pass, std::string_view) { progress.Show(pass - 1); });
+  return count;
+}
+
+std::string Cards(std::size_t n) { return std::to_string(n) + (n == 1 ? " card" : " cards"); }
+
+}  // namespace
+
+int ImportJob::Run(CommandContext& ctx) {
+  const Arguments args(ctx.arguments, kOptions);
   const std::string format_name = args.ValueOr("--format", Formats().front()->name);
   const ImportFormat* format = nullptr;
   std::string names;
@@ -84,18 +122,25 @@ int RunImport(CommandContext& ctx) {
     names += (names.empty() ? "" : "|") + std::string(f->name);
   }
   if (!format) throw UsageError{"unknown format '" + format_name + "' (one of " + names + ")"};
-  for (const ImportFormat* f : Formats())
-    for (const OptionRule& o : f->options)
-      if (f != format && !In(kCommonOptions, o.name) && !In(format->options, o.name) && args.Has(o.name))
-        throw UsageError{"option " + std::string(o.name) + " is for --format " + std::string(f->name)};
-  if (format->run) return format->run(ctx, args);
-  args.RequireOperands(1, 1, "the file to import (or - for standard input)");
-  const std::string name = args.operands()[0];
+  args.RequireFormatOptions(kOptions, format->name);
 
-  // Everything is read and converted before the card file is touched: an input that cannot
-  // be imported leaves the folder as it was.
-  ImportInput input{ctx, args, ReadInput(ctx, name), name == "-" ? "standard input" : name};
-  ImportResult result = format->read(input);
+  ImportJob job(ctx, args);
+  job.vdir = args.Value("--vdir");
+  if (job.vdir) {
+    args.RequireOperands(0, 0, "");
+    if (job.vdir->empty()) throw UsageError{"--vdir needs a folder"};
+    std::error_code ec;
+    if (!fs::is_directory(ctx.UserPath(*job.vdir), ec)) throw CommandError{kExitUsage, *job.vdir + ": not a folder"};
+  } else {
+    args.RequireOperands(1, 1, "the file to import (or - for standard input)");
+    const std::string name = args.operands()[0];
+    job.bytes = ReadInput(ctx, name);
+    job.source = name == "-" ? "standard input" : name;
+  }
+  // A format that reads has everything converted before the card file is touched: an input
+  // that cannot be imported leaves the folder as it was.
+  ImportResult result;
+  if (format->read) result = format->read(job);
 
   const bool had_cards = fs::exists(kCardDataFile);
   CardFolder folder(ctx, CardFolder::Access::Create);
@@ -104,36 +149,27 @@ int RunImport(CommandContext& ctx) {
     fs::copy_file(kCardDataFile, kCardBackupFile, fs::copy_options::overwrite_existing, ec);
     if (ec) throw CommandError{kExitUsage, "cannot copy card.dat to card.bak: " + ec.message() + "; nothing imported"};
   }
-  CardFile& cards = folder.cards();
-  {
-    Progress progress(ctx.err, "import", static_cast<std::int64_t>(result.cards.size()));
-    std::int64_t done = 0;
-    for (const CardRecord& card : result.cards) {
-      cards.AddCardWithoutKeys(card);
-      progress.Show(++done);
-    }
-  }
-  folder.store().FlushAllBuffers();
-  const std::int32_t count = cards.CountCards();
-  {
-    Progress progress(ctx.err, "reindex", 11, count);
-    OwnedList all(folder.store());
-    CardRecord card;
-    cards.RebuildIndexes(all.list, card, [&](int pass, std::string_view) { progress.Show(pass - 1); });
+  job.folder = &folder;
+  if (format->read) {
+    const std::int32_t count = StoreBatch(ctx, folder, result.cards);
+    result.summary.insert(result.summary.begin(), Cards(result.cards.size()) + " stored from " + job.source +
+                                                      "; the card file holds " + std::to_string(count));
+  } else {
+    result = format->store(job);
   }
   folder.Finish();
+
   if (auto report = args.Value("--report")) WriteReport(ctx, *report, result.report);
-  const std::size_t n = result.cards.size();
-  ctx.Say(std::to_string(n) + (n == 1 ? " card" : " cards") + " stored from " + input.source + "; the card file holds " +
-          std::to_string(count));
+  else if (result.report_on_stderr)
+    for (const std::string& line : result.report) ctx.Say(line);
+  if (!result.error.empty()) throw CommandError{kExitUsage, result.error};
   for (const std::string& line : result.summary) ctx.Say(line);
   return kExitSuccess;
 }
 
-}  // namespace
-
 extern const Command kImportCommand{
-    "import", "import [--format csv|dos|vcard] [--map FILE] [--report FILE] FILE|-  (vcard: or --vdir DIR)",
-    "add the cards of FILE (or standard input) to the card file, creating it when the folder has none", &RunImport};
+    "import", "import [--format] [--map] [--report] FILE|-  (vcard: or --vdir)",
+    "add the cards of FILE (or standard input) to the card file, creating it when the folder has none", kOptions,
+    &ImportJob::Run};
 
 }  // namespace qb::cli

@@ -1,19 +1,25 @@
-// ImportFormat: one way import reads cards, one entry of the import format table.
+// ImportJob and ImportFormat: one run of the import command, the same for every format, and
+// one way of reading cards, one entry of the import format table.
 //
-// The import command reads the whole input (FILE, or standard input for "-") and hands its
-// bytes to the format's `read`, which turns them into cards and says what it changed. Only
-// when that succeeds is the card file opened for changes (created when the folder has none),
-// card.dat copied to card.bak, the cards stored and the indexes rebuilt, as the Utilities
-// menu's import does; a summary goes to stderr and --report FILE lists every change.
+// The job reads the options of the import command's entry (cli/import_command.cpp), reads the
+// whole input (FILE, or standard input for "-"; or, for a format with a folder form, checks
+// the folder given with --vdir DIR), opens the card file once for changes (created when the
+// folder has none), keeps card.dat as card.bak, has the cards stored, writes every change to
+// --report FILE, and says the summary on stderr.
+//
+// A format stores cards in one of two ways. `read` turns the input's bytes into cards before
+// the card file is touched (an input that cannot be imported leaves the folder as it was);
+// the job adds them and rebuilds the indexes, as the Utilities menu's import does, and says
+// "N cards stored from FILE; the card file holds M". `store` stores by itself into the open
+// card file (cards replaced by identity, a folder of files) and gives the whole summary.
 //
 // Extension point: to add a format, write one file that defines
-//     extern const ImportFormat kMyImport{"name", kMyOptions, &ReadMy, nullptr};
-// and add one line QB_IMPORT_FORMAT(kMyImport) to cli/import_format_list.h. A format that does
-// its own work end to end (a folder of files, cards replaced by identity) gives `run` instead
-// of `read`: it is called with the arguments read and returns the exit code.
+//     extern const ImportFormat kMyImport{"name", &ReadMy};
+// and add one line QB_IMPORT_FORMAT(kMyImport) to cli/import_format_list.h. An option of its
+// own goes into the import command's options, with `formats` naming the format.
 #pragma once
 
-#include <span>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,25 +30,38 @@
 
 namespace qb::cli {
 
-struct ImportInput {
+class CardFolder;
+
+class ImportJob {
+ public:
+  // The import command, for every format: exit code, or UsageError / CommandError thrown.
+  static int Run(CommandContext& ctx);
+
   CommandContext& ctx;
-  const Arguments& arguments;  // every option given (--map, the format's own)
-  std::string bytes;           // the whole input
-  std::string source;          // "standard input" or the file's name as given
+  const Arguments& arguments;       // every option given (--map, the format's own)
+  std::string bytes;                // the whole input (none for a folder)
+  std::string source;               // "standard input" or the file's name as given
+  std::optional<std::string> vdir;  // --vdir DIR as given: the input is that folder
+  CardFolder* folder = nullptr;     // the card file, open for changes, for `store`
+
+ private:
+  ImportJob(CommandContext& c, const Arguments& a) : ctx(c), arguments(a) {}
 };
 
 struct ImportResult {
-  std::vector<CardRecord> cards;     // to store, in order
-  std::vector<std::string> summary;  // lines for stderr after "N cards stored"
+  std::vector<CardRecord> cards;     // `read`: to store, in order
+  std::vector<std::string> summary;  // lines for stderr (after "N cards stored" for `read`)
   std::vector<std::string> report;   // lines for --report FILE
+  bool report_on_stderr = false;     // without --report, the report's lines go to stderr
+  std::string error;                 // `store`: the input could not be read to its end
 };
 
 struct ImportFormat {
   std::string_view name;
-  std::span<const OptionRule> options;  // the format's own options
   // Throws CommandError (nothing is stored) when the input cannot be imported at all.
-  ImportResult (*read)(ImportInput&);
-  int (*run)(CommandContext&, const Arguments&) = nullptr;
+  ImportResult (*read)(ImportJob&);
+  // Or: stores the input into job.folder and writes it out (CardFolder::Finish).
+  ImportResult (*store)(ImportJob&) = nullptr;
 };
 
 }  // namespace qb::cli

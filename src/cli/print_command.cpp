@@ -20,6 +20,7 @@
 
 #include "cards/card_file.h"
 #include "cli/arguments.h"
+#include "cli/card_fields.h"
 #include "cli/card_folder.h"
 #include "cli/command.h"
 #include "pdf/card_texts.h"
@@ -27,30 +28,31 @@
 #include "pdf/label_sheet.h"
 #include "pdf/report_pdf.h"
 #include "pdf/template_catalog.h"
-#include "store/owned_list.h"
+#include "platform/atomic_file.h"
 
 namespace qb::cli {
 namespace {
 
-constexpr OptionRule kOptions[] = {
-    {"--template", true},  {"--tagged", false},        {"--order", true},
-    {"--copies", true},    {"--skip", true},           {"--output", true},
-    {"--size", true},      {"--return-address", true}, {"--detailed", false},
-    {"--compressed", false}, {"--title", true},        {"--list-templates", false},
+std::vector<std::string_view> EnvelopeSizes() { return {"10", "dl", "c5", "c6"}; }
+
+constexpr Option kOptions[] = {
+    {"--template", "NAME", "labels: the gLabels label sheet (see print --list-templates)"},
+    {"--tagged", "", "only the tagged cards"},
+    {"--order", "FIELD", "the order of the cards: the index of FIELD (default: last-name)", &FieldNames},
+    {"--copies", "N", "labels: each label N times (1 to 999)"},
+    {"--skip", "N", "labels: leave the first N labels of the first sheet empty (already used)"},
+    {"--output", "FILE.pdf", "the PDF to write; - for standard output (not a terminal)"},
+    {"--size", "", "envelopes: the envelope size", &EnvelopeSizes},
+    {"--return-address", "FILE", "envelopes: up to four lines of a text file, top left"},
+    {"--detailed", "", "report: the detailed report"},
+    {"--compressed", "", "report: the compressed report"},
+    {"--title", "TEXT", "report: the report's title"},
+    {"--list-templates", "", "list the label sheets whose name or description holds TEXT"},
 };
 
 std::optional<CardIndex> IndexOfField(std::string_view field) {
-  struct Entry {
-    std::string_view name;
-    CardIndex index;
-  };
-  static constexpr Entry kFields[] = {
-      {"first-name", CardIndex::FName}, {"last-name", CardIndex::LName}, {"company", CardIndex::Company},
-      {"address", CardIndex::Addr1},    {"city", CardIndex::City},       {"state", CardIndex::State},
-      {"zip", CardIndex::ZipCode},      {"phone", CardIndex::Phone},     {"note", CardIndex::Notes},
-      {"code", CardIndex::Code}};
-  for (const Entry& e : kFields)
-    if (e.name == field) return e.index;
+  for (const CardField& f : kCardFields)
+    if (f.name == field) return f.index;
   return std::nullopt;
 }
 
@@ -77,24 +79,22 @@ std::vector<PrintedCard> SelectedCards(const CommandContext& ctx, const Argument
   const std::optional<CardIndex> index = IndexOfField(field);
   if (!index) throw UsageError{"unknown field " + field + " for --order"};
   CardFolder folder(ctx, CardFolder::Access::Read);
-  RecordStore& store = folder.store();
-  CardFile cards(store);
-  OwnedList ordered(store), tagged(store);
-  cards.ListInOrder(*index, ordered.list);
-  RecordList* selection = &ordered.list;
+  CardFile& cards = folder.cards();
+  CardList ordered = cards.NewList(), tagged = cards.NewList();
+  cards.ListInOrder(*index, ordered);
+  CardList* selection = &ordered;
   if (args.Has("--tagged")) {
-    cards.IntersectWithTagged(ordered.list, tagged.list);
-    selection = &tagged.list;
+    cards.IntersectWithTagged(ordered, tagged);
+    selection = &tagged;
   }
   std::vector<PrintedCard> printed;
-  for (RecordNumber r = store.FirstInList(*selection); r != 0; r = store.NextInList(*selection))
-    printed.push_back(PrintedCardOf(cards.GetCard(r)));
+  for (RecordNumber r : *selection) printed.push_back(PrintedCardOf(cards.GetCard(r)));
   folder.Finish();
   return printed;
 }
 
-// Where the PDF goes: standard output for "-", else the file, written under a temporary name
-// and renamed into place once complete, so a failed run leaves no half-written file.
+// Where the PDF goes: standard output for "-", else the file, written whole, so a failed run
+// leaves no half-written file.
 class PdfOutput {
  public:
   PdfOutput(const CommandContext& ctx, const std::string& name) {
@@ -105,19 +105,10 @@ class PdfOutput {
       return;
     }
     path_ = ctx.UserPath(name);
-    temp_ = path_ + ".part";
-    file_ = std::fopen(temp_.c_str(), "wb");
-    if (file_ == nullptr)
-      throw CommandError{kExitUsage, "cannot create " + name + ": " + std::strerror(errno)};
+    if (!whole_.Open(path_, std::string(kCardDataFile)))
+      throw CommandError{kExitUsage, "cannot create " + name + ": " + std::strerror(whole_.error())};
+    file_ = whole_.stream();
   }
-  ~PdfOutput() {
-    if (!temp_.empty() && file_ != nullptr) {
-      std::fclose(file_);
-      std::remove(temp_.c_str());
-    }
-  }
-  PdfOutput(const PdfOutput&) = delete;
-  PdfOutput& operator=(const PdfOutput&) = delete;
 
   PdfSink Sink() {
     return [this](std::string_view bytes) {
@@ -126,23 +117,18 @@ class PdfOutput {
   }
   // After the document: the file closed and put in place; throws when anything failed.
   void Close(bool written) {
-    bool ok = written && std::fflush(file_) == 0 && !std::ferror(file_);
-    if (temp_.empty()) {
+    const bool ok = written && std::fflush(file_) == 0 && !std::ferror(file_);
+    if (path_.empty()) {
       if (!ok) throw CommandError{kExitUsage, "cannot write the PDF to standard output"};
       return;
     }
-    ok = std::fclose(file_) == 0 && ok;
-    file_ = nullptr;
-    if (ok && std::rename(temp_.c_str(), path_.c_str()) != 0) ok = false;
-    if (!ok) {
-      std::remove(temp_.c_str());
-      throw CommandError{kExitUsage, "cannot write " + path_};
-    }
+    if (!ok || !whole_.Commit()) throw CommandError{kExitUsage, "cannot write " + path_};
   }
 
  private:
   std::FILE* file_ = nullptr;
-  std::string path_, temp_;
+  std::string path_;
+  AtomicFile whole_;
 };
 
 std::string RequiredOutput(const Arguments& args) {
@@ -152,7 +138,7 @@ std::string RequiredOutput(const Arguments& args) {
 }
 
 void OnlyOptions(const Arguments& args, std::initializer_list<std::string_view> allowed) {
-  for (const OptionRule& o : kOptions) {
+  for (const Option& o : kOptions) {
     if (!args.Has(o.name)) continue;
     bool ok = false;
     for (std::string_view a : allowed) ok |= a == o.name;
@@ -252,11 +238,11 @@ int RunPrint(CommandContext& ctx) {
 
 extern const Command kPrintCommand{
     "print",
-    "print labels --template NAME [--tagged] [--order FIELD] [--copies N] [--skip N] --output FILE.pdf\n"
-    "       print envelopes --size 10|dl|c5|c6 [--return-address FILE] [--tagged] [--order FIELD] --output FILE.pdf\n"
-    "       print report --detailed|--compressed [--title TEXT] [--tagged] [--order FIELD] --output FILE.pdf\n"
-    "       print --list-templates [TEXT]",
-    "PDF label sheets (gLabels templates), envelopes and reports; --output - for standard output",
+    "print labels --template [--tagged] [--order] [--copies] [--skip] --output\n"
+    "print envelopes --size [--return-address] [--tagged] [--order] --output\n"
+    "print report --detailed|--compressed [--title] [--tagged] [--order] --output\n"
+    "print --list-templates [TEXT]",
+    "PDF label sheets (gLabels templates), envelopes and reports; --output - for standard output", kOptions,
     &RunPrint};
 
 }  // namespace qb::cli

@@ -1,6 +1,7 @@
 // tag and untag: the tag mark set or cleared on every card, or on the cards whose FIELD
 // contains TEXT; each changed card's tag key changes with it, as Ctrl+T changes it.
 #include "cli/arguments.h"
+#include "cli/card_fields.h"
 #include "cli/card_folder.h"
 #include "cli/card_match.h"
 #include "cli/command.h"
@@ -10,7 +11,10 @@ namespace qb::cli {
 
 namespace {
 
-constexpr OptionRule kOptions[] = {{"--all", false}, {"--field", true}};
+constexpr Option kOptions[] = {
+    {"--all", "", "every card"},
+    {"--field", "FIELD", "the cards whose FIELD contains TEXT", &FieldNames},
+};
 
 int RunTagging(CommandContext& ctx, std::uint8_t mark) {
   Arguments args(ctx.arguments, kOptions);
@@ -30,6 +34,8 @@ int RunTagging(CommandContext& ctx, std::uint8_t mark) {
   const std::vector<RecordNumber> records = folder.CardsInOrder(CardIndex::LName, false);
   Progress progress(ctx.err, mark ? "tag" : "untag", static_cast<std::int64_t>(records.size()));
   std::int64_t matched = 0, changed = 0, done = 0;
+  // Every card tagged is one change.
+  CardFile::Change change(folder.cards());
   for (RecordNumber r : records) {
     CardRecord card = folder.cards().GetCard(r);
     if (!match || (*match)(card)) {
@@ -41,6 +47,7 @@ int RunTagging(CommandContext& ctx, std::uint8_t mark) {
     }
     progress.Show(++done);
   }
+  change.Commit();
   folder.Finish();
   auto cards = [](std::int64_t n) { return std::to_string(n) + (n == 1 ? " card" : " cards"); };
   ctx.Say(std::string(mark ? "tagged " : "untagged ") + cards(changed) +
@@ -54,9 +61,9 @@ int RunUntag(CommandContext& ctx) { return RunTagging(ctx, 0); }
 
 }  // namespace
 
-extern const Command kTagCommand{"tag", "tag (--all | --field FIELD TEXT)",
-                                 "tag every card, or the cards whose FIELD contains TEXT", &RunTag};
-extern const Command kUntagCommand{"untag", "untag (--all | --field FIELD TEXT)",
-                                   "untag every card, or the cards whose FIELD contains TEXT", &RunUntag};
+extern const Command kTagCommand{"tag", "tag (--all | --field TEXT)",
+                                 "tag every card, or the cards whose FIELD contains TEXT", kOptions, &RunTag};
+extern const Command kUntagCommand{"untag", "untag (--all | --field TEXT)",
+                                   "untag every card, or the cards whose FIELD contains TEXT", kOptions, &RunUntag};
 
 }  // namespace qb::cli

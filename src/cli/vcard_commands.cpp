@@ -1,30 +1,19 @@
 #include "cli/vcard_commands.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <iostream>
-#include <memory>
-#include <sstream>
 #include <string>
 
 #include "cards/card_file.h"
-#include "cli/card_fields.h"
 #include "cli/card_folder.h"
-#include "platform/instance_lock.h"
+#include "platform/atomic_file.h"
 #include "formats/vcard_card.h"
 #include "formats/vcard_exchange.h"
 #include "formats/vcard_side_store.h"
-#include "store/owned_list.h"
 
 namespace qb::cli {
 
 namespace {
-
-namespace fs = std::filesystem;
 
 // The side store of the card file a command has open, loaded and kept in step with it.
 class VCardSession {
@@ -56,9 +45,10 @@ class VCardSession {
 
 void SayReport(CommandContext& ctx, const VCardReport& report, const std::string& report_file) {
   if (!report_file.empty()) {
-    std::ofstream out(report_file, std::ios::binary | std::ios::trunc);
-    for (const auto& line : report.lines) out << line << "\n";
-    if (!out) throw CommandError{kExitUsage, report_file + ": cannot be written"};
+    AtomicFile out;
+    bool ok = out.Open(report_file, std::string(kCardDataFile));
+    for (const auto& line : report.lines) ok = ok && out.Write(line) && out.Write("\n");
+    if (!ok || !out.Commit()) throw CommandError{kExitUsage, report_file + ": cannot be written"};
   } else {
     for (const auto& line : report.lines) ctx.Say(line);
   }
@@ -71,26 +61,13 @@ std::string Lower(std::string s) {
   return s;
 }
 
-bool ReadInput(const CommandContext& ctx, const std::string& name, std::string& out) {
-  if (name == "-") {
-    std::ostringstream s;
-    char buf[65536];
-    std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, stdin)) > 0) s.write(buf, static_cast<std::streamsize>(n));
-    out = s.str();
-    return !std::ferror(stdin);
-  }
-  std::ifstream in(ctx.UserPath(name), std::ios::binary);
-  if (!in) return false;
-  std::ostringstream s;
-  s << in.rdbuf();
-  out = s.str();
-  return !in.bad();
-}
+constexpr Option kSyncOptions[] = {
+    {"--vdir", "DIR", "the vdir (a folder of one UID.vcf per card) to bring level with the card file"},
+    {"--report", "FILE", "every change of text, skip and conflict written to FILE instead of standard error"},
+};
 
 int RunSync(CommandContext& ctx) {
-  static constexpr OptionRule kOptions[] = {{"--vdir", true}, {"--report", true}};
-  const Arguments args(ctx.arguments, kOptions);
+  const Arguments args(ctx.arguments, kSyncOptions);
   args.RequireOperands(0, 0, "");
   const auto vdir = args.Value("--vdir");
   if (!vdir || vdir->empty()) throw UsageError{"sync needs --vdir DIR"};
@@ -112,107 +89,51 @@ int RunSync(CommandContext& ctx) {
 
 }  // namespace
 
-int ExportVCards(CommandContext& ctx, const Arguments& args) {
-  args.RequireOperands(0, 0, "");
-  const auto vdir = args.Value("--vdir");
-  const auto output = args.Value("--output");
-  if (vdir && output) throw UsageError{"--vdir and --output cannot go together"};
-  if (vdir && vdir->empty()) throw UsageError{"--vdir needs a folder"};
-  if (vdir && args.Has("--tagged")) throw UsageError{"--tagged cannot go with --vdir (a vdir holds every card)"};
-
-  // An export records each card's UID and vCard in the side store, which needs the card file
-  // to itself. A file export still runs while the full-screen program has it open, without
-  // recording anything; an export into a vdir must record what it wrote.
-  InstanceLock lock;
-  const bool own = lock.Acquire(".");
-  if (vdir && !own) {
-    throw CommandError{kExitUsage, "the card file in " + ctx.folder +
-                                       " is open in another copy of the program; close it there first"};
-  }
-  CardFolder folder(ctx, CardFolder::Access::Read);
-  VCardSession session(folder);
-  VCardReport report;
-  if (vdir) {
+void WriteVCards(ExportJob& job) {
+  VCardSession session(job.folder);
+  if (job.vdir) {
+    VCardReport report;
     std::string error;
-    const bool ok = session.exchange().ExportVdir(ctx.UserPath(*vdir), report, error);
+    const bool ok = session.exchange().ExportVdir(job.ctx.UserPath(*job.vdir), report, error);
     session.Save();
     if (!ok) throw CommandError{kExitUsage, error};
-    ctx.Say("exported into " + *vdir + ": " + Count(report.written, "written") + ", " +
-            Count(report.unchanged, "unchanged") + ", " + Count(report.removed, "removed"));
-    return kExitSuccess;
+    job.summary = "exported into " + *job.vdir + ": " + Count(report.written, "written") + ", " +
+                  Count(report.unchanged, "unchanged") + ", " + Count(report.removed, "removed");
+    return;
   }
-  // The cards chosen and ordered as every export format chooses them.
-  const CardField& order = FieldNamed(args.ValueOr("--order", "last-name"), "--order");
-  std::string text;
-  for (RecordNumber r : folder.CardsInOrder(order.index, args.Has("--tagged"))) {
-    text += session.exchange().ExportCard(r, session.cards().GetCard(r));
-    ++report.written;
-  }
-  if (output && *output != "-") {
-    // Written beside its final name and put in place only when complete.
-    const fs::path path = ctx.UserPath(*output);
-    const fs::path part = path.string() + ".part";
-    {
-      std::ofstream out(part, std::ios::binary | std::ios::trunc);
-      out.write(text.data(), static_cast<std::streamsize>(text.size()));
-      out.flush();
-      if (!out) {
-        std::error_code ec;
-        fs::remove(part, ec);
-        throw CommandError{kExitUsage, "cannot write " + path.string()};
-      }
-    }
-    std::error_code ec;
-    fs::rename(part, path, ec);
-    if (ec) {
-      fs::remove(part, ec);
-      throw CommandError{kExitUsage, "cannot write " + path.string() + ": " + ec.message()};
-    }
-  } else if (std::fwrite(text.data(), 1, text.size(), ctx.out) != text.size() || std::fflush(ctx.out) != 0) {
-    throw CommandError{kExitUsage, "cannot write standard output"};
-  }
-  if (own) session.Save();
-  else ctx.Say("the card file is open in the full-screen program: the UIDs of cards new to vCard are not kept");
-  ctx.Say("exported " + Count(report.written, report.written == 1 ? "card" : "cards"));
-  return kExitSuccess;
+  job.ForEachCard([&](RecordNumber r, const CardRecord& card) { job.Write(session.exchange().ExportCard(r, card)); });
+  job.Commit();
+  // Each card's UID and vCard are recorded in the side store, which needs the card file to
+  // itself: while the full-screen program has it open, the export runs without recording.
+  if (job.folder.held()) session.Save();
+  else job.ctx.Say("the card file is open in the full-screen program: the UIDs of cards new to vCard are not kept");
 }
 
-int ImportVCards(CommandContext& ctx, const Arguments& args) {
-  const auto vdir = args.Value("--vdir");
-  if (vdir) {
-    args.RequireOperands(0, 0, "");
-    if (vdir->empty()) throw UsageError{"--vdir needs a folder"};
-  } else {
-    args.RequireOperands(1, 1, "FILE");
-  }
-  std::string input;
-  const std::string name = vdir ? std::string() : args.operands()[0];
-  if (!vdir && !ReadInput(ctx, name, input)) throw CommandError{kExitUsage, name + ": cannot be read"};
-  if (vdir) {
-    std::error_code ec;
-    if (!fs::is_directory(ctx.UserPath(*vdir), ec)) throw CommandError{kExitUsage, *vdir + ": not a folder"};
-  }
-  CardFolder folder(ctx, CardFolder::Access::Create);
-  VCardSession session(folder);
+ImportResult StoreVCards(ImportJob& job) {
+  VCardSession session(*job.folder);
   VCardReport report;
   std::string error;
   bool ok = true;
-  if (vdir) ok = session.exchange().ImportVdir(ctx.UserPath(*vdir), report, error);
-  else session.exchange().ImportText(input, name == "-" ? "standard input" : name, report);
-  folder.Finish();
+  if (job.vdir) ok = session.exchange().ImportVdir(job.ctx.UserPath(*job.vdir), report, error);
+  else session.exchange().ImportText(job.bytes, job.source, report);
+  job.folder->Finish();
   session.Save();
-  SayReport(ctx, report, args.Value("--report") ? ctx.UserPath(*args.Value("--report")) : std::string());
-  if (!ok) throw CommandError{kExitUsage, error};
+
+  ImportResult result;
+  result.report = report.lines;
+  result.report_on_stderr = true;
+  if (!ok) result.error = error;
   const int stored = report.added + report.updated;
   const int noted = static_cast<int>(report.lines.size());
   std::string summary = "imported " + Count(stored, stored == 1 ? "card" : "cards") + " (" + Count(report.added, "added") +
                         ", " + Count(report.updated, "updated") + "), " + Count(report.skipped, "skipped");
   if (noted > 0) {
+    const auto file = job.arguments.Value("--report");
     summary += ", " + Count(noted, noted == 1 ? "change or problem" : "changes or problems") +
-               (args.Value("--report") ? " in " + *args.Value("--report") : std::string(" above"));
+               (file ? " in " + *file : std::string(" above"));
   }
-  ctx.Say(summary);
-  return kExitSuccess;
+  result.summary.push_back(summary);
+  return result;
 }
 
 int FindForMutt(CommandContext& ctx, const Arguments& args) {
@@ -223,9 +144,9 @@ int FindForMutt(CommandContext& ctx, const Arguments& args) {
   CardFile& cards = session.cards();
   std::string lines;
   int found = 0;
-  OwnedList all(cards.store());
-  cards.ListInOrder(CardIndex::LName, all.list);
-  for (RecordNumber r = cards.store().FirstInList(all.list); r != 0; r = cards.store().NextInList(all.list)) {
+  CardList all = cards.NewList();
+  cards.ListInOrder(CardIndex::LName, all);
+  for (RecordNumber r : all) {
     const VCard v = session.exchange().CurrentVCard(r);
     const std::vector<std::string> mails = EmailsOf(v);
     if (mails.empty()) continue;
@@ -259,7 +180,8 @@ int FindForMutt(CommandContext& ctx, const Arguments& args) {
   return found == 0 ? kExitProblems : kExitSuccess;
 }
 
-extern const Command kSyncCommand{"sync", "sync --vdir DIR [--report FILE]",
-                                  "bring a vdir (vdirsyncer, khard) and the card file level, both ways", &RunSync};
+extern const Command kSyncCommand{"sync", "sync --vdir [--report]",
+                                  "bring a vdir (vdirsyncer, khard) and the card file level, both ways", kSyncOptions,
+                                  &RunSync};
 
 }  // namespace qb::cli

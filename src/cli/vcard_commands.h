@@ -1,32 +1,30 @@
-// The vCard side of the command line: export and import with --format vcard and find with
-// --format mutt (their entries in the format tables: cli/vcard_formats.cpp), and the sync
+// The vCard side of the command line: the vcard formats of export and import and the mutt
+// format of find (their entries in the format tables: cli/vcard_formats.cpp), and the sync
 // command (kSyncCommand in cli/command_list.h).
 //
-//   export --format vcard [--tagged] [--output FILE.vcf | --vdir DIR]   default: stdout
+//   export --format vcard [--tagged] [--order FIELD] [--output FILE.vcf]   default: stdout
+//   export --format vcard --vdir DIR
 //   import --format vcard FILE|-  |  import --format vcard --vdir DIR
 //   find --format mutt TEXT        first a status line, then e-mail TAB name TAB company
 //   sync --vdir DIR                both directions (rule: formats/vcard_exchange.h)
 //
-// Each function reads its own options from ctx.arguments (the options of its command) and
-// returns the exit code; bad usage throws UsageError, a card file that cannot be used
-// CommandError.
+// Export and import run as every format does (cli/export_format.h, cli/import_format.h); each
+// loads the side store of the card file (vcard.side) and keeps it in step. Bad usage throws
+// UsageError, a card file or side store that cannot be used CommandError.
 #pragma once
-
-#include <span>
 
 #include "cli/arguments.h"
 #include "cli/command.h"
+#include "cli/export_format.h"
+#include "cli/import_format.h"
 
 namespace qb::cli {
 
-// The export format's own option (the export command has the others).
-inline constexpr OptionRule kVCardExportOptions[] = {{"--vdir", true}};
-inline constexpr OptionRule kVCardImportOptions[] = {
-    {"--format", true}, {"--vdir", true}, {"--report", true}};
-inline constexpr OptionRule kMuttFindOptions[] = {{"--format", true}};
-
-int ExportVCards(CommandContext& ctx, const Arguments& args);
-int ImportVCards(CommandContext& ctx, const Arguments& args);
+// The cards chosen as vCards to the output, or every card into job.vdir; the side store
+// records what was written, when the folder is held.
+void WriteVCards(ExportJob& job);
+// The vCards of the input (or of job.vdir) stored: a UID the card file knows replaces its card.
+ImportResult StoreVCards(ImportJob& job);
 int FindForMutt(CommandContext& ctx, const Arguments& args);
 
 }  // namespace qb::cli

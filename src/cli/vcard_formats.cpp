@@ -7,8 +7,8 @@
 
 namespace qb::cli {
 
-extern const ExportFormat kVCardExport{"vcard", kVCardExportOptions, nullptr, &ExportVCards};
-extern const ImportFormat kVCardImport{"vcard", kVCardImportOptions, nullptr, &ImportVCards};
-extern const FindFormat kMuttFind{"mutt", kMuttFindOptions, nullptr, &FindForMutt};
+extern const ExportFormat kVCardExport{"vcard", &WriteVCards, true};
+extern const ImportFormat kVCardImport{"vcard", nullptr, &StoreVCards};
+extern const FindFormat kMuttFind{"mutt", nullptr, &FindForMutt};
 
 }  // namespace qb::cli

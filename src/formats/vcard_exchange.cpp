@@ -1,6 +1,7 @@
 #include "formats/vcard_exchange.h"
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -8,8 +9,9 @@
 #include <sstream>
 #include <system_error>
 
+#include "cards/card_indexes.h"
 #include "formats/vcard_card.h"
-#include "store/owned_list.h"
+#include "platform/atomic_file.h"
 
 namespace qb {
 
@@ -41,25 +43,18 @@ bool ReadWhole(const fs::path& path, std::string& out) {
   return !in.bad();
 }
 
-// Writes `bytes` to `path` through a temporary file in the same folder and a rename.
-bool WriteWhole(const fs::path& path, std::string_view bytes, std::string& error) {
-  const fs::path tmp = path.parent_path() / ("." + path.filename().string() + ".tmp");
-  {
-    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-    if (out) out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    out.flush();
-    if (!out) {
-      std::error_code ec;
-      fs::remove(tmp, ec);
-      error = path.string() + ": cannot be written";
-      return false;
-    }
+// The card file beside the side store: a vCard file new to a vdir takes its permission bits.
+fs::path CardDataOf(const VCardSideStore& side) { return fs::path(side.path()).replace_filename(kCardDataFile); }
+
+// Writes `bytes` to `path` whole; a new file takes the permission bits of `bits_like`.
+bool WriteWhole(const fs::path& path, std::string_view bytes, const fs::path& bits_like, std::string& error) {
+  AtomicFile out;
+  if (!out.Open(path.string(), bits_like.string()) || !out.Write(bytes) || !out.Flush()) {
+    error = path.string() + ": cannot be written";
+    return false;
   }
-  std::error_code ec;
-  fs::rename(tmp, path, ec);
-  if (ec) {
-    fs::remove(tmp, ec);
-    error = path.string() + ": " + ec.message();
+  if (!out.Commit()) {
+    error = path.string() + ": " + std::strerror(out.error());
     return false;
   }
   return true;
@@ -165,9 +160,9 @@ std::string VdirFileName(std::string_view uid) {
 
 RecordNumber VCardExchange::SameCard(const CardRecord& card) {
   if (by_members_.empty()) {
-    OwnedList all(cards_.store());
-    cards_.ListRecords(all.list);
-    for (RecordNumber r = cards_.store().FirstInList(all.list); r != 0; r = cards_.store().NextInList(all.list)) {
+    CardList all = cards_.NewList();
+    cards_.ListRecords(all);
+    for (RecordNumber r : all) {
       by_members_.emplace(MembersKey(cards_.GetCard(r)), r);
     }
     if (by_members_.empty()) by_members_.emplace(std::string(), 0);  // looked: none
@@ -233,24 +228,6 @@ std::string VCardExchange::ExportCard(RecordNumber r, const CardRecord& card) {
   return w.text;
 }
 
-std::string VCardExchange::ExportText(bool tagged_only, VCardReport& report) {
-  std::string out;
-  OwnedList all(cards_.store());
-  cards_.ListInOrder(CardIndex::LName, all.list);
-  OwnedList chosen(cards_.store());
-  RecordList* list = &all.list;
-  if (tagged_only) {
-    cards_.IntersectWithTagged(all.list, chosen.list);
-    list = &chosen.list;
-  }
-  RecordStore& store = cards_.store();
-  for (RecordNumber r = store.FirstInList(*list); r != 0; r = store.NextInList(*list)) {
-    out += ExportCard(r, cards_.GetCard(r));
-    ++report.written;
-  }
-  return out;
-}
-
 bool VCardExchange::ExportVdir(const std::string& dir, VCardReport& report, std::string& error) {
   std::error_code ec;
   fs::create_directories(dir, ec);
@@ -259,10 +236,9 @@ bool VCardExchange::ExportVdir(const std::string& dir, VCardReport& report, std:
     return false;
   }
   UseVdir(fs::canonical(dir, ec).string());
-  OwnedList all(cards_.store());
-  cards_.ListInOrder(CardIndex::LName, all.list);
-  RecordStore& store = cards_.store();
-  for (RecordNumber r = store.FirstInList(all.list); r != 0; r = store.NextInList(all.list)) {
+  CardList all = cards_.NewList();
+  cards_.ListInOrder(CardIndex::LName, all);
+  for (RecordNumber r : all) {
     const CardRecord card = cards_.GetCard(r);
     SideEntry* e = side_.ForRecord(r);
     if (!e) e = &side_.Add(r);
@@ -273,7 +249,7 @@ bool VCardExchange::ExportVdir(const std::string& dir, VCardReport& report, std:
     if (ReadWhole(path, existing) && existing == w.text) {
       ++report.unchanged;
     } else {
-      if (!WriteWhole(path, w.text, error)) return false;
+      if (!WriteWhole(path, w.text, CardDataOf(side_), error)) return false;
       ++report.written;
     }
     Exported(*e, card, w.text);
@@ -340,7 +316,10 @@ void VCardExchange::ImportText(std::string_view bytes, std::string_view source, 
   for (const auto& p : r.problems) {
     report.lines.push_back(std::string(source) + " line " + std::to_string(p.line) + ": " + p.text);
   }
+  // The cards of the file are one change.
+  CardFile::Change batch(cards_);
   for (const auto& v : r.cards) Store(v, std::string(source) + " line " + std::to_string(v.line), report);
+  batch.Commit();
 }
 
 bool VCardExchange::ImportVdir(const std::string& dir, VCardReport& report, std::string& error) {
@@ -348,6 +327,8 @@ bool VCardExchange::ImportVdir(const std::string& dir, VCardReport& report, std:
   if (!ReadVdir(dir, files, report, error)) return false;
   std::error_code ec;
   UseVdir(fs::canonical(dir, ec).string());
+  // The cards of the vdir are one change.
+  CardFile::Change batch(cards_);
   for (const auto& f : files) {
     const RecordNumber r = Store(f.vcard, f.name, report, f.uid);
     if (r == 0) continue;
@@ -356,6 +337,7 @@ bool VCardExchange::ImportVdir(const std::string& dir, VCardReport& report, std:
     e->remote_hash = f.hash;
     e->local_hash = ContentHash(Render(r, cards_.GetCard(r), *e).text);
   }
+  batch.Commit();
   return true;
 }
 
@@ -365,6 +347,9 @@ bool VCardExchange::SyncVdir(const std::string& dir, VCardReport& report, std::s
   std::vector<VdirFile> files;
   if (!ReadVdir(dir, files, report, error)) return false;
   UseVdir(fs::canonical(dir, ec).string());
+  // What the sync changes in the card file is one change; a sync that stops part way leaves
+  // what it changed pending, for the next commit.
+  CardFile::Change batch(cards_);
   std::map<std::string, const VdirFile*> remote;
   for (const auto& f : files) {
     if (!remote.emplace(f.uid, &f).second) {
@@ -378,7 +363,7 @@ bool VCardExchange::SyncVdir(const std::string& dir, VCardReport& report, std::s
     const CardRecord card = cards_.GetCard(r);
     const Written w = Render(r, card, e);
     e.file = name;
-    if (!WriteWhole(fs::path(dir) / name, w.text, error)) return false;
+    if (!WriteWhole(fs::path(dir) / name, w.text, CardDataOf(side_), error)) return false;
     Exported(e, card, w.text);
     e.local_hash = e.remote_hash = ContentHash(w.text);
     ++report.written;
@@ -464,6 +449,7 @@ bool VCardExchange::SyncVdir(const std::string& dir, VCardReport& report, std::s
     if (handled.count(f.uid) || remote[f.uid] != &f) continue;
     take(f, f.uid);
   }
+  batch.Commit();
   return true;
 }
 

@@ -11,7 +11,8 @@
 #include <sstream>
 #include <unordered_set>
 
-#include "store/owned_list.h"
+#include "cards/card_indexes.h"
+#include "platform/atomic_file.h"
 
 namespace qb {
 
@@ -206,23 +207,11 @@ bool VCardSideStore::Save(std::string& error) const {
   }
   out += "END " + std::to_string(entries_.size()) + "\n";
 
-  const std::string tmp = path_ + ".tmp";
-  std::FILE* f = std::fopen(tmp.c_str(), "wb");
-  if (!f) {
-    error = tmp + ": " + std::strerror(errno);
-    return false;
-  }
-  const bool written = std::fwrite(out.data(), 1, out.size(), f) == out.size();
-  const bool flushed = std::fflush(f) == 0;
-  const int saved = errno;
-  if (std::fclose(f) != 0 || !written || !flushed) {
-    error = tmp + ": " + std::strerror(saved ? saved : EIO);
-    std::remove(tmp.c_str());
-    return false;
-  }
-  if (std::rename(tmp.c_str(), path_.c_str()) != 0) {
-    error = path_ + ": " + std::strerror(errno);
-    std::remove(tmp.c_str());
+  AtomicFile file;
+  // A side store new to the folder is as private as the card file.
+  const std::string card_data = (folder_.empty() ? "" : folder_ + "/") + std::string(kCardDataFile);
+  if (!file.Open(path_, card_data) || !file.Write(out) || !file.Commit()) {
+    error = path_ + ": " + std::strerror(file.error());
     return false;
   }
   return true;
@@ -292,9 +281,9 @@ bool VCardSideStore::Reconcile(CardFile& cards) {
   bool changed = false;
   std::map<RecordNumber, CardRecord> in_use;  // every card, by record number
   {
-    OwnedList all(cards.store());
-    cards.ListRecords(all.list);
-    for (RecordNumber r = cards.store().FirstInList(all.list); r != 0; r = cards.store().NextInList(all.list)) {
+    CardList all = cards.NewList();
+    cards.ListRecords(all);
+    for (RecordNumber r : all) {
       in_use.emplace(r, cards.GetCard(r));
     }
   }

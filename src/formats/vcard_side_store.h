@@ -27,8 +27,8 @@
 //   f octets, "\n"                           the vdir file's name ("UID.vcf"), possibly empty
 //   "END n"                                  n = the number of entries
 //
-// The file is written whole to "vcard.side.tmp" and renamed over the old one, so it is always
-// either the old or the new version. Invariant: a record number (other than 0) and a UID occur
+// The file is written whole (platform/atomic_file.h), so it is always either the old or the
+// new version. Invariant: a record number (other than 0) and a UID occur
 // in at most one entry each.
 #pragma once
 
@@ -75,7 +75,7 @@ class VCardSideStore {
   // Reads the file; a missing file gives an empty store. False, with the reason, when the file
   // is there but cannot be read or is damaged; the store is then empty.
   bool Load(std::string& error);
-  // Writes the file (temporary file, then rename). False with the reason on failure.
+  // Writes the file whole. False with the reason on failure.
   bool Save(std::string& error) const;
 
   const std::string& path() const { return path_; }

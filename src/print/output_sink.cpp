@@ -1,12 +1,12 @@
 #include "print/output_sink.h"
 
-#include "store/record_store.h"
+#include "cards/card_file.h"
 
 namespace qb {
 
 void PrintWriter::Check() {
   if (int error = sink_.TakeError(); error != 0)
-    store_.CheckFileOperation("WriteLine", name_, FileOperation::kWrite, error);
+    cards_.CheckFileOperation("WriteLine", name_, FileOperation::kWrite, error);
 }
 
 void PrintWriter::Raw(std::string_view text) {

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/atomic_file.h"
 #include "platform/dos_path.h"
 #include "platform/print_queue.h"
 #include "platform/program_end.h"
@@ -56,24 +57,6 @@ bool FileExists(std::string_view name) {
   return stat(path->c_str(), &st) == 0;
 }
 
-namespace {
-
-// True when the path names something other than a plain file: a device, a pipe, a link.
-bool IsSpecial(const std::string& path) {
-  struct stat st {};
-  return lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode);
-}
-
-}  // namespace
-
-std::string PartialCopyPath(const std::string& path) {
-  if (IsSpecial(path)) return path;
-  const std::size_t slash = path.rfind('/');
-  const std::string dir = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-  const std::string file = slash == std::string::npos ? path : path.substr(slash + 1);
-  return dir + "." + file + ".partial";
-}
-
 int CopyFile(std::string_view source, std::string_view target) {
   if (source == target) return 1;
   auto from = HostPath(source);
@@ -82,75 +65,27 @@ int CopyFile(std::string_view source, std::string_view target) {
   // The copy keeps the source's permission bits: a copy of private data stays private.
   struct stat source_stat {};
   const mode_t mode = fstat(in, &source_stat) == 0 ? (source_stat.st_mode & 07777) : 0644;
-  // The copy is written beside the target under a name of its own and takes the target's
-  // name only when it is complete: a copy that fails (a full disk) leaves the old target as
-  // it was, and no partial file.
+  // A copy that fails (a full disk) leaves the old target as it was, and no partial file.
   auto to = HostPath(target);
-  const std::string partial = to ? PartialCopyPath(*to) : std::string();
-  const bool special = to && partial == *to;  // a device or a link: written in place
-  int out = to ? open(partial.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode) : -1;
-  if (out < 0) {
+  AtomicFile out;
+  if (!to || !out.OpenWithBits(*to, mode)) {
     close(in);
     return 3;
   }
-  // Also a target that was there before, and whatever the umask took (regular files only).
-  struct stat target_stat {};
-  if (fstat(out, &target_stat) == 0 && S_ISREG(target_stat.st_mode)) fchmod(out, mode);
   char block[2048];
-  ssize_t got = 0, put = 0;
   for (;;) {
-    got = read(in, block, sizeof block);
+    const ssize_t got = read(in, block, sizeof block);
     if (got < 0) {
       if (errno == EINTR) continue;
       int err = errno;
       close(in);
-      close(out);
-      if (!special) unlink(partial.c_str());
       throw ProgramAbort{err, "read error copying " + std::string(source)};
     }
-    if (got == 0) {
-      put = 0;  // the final empty block is "written" as well
-      break;
-    }
-    put = write(out, block, static_cast<std::size_t>(got));
-    if (put < 0) put = 0;  // a failed write (a full disk) counts as a short one
-    if (put < got) break;
+    if (got == 0) break;
+    if (!out.Write(std::string_view(block, static_cast<std::size_t>(got)))) break;  // a full disk
   }
   close(in);
-  const bool written = got == put && (special || fsync(out) == 0);
-  const bool closed = close(out) == 0;
-  if (special) return written && closed ? 0 : 4;
-  if (written && closed && rename(partial.c_str(), to->c_str()) == 0) return 0;
-  unlink(partial.c_str());
-  return 4;
-}
-
-std::string PartialFileName(std::string_view name) {
-  if (auto path = HostPath(name); path && IsSpecial(*path)) return std::string(name);
-  return SplitFileName(name, 1) + "." + SplitFileName(name, 2) + SplitFileName(name, 3) + ".partial";
-}
-
-int CompletePartialFile(std::string_view name) {
-  const std::string partial = PartialFileName(name);
-  if (partial == name) return 0;
-  auto from = HostPath(partial), to = HostPath(name);
-  if (!from || !to) return ENOMEDIUM;
-  return rename(from->c_str(), to->c_str()) == 0 ? 0 : errno;
-}
-
-void RemovePartialFile(std::string_view name) {
-  const std::string partial = PartialFileName(name);
-  if (partial == name) return;
-  if (auto path = HostPath(partial)) unlink(path->c_str());
-}
-
-bool RestrictPermissionsTo(std::string_view source, std::string_view target) {
-  auto from = HostPath(source), to = HostPath(target);
-  struct stat s {}, t {};
-  if (!from || !to || stat(from->c_str(), &s) != 0 || stat(to->c_str(), &t) != 0 || !S_ISREG(t.st_mode))
-    return false;
-  const mode_t mode = t.st_mode & s.st_mode & 07777;
-  return (t.st_mode & 07777) == mode || chmod(to->c_str(), mode) == 0;
+  return out.Commit() ? 0 : 4;
 }
 
 std::int32_t FileSizeOf(std::string_view name) {

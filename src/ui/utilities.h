@@ -18,23 +18,9 @@ class ScreenKit;
 bool FileExists(std::string_view name);
 // 0 copied; 1 the names are the same text; 2 the source cannot be opened; 3 the target cannot
 // be created; 4 a block was written short (or the copy could not be completed). The copy is
-// made under PartialCopyPath of the target and renamed over it only when complete; on
-// failure the target is left as it was and the partial file removed.
+// written whole (platform/atomic_file.h) with the source's permission bits: on failure the
+// target is left as it was and nothing partial beside it.
 int CopyFile(std::string_view source, std::string_view target);
-// Where a copy to host path `path` is made until it is complete: ".NAME.partial" in the same
-// folder, so that the rename stays on one file system; `path` itself when it names something
-// other than a plain file (a device, a link), which is written in place.
-std::string PartialCopyPath(const std::string& path);
-// The same for a DOS-style name: the name a file is written under until it is complete
-// (the name itself for a device or a link).
-std::string PartialFileName(std::string_view name);
-// Renames the complete PartialFileName(name) over name: 0, or the system's error number.
-int CompletePartialFile(std::string_view name);
-// Removes what PartialFileName(name) holds, after a failure.
-void RemovePartialFile(std::string_view name);
-// Takes from the target every permission bit the source lacks (an export of the cards is no
-// more readable than card.dat). False when either file cannot be reached.
-bool RestrictPermissionsTo(std::string_view source, std::string_view target);
 // Size in bytes, or -1 when the file cannot be opened.
 std::int32_t FileSizeOf(std::string_view name);
 // part: 1 the directory (with its trailing backslash), 2 the name, 3 the extension (with its dot).

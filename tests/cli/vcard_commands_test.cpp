@@ -189,7 +189,7 @@ TEST(VCardCommands, ImportErrors) {
     std::string message;
   };
   const Case cases[] = {
-      {{"import", "--format", "vcard", "missing.vcf"}, "quillonderbrook: missing.vcf: cannot be read"},
+      {{"import", "--format", "vcard", "missing.vcf"}, "quillonderbrook: cannot read missing.vcf: No such file or directory"},
       {{"import", "--format", "vcard", "--vdir", "nowhere"}, "quillonderbrook: nowhere: not a folder"},
       {{"import", "--format", "vcard", "--vdir", "v", "x.vcf"}, ""},
   };

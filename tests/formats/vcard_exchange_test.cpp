@@ -6,33 +6,20 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "formats/vcard_card.h"
-#include "store/owned_list.h"
+#include "support/file_bytes.h"
 #include "support/temp_dir.h"
 
 namespace qb {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string Read(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void Write(const fs::path& p, const std::string& bytes) {
-  std::ofstream out(p, std::ios::binary | std::ios::trunc);
-  out << bytes;
-}
 
 std::string V3(const std::string& body) { return "BEGIN:VCARD\r\nVERSION:3.0\r\n" + body + "END:VCARD\r\n"; }
 
@@ -42,8 +29,7 @@ class Folder {
   explicit Folder(const std::string& name) : home_(fs::current_path()), dir_(fs::absolute(name)) {
     fs::create_directories(dir_);
     Enter();
-    store_ = std::make_unique<RecordStore>(nullptr, 7);
-    cards_ = std::make_unique<CardFile>(*store_);
+    cards_ = std::make_unique<CardFile>(nullptr, 7);
     cards_->CreateMissingFiles();
     side_ = std::make_unique<VCardSideStore>(dir_.string());
     std::string error;
@@ -59,17 +45,16 @@ class Folder {
   ~Folder() { Close(); }
 
   void Close() {
-    if (!store_) return;
+    if (!cards_) return;
     Enter();
     std::string error;
     EXPECT_TRUE(side_->Save(error)) << error;
     cards_->SetObserver(nullptr);
     keeper_.reset();
-    store_->FlushAllBuffers();
-    store_->CloseAllFiles();
+    cards_->FlushAll();
+    cards_->CloseAll();
     exchange_.reset();
     cards_.reset();
-    store_.reset();
     side_.reset();
     Leave();
   }
@@ -89,9 +74,9 @@ class Folder {
   std::vector<std::string> Cards() {
     return In([](VCardExchange&, CardFile& cards, VCardSideStore&) {
       std::vector<std::string> out;
-      OwnedList all(cards.store());
-      cards.ListInOrder(CardIndex::LName, all.list);
-      for (RecordNumber r = cards.store().FirstInList(all.list); r != 0; r = cards.store().NextInList(all.list)) {
+      CardList all = cards.NewList();
+      cards.ListInOrder(CardIndex::LName, all);
+      for (RecordNumber r : all) {
         const CardRecord c = cards.GetCard(r);
         out.push_back(c.FirstName.str() + " " + c.LastName.str() + "|" + c.Company.str() + "|" + c.Address1.str() +
                       "|" + c.City.str() + "|" + c.State.str() + "|" + c.ZipCode.str() + "|" + c.Phone.str());
@@ -100,11 +85,23 @@ class Folder {
     });
   }
 
+  // Every card in last-name order as the export job writes a vCard file (WriteVCards): each
+  // card's vCard as VCardExchange::ExportCard gives it, one after another.
+  std::string Exported() {
+    return In([](VCardExchange& x, CardFile& cards, VCardSideStore&) {
+      std::string out;
+      CardList all = cards.NewList();
+      cards.ListInOrder(CardIndex::LName, all);
+      for (RecordNumber r : all) out += x.ExportCard(r, cards.GetCard(r));
+      return out;
+    });
+  }
+
   RecordNumber RecordOf(const std::string& last) {
     return In([&](VCardExchange&, CardFile& cards, VCardSideStore&) {
-      OwnedList all(cards.store());
-      cards.ListInOrder(CardIndex::LName, all.list);
-      for (RecordNumber r = cards.store().FirstInList(all.list); r != 0; r = cards.store().NextInList(all.list)) {
+      CardList all = cards.NewList();
+      cards.ListInOrder(CardIndex::LName, all);
+      for (RecordNumber r : all) {
         if (cards.GetCard(r).LastName.str() == last) return r;
       }
       return RecordNumber{0};
@@ -118,7 +115,6 @@ class Folder {
   void Leave() { fs::current_path(home_); }
 
   fs::path home_, dir_;
-  std::unique_ptr<RecordStore> store_;
   std::unique_ptr<CardFile> cards_;
   std::unique_ptr<VCardSideStore> side_;
   std::unique_ptr<SideStoreKeeper> keeper_;
@@ -190,11 +186,8 @@ TEST(VCardRoundTrip, ImportedAndExportedAgainIsTheSame) {
   TempDir tmp;
   Folder a("a");
   VCardReport report;
-  const std::string out = a.In([&](VCardExchange& x, CardFile&, VCardSideStore&) {
-    x.ImportText(kRich, "rich.vcf", report);
-    return x.ExportText(false, report);
-  });
-  EXPECT_EQ(out, Folded(kRich));
+  a.In([&](VCardExchange& x, CardFile&, VCardSideStore&) { x.ImportText(kRich, "rich.vcf", report); });
+  EXPECT_EQ(a.Exported(), Folded(kRich));
 }
 
 TEST(VCardRoundTrip, KeptAcrossRunsAndDiffersOnlyInTheEdit) {
@@ -207,14 +200,13 @@ TEST(VCardRoundTrip, KeptAcrossRunsAndDiffersOnlyInTheEdit) {
   Folder a("a");
   const RecordNumber r = a.RecordOf("ADAMS");
   ASSERT_NE(r, 0);
-  VCardReport report;
-  const std::string out = a.In([&](VCardExchange& x, CardFile& cards, VCardSideStore&) {
+  a.In([&](VCardExchange&, CardFile& cards, VCardSideStore&) {
     const CardRecord before = cards.GetCard(r);
     CardRecord after = before;
     after.Phone = "2125550199";
     cards.ReplaceCard(r, before, after);
-    return x.ExportText(false, report);
   });
+  const std::string out = a.Exported();
   std::string expected = Folded(kRich);
   const auto swap = [&](const std::string& from, const std::string& to) {
     const std::size_t at = expected.find(from);
@@ -304,7 +296,8 @@ TEST(VCardSideStore, CardsMovedOrDeletedBehindItsBackAreFoundAgain) {
 
 TEST(VCardSideStore, DamageIsReportedAndNothingIsOverwritten) {
   TempDir tmp;
-  Write("vcard.side", "QUILLONDERBROOK VCARD SIDE STORE 1\nVDIR \nCARD 1 3 0 0 0000000000000000 0000000000000000\n-\nab");
+  test::WriteBytes("vcard.side",
+                   "QUILLONDERBROOK VCARD SIDE STORE 1\nVDIR \nCARD 1 3 0 0 0000000000000000 0000000000000000\n-\nab");
   VCardSideStore side("");
   std::string error;
   EXPECT_FALSE(side.Load(error));
@@ -328,7 +321,7 @@ TEST(VCardSideStore, SaveAndLoadGiveTheSameEntries) {
   side.Add(0, "gone");
   std::string error;
   ASSERT_TRUE(side.Save(error)) << error;
-  EXPECT_FALSE(fs::exists("vcard.side.tmp"));
+  EXPECT_EQ(std::distance(fs::directory_iterator("."), fs::directory_iterator{}), 1);  // nothing beside it
   VCardSideStore again("");
   ASSERT_TRUE(again.Load(error)) << error;
   EXPECT_EQ(again.vdir(), "/some/where");
@@ -377,8 +370,9 @@ TEST(VCardVdir, OnlyChangedCardsAreRewrittenAndDeletedOnesRemoved) {
     std::string error;
     EXPECT_TRUE(x.ExportVdir(vdir.string(), second, error)) << error;
     EXPECT_FALSE(fs::exists(vdir / dupre_file));
-    EXPECT_EQ(side.ForUid(UidOf(ReadVCards(Read(vdir / side.ForRecord(zhang)->file)).cards.at(0))), side.ForRecord(zhang));
-    EXPECT_NE(Read(vdir / side.ForRecord(zhang)->file).find("NOTE:MOVED\r\n"), std::string::npos);
+    const std::string file = test::FileBytes(vdir / side.ForRecord(zhang)->file);
+    EXPECT_EQ(side.ForUid(UidOf(ReadVCards(file).cards.at(0))), side.ForRecord(zhang));
+    EXPECT_NE(file.find("NOTE:MOVED\r\n"), std::string::npos);
   });
   EXPECT_EQ(second.written, 1);
   EXPECT_EQ(second.unchanged, 1);
@@ -470,10 +464,7 @@ TEST(VCardSync, DeletedHereButChangedThereKeepsTheChange) {
   EXPECT_EQ(last.added, 1);
   ASSERT_EQ(a.Cards().size(), 1u);
   // The e-mail and the rest came along.
-  const std::string text = a.In([&](VCardExchange& x, CardFile&, VCardSideStore&) {
-    VCardReport ignored;
-    return x.ExportText(false, ignored);
-  });
+  const std::string text = a.Exported();
   EXPECT_NE(text.find("EMAIL;TYPE=INTERNET:ann@acme.example"), std::string::npos);
   EXPECT_NE(text.find("NOTE:STILL HERE"), std::string::npos);
 }

@@ -118,7 +118,7 @@ TEST_F(FileRoutines, AFailedCopyLeavesTheOldTargetWhole) {
   // Once there is room the copy replaces it.
   EXPECT_EQ(CopyFile("src.dat", "OLD.DAT"), 0);
   EXPECT_EQ(FileSizeOf("old.dat"), 5000);
-  EXPECT_FALSE(fs::exists(dir_ / ".old.dat.partial"));
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator{}), 2);
 }
 
 // A copy has the source's permission bits, whether the target is new or was there before.
@@ -135,15 +135,17 @@ TEST_F(FileRoutines, CopiesKeepTheSourcesPermissionBits) {
   EXPECT_EQ(mode("new.bak"), 0600u);
   EXPECT_EQ(CopyFile("private.dat", "old.bak"), 0);
   EXPECT_EQ(mode("old.bak"), 0600u);
-  Write("export.txt", "lines");
-  ASSERT_EQ(chmod("export.txt", 0664), 0);
-  EXPECT_TRUE(RestrictPermissionsTo("private.dat", "export.txt"));
-  EXPECT_EQ(mode("export.txt"), 0600u);
-  ASSERT_EQ(chmod("private.dat", 0644), 0);
-  ASSERT_EQ(chmod("export.txt", 0640), 0);
-  EXPECT_TRUE(RestrictPermissionsTo("private.dat", "export.txt"));  // never widened
-  EXPECT_EQ(mode("export.txt"), 0640u);
-  EXPECT_FALSE(RestrictPermissionsTo("missing.dat", "export.txt"));
+}
+
+// A link at the target is replaced by the copy; the file it pointed to is never written.
+TEST_F(FileRoutines, ACopyReplacesALinkAndNotWhatItPointsTo) {
+  Write("src.dat", "cards");
+  Write("elsewhere.dat", "not this one");
+  fs::create_symlink("elsewhere.dat", "card.bak");
+  EXPECT_EQ(CopyFile("src.dat", "card.bak"), 0);
+  EXPECT_FALSE(fs::is_symlink("card.bak"));
+  EXPECT_EQ(FileSizeOf("card.bak"), 5);
+  EXPECT_EQ(FileSizeOf("elsewhere.dat"), 12);
 }
 
 TEST(ClockTexts, TimeOfDay) {
