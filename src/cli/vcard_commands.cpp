@@ -30,7 +30,6 @@ class VCardSession {
   ~VCardSession() { cards_.SetObserver(nullptr); }
 
   CardFile& cards() { return cards_; }
-  VCardSideStore& side() { return side_; }
   VCardExchange& exchange() { return exchange_; }
 
   void Save() {

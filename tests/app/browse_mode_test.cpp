@@ -113,7 +113,6 @@ class Browse : public testing::Test {
     term_.Key(27);
   }
   std::string ShownLast() { return test::FieldText(term_, 23, 10, 25); }
-  std::string ShownFirst() { return test::FieldText(term_, 23, 9, 25); }
   TempDir dir_;
   HeadlessTerminal term_;
 };
