@@ -35,13 +35,6 @@ std::vector<RecordNumber> CardFolder::CardsInOrder(CardIndex index, bool tagged_
   return both.Numbers();
 }
 
-std::vector<std::string> CardFolder::MissingIndexes() {
-  std::vector<std::string> missing;
-  for (const CardIndexInfo& info : kCardIndexes)
-    if (!cards_.FilePresent(info.file)) missing.emplace_back(info.file);
-  return missing;
-}
-
 void CardFolder::RequireIndex(CardIndex index) {
   if (!cards_.FilePresent(FileOf(index)))
     throw CommandError{kExitUsage, std::string(FileOf(index)) + " is missing in " + folder_ +

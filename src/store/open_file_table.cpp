@@ -54,8 +54,6 @@ std::string RecordedPath(std::string_view name) { return HostPath(name).value_or
 
 // ---- UntypedFile ----
 
-std::uint32_t UntypedFile::record_size() const { return entry_ ? entry_->record_size : 0; }
-
 std::int64_t UntypedFile::SizeInRecords() const {
   if (entry_ == nullptr || entry_->record_size == 0) return 0;
   return entry_->size_bytes / entry_->record_size;

@@ -40,7 +40,6 @@ struct OpenFileEntry;
 class UntypedFile {
  public:
   bool IsOpen() const { return entry_ != nullptr; }
-  std::uint32_t record_size() const;
   // Size of the file in whole records.
   std::int64_t SizeInRecords() const;
   // Positions on record `record`: 0, or EINVAL for a negative record number.
@@ -77,7 +76,6 @@ class OpenFileTable {
   OpenFileTable& operator=(const OpenFileTable&) = delete;
 
   void set_console(ErrorConsole* console) { console_ = console; }
-  ErrorConsole* console() const { return console_; }
   // For tests: told of every change made to a file through the table (platform/file_recorder.h);
   // null (the default) for none. It must outlive its use.
   void set_recorder(FileRecorder* recorder) { recorder_ = recorder; }
