@@ -79,6 +79,7 @@ void CardFiles::CloseAll() { app_.store.CloseAllFiles(); }
 
 void CardFiles::BeginRun() {
   RecordStore& store = app_.store;
+  app_.cardfile.RemoveLeftoverLists();
   unclean_ = store.BeginJournal(kJournalName, kCardDataFile);
   if (unclean_) store.ReplayJournal();
   // A run ended just after a bitmap moved up leaves its file longer than its header says.

@@ -273,6 +273,8 @@ bool CardFile::CreateCardDataIfMissing() {
   return true;
 }
 
+int CardFile::RemoveLeftoverLists() { return RemoveLeftoverListFiles(); }
+
 void CardFile::LearnIndexes() {
   for (const CardIndexInfo& info : kCardIndexes) store_.CatchFileErrors([&] { store_.LearnIndex(info.file); });
 }

@@ -46,7 +46,9 @@ class CardFile {
   // Told (pass, text) as pass 1..11 of the rebuild begins; text is "File k of 11  lname.ndx".
   using PassCallback = std::function<void(int, std::string_view)>;
 
-  explicit CardFile(RecordStore& store) : store_(store) {}
+  // Every file the store creates from now on (the indexes, notepad.dat, the journal, the lists'
+  // files) takes card.dat's permission bits, whatever the umask.
+  explicit CardFile(RecordStore& store) : store_(store) { store_.SetFileBitsLike(kCardDataFile); }
   CardFile(const CardFile&) = delete;
   CardFile& operator=(const CardFile&) = delete;
 
@@ -65,6 +67,9 @@ class CardFile {
   FileSetFindings Check();
   // Creates card.dat, empty, if it is missing (the import's start); true if it was created.
   bool CreateCardDataIfMissing();
+  // Deletes the lists' files a run that was killed left in the folder (RemoveLeftoverListFiles):
+  // for a run that holds the folder, at its start. Returns how many.
+  int RemoveLeftoverLists();
 
   // The store learns the eleven indexes now (RecordStore::LearnIndex), so that the first
   // change of a card costs no more than the next. An index that cannot be read is left for

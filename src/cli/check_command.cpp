@@ -1,7 +1,8 @@
 // check [--repair]: the card file's thirteen files verified (cards/card_file_check.h); with
 // --repair, card.dat kept as card.chk, the readable cards recovered into a sound card.dat when
-// it is damaged, a damaged notepad.dat set aside, left-over list files removed and the indexes
-// rebuilt; then the files are checked again.
+// it is damaged, a damaged notepad.dat set aside and the indexes rebuilt; then the files are
+// checked again. (Lists' files a killed run left are no problem; holding the folder for the
+// repair deletes them, as every run that holds it does.)
 #include <filesystem>
 #include <string>
 
@@ -10,7 +11,6 @@
 #include "cli/card_folder.h"
 #include "cli/command.h"
 #include "cli/progress.h"
-#include "platform/instance_lock.h"
 #include "store/owned_list.h"
 
 namespace qb::cli {
@@ -24,13 +24,12 @@ constexpr std::string_view kNotePadCopy = "notepad.chk";
 
 std::string Cards(std::int64_t n) { return std::to_string(n) + (n == 1 ? " card" : " cards"); }
 
-CardFileCheckResult CheckAndShow(CommandContext& ctx, bool program_running) {
+CardFileCheckResult CheckAndShow(CommandContext& ctx) {
   std::error_code ec;
   const auto size = fs::file_size(kCardDataFile, ec);
   const std::int64_t about = ec ? 0 : std::int64_t(size / 512);  // one card per page at most
   Progress progress(ctx.err, "check", static_cast<std::int64_t>(kCardIndexes.size()), about);
   CardFileCheck check(".");
-  check.list_files_are_stray = !program_running;
   CardFileCheckResult result = check.Run([&](std::int64_t done, std::int64_t) { progress.Show(done); });
   for (const CardFileProblem& p : result.problems) std::fprintf(ctx.out, "%s\n", p.Line().c_str());
   return result;
@@ -55,11 +54,6 @@ int Repair(CommandContext& ctx, CardFolder& folder, const CardFileCheckResult& f
 
   CopyAside(kCardDataFile, kCardCopy);
   did("kept a copy of card.dat as " + std::string(kCardCopy));
-  for (const std::string& name : found.list_files) {
-    std::error_code ec;
-    fs::remove(name, ec);
-    did("removed the left-over list file " + name);
-  }
   if (!found.data_file_sound) {
     RecoveredCards recovered = CardFileCheck(".").RecoverCards();
     store.CloseAllFiles();
@@ -98,7 +92,7 @@ int Repair(CommandContext& ctx, CardFolder& folder, const CardFileCheckResult& f
   }
   folder.Finish();
   did("rebuilt the 11 indexes");
-  CardFileCheckResult after = CheckAndShow(ctx, false);
+  CardFileCheckResult after = CheckAndShow(ctx);
   Summary(ctx, after);
   return after.ok() ? kExitSuccess : kExitProblems;
 }
@@ -113,14 +107,7 @@ int RunCheck(CommandContext& ctx) {
   args.RequireOperands(0, 0, "");
   const bool repair = args.Has("--repair");
   CardFolder folder(ctx, repair ? CardFolder::Access::Change : CardFolder::Access::Read);
-  // With --repair the folder is held; else the full-screen program may be running in it, and
-  // its record lists' files are then in use.
-  bool running = false;
-  if (!repair) {
-    InstanceLock probe;
-    running = !probe.Acquire(".");
-  }
-  CardFileCheckResult found = CheckAndShow(ctx, running);
+  CardFileCheckResult found = CheckAndShow(ctx);
   if (found.ok() || !repair) {
     Summary(ctx, found);
     return found.ok() ? kExitSuccess : kExitProblems;

@@ -5,8 +5,10 @@
 namespace qb {
 
 void PrintWriter::Check() {
-  if (int error = sink_.TakeError(); error != 0)
-    store_.CheckFileOperation("WriteLine", name_, FileOperation::kWrite, error);
+  if (int error = sink_.TakeError(); error != 0) {
+    const std::string_view file = sink_.FailedFile();
+    store_.CheckFileOperation("WriteLine", file.empty() ? std::string_view(name_) : file, FileOperation::kWrite, error);
+  }
 }
 
 void PrintWriter::Raw(std::string_view text) {
