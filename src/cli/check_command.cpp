@@ -3,6 +3,7 @@
 // it is damaged, a damaged notepad.dat set aside and the indexes rebuilt; then the files are
 // checked again. (Lists' files a killed run left are no problem; holding the folder for the
 // repair deletes them, as every run that holds it does.)
+#include <cerrno>
 #include <filesystem>
 #include <string>
 
@@ -41,10 +42,28 @@ void Summary(CommandContext& ctx, const CardFileCheckResult& r) {
                n == 0 ? "no problems found" : (std::to_string(n) + (n == 1 ? " problem" : " problems")).c_str());
 }
 
+std::string KiB(std::uintmax_t bytes) { return std::to_string((bytes + 1023) / 1024) + " KB"; }
+
+// For a copy that found the disk full: the room the repair needs (the copy is as large as the
+// file), and the room there is.
+std::string RoomNeeded(std::string_view from, const std::error_code& failure) {
+  if (failure != std::errc::no_space_on_device && failure != std::errc::file_too_large && failure.value() != EDQUOT)
+    return {};
+  std::error_code ec;
+  const std::uintmax_t size = fs::file_size(from, ec);
+  if (ec) return {};
+  std::string text = "; the repair needs " + KiB(size) + " free beside it";
+  const fs::space_info space = fs::space(".", ec);
+  if (!ec) text += " (" + KiB(space.available) + " free now)";
+  return text;
+}
+
 void CopyAside(std::string_view from, std::string_view to) {
   std::error_code ec;
   fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec);
-  if (ec) throw CommandError{kExitUsage, "cannot keep a copy of " + std::string(from) + " as " + std::string(to) + ": " + ec.message()};
+  if (ec)
+    throw CommandError{kExitUsage, "cannot keep a copy of " + std::string(from) + " as " + std::string(to) + ": " +
+                                       ec.message() + RoomNeeded(from, ec)};
 }
 
 int Repair(CommandContext& ctx, CardFolder& folder, const CardFileCheckResult& found) {

@@ -49,6 +49,14 @@ void Identify(int fd, OpenFileEntry& e) {
   e.inode = id->inode;
 }
 
+// The permission bits of the file of that name; -1 when it is not there.
+int BitsOf(std::string_view name) {
+  std::optional<std::string> path = HostPath(name);
+  if (!path) return -1;
+  std::optional<FileIdentity> file = IdentifyPath(*path);
+  return file && file->regular ? int(file->bits & 0777) : -1;
+}
+
 }  // namespace
 
 // ---- UntypedFile ----
@@ -585,6 +593,9 @@ void OpenFileTable::ForgetParked(std::string_view name) {
 }
 
 void OpenFileTable::DeleteFile(std::string_view name) {
+  // The model of the bits, deleted to be made anew, is made with the bits it had.
+  if (!bits_like_.empty() && name == bits_like_)
+    if (const int bits = BitsOf(name); bits >= 0) model_bits_ = bits;
   std::optional<Parked> p = TakeParked(name);
   if (std::optional<std::string> path = HostPath(name)) ::unlink(path->c_str());
   if (p) closer_.Close(p->fd);
@@ -652,13 +663,17 @@ bool OpenFileTable::DeleteUnheldFile(const std::string& path) {
   return deleted;
 }
 
-int OpenFileTable::BitsFor(std::string_view name, std::string_view like) const {
-  if (like.empty()) like = bits_like_;
-  if (like.empty() || name == like) return -1;
-  std::optional<std::string> path = HostPath(like);
-  if (!path) return -1;
-  std::optional<FileIdentity> model = IdentifyPath(*path);
-  return model && model->regular ? int(model->bits & 0777) : -1;
+void OpenFileTable::set_bits_like(std::string name) {
+  bits_like_ = std::move(name);
+  model_bits_ = bits_like_.empty() ? -1 : BitsOf(bits_like_);
+}
+
+int OpenFileTable::BitsFor(std::string_view name, std::string_view like) {
+  if (!like.empty()) return name == like ? -1 : BitsOf(like);
+  if (bits_like_.empty()) return -1;
+  const int bits = BitsOf(bits_like_);
+  if (bits >= 0) model_bits_ = bits;
+  return model_bits_;
 }
 
 void OpenFileTable::SetBits(int fd, int bits) {

@@ -102,9 +102,10 @@ class OpenFileTable {
   // Deletes the file at the host path `path` unless a run holds it (CreateHeldFile) or it is
   // not a regular file; true when it was deleted.
   static bool DeleteUnheldFile(const std::string& path);
-  // The files the table creates from now on take the permission bits of the file of that name
-  // (all but that file itself); empty: the umask decides.
-  void set_bits_like(std::string name) { bits_like_ = std::move(name); }
+  // The files the table creates from now on take the permission bits of the file of that name;
+  // empty: the umask decides. That file itself, made anew after it was deleted (a repair),
+  // takes the bits it had; made where it never was, the umask's.
+  void set_bits_like(std::string name);
   void SetMaxOpenFiles(std::uint8_t limit);
   void CloseAllFiles();
   // Closes a parked descriptor of that name, if any (before the file is deleted or replaced).
@@ -170,7 +171,7 @@ class OpenFileTable {
   };
   // The bits a file created now takes (those of `like`, else set_bits_like's), or -1 for the
   // umask's default.
-  int BitsFor(std::string_view name, std::string_view like) const;
+  int BitsFor(std::string_view name, std::string_view like);
   // The descriptor of a new file given its bits (a failure to set them is not one to report:
   // a file that is not ours keeps its own).
   static void SetBits(int fd, int bits);
@@ -187,6 +188,7 @@ class OpenFileTable {
   };
   std::vector<Held> held_;  // files made by CreateHeldFile and not yet deleted
   std::string bits_like_;
+  int model_bits_ = -1;  // the bits bits_like_'s file had when last looked at; -1 unknown
   BackgroundCloser closer_;     // after parked_: its closes end before the table goes
 
   UseCounter& counter_;
