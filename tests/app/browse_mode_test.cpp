@@ -11,7 +11,7 @@
 namespace qb {
 namespace {
 
-using test::CardText;
+using test::Card;
 
 class CardFile : public testing::Test {
  protected:
@@ -28,7 +28,8 @@ TEST_F(CardFile, EmptyFolderStartsInTheAddMenuAndTheFirstCardIsShown) {
     menu_line3 = test::Trimmed(term_, 3);
   });
   term_.Key(13);  // the menu opened on Add, "Add card"
-  test::TypeCard(term_, CardText{"john", "smith", "acme", "2175551234", "x", "1 main st", "", "springfield", "il", "62701"});
+  test::TypeCard(term_, Card{.last = "smith", .first = "john", .company = "acme", .addr1 = "1 main st",
+                             .city = "springfield", .state = "il", .zip = "62701", .phone = "2175551234", .code = "x"});
   term_.Key(27);  // leave Add mode on the next, empty form
   std::string shown_last, title, tag_line;
   term_.Then([&] {
@@ -62,9 +63,9 @@ namespace qb {
 namespace {
 
 // Cards named by last name only, enough for the browse order.
-std::vector<CardText> Named(std::initializer_list<const char*> lasts) {
-  std::vector<CardText> v;
-  for (const char* l : lasts) v.push_back(CardText{"", l});
+std::vector<Card> Named(std::initializer_list<const char*> lasts) {
+  std::vector<Card> v;
+  for (const char* l : lasts) v.push_back(Card{.last = l});
   return v;
 }
 
@@ -72,9 +73,9 @@ class Browse : public testing::Test {
  protected:
   void TearDown() override { SetPendingSignal(0); }
   // First run: from the empty-file menu into Add mode, the cards, Esc, then the rest of the script.
-  void StartWithCards(const std::vector<CardText>& cards) {
+  void StartWithCards(const std::vector<Card>& cards) {
     term_.Key(13);
-    for (const CardText& c : cards) test::TypeCard(term_, c);
+    for (const Card& c : cards) test::TypeCard(term_, c);
     term_.Key(27);
   }
   std::string ShownLast() { return test::FieldText(term_, 23, 10, 25); }
@@ -87,7 +88,7 @@ constexpr std::uint8_t kUp = 200, kDown = 208, kF10 = 196;
 
 TEST_F(Browse, AddModeStoresEachCardAndEscOnAHalfFilledFormStoresNothing) {
   term_.Key(13);
-  for (const char* l : {"BAKER", "ADAMS", "CLARK"}) test::TypeCard(term_, CardText{"", l});
+  for (const char* l : {"BAKER", "ADAMS", "CLARK"}) test::TypeCard(term_, Card{.last = l});
   term_.Text("MA").Key(13).Text("DAVIS").Key(27);  // a fourth card, half typed
   std::string shown;
   term_.Then([&] { shown = ShownLast(); }).Key(17);
@@ -137,7 +138,8 @@ TEST_F(Browse, LetterZoomAndAFailedZoom) {
 }
 
 TEST_F(Browse, EditChangesEveryKeyAndTheRightButtonWritesNothing) {
-  StartWithCards({CardText{"ANN", "LEE", "", "2175551234", "", "1 OAK ST", "", "SALEM", "OR", "97301"}});
+  StartWithCards({Card{.last = "LEE", .first = "ANN", .addr1 = "1 OAK ST", .city = "SALEM", .state = "OR",
+                       .zip = "97301", .phone = "2175551234"}});
   term_.Ext(kDown);
   // Ctrl+E: change the phone's area code, the zip code and the first address line.
   term_.Key(5);
@@ -197,7 +199,7 @@ TEST_F(Browse, DeletingTheLastCardShowsTheFirstAndDeletingTheOnlyCardLeavesNone)
 TEST_F(Browse, DeleteRightAfterAddRemovesExactlyThatCard) {
   StartWithCards(Named({"ADAMS", "CLARK"}));
   term_.Ext(158).Key(13);  // Alt+A opens Add, Enter takes "Add card"
-  test::TypeCard(term_, CardText{"", "BAKER"});
+  test::TypeCard(term_, Card{.last = "BAKER"});
   term_.Key(27);
   std::string shown;
   term_.Then([&] { shown = ShownLast(); });
@@ -216,7 +218,8 @@ TEST_F(Browse, DeleteRightAfterAddRemovesExactlyThatCard) {
 }
 
 TEST_F(Browse, EditByNameWithEmptyNamesEditsTheFirstCardInFirstNameOrder) {
-  StartWithCards({CardText{"ZOE", "ADAMS"}, CardText{"AL", "YOUNG"}, CardText{"MAX", "BAKER"}});
+  StartWithCards({Card{.last = "ADAMS", .first = "ZOE"}, Card{.last = "YOUNG", .first = "AL"},
+                  Card{.last = "BAKER", .first = "MAX"}});
   term_.Ext(146).Key(13);  // Alt+E, "Edit card"
   term_.Key(13).Key(13);   // both names empty
   term_.Ext(160).Text("ALFRED").Ext(kF10);
@@ -244,7 +247,8 @@ TEST_F(Browse, NamesThatMatchNothingShowTheSorryWindow) {
 }
 
 TEST_F(Browse, DeleteByNameAnsweredNoChangesNothingAndYesShowsTheFirstCard) {
-  StartWithCards({CardText{"ANN", "ADAMS"}, CardText{"BOB", "BAKER"}, CardText{"CY", "CLARK"}});
+  StartWithCards({Card{.last = "ADAMS", .first = "ANN"}, Card{.last = "BAKER", .first = "BOB"},
+                  Card{.last = "CLARK", .first = "CY"}});
   term_.Ext(kDown).Ext(kDown);  // BAKER
   term_.Ext(160).Key(13).Text("c").Key(13).Key(13).Key('n');  // Alt+D, first name "C": CLARK; No
   std::string after_no, after_yes;
@@ -331,8 +335,8 @@ TEST_F(Browse, AltUOpensTheUtilitiesMenuOnQuit) {
 }
 
 TEST_F(Browse, RepeatedZoomsLeaveNoListFilesBehind) {
-  std::vector<CardText> cards;
-  for (int i = 0; i < 140; ++i) cards.push_back(CardText{"", "M" + std::to_string(1000 + i)});
+  std::vector<Card> cards;
+  for (int i = 0; i < 140; ++i) cards.push_back(Card{.last = "M" + std::to_string(1000 + i)});
   StartWithCards(cards);
   std::size_t lists_while_running = 0;
   term_.Key('M').Key('M').Key('M');
