@@ -134,7 +134,7 @@ TEST(Check, EachDamageIsOneLineAndRepairMendsIt) {
 // and the next run that holds the folder deletes it, but never one a running copy holds.
 TEST(Check, ALeftOverListFileIsNoProblemAndTheNextChangeDeletesIt) {
   TempDir dir;
-  MakeManyCards(dir.path(), 20);
+  test::WriteCardFile(dir.path(), test::ManyCards(20), kSeventhsDeleted);
   WriteFile(dir.path() / "xxx12345.LRF", std::string(1024, '\0'));
   WriteFile(dir.path() / "XXX  777.lrf", std::string(1024, '\0'));
   WriteFile(dir.path() / "xxx00042.LRF", std::string(1024, '\0'));

@@ -37,7 +37,7 @@ std::vector<std::pair<std::string, std::string>> Contents(const fs::path& folder
 // would replace it, naming the index; the file it leads to is never touched.
 TEST(FolderSafety, ALinkInPlaceOfAnIndexIsAnErrorNamingIt) {
   TempDir dir;
-  MakeManyCards(dir.path() / "cards", 40);
+  test::WriteCardFile(dir.path() / "cards", test::ManyCards(40), kSeventhsDeleted);
   const fs::path cards = dir.path() / "cards";
   fs::rename(cards / "city.ndx", dir.path() / "elsewhere.ndx");
   fs::create_symlink(dir.path() / "elsewhere.ndx", cards / "city.ndx");
@@ -80,7 +80,7 @@ TEST(FolderSafety, EveryFileOfAPrivateCardFileStaysPrivateUnderAWiderUmask) {
 TEST(FolderSafety, ReadingCommandsWorkInAFolderThatCannotBeWritten) {
   TempDir dir;
   const fs::path cards = dir.path() / "cards", out = dir.path() / "out", tmp = dir.path() / "tmp";
-  MakeManyCards(cards, 400);  // lists longer than a descriptor holds: they need files
+  test::WriteCardFile(cards, test::ManyCards(400), kSeventhsDeleted);  // lists longer than a descriptor holds: they need files
   fs::create_directories(out);
   fs::create_directories(tmp);
   fs::permissions(out, fs::perms::all);
@@ -130,7 +130,7 @@ TEST(FolderSafety, ReadingCommandsWorkInAFolderThatCannotBeWritten) {
 // changes nothing. (A file size limit stands in for a full disk.)
 TEST(FolderSafety, ARepairWithoutRoomForItsCopySaysHowMuchItNeeds) {
   TempDir dir;
-  MakeManyCards(dir.path(), 300);
+  test::WriteCardFile(dir.path(), test::ManyCards(300), kSeventhsDeleted);
   PatchFile(dir.path() / "card.dat", 282, std::string("\x63\0\0\0", 4));
   const auto before = Contents(dir.path());
   const std::uintmax_t size = fs::file_size(dir.path() / "card.dat");
