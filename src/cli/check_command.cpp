@@ -3,8 +3,11 @@
 // it is damaged, a damaged notepad.dat set aside and the indexes rebuilt; then the files are
 // checked again. (Lists' files a killed run left are no problem; holding the folder for the
 // repair deletes them, as every run that holds it does.)
+#include <unistd.h>
+
 #include <cerrno>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "cards/card_file_check.h"
@@ -44,26 +47,35 @@ void Summary(CommandContext& ctx, const CardFileCheckResult& r) {
 
 std::string KiB(std::uintmax_t bytes) { return std::to_string((bytes + 1023) / 1024) + " KB"; }
 
-// For a copy that found the disk full: the room the repair needs (the copy is as large as the
-// file), and the room there is.
-std::string RoomNeeded(std::string_view from, const std::error_code& failure) {
-  if (failure != std::errc::no_space_on_device && failure != std::errc::file_too_large && failure.value() != EDQUOT)
-    return {};
+// The room the repair needs beside the file it first copies aside (as much as the file holds),
+// and what the disk has free for this user; nullopt when either cannot be told.
+struct Room {
+  std::uintmax_t needed, free;
+  std::string Text(std::string_view file) const {
+    return "the repair needs " + KiB(needed) + " free beside " + std::string(file) + " (" + KiB(free) + " free now)";
+  }
+};
+std::optional<Room> RoomFor(std::string_view file) {
   std::error_code ec;
-  const std::uintmax_t size = fs::file_size(from, ec);
-  if (ec) return {};
-  std::string text = "; the repair needs " + KiB(size) + " free beside it";
+  const std::uintmax_t size = fs::file_size(file, ec);
+  if (ec) return std::nullopt;
   const fs::space_info space = fs::space(".", ec);
-  if (!ec) text += " (" + KiB(space.available) + " free now)";
-  return text;
+  if (ec) return std::nullopt;
+  return Room{size, ::geteuid() == 0 ? space.free : space.available};  // the superuser has the reserve too
 }
 
 void CopyAside(std::string_view from, std::string_view to) {
+  // Without room for the copy nothing is begun, so that no copy is left cut short.
+  const std::optional<Room> room = RoomFor(from);
+  if (room && room->free < room->needed)
+    throw CommandError{kExitUsage, "no room to keep a copy of " + std::string(from) + " as " + std::string(to) + ": " +
+                                       room->Text(from) + "; nothing was changed"};
   std::error_code ec;
   fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec);
-  if (ec)
-    throw CommandError{kExitUsage, "cannot keep a copy of " + std::string(from) + " as " + std::string(to) + ": " +
-                                       ec.message() + RoomNeeded(from, ec)};
+  if (!ec) return;
+  const bool full = ec == std::errc::no_space_on_device || ec == std::errc::file_too_large || ec.value() == EDQUOT;
+  throw CommandError{kExitUsage, "cannot keep a copy of " + std::string(from) + " as " + std::string(to) + ": " +
+                                     ec.message() + (full && room ? "; " + room->Text(from) : "")};
 }
 
 int Repair(CommandContext& ctx, CardFolder& folder, const CardFileCheckResult& found) {

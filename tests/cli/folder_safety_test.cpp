@@ -1,14 +1,16 @@
 // The card folder through the real binary as others may have left it: a symbolic link planted
 // where one of the card file's files should be, a umask wider than the card file's bits, a
-// folder the user may only read, a disk with no room left for the repair.
+// folder the user may only read, a disk left with no room for the repair.
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
-#include <csignal>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -126,30 +128,54 @@ TEST(FolderSafety, ReadingCommandsWorkInAFolderThatCannotBeWritten) {
   EXPECT_EQ(Contents(cards), unchanged);
 }
 
-// A repair that finds no room for its copy of card.dat says how much room it needs, and
-// changes nothing. (A file size limit stands in for a full disk.)
-TEST(FolderSafety, ARepairWithoutRoomForItsCopySaysHowMuchItNeeds) {
+// A file system of a few hundred KB on `dir` for this process and its children only (a tmpfs
+// in a mount namespace of their own). False where that is not allowed (without root).
+bool MountSmallDisk(const fs::path& dir, int kib) {
+  if (::unshare(CLONE_NEWNS) != 0) return false;
+  if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return false;
+  return ::mount("tmpfs", dir.c_str(), "tmpfs", 0, ("size=" + std::to_string(kib) + "k").c_str()) == 0;
+}
+
+// An import that fills the disk leaves card.dat longer than its header says; the repair then
+// finds no room for its copy of card.dat: it says how much room it needs and changes nothing.
+TEST(FolderSafety, ARepairOnAFullDiskSaysHowMuchRoomItNeedsAndChangesNothing) {
   TempDir dir;
-  test::WriteCardFile(dir.path(), test::ManyCards(300), kSeventhsDeleted);
-  PatchFile(dir.path() / "card.dat", 282, std::string("\x63\0\0\0", 4));
-  const auto before = Contents(dir.path());
-  const std::uintmax_t size = fs::file_size(dir.path() / "card.dat");
-  rlimit saved{};
-  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-  void (*was)(int) = std::signal(SIGXFSZ, SIG_IGN);
-  rlimit small = saved;
-  small.rlim_cur = 64 * 1024;
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-  ProgramResult r = RunProgram({"check", "--repair"}, dir.path().string());
-  setrlimit(RLIMIT_FSIZE, &saved);
-  std::signal(SIGXFSZ, was);
-  EXPECT_EQ(r.code, 2);
-  EXPECT_NE(r.err.find("cannot keep a copy of card.dat as card.chk: File too large; the repair needs " +
-                       std::to_string((size + 1023) / 1024) + " KB free beside it ("),
+  const fs::path disk = dir.path() / "disk", result = dir.path() / "result", csv = dir.path() / "many.csv";
+  fs::create_directories(disk);
+  std::string lines = "First Name,Last Name,City\n";
+  for (int i = 0; i < 3000; ++i) lines += "F" + std::to_string(i) + ",LAST" + std::to_string(i) + ",TROY\n";
+  WriteFile(csv, lines);
+  const pid_t child = ::fork();
+  if (child == 0) {  // the small disk is the child's alone
+    if (!MountSmallDisk(disk, 384)) ::_exit(77);
+    test::WriteCardFile(disk, test::ManyCards(50));
+    ProgramResult import = RunProgram({"import", csv.string()}, disk.string());
+    const auto before = Contents(disk);
+    ProgramResult repair = RunProgram({"check", "--repair"}, disk.string());
+    WriteFile(result, std::to_string(import.code) + " " + std::to_string(repair.code) + " " +
+                          (Contents(disk) == before ? "unchanged" : "changed") + " " +
+                          std::to_string(fs::file_size(disk / "card.dat")) + "\n" + import.err + repair.err);
+    ::_exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "no small file system can be mounted here (it takes root)";
+  const std::string got = ReadFile(result);
+  std::istringstream head(got);
+  int import_code = 0, repair_code = 0;
+  std::string files;
+  std::uintmax_t size = 0;
+  head >> import_code >> repair_code >> files >> size;
+  EXPECT_EQ(import_code, 2) << got;
+  EXPECT_NE(got.find("Catestrophic I/O error --->> 28"), std::string::npos) << got;
+  EXPECT_EQ(repair_code, 2) << got;
+  EXPECT_EQ(files, "unchanged") << got;
+  EXPECT_NE(got.find("no room to keep a copy of card.dat as card.chk: the repair needs " + std::to_string((size + 1023) / 1024) +
+                     " KB free beside card.dat ("),
             std::string::npos)
-      << r.err;
-  for (const auto& [name, bytes] : before)
-    EXPECT_EQ(ReadFile(dir.path() / name), bytes) << name;
+      << got;
+  EXPECT_NE(got.find(" KB free now); nothing was changed"), std::string::npos) << got;
 }
 
 }  // namespace
