@@ -34,13 +34,16 @@ std::uint32_t JournalCheckValue(const std::uint8_t* bytes, std::size_t n) {
 }
 
 bool ChangeJournal::Begin(std::string_view name, std::string_view like) {
-  name_.assign(name);
-  const bool was_there = Present(name_);
+  name_.clear();
+  const bool was_there = Present(name);
   if (was_there) {
-    table_.OpenUntypedFile(name_, handle_, kRecord);
+    table_.OpenUntypedFile(name, handle_, kRecord);
   } else {
-    table_.RewriteUntypedFile(name_, handle_, kRecord, like);
+    table_.RewriteUntypedFile(name, handle_, kRecord, like);
   }
+  // Only a journal that could be opened is this run's, to delete at the end (not a link
+  // planted in its place, which the opening reported).
+  name_.assign(name);
   holds_change_ = was_there;
   return was_there;
 }
