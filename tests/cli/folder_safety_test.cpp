@@ -67,10 +67,12 @@ TEST(FolderSafety, EveryFileOfAPrivateCardFileStaysPrivateUnderAWiderUmask) {
   ProgramResult again = RunProgram({"import", "in.csv"}, dir.path().string());  // card.bak
   ProgramResult reindexed = RunProgram({"reindex"}, dir.path().string());
   ProgramResult vcards = RunProgram({"export", "--format", "vcard", "--output", "out.vcf"}, dir.path().string());
+  ::chmod((dir.path() / "vcard.side").c_str(), 0644);  // as an older run left it
+  ProgramResult vcards_again = RunProgram({"export", "--format", "vcard", "--output", "out.vcf"}, dir.path().string());
   PatchFile(dir.path() / "card.dat", 282, std::string("\x63\0\0\0", 4));  // for the repair to mend
   ProgramResult repaired = RunProgram({"check", "--repair"}, dir.path().string());
   ::umask(saved);
-  for (const ProgramResult* r : {&made, &again, &reindexed, &vcards, &repaired}) EXPECT_EQ(r->code, 0) << r->err;
+  for (const ProgramResult* r : {&made, &again, &reindexed, &vcards, &vcards_again, &repaired}) EXPECT_EQ(r->code, 0) << r->err;
   std::vector<std::string> expected(kCardFileNames.begin(), kCardFileNames.end());
   for (const char* other : {"card.bak", "card.chk", "vcard.side"}) expected.emplace_back(other);
   for (const std::string& name : expected) EXPECT_EQ(Bits(dir.path() / name), 0600u) << name;
