@@ -19,7 +19,7 @@
 #include "cards/card_record.h"
 #include "cli/arguments.h"
 #include "cli/command.h"
-#include "store/record_list.h"
+#include "cards/card_list.h"
 
 namespace qb::cli {
 

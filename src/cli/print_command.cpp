@@ -29,7 +29,6 @@
 #include "pdf/report_pdf.h"
 #include "pdf/template_catalog.h"
 #include "platform/atomic_file.h"
-#include "store/owned_list.h"
 
 namespace qb::cli {
 namespace {
@@ -80,18 +79,16 @@ std::vector<PrintedCard> SelectedCards(const CommandContext& ctx, const Argument
   const std::optional<CardIndex> index = IndexOfField(field);
   if (!index) throw UsageError{"unknown field " + field + " for --order"};
   CardFolder folder(ctx, CardFolder::Access::Read);
-  RecordStore& store = folder.store();
-  CardFile cards(store);
-  OwnedList ordered(store), tagged(store);
-  cards.ListInOrder(*index, ordered.list);
-  RecordList* selection = &ordered.list;
+  CardFile& cards = folder.cards();
+  CardList ordered = cards.NewList(), tagged = cards.NewList();
+  cards.ListInOrder(*index, ordered);
+  CardList* selection = &ordered;
   if (args.Has("--tagged")) {
-    cards.IntersectWithTagged(ordered.list, tagged.list);
-    selection = &tagged.list;
+    cards.IntersectWithTagged(ordered, tagged);
+    selection = &tagged;
   }
   std::vector<PrintedCard> printed;
-  for (RecordNumber r = store.FirstInList(*selection); r != 0; r = store.NextInList(*selection))
-    printed.push_back(PrintedCardOf(cards.GetCard(r)));
+  for (RecordNumber r : *selection) printed.push_back(PrintedCardOf(cards.GetCard(r)));
   folder.Finish();
   return printed;
 }

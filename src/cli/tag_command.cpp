@@ -34,6 +34,8 @@ int RunTagging(CommandContext& ctx, std::uint8_t mark) {
   const std::vector<RecordNumber> records = folder.CardsInOrder(CardIndex::LName, false);
   Progress progress(ctx.err, mark ? "tag" : "untag", static_cast<std::int64_t>(records.size()));
   std::int64_t matched = 0, changed = 0, done = 0;
+  // Every card tagged is one change.
+  CardFile::Change change(folder.cards());
   for (RecordNumber r : records) {
     CardRecord card = folder.cards().GetCard(r);
     if (!match || (*match)(card)) {
@@ -45,6 +47,7 @@ int RunTagging(CommandContext& ctx, std::uint8_t mark) {
     }
     progress.Show(++done);
   }
+  change.Commit();
   folder.Finish();
   auto cards = [](std::int64_t n) { return std::to_string(n) + (n == 1 ? " card" : " cards"); };
   ctx.Say(std::string(mark ? "tagged " : "untagged ") + cards(changed) +

@@ -12,7 +12,6 @@
 #include "cards/card_indexes.h"
 #include "formats/vcard_card.h"
 #include "platform/atomic_file.h"
-#include "store/owned_list.h"
 
 namespace qb {
 
@@ -161,9 +160,9 @@ std::string VdirFileName(std::string_view uid) {
 
 RecordNumber VCardExchange::SameCard(const CardRecord& card) {
   if (by_members_.empty()) {
-    OwnedList all(cards_.store());
-    cards_.ListRecords(all.list);
-    for (RecordNumber r = cards_.store().FirstInList(all.list); r != 0; r = cards_.store().NextInList(all.list)) {
+    CardList all = cards_.NewList();
+    cards_.ListRecords(all);
+    for (RecordNumber r : all) {
       by_members_.emplace(MembersKey(cards_.GetCard(r)), r);
     }
     if (by_members_.empty()) by_members_.emplace(std::string(), 0);  // looked: none
@@ -237,10 +236,9 @@ bool VCardExchange::ExportVdir(const std::string& dir, VCardReport& report, std:
     return false;
   }
   UseVdir(fs::canonical(dir, ec).string());
-  OwnedList all(cards_.store());
-  cards_.ListInOrder(CardIndex::LName, all.list);
-  RecordStore& store = cards_.store();
-  for (RecordNumber r = store.FirstInList(all.list); r != 0; r = store.NextInList(all.list)) {
+  CardList all = cards_.NewList();
+  cards_.ListInOrder(CardIndex::LName, all);
+  for (RecordNumber r : all) {
     const CardRecord card = cards_.GetCard(r);
     SideEntry* e = side_.ForRecord(r);
     if (!e) e = &side_.Add(r);
@@ -318,7 +316,10 @@ void VCardExchange::ImportText(std::string_view bytes, std::string_view source, 
   for (const auto& p : r.problems) {
     report.lines.push_back(std::string(source) + " line " + std::to_string(p.line) + ": " + p.text);
   }
+  // The cards of the file are one change.
+  CardFile::Change batch(cards_);
   for (const auto& v : r.cards) Store(v, std::string(source) + " line " + std::to_string(v.line), report);
+  batch.Commit();
 }
 
 bool VCardExchange::ImportVdir(const std::string& dir, VCardReport& report, std::string& error) {
@@ -326,6 +327,8 @@ bool VCardExchange::ImportVdir(const std::string& dir, VCardReport& report, std:
   if (!ReadVdir(dir, files, report, error)) return false;
   std::error_code ec;
   UseVdir(fs::canonical(dir, ec).string());
+  // The cards of the vdir are one change.
+  CardFile::Change batch(cards_);
   for (const auto& f : files) {
     const RecordNumber r = Store(f.vcard, f.name, report, f.uid);
     if (r == 0) continue;
@@ -334,6 +337,7 @@ bool VCardExchange::ImportVdir(const std::string& dir, VCardReport& report, std:
     e->remote_hash = f.hash;
     e->local_hash = ContentHash(Render(r, cards_.GetCard(r), *e).text);
   }
+  batch.Commit();
   return true;
 }
 
@@ -343,6 +347,9 @@ bool VCardExchange::SyncVdir(const std::string& dir, VCardReport& report, std::s
   std::vector<VdirFile> files;
   if (!ReadVdir(dir, files, report, error)) return false;
   UseVdir(fs::canonical(dir, ec).string());
+  // What the sync changes in the card file is one change; a sync that stops part way leaves
+  // what it changed pending, for the next commit.
+  CardFile::Change batch(cards_);
   std::map<std::string, const VdirFile*> remote;
   for (const auto& f : files) {
     if (!remote.emplace(f.uid, &f).second) {
@@ -442,6 +449,7 @@ bool VCardExchange::SyncVdir(const std::string& dir, VCardReport& report, std::s
     if (handled.count(f.uid) || remote[f.uid] != &f) continue;
     take(f, f.uid);
   }
+  batch.Commit();
   return true;
 }
 

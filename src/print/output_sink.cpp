@@ -1,13 +1,13 @@
 #include "print/output_sink.h"
 
-#include "store/record_store.h"
+#include "cards/card_file.h"
 
 namespace qb {
 
 void PrintWriter::Check() {
   if (int error = sink_.TakeError(); error != 0) {
     const std::string_view file = sink_.FailedFile();
-    store_.CheckFileOperation("WriteLine", file.empty() ? std::string_view(name_) : file, FileOperation::kWrite, error);
+    cards_.CheckFileOperation("WriteLine", file.empty() ? std::string_view(name_) : file, FileOperation::kWrite, error);
   }
 }
 
