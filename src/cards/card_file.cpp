@@ -267,17 +267,25 @@ void FillPasses(RecordStore& store, PassBuilds& builds, std::size_t first, std::
 
 }  // namespace
 
+// Every file the store creates from now on (the indexes, notepad.dat, the journal, the lists'
+// files) takes card.dat's permission bits, whatever the umask.
 CardFile::CardFile(ErrorConsole* console)
-    : own_store_(std::make_unique<RecordStore>(console)), store_(*own_store_) {}
+    : own_store_(std::make_unique<RecordStore>(console)), store_(*own_store_) {
+  store_.SetFileBitsLike(kCardDataFile);
+}
 
 CardFile::CardFile(ErrorConsole* console, std::uint32_t random_seed)
-    : own_store_(std::make_unique<RecordStore>(console, random_seed)), store_(*own_store_) {}
+    : own_store_(std::make_unique<RecordStore>(console, random_seed)), store_(*own_store_) {
+  store_.SetFileBitsLike(kCardDataFile);
+}
 
-CardFile::CardFile(RecordStore& store) : store_(store) {}
+CardFile::CardFile(RecordStore& store) : store_(store) { store_.SetFileBitsLike(kCardDataFile); }
 
 CardFile::~CardFile() = default;
 
 void CardFile::SetConsole(ErrorConsole* console) { store_.set_console(console); }
+
+void CardFile::SetFileRecorder(FileRecorder* recorder) { store_.SetFileRecorder(recorder); }
 
 void CardFile::SetMaxOpenFiles(std::uint8_t limit) { store_.SetMaxOpenFiles(limit); }
 
@@ -311,6 +319,7 @@ void CardFile::SetSyncMode(SyncMode mode) { store_.SetSynchronous(mode == SyncMo
 SyncMode CardFile::sync_mode() const { return store_.synchronous() ? SyncMode::kFull : SyncMode::kNormal; }
 
 CardFile::RunStart CardFile::BeginRun(std::string_view journal) {
+  RemoveLeftoverLists();
   RunStart start;
   start.unclean = store_.BeginJournal(journal, kCardDataFile);
   run_begun_ = true;
@@ -446,6 +455,8 @@ bool CardFile::CreateCardDataIfMissing() {
 }
 
 bool CardFile::FilePresent(std::string_view name) const { return store_.FilePresent(name); }
+
+int CardFile::RemoveLeftoverLists() { return RemoveLeftoverListFiles(); }
 
 void CardFile::LearnIndexes() {
   for (const CardIndexInfo& info : kCardIndexes) store_.CatchFileErrors([&] { store_.LearnIndex(info.file); });

@@ -44,6 +44,7 @@
 
 namespace qb {
 
+class FileRecorder;
 class RecordStore;
 
 // Told of each change CardFile makes to a card, after the store calls for it have run. All
@@ -83,6 +84,9 @@ class CardFile {
 
   // ---- The store under the card file ----
   void SetConsole(ErrorConsole* console);
+  // For tests: told of every change made to the files through the store
+  // (platform/file_recorder.h); null, the default, for none.
+  void SetFileRecorder(FileRecorder* recorder);
   // The most files the store keeps open at once (4 for the program).
   void SetMaxOpenFiles(std::uint8_t limit);
   // Memory to size the pool by (RecordStore::AvailableMemoryForBuffers).
@@ -110,10 +114,11 @@ class CardFile {
     bool change_completed = false;  // its journal held a change complete, now written again to the files
     explicit operator bool() const { return unclean; }
   };
-  // Before anything else touches the files of a run that changes them: the journal `journal`
-  // begun beside card.dat, a change it holds complete written again to the files, each of
-  // the thirteen files cut back to end with its bitmap when a run ended just after the bitmap
-  // moved, and the temporaries of a file being replaced whole removed. From here until
+  // Before anything else touches the files of a run that changes them: the lists' files a
+  // killed run left deleted (RemoveLeftoverLists), the journal `journal` begun beside card.dat,
+  // a change it holds complete written again to the files, each of the thirteen files cut back
+  // to end with its bitmap when a run ended just after the bitmap moved, and the temporaries of
+  // a file being replaced whole removed. From here until
   // EndRun, the changed pages of the thirteen files reach them only through their commits.
   RunStart BeginRun(std::string_view journal);
   // Why the indexes must be rebuilt before a run goes on, asked after BeginRun and
@@ -198,6 +203,10 @@ class CardFile {
   bool CreateCardDataIfMissing();
   // True when the file of the card file (card.dat, an index) is in the folder.
   bool FilePresent(std::string_view name) const;
+  // Deletes the lists' files a run that was killed left in the folder (RemoveLeftoverListFiles):
+  // for a command that holds the folder, at its start (BeginRun does it for the program).
+  // Returns how many.
+  int RemoveLeftoverLists();
 
   // The store learns the eleven indexes now (RecordStore::LearnIndex), so that the first
   // change of a card costs no more than the next. An index that cannot be read is left for

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <optional>
 #include <span>
 
@@ -29,7 +28,11 @@ constexpr int kLinesPerFile = 40;
 std::optional<std::vector<std::uint8_t>> ReadAll(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return std::nullopt;
-  return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  // In blocks: a character at a time costs more than the checks themselves.
+  std::vector<std::uint8_t> bytes;
+  char block[65536];
+  while (in.read(block, sizeof block) || in.gcount() > 0) bytes.insert(bytes.end(), block, block + in.gcount());
+  return bytes;
 }
 
 // A key as a message shows it: a string in quotes, a byte as its number.
@@ -340,15 +343,6 @@ std::vector<Pair> CheckIndex(const std::vector<std::uint8_t>& bytes, const CardI
   return pairs;
 }
 
-bool IsListFileName(const std::string& name) {
-  if (name.size() != 12) return false;
-  auto lower = [](std::string s) {
-    for (char& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-  };
-  return lower(name.substr(0, 3)) == "xxx" && lower(name.substr(8)) == ".lrf";
-}
-
 // True when the bytes hold a card that looks whole: lengths within capacity, a tag mark of 0
 // or 1, and not all zero.
 bool LooksLikeCard(const std::uint8_t* r) {
@@ -450,17 +444,6 @@ CardFileCheckResult CardFileCheck::Run(const Progress& progress) const {
     if (p.count() != before) result.indexes_sound = false;
   }
   if (progress) progress(total, total);
-
-  // Record lists left behind.
-  std::error_code ec;
-  std::vector<std::string> lists;
-  for (const auto& entry : fs::directory_iterator(dir, ec)) {
-    const std::string name = entry.path().filename().string();
-    if (list_files_are_stray && IsListFileName(name)) lists.push_back(name);
-  }
-  std::sort(lists.begin(), lists.end());
-  for (const std::string& name : lists) problems.push_back({name, "a record list's file left behind"});
-  result.list_files = lists;
   return result;
 }
 

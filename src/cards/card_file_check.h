@@ -15,9 +15,11 @@
 //                of the tree; lowest free number
 //   in step      exactly one key per card in use in each index, under the card's member (the
 //                tag byte for tag.ndx) and its record number; no key for a free number
-//   list files   no overflow file of a record list ("xxx?????.LRF") left in the folder
 //   the journal  no change left unfinished in card.jnl by a run that ended in the middle of
 //                writing it (the next run that changes the card file completes it)
+//
+// The overflow files of record lists ("xxx?????.LRF") are not part of the card file: one left
+// by a killed run is no problem, and the next run that holds the folder deletes it.
 //
 // Keys are compared as the index compares them: a counted string by its length and characters.
 #pragma once
@@ -33,7 +35,7 @@
 namespace qb {
 
 struct CardFileProblem {
-  std::string file;  // the file the problem is in ("card.dat", "lname.ndx", "xxx00012.LRF")
+  std::string file;  // the file the problem is in ("card.dat", "lname.ndx")
   std::string text;  // what is wrong, without the file name
   std::string Line() const { return file + ": " + text; }
 };
@@ -44,7 +46,6 @@ struct CardFileCheckResult {
   bool data_file_sound = false;   // card.dat's header, bitmap and cards have no problem
   bool notepad_sound = false;     // notepad.dat's header and bitmap have no problem
   bool indexes_sound = false;     // every index is sound and in step with card.dat
-  std::vector<std::string> list_files;  // stray record-list files found
   bool ok() const { return problems.empty(); }
 };
 
@@ -66,9 +67,6 @@ class CardFileCheck {
   // Works on the files of `folder`.
   explicit CardFileCheck(std::string folder = ".") : folder_(std::move(folder)) {}
 
-  // While the program runs in the folder its record lists' files are in use, not left behind:
-  // set false then, and they are neither reported nor listed.
-  bool list_files_are_stray = true;
   // While the program runs its journal is in use: set false then, and it is not looked at.
   bool journal_is_left = true;
 

@@ -8,6 +8,7 @@ namespace qb::cli {
 
 CardFolder::CardFolder(const CommandContext& ctx, Access access)
     : console_(ctx.err), cards_(&console_), folder_(ctx.folder) {
+  cards_.SetFileRecorder(ctx.recorder);
   const bool changes = access == Access::Change || access == Access::Create || access == Access::Rebuild;
   if (access != Access::Read) held_ = lock_.Acquire(".");
   if (!held_ && changes) {
@@ -19,6 +20,8 @@ CardFolder::CardFolder(const CommandContext& ctx, Access access)
     throw CommandError{kExitUsage, "no card file in " + ctx.folder + " (" + std::string(kCardDataFile) + " is missing)"};
   }
   cards_.SetMaxOpenFiles(4);
+  // Holding the folder, the command clears away the lists' files a killed run left there.
+  if (held_ && !changes) cards_.RemoveLeftoverLists();
   if (changes) Recover(ctx, access);
 }
 
@@ -71,13 +74,6 @@ std::vector<RecordNumber> CardFolder::CardsInOrder(CardIndex index, bool tagged_
   cards_.ListInOrder(index, sorted);
   cards_.Intersect(sorted, scope, both);
   return both.Numbers();
-}
-
-std::vector<std::string> CardFolder::MissingIndexes() {
-  std::vector<std::string> missing;
-  for (const CardIndexInfo& info : kCardIndexes)
-    if (!cards_.FilePresent(info.file)) missing.emplace_back(info.file);
-  return missing;
 }
 
 void CardFolder::RequireIndex(CardIndex index) {

@@ -47,8 +47,6 @@ class CardFolder {
   // Every card in the key order of `index`; only the tagged ones when tagged_only. The order
   // is the one the print and export dialogues give: the index's order, within the scope.
   std::vector<RecordNumber> CardsInOrder(CardIndex index, bool tagged_only);
-  // The index files missing from the folder.
-  std::vector<std::string> MissingIndexes();
   // Throws CommandError{kExitUsage} when an index the command reads is missing.
   void RequireIndex(CardIndex index);
   // A command's last step after changes: what is pending committed, every page written, the

@@ -1,5 +1,7 @@
 #include "cli/vcard_commands.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <string>
@@ -7,6 +9,7 @@
 #include "cards/card_file.h"
 #include "cli/card_folder.h"
 #include "platform/atomic_file.h"
+#include "platform/utf8.h"
 #include "formats/vcard_card.h"
 #include "formats/vcard_exchange.h"
 #include "formats/vcard_side_store.h"
@@ -29,7 +32,6 @@ class VCardSession {
   ~VCardSession() { cards_.SetObserver(nullptr); }
 
   CardFile& cards() { return cards_; }
-  VCardSideStore& side() { return side_; }
   VCardExchange& exchange() { return exchange_; }
 
   void Save() {
@@ -106,9 +108,14 @@ void WriteVCards(ExportJob& job) {
   job.ForEachCard([&](RecordNumber r, const CardRecord& card) { job.Write(session.exchange().ExportCard(r, card)); });
   job.Commit();
   // Each card's UID and vCard are recorded in the side store, which needs the card file to
-  // itself: while the full-screen program has it open, the export runs without recording.
-  if (job.folder.held()) session.Save();
-  else job.ctx.Say("the card file is open in the full-screen program: the UIDs of cards new to vCard are not kept");
+  // itself: while the full-screen program has it open, or in a folder that cannot be written,
+  // the export runs without recording.
+  if (!job.folder.held())
+    job.ctx.Say("the card file is open in the full-screen program: the UIDs of cards new to vCard are not kept");
+  else if (::access(".", W_OK) != 0)
+    job.ctx.Say("the card file's folder cannot be written: the UIDs of cards new to vCard are not kept");
+  else
+    session.Save();
 }
 
 ImportResult StoreVCards(ImportJob& job) {
@@ -167,7 +174,7 @@ int FindForMutt(CommandContext& ctx, const Arguments& args) {
       for (char& c : s) {
         if (c == '\t' || c == '\n' || c == '\r') c = ' ';
       }
-      return s;
+      return EscapeControls(s);  // the vCards' texts may hold any byte
     };
     for (const auto& m : mails) {
       lines += clean(m) + "\t" + clean(name) + "\t" + clean(company) + "\n";

@@ -1,7 +1,6 @@
 #include "store/change_journal.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -18,9 +17,10 @@ constexpr char kMagic[4] = {'Q', 'B', 'J', '1'};
 constexpr std::size_t kNameMax = 80;
 constexpr int kPageNumberOffset = 84;
 
-bool Present(std::string_view name, struct stat& st) {
+// A link in the journal's place counts as there: opening it then reports it.
+bool Present(std::string_view name) {
   std::optional<std::string> path = HostPath(name);
-  return path && ::stat(path->c_str(), &st) == 0;
+  return path && IdentifyPath(*path, false).has_value();
 }
 
 }  // namespace
@@ -71,16 +71,17 @@ bool JournalHoldsChange(std::string_view name) {
 }
 
 bool ChangeJournal::Begin(std::string_view name, std::string_view like) {
-  name_.assign(name);
-  struct stat st {};
-  const bool was_there = Present(name_, st);
+  name_.clear();
+  const bool was_there = Present(name);
   if (was_there) {
-    table_.OpenUntypedFile(name_, handle_, kRecord);
+    table_.OpenUntypedFile(name, handle_, kRecord);
   } else {
-    table_.RewriteUntypedFile(name_, handle_, kRecord);
-    table_.CopyPermissions(like, name_);
-    if (synchronous_) table_.CheckFileOperation("WriteToDisk", name_, FileOperation::kWrite, table_.SyncFolderOf(name_));
+    table_.RewriteUntypedFile(name, handle_, kRecord, like);
+    if (synchronous_) table_.CheckFileOperation("WriteToDisk", name, FileOperation::kWrite, table_.SyncFolderOf(name));
   }
+  // Only a journal that could be opened is this run's, to delete at the end (not a link
+  // planted in its place, which the opening reported).
+  name_.assign(name);
   holds_change_ = was_there;
   cleared_unsynced_ = false;
   return was_there;
@@ -161,7 +162,8 @@ void ChangeJournal::End() {
   if (!active()) return;
   table_.CloseFile(name_);
   table_.ForgetParked(name_);
-  if (std::optional<std::string> path = HostPath(name_)) ::unlink(path->c_str());
+  if (std::optional<std::string> path = HostPath(name_))
+    if (::unlink(path->c_str()) == 0 && table_.recorder() != nullptr) table_.recorder()->Removed(*path);
   name_.clear();
   holds_change_ = false;
   cleared_unsynced_ = false;

@@ -62,6 +62,8 @@ class PagePool {
   };
   FileRef Ref(std::string_view name);
   const std::uint8_t* ViewPage(FileRef file, std::int32_t page);
+  // ViewPage of a page that is held; nullptr, with nothing done, when it is not. A call that
+  // finds the page held gives up no buffer, so views taken before it stay valid.
   const std::uint8_t* ViewPageIfHeld(FileRef file, std::int32_t page);
   void WritePage(FileRef file, std::int32_t page, const std::uint8_t* source);
   void ReadPage(FileRef file, std::int32_t page, std::uint8_t* destination) {
@@ -74,9 +76,6 @@ class PagePool {
   // only until the next call to the pool (or to anything that uses it); it may be passed as
   // the source of WritePage.
   const std::uint8_t* ViewPage(std::string_view name, std::int32_t page);
-  // ViewPage of a page that is held; nullptr, with nothing done, when it is not. A call that
-  // finds the page held gives up no buffer, so views taken before it stay valid.
-  const std::uint8_t* ViewPageIfHeld(std::string_view name, std::int32_t page);
   // The page's current bytes into `destination` without making it held: the pool's copy if
   // held (its use order untouched), else the file's. For one pass over a whole file that must
   // not push every other page out of the pool. Failures are reported as "ReadFromDisk".
@@ -178,6 +177,11 @@ class PagePool {
   // directory + "xxx" + a random number 1..65534 right-aligned in five characters + extension,
   // a name FilePresent does not find.
   std::string UniqueFileName(std::string_view directory, std::string_view extension);
+  // A new file of pages for a record list (OpenFileTable::CreateHeldFile), named by
+  // UniqueFileName("", extension) in the current folder; where no file can be made there (a
+  // folder the user may only read) in the temporary folder ($TMPDIR, else /tmp) instead,
+  // from then on. Returns its name.
+  std::string CreateListFile(std::string_view extension);
   // The first n (≤ 512) bytes of page 0; WriteHeader replaces them, keeping the rest.
   void ReadHeader(std::string_view name, std::uint8_t* destination, std::size_t n);
   void WriteHeader(std::string_view name, const std::uint8_t* source, std::size_t n);
@@ -326,6 +330,7 @@ class PagePool {
   bool written_since_commit_ = false;           // a page of them written outside a commit since
   std::vector<Id> commit_ids_;                  // the buffers of the change being committed
   UntypedFile handle_;
+  std::string list_folder_;  // where CreateListFile makes files: "" for the current folder
   std::uint8_t scratch_[kPageSize];
   std::vector<Id> flush_;  // the dirty buffers of the file being flushed
   std::vector<Id> moving_, zeros_;  // MovePagesUp's buffers

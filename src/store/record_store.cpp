@@ -82,7 +82,6 @@ void RecordStore::ReplaceFiles(std::span<const Replacement> files) {
       table_.OpenUntypedFile(r.from, handle, kPageSize);
       table_.CheckFileOperation("ReplaceFiles", r.from, FileOperation::kWrite, handle.Sync());
     }
-    if (pool_.FilePresent(r.to)) table_.CopyPermissions(r.to, r.from);
   }
   for (const Replacement& r : files) {
     for (std::string_view name : {r.from, r.to}) {

@@ -60,6 +60,8 @@ class RecordStore {
   RecordStore& operator=(const RecordStore&) = delete;
 
   void set_console(ErrorConsole* console) { table_.set_console(console); }
+  // For tests: told of every change made to the store's files (platform/file_recorder.h).
+  void SetFileRecorder(FileRecorder* recorder) { table_.set_recorder(recorder); }
   void Configure(const Settings& settings) { settings_ = settings; }
 
   // Memory to size the pool by: the platform's available memory, capped at
@@ -72,6 +74,9 @@ class RecordStore {
   void OpenTextFile(std::string_view name, TextFile& handle) { table_.OpenTextFile(name, handle); }
   void RewriteTextFile(std::string_view name, TextFile& handle) { table_.RewriteTextFile(name, handle); }
   void SetMaxOpenFiles(std::uint8_t limit) { table_.SetMaxOpenFiles(limit); }
+  // The files the store creates from now on take the permission bits of that file when it is
+  // there (OpenFileTable::set_bits_like).
+  void SetFileBitsLike(std::string_view name) { table_.set_bits_like(std::string(name)); }
   void CloseAllFiles() { table_.CloseAllFiles(); }
   void CheckFileOperation(std::string_view routine, std::string_view file, FileOperation op,
                           int error) {
@@ -123,9 +128,8 @@ class RecordStore {
   void HoldChangesFor(std::span<const std::string_view> files) { pool_.HoldChangesFor(files); }
   void CommitChanges(std::span<const std::string_view> files) { pool_.CommitChanges(files, &journal_); }
   void SyncFiles(std::span<const std::string_view> files) { pool_.SyncFiles(files); }
-  // Each file `first` of the pairs, complete, takes the place of its `second`: written out,
-  // given the permission bits of the file it replaces (when there is one), synced (synchronous),
-  // then each renamed into place, and the folder synced once. The journal's clearing is on the
+  // Each file `from` of the pairs, complete, takes the place of its `to`: written out, synced
+  // (synchronous), then each renamed into place, and the folder synced once. The journal's clearing is on the
   // disk first, so that no change of the files before is ever written over the new ones. The
   // pages held and what the index engine knows of either name are let go. Failures are
   // reported (routine "ReplaceFiles") and do not return.

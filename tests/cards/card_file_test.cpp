@@ -191,7 +191,7 @@ TEST_F(CardFileTest, AChangeBiggerThanThePoolReachesTheFilesOnlyAtItsCommit) {
 
 // The rebuild builds the eleven indexes beside the old ones and puts them in place only once
 // all are complete: while it runs, each index on disk is the old one, whole; afterwards each
-// keeps the permission bits it had.
+// has card.dat's permission bits, as every file of the card file.
 TEST_F(CardFileTest, TheRebuildReplacesTheIndexesWhole) {
   RecordStore store(nullptr, 7);
   store.SetMaxOpenFiles(4);
@@ -200,7 +200,8 @@ TEST_F(CardFileTest, TheRebuildReplacesTheIndexesWhole) {
   file.CreateMissingFiles();
   for (const CardRecord& c : SomeCards(200, 6)) file.AddCard(c);
   file.FlushAll();
-  fs::permissions("city.ndx", fs::perms::owner_read | fs::perms::owner_write);
+  const fs::perms private_bits = fs::perms::owner_read | fs::perms::owner_write;
+  fs::permissions("card.dat", private_bits);
   const Files old = FilesHere();
   int passes = 0;
   CardList all = file.NewList();
@@ -212,7 +213,8 @@ TEST_F(CardFileTest, TheRebuildReplacesTheIndexesWhole) {
       EXPECT_TRUE(now.at(std::string(info.file)) == old.at(std::string(info.file))) << info.file << " in pass " << passes;
   });
   EXPECT_EQ(passes, 11);
-  EXPECT_EQ(fs::status("city.ndx").permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+  for (const CardIndexInfo& info : kCardIndexes)
+    EXPECT_EQ(fs::status(info.file).permissions() & fs::perms::all, private_bits) << info.file;
   for (const auto& [name, bytes] : FilesHere()) EXPECT_EQ(name.find(".new"), std::string::npos) << name;
   EXPECT_EQ(file.Check().index_faults, std::vector<std::string>{});
   file.CloseAll();
