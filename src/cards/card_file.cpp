@@ -566,6 +566,7 @@ void CardFile::SaveNotePad(RecordNumber r, std::span<const std::uint8_t> record)
 }
 
 void CardFile::ReleaseNotePad() {
+  CommitPending();
   store_.FlushFileBuffers(kNotePadFile);
   store_.DropFileBuffers(kNotePadFile);
   store_.CloseFile(kNotePadFile);
