@@ -237,8 +237,14 @@ void PagePool::Touch(Id b) {
 }
 
 PagePool::Id PagePool::Oldest() {
+  const Id b = OldestOrNone();
+  if (b == kNone) throw std::bad_alloc();  // nothing held: cannot happen
+  return b;
+}
+
+PagePool::Id PagePool::OldestOrNone() {
   for (;; ++uses_head_) {
-    if (uses_head_ >= uses_.size()) throw std::bad_alloc();  // nothing held: cannot happen
+    if (uses_head_ >= uses_.size()) return kNone;
     const Use& u = uses_[uses_head_];
     if (use_low_[u.id] == u.low) {
       // A full pool gives up buffers in queue order, whose entries lie anywhere in memory:
@@ -403,24 +409,20 @@ PagePool::Id PagePool::FindBuffer() {
       return b;
     }
   }
-  // Full, or no memory for another buffer: the least recently used one is given up.
-  Id victim = Oldest();
-  if (HeldBack(victim)) {
-    // A page waiting for its commit is not given up: the oldest page that may be is, passing
-    // the waiting ones (they count as used now); when nearly all are waiting, a buffer more.
-    const bool mostly_held = HeldBackAtMost() * 4 >= std::size_t(held_) * 3;
-    for (std::size_t passed = 0; HeldBack(victim) && !mostly_held && passed < held_; ++passed) {
-      Touch(victim);
-      victim = Oldest();
-    }
-    if (HeldBack(victim)) {
-      const Id more = NewBuffer();
-      if (more != kNone) {
-        ++held_;
-        return more;
-      }
-      // No memory for one: the page goes to its file after all, as without a journal.
-    }
+  // Full, or no memory for another buffer: the least recently used one is given up. A page
+  // waiting for its commit is not: it leaves the use queue (the commit puts it back) and the
+  // next oldest is taken; when every page held waits, a buffer more than the limit.
+  Id victim = OldestOrNone();
+  while (victim != kNone && HeldBack(victim)) {
+    ++uses_head_;
+    set_aside_.push_back(victim);
+    victim = OldestOrNone();
+  }
+  if (victim == kNone) {
+    const Id more = NewBuffer();
+    if (more == kNone) throw std::bad_alloc();
+    ++held_;
+    return more;
   }
   if (dirty_[victim]) {
     if (write_behind_from_ != 0 && limit_ >= write_behind_from_ && !writes_failed_)
@@ -437,6 +439,9 @@ bool PagePool::MovePagesUp(std::string_view name, std::int32_t first, std::int32
       first < 0 || std::int64_t(last) + d >= kDirectPages)
     return false;
   FileState* f = Intern(name);
+  // Pages held back for their commit change which buffers are given up (FindBuffer passes
+  // them): the copying's own choice cannot be known here.
+  if (HoldsBack(f)) return false;
   const std::int32_t count = last - first + 1;
   const std::int32_t fresh = std::min(d, count);  // pages the copying takes new buffers for
   moving_.clear();
@@ -746,6 +751,8 @@ void PagePool::WritePage(FileRef file, std::int32_t page, const std::uint8_t* so
   std::uint8_t* data = Data(b);
   if (data != source) std::memcpy(data, source, kPageSize);
   if (!dirty_[b]) {
+    // Dirty before the entries are looked at: this one is not let go with the stale ones.
+    dirty_[b] = true;
     f->changed.push_back(b);
     // Entries of buffers written meanwhile are let go before they pile up.
     if (f->changed.size() > 2 * std::size_t(f->held) + 64) {
@@ -754,7 +761,6 @@ void PagePool::WritePage(FileRef file, std::int32_t page, const std::uint8_t* so
       f->changed.swap(live);
     }
   }
-  dirty_[b] = true;
   Touch(b);
   if (write_through_ && !defer_writes_ && !HoldsBack(f)) WriteToDisk(b);
 }
@@ -898,12 +904,20 @@ void PagePool::CommitChanges(std::span<const std::string_view> files, ChangeJour
   committing_ = false;
   written_since_commit_ = false;
   write_note_ = kNoteInPart;
+  QueueSetAside();
   // Buffers taken past the limit for pages that waited for this commit are given up again.
   if (held_ > limit_) SetMaxBufferPages(limit_);
 }
 
+void PagePool::QueueSetAside() {
+  for (Id b : set_aside_)
+    if (meta_[b].file != nullptr) Touch(b);
+  set_aside_.clear();
+}
+
 void PagePool::HoldChangesFor(std::span<const std::string_view> files) {
   hold_ = !files.empty();
+  QueueSetAside();
   if (!hold_) return;
   for (std::string_view name : files) {
     FileState* f = Intern(name);
@@ -916,12 +930,6 @@ void PagePool::HoldChangesFor(std::span<const std::string_view> files) {
 bool PagePool::HoldsBack(const FileState* f) const { return hold_ && f->committed && !committing_; }
 
 bool PagePool::HeldBack(Id b) const { return hold_ && dirty_[b] && HoldsBack(meta_[b].file); }
-
-std::size_t PagePool::HeldBackAtMost() const {
-  std::size_t n = 0;
-  for (const FileState* f : committed_files_) n += f->changed.size();
-  return n;
-}
 
 void PagePool::SyncFiles(std::span<const std::string_view> files) {
   if (writes_failed_) return;

@@ -226,8 +226,9 @@ class PagePool {
   // Buffer b holds a changed page that only CommitChanges may write (HoldChangesFor).
   bool HeldBack(Id b) const;
   bool HoldsBack(const FileState* f) const;
-  // The pages held back, counted from the files' lists of changed buffers: no fewer than there are.
-  std::size_t HeldBackAtMost() const;
+  // The buffers FindBuffer took out of the use queue because their pages wait for a commit,
+  // queued again (as used now) once they may be given up.
+  void QueueSetAside();
   // A large pool does not write a dirty page it gives up at once: its bytes are kept aside
   // (staged) with those of the next pages given up, and written with them, sorted by file and
   // page into runs, when kStagedPages have gathered or before anything else could see the file:
@@ -249,6 +250,7 @@ class PagePool {
   void Release(Id b);
   void Touch(Id b);
   Id Oldest();  // the held buffer with the smallest stamp
+  Id OldestOrNone();  // the same, kNone when the queue holds none
   void CompactQueue();
   void WriteToDisk(Id b);
   // Pages first .. first + n − 1 (n ≤ 64) written from `sources` in one call, failures reported.
@@ -325,6 +327,7 @@ class PagePool {
   bool committing_ = false;
   bool synchronous_ = true;
   bool hold_ = false;  // HoldChangesFor: the committed files' changed pages wait for their commit
+  std::vector<Id> set_aside_;  // buffers out of the use queue while their pages wait (QueueSetAside)
   std::string_view write_note_ = kNoteInPart;  // the note a failed write is reported with, committing
   std::vector<FileState*> committed_files_;     // the files CommitChanges is given
   bool written_since_commit_ = false;           // a page of them written outside a commit since
