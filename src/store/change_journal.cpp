@@ -13,7 +13,10 @@ namespace qb {
 namespace {
 
 constexpr std::size_t kRecord = 512;
-constexpr char kMagic[4] = {'Q', 'B', 'J', '1'};
+constexpr char kMagic[4] = {'Q', 'B', 'J', '2'};
+// The head of a journal of the version before, whose check value is JournalCheckValue1: one
+// left by a run of it is still completed.
+constexpr char kMagic1[4] = {'Q', 'B', 'J', '1'};
 constexpr std::size_t kNameMax = 80;
 constexpr int kPageNumberOffset = 84;
 
@@ -26,6 +29,18 @@ bool Present(std::string_view name) {
 }  // namespace
 
 std::uint32_t JournalCheckValue(const std::uint8_t* bytes, std::size_t n) {
+  std::uint64_t h = 14695981039346656037ull;
+  std::size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    std::uint64_t word = 0;
+    for (int k = 7; k >= 0; --k) word = (word << 8) | bytes[i + std::size_t(k)];  // little-endian
+    h = (h ^ word) * 1099511628211ull;
+  }
+  for (; i < n; ++i) h = (h ^ bytes[i]) * 1099511628211ull;
+  return static_cast<std::uint32_t>(h ^ (h >> 32));
+}
+
+std::uint32_t JournalCheckValue1(const std::uint8_t* bytes, std::size_t n) {
   std::uint32_t h = 2166136261u;
   for (std::size_t i = 0; i < n; ++i) {
     h ^= bytes[i];
@@ -39,12 +54,14 @@ std::vector<ChangeJournal::SavedPage> DecodeJournal(std::span<const std::uint8_t
   const std::size_t size = bytes.size() / kRecord;
   if (size < 3) return out;
   const std::uint8_t* head = bytes.data();
-  if (std::memcmp(head, kMagic, 4) != 0) return out;
+  const bool version1 = std::memcmp(head, kMagic1, 4) == 0;
+  if (!version1 && std::memcmp(head, kMagic, 4) != 0) return out;
   const std::uint32_t n = static_cast<std::uint32_t>(GetI32(head + 4));
   if (n == 0 || std::uint64_t(n) * 2 + 1 > size) return out;
   const std::uint8_t* body = head + kRecord;
   const std::size_t body_size = std::size_t(n) * 2 * kRecord;
-  if (JournalCheckValue(body, body_size) != static_cast<std::uint32_t>(GetI32(head + 8))) return out;
+  const std::uint32_t check = version1 ? JournalCheckValue1(body, body_size) : JournalCheckValue(body, body_size);
+  if (check != static_cast<std::uint32_t>(GetI32(head + 8))) return out;
   for (std::size_t i = 0; i < n; ++i) {
     const std::uint8_t* d = body + 2 * i * kRecord;
     const std::size_t len = d[0];

@@ -16,9 +16,9 @@
 //
 //   record 0, the head (written last; all zero when the journal holds no change)
 //   offset  width  field
-//   0       4      "QBJ1"
+//   0       4      "QBJ2"
 //   4       4      number of pages n in the change (u32, at least 1)
-//   8       4      check value (u32): FNV-1a over records 1 .. 2n
+//   8       4      check value (u32): JournalCheckValue of records 1 .. 2n
 //   12      500    zero
 //
 //   record 2i − 1 (i = 1 .. n), what page i is
@@ -29,7 +29,8 @@
 //
 //   record 2i: the 512 bytes of page i
 //
-// Records after 2n are left over from larger changes and mean nothing.
+// Records after 2n are left over from larger changes and mean nothing. A journal of the version
+// before ("QBJ1", its check value JournalCheckValue1) is read as well.
 #pragma once
 
 #include <cstdint>
@@ -94,8 +95,12 @@ class ChangeJournal {
   bool synchronous_ = true;
 };
 
-// FNV-1a over the bytes.
+// FNV-1a (64 bits) over the bytes taken as little-endian 64-bit words (the bytes after the last
+// whole word one by one), folded to 32 bits: a word a step, so that a change of many pages is
+// checked at the speed of the memory.
 std::uint32_t JournalCheckValue(const std::uint8_t* bytes, std::size_t n);
+// FNV-1a (32 bits) over the bytes one by one: the check value of a "QBJ1" journal.
+std::uint32_t JournalCheckValue1(const std::uint8_t* bytes, std::size_t n);
 
 // The change that the journal's bytes (its records from record 0 on) hold complete; empty when
 // they hold none or an incomplete one.

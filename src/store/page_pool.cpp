@@ -402,27 +402,30 @@ void PagePool::ReleaseSpareMemory() {
 }
 
 PagePool::Id PagePool::FindBuffer() {
-  if (held_ < limit_) {
-    Id b = NewBuffer();
-    if (b != kNone) {
-      ++held_;
-      return b;
-    }
-  }
+  // The pages set aside for their commit do not count against the limit: the others keep
+  // the room they would have without them.
+  auto more = [this]() -> Id {
+    if (held_ >= limit_ + set_aside_.size()) return kNone;
+    const Id b = NewBuffer();
+    if (b != kNone) ++held_;
+    return b;
+  };
+  if (const Id b = more(); b != kNone) return b;
   // Full, or no memory for another buffer: the least recently used one is given up. A page
-  // waiting for its commit is not: it leaves the use queue (the commit puts it back) and the
-  // next oldest is taken; when every page held waits, a buffer more than the limit.
+  // waiting for its commit is not: it leaves the use queue, set aside until the commit, and
+  // the pool may hold one page more; else the next oldest is taken.
   Id victim = OldestOrNone();
   while (victim != kNone && HeldBack(victim)) {
+    set_aside_.push_back({victim, uses_[uses_head_].low});
     ++uses_head_;
-    set_aside_.push_back(victim);
+    if (const Id b = more(); b != kNone) return b;
     victim = OldestOrNone();
   }
   if (victim == kNone) {
-    const Id more = NewBuffer();
-    if (more == kNone) throw std::bad_alloc();
+    const Id b = NewBuffer();
+    if (b == kNone) throw std::bad_alloc();
     ++held_;
-    return more;
+    return b;
   }
   if (dirty_[victim]) {
     if (write_behind_from_ != 0 && limit_ >= write_behind_from_ && !writes_failed_)
@@ -910,8 +913,16 @@ void PagePool::CommitChanges(std::span<const std::string_view> files, ChangeJour
 }
 
 void PagePool::QueueSetAside() {
-  for (Id b : set_aside_)
-    if (meta_[b].file != nullptr) Touch(b);
+  // Those not used since they were set aside were the oldest then: they go first, while the
+  // pool is past its limit; the others are queued as used now.
+  for (const Use& u : set_aside_) {
+    if (meta_[u.id].file == nullptr) continue;
+    if (use_low_[u.id] == u.low && held_ > limit_ && !dirty_[u.id]) {
+      DropBuffer(u.id);
+      continue;
+    }
+    Touch(u.id);
+  }
   set_aside_.clear();
 }
 

@@ -327,7 +327,7 @@ class PagePool {
   bool committing_ = false;
   bool synchronous_ = true;
   bool hold_ = false;  // HoldChangesFor: the committed files' changed pages wait for their commit
-  std::vector<Id> set_aside_;  // buffers out of the use queue while their pages wait (QueueSetAside)
+  std::vector<Use> set_aside_;  // buffers out of the use queue while their pages wait (QueueSetAside)
   std::string_view write_note_ = kNoteInPart;  // the note a failed write is reported with, committing
   std::vector<FileState*> committed_files_;     // the files CommitChanges is given
   bool written_since_commit_ = false;           // a page of them written outside a commit since
