@@ -6,8 +6,9 @@
 //                       file replaced whole before its rename counts. A change acknowledged
 //                       (the next key wait after F10, a command's exit 0) survives a crash of
 //                       the program and a power failure alike.
-//   normal              the same writes in the same order, without waiting for the disk;
-//                       the files are synced at a command's end, at Ctrl+S and at the
+//   normal              the same writes in the same order, without waiting for the disk
+//                       (but for a file replaced whole, synced before its rename all the
+//                       same); the files are synced at a command's end, at Ctrl+S and at the
 //                       program's end. A crash of the program loses nothing committed; a power
 //                       failure or a crash of the system may lose the changes since the last
 //                       sync and leave a change in part, which the next start or

@@ -169,7 +169,7 @@ void ChangeJournal::Clear() {
 }
 
 void ChangeJournal::SyncCleared() {
-  if (!active() || !cleared_unsynced_ || !synchronous_) return;
+  if (!active() || !cleared_unsynced_) return;
   table_.OpenUntypedFile(name_, handle_, kRecord);
   table_.CheckFileOperation("WriteToDisk", name_, FileOperation::kWrite, handle_.Sync());
   cleared_unsynced_ = false;

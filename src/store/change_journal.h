@@ -78,7 +78,8 @@ class ChangeJournal {
   void Record(std::span<const Page> pages);
   // The journal holds no change any more (its head made zero; not synced).
   void Clear();
-  // The clearing forced onto the disk, when it is not yet (synchronous only).
+  // The clearing forced onto the disk, when it is not yet (synchronous or not: an old change
+  // written again over a file replaced since would spoil it).
   void SyncCleared();
   // Sets aside room on the disk for a change of n pages.
   int Reserve(std::size_t pages);

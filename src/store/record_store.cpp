@@ -78,10 +78,8 @@ void RecordStore::ReplaceFiles(std::span<const Replacement> files) {
   UntypedFile handle;
   for (const Replacement& r : files) {
     pool_.FlushFileBuffers(r.from);
-    if (pool_.synchronous()) {
-      table_.OpenUntypedFile(r.from, handle, kPageSize);
-      table_.CheckFileOperation("ReplaceFiles", r.from, FileOperation::kWrite, handle.Sync());
-    }
+    table_.OpenUntypedFile(r.from, handle, kPageSize);
+    table_.CheckFileOperation("ReplaceFiles", r.from, FileOperation::kWrite, handle.Sync());
   }
   for (const Replacement& r : files) {
     for (std::string_view name : {r.from, r.to}) {
@@ -90,7 +88,7 @@ void RecordStore::ReplaceFiles(std::span<const Replacement> files) {
     }
     table_.CheckFileOperation("ReplaceFiles", r.to, FileOperation::kRename, table_.RenameFile(r.from, r.to));
   }
-  if (pool_.synchronous() && !files.empty())
+  if (!files.empty())
     table_.CheckFileOperation("ReplaceFiles", files.front().to, FileOperation::kWrite,
                               table_.SyncFolderOf(files.front().to));
 }

@@ -128,11 +128,12 @@ class RecordStore {
   void HoldChangesFor(std::span<const std::string_view> files) { pool_.HoldChangesFor(files); }
   void CommitChanges(std::span<const std::string_view> files) { pool_.CommitChanges(files, &journal_); }
   void SyncFiles(std::span<const std::string_view> files) { pool_.SyncFiles(files); }
-  // Each file `from` of the pairs, complete, takes the place of its `to`: written out, synced
-  // (synchronous), then each renamed into place, and the folder synced once. The journal's clearing is on the
-  // disk first, so that no change of the files before is ever written over the new ones. The
-  // pages held and what the index engine knows of either name are let go. Failures are
-  // reported (routine "ReplaceFiles") and do not return.
+  // Each file `from` of the pairs, complete, takes the place of its `to`: written out, synced,
+  // then each renamed into place, and the folder synced once (whether synchronous or not: a
+  // file renamed into place before its bytes are on the disk may come back empty). The
+  // journal's clearing is on the disk first, so that no change of the files before is ever
+  // written over the new ones. The pages held and what the index engine knows of either name
+  // are let go. Failures are reported (routine "ReplaceFiles") and do not return.
   struct Replacement {
     std::string_view from, to;
   };
