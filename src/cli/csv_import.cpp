@@ -1,6 +1,7 @@
 // The csv import format: RFC 4180 files by their header (formats/csv_import.h), with --map.
 #include <fstream>
 #include <sstream>
+#include <utility>
 
 #include "cli/import_format.h"
 #include "formats/csv_columns.h"
@@ -24,12 +25,30 @@ ImportResult ReadCsv(ImportJob& job) {
     std::string error;
     if (!ParseColumnMap(ReadMap(job.ctx, *name), map, error)) throw CommandError{kExitUsage, *name + ": " + error};
   }
-  CsvImport read = ImportCsv(job.bytes, map);
-  if (!read.error.empty()) throw CommandError{kExitUsage, job.source + ": " + read.error + "; nothing imported"};
+  CsvImporter importer(std::move(map), job.limits);
+  const std::string error = importer.Check(job.Input());
+  job.RequireInputRead();
+  if (!error.empty()) throw CommandError{kExitUsage, job.source + ": " + error + "; nothing imported"};
   ImportResult result;
-  for (CsvImportedCard& c : read.cards) result.cards.push_back(c.card);
-  result.summary = read.Summary();
-  result.report = read.Report();
+  CsvImportSummary summary;
+  std::string stopped;
+  job.StoreCards(importer.records(), [&](const ImportJob::CardSink& store) {
+    stopped = importer.Read(
+        job.Input(),
+        [&](CsvImportedCard& c) {
+          store(c.card);
+          summary.Add(c);
+          for (std::string& line : ReportLines(c)) result.report.Add(std::move(line));
+        },
+        [&](const CsvSkippedRecord& s) {
+          summary.Add(s);
+          result.report.Add(ReportLine(s));
+        });
+  });
+  if (!job.InputError().empty()) result.error = job.InputError();
+  else if (!stopped.empty()) result.error = job.source + ": " + stopped;
+  summary.ForEachLine(importer.windows1252(), importer.ignored_columns(),
+                      [&](const std::string& line) { result.summary.Add(line); });
   return result;
 }
 

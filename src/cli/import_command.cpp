@@ -3,10 +3,9 @@
 // The command's entry and ImportJob, its run for every format.
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "cli/arguments.h"
 #include "cli/card_folder.h"
@@ -53,64 +52,76 @@ constexpr Option kOptions[] = {
      .formats = "vcard"},
 };
 
-std::string ReadInput(const CommandContext& ctx, const std::string& name) {
-  if (name == "-") {
-    std::string bytes;
-    char buffer[65536];
-    std::size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, stdin)) > 0) bytes.append(buffer, n);
-    if (std::ferror(stdin)) throw CommandError{kExitUsage, "cannot read standard input"};
-    return bytes;
-  }
-  const std::string path = ctx.UserPath(name);
-  std::error_code ec;
-  if (fs::is_directory(path, ec)) throw CommandError{kExitUsage, "cannot read " + name + ": it is a folder"};
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    const int error = errno;
-    throw CommandError{kExitUsage, "cannot read " + name + ": " + std::strerror(error)};
-  }
-  std::ostringstream s;
-  s << in.rdbuf();
-  if (in.bad()) throw CommandError{kExitUsage, "cannot read " + name};
-  return s.str();
+// The limit on one record: QB_RECORD_LIMIT bytes when set, else 4 MiB.
+RecordLimits LimitsOfEnvironment() {
+  RecordLimits limits;
+  const char* value = std::getenv("QB_RECORD_LIMIT");
+  if (value == nullptr || *value == '\0') return limits;
+  char* end = nullptr;
+  errno = 0;
+  const unsigned long long bytes = std::strtoull(value, &end, 10);
+  if (errno != 0 || *end != '\0' || bytes == 0 || value[0] == '-')
+    throw CommandError{kExitUsage, "QB_RECORD_LIMIT=" + std::string(value) + ": not a number of bytes"};
+  limits.longest = static_cast<std::size_t>(bytes);
+  return limits;
 }
 
-void WriteReport(const CommandContext& ctx, const std::string& name, const std::vector<std::string>& lines) {
+void WriteReport(const CommandContext& ctx, const std::string& name, LineSpool& lines) {
   const std::string path = ctx.UserPath(name);
   AtomicFile out;
   bool ok = out.Open(path, std::string(kCardDataFile));
-  for (const std::string& line : lines) ok = ok && out.Write(line) && out.Write("\n");
+  lines.ForEach([&](const std::string& line) { ok = ok && out.Write(line) && out.Write("\n"); });
   if (!ok || !out.Commit()) throw CommandError{kExitUsage, "cannot write the report " + name};
-}
-
-// The cards read, added without their keys, then the eleven indexes rebuilt, as the Utilities
-// menu's import stores them. Returns how many cards the card file holds.
-std::int32_t StoreBatch(const CommandContext& ctx, CardFolder& folder, const std::vector<CardRecord>& cards) {
-  CardFile& file = folder.cards();
-  {
-    // The cards stored are one change, committed once they are all written.
-    CardFile::Change batch(file);
-    Progress progress(ctx.err, "import", static_cast<std::int64_t>(cards.size()));
-    std::int64_t done = 0;
-    for (const CardRecord& card : cards) {
-      file.AddCardWithoutKeys(card);
-      progress.Show(++done);
-    }
-    file.FlushAll();
-    batch.Commit();
-  }
-  const std::int32_t count = file.CountCards();
-  Progress progress(ctx.err, "reindex", 11, count);
-  CardList all = file.NewList();
-  CardRecord card;
-  file.RebuildIndexes(all, card, [&](int pass, std::string_view) { progress.Show(pass - 1); });
-  return count;
 }
 
 std::string Cards(std::size_t n) { return std::to_string(n) + (n == 1 ? " card" : " cards"); }
 
 }  // namespace
+
+std::string ImportJob::InputError() const {
+  if (input_.error() == 0) return {};
+  return input_name_ == "-" ? "cannot read standard input" : "cannot read " + input_name_;
+}
+
+void ImportJob::RequireInputRead() const {
+  if (std::string error = InputError(); !error.empty()) throw CommandError{kExitUsage, std::move(error)};
+}
+
+CardFolder& ImportJob::OpenFolder() {
+  if (opened_) return *opened_;
+  const bool had_cards = fs::exists(kCardDataFile);
+  opened_.emplace(ctx, CardFolder::Access::Create);
+  if (had_cards) {
+    std::error_code ec;
+    fs::copy_file(kCardDataFile, kCardBackupFile, fs::copy_options::overwrite_existing, ec);
+    if (ec) throw CommandError{kExitUsage, "cannot copy card.dat to card.bak: " + ec.message() + "; nothing imported"};
+  }
+  folder = &*opened_;
+  return *opened_;
+}
+
+// The cards read, added without their keys, then the eleven indexes rebuilt, as the Utilities
+// menu's import stores them.
+void ImportJob::StoreCards(std::int64_t count, const std::function<void(const CardSink&)>& cards) {
+  CardFile& file = OpenFolder().cards();
+  stored_ = 0;
+  {
+    // The cards stored are one change, committed once they are all written.
+    CardFile::Change batch(file);
+    Progress progress(ctx.err, "import", count);
+    cards([&](const CardRecord& card) {
+      file.AddCardWithoutKeys(card);
+      progress.Show(++stored_);
+    });
+    file.FlushAll();
+    batch.Commit();
+  }
+  holds_ = file.CountCards();
+  Progress progress(ctx.err, "reindex", 11, holds_);
+  CardList all = file.NewList();
+  CardRecord card;
+  file.RebuildIndexes(all, card, [&](int pass, std::string_view) { progress.Show(pass - 1); });
+}
 
 int ImportJob::Run(CommandContext& ctx) {
   const Arguments args(ctx.arguments, kOptions);
@@ -125,6 +136,7 @@ int ImportJob::Run(CommandContext& ctx) {
   args.RequireFormatOptions(kOptions, format->name);
 
   ImportJob job(ctx, args);
+  job.limits = LimitsOfEnvironment();
   job.vdir = args.Value("--vdir");
   if (job.vdir) {
     args.RequireOperands(0, 0, "");
@@ -134,36 +146,35 @@ int ImportJob::Run(CommandContext& ctx) {
   } else {
     args.RequireOperands(1, 1, "the file to import (or - for standard input)");
     const std::string name = args.operands()[0];
-    job.bytes = ReadInput(ctx, name);
+    job.input_name_ = name;
     job.source = name == "-" ? "standard input" : name;
+    if (!job.input_.Open(name == "-" ? name : ctx.UserPath(name))) {
+      const int error = job.input_.error();
+      if (name == "-") throw CommandError{kExitUsage, "cannot read standard input"};
+      if (error == EISDIR) throw CommandError{kExitUsage, "cannot read " + name + ": it is a folder"};
+      throw CommandError{kExitUsage, "cannot read " + name + ": " + std::strerror(error)};
+    }
   }
-  // A format that reads has everything converted before the card file is touched: an input
+  // A format that reads has read its input through before the card file is touched: an input
   // that cannot be imported leaves the folder as it was.
   ImportResult result;
-  if (format->read) result = format->read(job);
-
-  const bool had_cards = fs::exists(kCardDataFile);
-  CardFolder folder(ctx, CardFolder::Access::Create);
-  if (had_cards) {
-    std::error_code ec;
-    fs::copy_file(kCardDataFile, kCardBackupFile, fs::copy_options::overwrite_existing, ec);
-    if (ec) throw CommandError{kExitUsage, "cannot copy card.dat to card.bak: " + ec.message() + "; nothing imported"};
-  }
-  job.folder = &folder;
   if (format->read) {
-    const std::int32_t count = StoreBatch(ctx, folder, result.cards);
-    result.summary.insert(result.summary.begin(), Cards(result.cards.size()) + " stored from " + job.source +
-                                                      "; the card file holds " + std::to_string(count));
+    result = format->read(job);
+    if (job.stored_ < 0) job.StoreCards(0, [](const CardSink&) {});
   } else {
+    job.OpenFolder();
     result = format->store(job);
   }
-  folder.Finish();
+  job.opened_->Finish();
 
   if (auto report = args.Value("--report")) WriteReport(ctx, *report, result.report);
   else if (result.report_on_stderr)
-    for (const std::string& line : result.report) ctx.Say(line);
+    result.report.ForEach([&](const std::string& line) { ctx.Say(line); });
   if (!result.error.empty()) throw CommandError{kExitUsage, result.error};
-  for (const std::string& line : result.summary) ctx.Say(line);
+  if (format->read)
+    ctx.Say(Cards(static_cast<std::size_t>(job.stored_)) + " stored from " + job.source + "; the card file holds " +
+            std::to_string(job.holds_));
+  result.summary.ForEach([&](const std::string& line) { ctx.Say(line); });
   return kExitSuccess;
 }
 

@@ -112,20 +112,22 @@ void WriteVCards(ExportJob& job) {
 
 ImportResult StoreVCards(ImportJob& job) {
   VCardSession session(*job.folder);
+  session.exchange().set_limits(job.limits);
   VCardReport report;
   std::string error;
   bool ok = true;
   if (job.vdir) ok = session.exchange().ImportVdir(job.ctx.UserPath(*job.vdir), report, error);
-  else session.exchange().ImportText(job.bytes, job.source, report);
+  else session.exchange().ImportText(job.Input(), job.source, report);
   job.folder->Finish();
   session.Save();
 
   ImportResult result;
-  result.report = report.lines;
+  for (std::string& line : report.lines) result.report.Add(std::move(line));
   result.report_on_stderr = true;
   if (!ok) result.error = error;
+  else if (!job.vdir) result.error = job.InputError();
   const int stored = report.added + report.updated;
-  const int noted = static_cast<int>(report.lines.size());
+  const int noted = static_cast<int>(result.report.size());
   std::string summary = "imported " + Count(stored, stored == 1 ? "card" : "cards") + " (" + Count(report.added, "added") +
                         ", " + Count(report.updated, "updated") + "), " + Count(report.skipped, "skipped");
   if (noted > 0) {
@@ -133,7 +135,7 @@ ImportResult StoreVCards(ImportJob& job) {
     summary += ", " + Count(noted, noted == 1 ? "change or problem" : "changes or problems") +
                (file ? " in " + *file : std::string(" above"));
   }
-  result.summary.push_back(summary);
+  result.summary.Add(summary);
   return result;
 }
 

@@ -96,8 +96,9 @@ struct VdirFile {
   std::string uid;
 };
 
-// The *.vcf files of `dir`, in name order.
-bool ReadVdir(const std::string& dir, std::vector<VdirFile>& files, VCardReport& report, std::string& error) {
+// The *.vcf files of `dir`, in name order; a file longer than limits.longest is skipped.
+bool ReadVdir(const std::string& dir, std::vector<VdirFile>& files, VCardReport& report, std::string& error,
+              const RecordLimits& limits) {
   std::error_code ec;
   if (!fs::is_directory(dir, ec)) {
     error = dir + ": not a folder";
@@ -119,13 +120,22 @@ bool ReadVdir(const std::string& dir, std::vector<VdirFile>& files, VCardReport&
   for (const auto& name : names) {
     VdirFile f;
     f.name = name;
+    const std::uintmax_t size = fs::file_size(fs::path(dir) / name, ec);
+    if (!ec && size > limits.longest) {
+      report.lines.push_back(name + ": longer than " + SizeText(limits.longest) + ", skipped");
+      ++report.skipped;
+      continue;
+    }
     if (!ReadWhole(fs::path(dir) / name, f.bytes)) {
       report.lines.push_back(name + ": cannot be read, skipped");
       ++report.skipped;
       continue;
     }
     f.hash = ContentHash(f.bytes);
-    VCardReadResult r = ReadVCards(f.bytes);
+    VCardReadResult r = ReadVCards(f.bytes, limits);
+    // Only the vCard read is kept: a folder of many files is held one file at a time.
+    f.bytes.clear();
+    f.bytes.shrink_to_fit();
     for (const auto& p : r.problems) report.lines.push_back(name + " line " + std::to_string(p.line) + ": " + p.text);
     if (r.cards.empty()) {
       report.lines.push_back(name + ": no vCard in it, skipped");
@@ -312,19 +322,37 @@ RecordNumber VCardExchange::Store(const VCard& vcard, std::string_view where, VC
 }
 
 void VCardExchange::ImportText(std::string_view bytes, std::string_view source, VCardReport& report) {
-  VCardReadResult r = ReadVCards(bytes);
-  for (const auto& p : r.problems) {
-    report.lines.push_back(std::string(source) + " line " + std::to_string(p.line) + ": " + p.text);
-  }
+  std::istringstream in{std::string(bytes)};
+  ImportText(in, source, report);
+}
+
+void VCardExchange::ImportText(std::istream& in, std::string_view source, VCardReport& report) {
+  VCardReader reader(in, limits_);
+  // The problems of the whole file come first, then what storing the cards had to say.
+  VCardReport stored;
+  const auto problems = [&] {
+    for (const auto& p : reader.problems())
+      report.lines.push_back(std::string(source) + " line " + std::to_string(p.line) + ": " + p.text);
+    reader.problems().clear();
+  };
   // The cards of the file are one change.
   CardFile::Change batch(cards_);
-  for (const auto& v : r.cards) Store(v, std::string(source) + " line " + std::to_string(v.line), report);
+  VCard v;
+  while (reader.Next(v)) {
+    problems();
+    Store(v, std::string(source) + " line " + std::to_string(v.line), stored);
+  }
+  problems();
+  report.added += stored.added;
+  report.updated += stored.updated;
+  report.skipped += stored.skipped + reader.skipped();
+  for (std::string& line : stored.lines) report.lines.push_back(std::move(line));
   batch.Commit();
 }
 
 bool VCardExchange::ImportVdir(const std::string& dir, VCardReport& report, std::string& error) {
   std::vector<VdirFile> files;
-  if (!ReadVdir(dir, files, report, error)) return false;
+  if (!ReadVdir(dir, files, report, error, limits_)) return false;
   std::error_code ec;
   UseVdir(fs::canonical(dir, ec).string());
   // The cards of the vdir are one change.
@@ -344,8 +372,9 @@ bool VCardExchange::ImportVdir(const std::string& dir, VCardReport& report, std:
 bool VCardExchange::SyncVdir(const std::string& dir, VCardReport& report, std::string& error) {
   std::error_code ec;
   fs::create_directories(dir, ec);
+  // A sync reads the vdir whole: a file it skipped would read as a card deleted there.
   std::vector<VdirFile> files;
-  if (!ReadVdir(dir, files, report, error)) return false;
+  if (!ReadVdir(dir, files, report, error, RecordLimits::None())) return false;
   UseVdir(fs::canonical(dir, ec).string());
   // What the sync changes in the card file is one change; a sync that stops part way leaves
   // what it changed pending, for the next commit.

@@ -16,6 +16,7 @@
 // afterwards.
 #pragma once
 
+#include <istream>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -46,6 +47,9 @@ class VCardExchange {
 
   // The REV written into changed cards (default: the time now).
   void set_now(std::string now) { now_ = std::move(now); }
+  // What an import reads of one vCard and one vdir file at most (formats/vcard.h): past it, a
+  // line, a card or a file is skipped and said. A sync reads everything.
+  void set_limits(RecordLimits limits) { limits_ = limits; }
 
   // The vCard of card r (which holds `card`) as one text, recorded in the side store as
   // exported.
@@ -55,9 +59,10 @@ class VCardExchange {
   // written.
   bool ExportVdir(const std::string& dir, VCardReport& report, std::string& error);
 
-  // Stores the cards of `bytes`: a UID the card file knows replaces that card, any other is
-  // added; a vCard without a UID whose card the card file holds already, member for member,
-  // replaces that card. `source` names the input in report lines.
+  // Stores the cards of `in`, read one at a time: a UID the card file knows replaces that card,
+  // any other is added; a vCard without a UID whose card the card file holds already, member
+  // for member, replaces that card. `source` names the input in report lines.
+  void ImportText(std::istream& in, std::string_view source, VCardReport& report);
   void ImportText(std::string_view bytes, std::string_view source, VCardReport& report);
   // Every *.vcf file of `dir`, in name order, as ImportText does; the vdir's state is kept for
   // later exports and syncs. False with `error` when the folder cannot be read.
@@ -88,6 +93,7 @@ class VCardExchange {
   CardFile& cards_;
   VCardSideStore& side_;
   std::string now_;
+  RecordLimits limits_;
   CardTextConverter text_;
   std::unordered_map<std::string, RecordNumber> by_members_;  // for SameCard, made on first use
 };

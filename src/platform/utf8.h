@@ -17,6 +17,21 @@ std::string Utf8Of(char32_t ch);
 std::size_t Utf8SequenceAt(std::string_view s, std::size_t i);
 // True when text is well-formed UTF-8.
 bool IsUtf8(std::string_view text);
+
+// IsUtf8 of a text given in pieces cut anywhere, for text too long to hold whole: the pieces
+// are added in order, and Valid() is IsUtf8 of them joined.
+class Utf8Check {
+ public:
+  void Add(std::string_view piece);
+  // True when what was added is well-formed UTF-8 (a sequence left incomplete is not).
+  bool Valid() const { return valid_ && held_.empty(); }
+  // False once what was added cannot become well-formed, whatever follows.
+  bool still_valid() const { return valid_; }
+
+ private:
+  bool valid_ = true;
+  std::string held_;  // the start of a sequence cut at the end of the last piece
+};
 // Windows-1252 text (what spreadsheet programs write as "ANSI") as UTF-8; the five codes the
 // code page leaves unassigned stay the C1 controls of the same number.
 std::string Windows1252ToUtf8(std::string_view text);
