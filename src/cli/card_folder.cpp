@@ -6,6 +6,7 @@ namespace qb::cli {
 
 CardFolder::CardFolder(const CommandContext& ctx, Access access)
     : console_(ctx.err), cards_(&console_), folder_(ctx.folder) {
+  cards_.SetFileRecorder(ctx.recorder);
   if (access != Access::Read) held_ = lock_.Acquire(".");
   if (!held_ && (access == Access::Change || access == Access::Create)) {
     throw CommandError{kExitUsage, "the card file in " + ctx.folder +
@@ -32,13 +33,6 @@ std::vector<RecordNumber> CardFolder::CardsInOrder(CardIndex index, bool tagged_
   cards_.ListInOrder(index, sorted);
   cards_.Intersect(sorted, scope, both);
   return both.Numbers();
-}
-
-std::vector<std::string> CardFolder::MissingIndexes() {
-  std::vector<std::string> missing;
-  for (const CardIndexInfo& info : kCardIndexes)
-    if (!cards_.FilePresent(info.file)) missing.emplace_back(info.file);
-  return missing;
 }
 
 void CardFolder::RequireIndex(CardIndex index) {

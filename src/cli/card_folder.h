@@ -37,8 +37,6 @@ class CardFolder {
   // Every card in the key order of `index`; only the tagged ones when tagged_only. The order
   // is the one the print and export dialogues give: the index's order, within the scope.
   std::vector<RecordNumber> CardsInOrder(CardIndex index, bool tagged_only);
-  // The index files missing from the folder.
-  std::vector<std::string> MissingIndexes();
   // Throws CommandError{kExitUsage} when an index the command reads is missing.
   void RequireIndex(CardIndex index);
   // Writes every buffered page and closes the files (a command's last step after changes).

@@ -17,6 +17,10 @@
 #include <string_view>
 #include <vector>
 
+namespace qb {
+class FileRecorder;
+}
+
 namespace qb::cli {
 
 // Exit codes of every command.
@@ -32,10 +36,14 @@ struct CommandContext {
   std::string start_folder;            // absolute path of the folder the program was started in
   std::FILE* out = stdout;
   std::FILE* err = stderr;
+  // For tests: told of every change the command makes to the card file's files through the
+  // store (platform/file_recorder.h); null for none.
+  FileRecorder* recorder = nullptr;
 
   // A file name the user gave, as a path that does not depend on the current folder ("-" stays).
   std::string UserPath(std::string_view name) const;
-  // Writes "quillonderbrook: " + text + a line break on err.
+  // Writes "quillonderbrook: " + text + a line break on err, control codes escaped
+  // (EscapeControls): a message may quote what a file holds.
   void Say(std::string_view text) const;
 };
 

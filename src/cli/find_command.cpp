@@ -1,5 +1,5 @@
-// find: the cards whose FIELD contains TEXT, in last-name order, printed in a format of the
-// find format table; exit 1 when none is found.
+// find: the cards whose FIELD contains TEXT ("--field FIELD TEXT", or "FIELD TEXT"), in
+// last-name order, printed in a format of the find format table; exit 1 when none is found.
 #include <cerrno>
 #include <cstring>
 
@@ -39,6 +39,12 @@ std::vector<std::string_view> FieldNamesAndAny() {
   return names;
 }
 
+bool IsFieldName(std::string_view name) {
+  for (std::string_view n : FieldNamesAndAny())
+    if (n == name) return true;
+  return false;
+}
+
 constexpr Option kOptions[] = {
     {"--field", "FIELD|any", "the member to look in (default: any, every member)", &FieldNamesAndAny},
     {"--format", "", "text (aligned columns, the default), tsv, json, or mutt (a mail client's query)", &FormatNames},
@@ -58,9 +64,19 @@ int RunFind(CommandContext& ctx) {
     if (args.Has("--field")) throw UsageError{"--field does not go with --format " + format_name};
     return format->run(ctx, args);
   }
-  const std::optional<CardField> field = FieldOption(args.ValueOr("--field", "any"), true);
-  args.RequireOperands(1, 1, "the TEXT to find");
-  const CardMatch match(field, args.operands()[0]);
+  // "find any TEXT" and "find FIELD TEXT" read as with --field.
+  std::string field_name = args.ValueOr("--field", "any");
+  std::string text;
+  const std::vector<std::string>& operands = args.operands();
+  if (!args.Has("--field") && operands.size() == 2 && IsFieldName(operands[0])) {
+    field_name = operands[0];
+    text = operands[1];
+  } else {
+    args.RequireOperands(1, 1, "the TEXT to find");
+    text = operands[0];
+  }
+  const std::optional<CardField> field = FieldOption(field_name, true);
+  const CardMatch match(field, text);
 
   CardFolder folder(ctx, CardFolder::Access::Read);
   FindJob job{ctx, args, {}};
@@ -76,7 +92,7 @@ int RunFind(CommandContext& ctx) {
   format->write(job);
   if (std::fflush(ctx.out) != 0) throw CommandError{kExitUsage, "cannot write standard output"};
   if (job.found.empty()) {
-    ctx.Say("no card matches " + args.operands()[0]);
+    ctx.Say("no card matches " + text);
     return kExitProblems;
   }
   return kExitSuccess;
