@@ -278,7 +278,11 @@ VCardReader::Physical VCardReader::Take() {
 }
 
 void VCardReader::CountCardBytes() {
-  if (!in_card_ || card_over_ || consumed_ - card_start_ <= limits_.longest) return;
+  // The bytes of the lines read since the last count belong to the card in progress, unless
+  // they were a line skipped for its length.
+  if (in_card_ && line_counts_) card_bytes_ += consumed_ - line_start_;
+  line_counts_ = false;
+  if (!in_card_ || card_over_ || card_bytes_ <= limits_.longest) return;
   card_over_ = true;
   card_.properties.clear();
   card_.properties.shrink_to_fit();
@@ -293,7 +297,8 @@ bool VCardReader::Next(VCard& out) {
     card_ = VCard{};
   };
   while (!ended_ && (CountCardBytes(), HasNext())) {
-    const std::size_t start = consumed_;
+    line_start_ = consumed_;
+    line_counts_ = true;
     const Physical physical = Take();
     const long first = taken_;
     if (physical.blank) continue;
@@ -358,6 +363,7 @@ bool VCardReader::Next(VCard& out) {
     if (over) {
       if (base64 && property_line()) run_on(false);
       problem(first, too_long);
+      line_counts_ = false;
       continue;
     }
     if (head.colon == std::string::npos) {
@@ -374,7 +380,7 @@ bool VCardReader::Next(VCard& out) {
       }
       card_ = VCard{};
       card_.line = static_cast<int>(first);
-      card_start_ = start;
+      card_bytes_ = 0;
       card_over_ = false;
       in_card_ = true;
       if (had) return true;
@@ -404,6 +410,7 @@ bool VCardReader::Next(VCard& out) {
     }
     if (base64 && !run_on(true)) {
       problem(first, too_long);
+      line_counts_ = false;
       continue;
     }
     if (card_over_) continue;

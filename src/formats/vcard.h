@@ -24,9 +24,10 @@
 //
 // Limits (formats/record_limits.h), for what an import reads: a content line longer than 4
 // MiB after unfolding (a 2.1 base64 value with the lines it runs on over) is skipped, "longer
-// than 4 MiB: line skipped", and a vCard longer than 4 MiB from its BEGIN on is skipped,
-// "vCard longer than 4 MiB: card skipped" (at its BEGIN line), so that reading holds about
-// 4 MiB of it at most. ReadVCards, given bytes already in memory, takes no limits unless told.
+// than 4 MiB: line skipped", and the card keeps the rest; a vCard whose other lines, BEGIN to
+// END, come to more than 4 MiB is skipped, "vCard longer than 4 MiB: card skipped" (named at
+// its BEGIN line). So reading holds about 4 MiB of a card at most, however long its lines.
+// ReadVCards, given bytes already in memory, takes no limits unless told.
 #pragma once
 
 #include <istream>
@@ -107,7 +108,8 @@ class VCardReader {
   bool HasNext();             // a line is waiting in next_
   Physical Take();            // the waiting line (REQUIRES: HasNext())
   void Problem(long line, std::string text) { problems_.push_back({static_cast<int>(line), std::move(text)}); }
-  void CountCardBytes();      // the card in progress over the limit: its properties dropped
+  // Counts the last line's bytes into the card in progress; past the limit its properties go.
+  void CountCardBytes();
 
   std::streambuf& in_;
   RecordLimits limits_;
@@ -119,7 +121,9 @@ class VCardReader {
   std::size_t consumed_ = 0; // bytes taken so far, line ends counted as one
   bool in_card_ = false;
   VCard card_;
-  std::size_t card_start_ = 0;  // consumed_ where the card in progress began
+  std::size_t line_start_ = 0;  // consumed_ where the last line began
+  bool line_counts_ = false;    // the last line is part of the card in progress
+  std::size_t card_bytes_ = 0;  // of the card in progress, its lines skipped not counted
   bool card_over_ = false;
   bool ended_ = false;
   int skipped_ = 0;
