@@ -21,11 +21,14 @@ std::string ReadMap(const CommandContext& ctx, const std::string& name) {
 ImportResult ReadCsv(ImportJob& job) {
   std::vector<ColumnMapEntry> map;
   if (auto name = job.arguments.Value("--map")) {
-    std::string error;
-    if (!ParseColumnMap(ReadMap(job.ctx, *name), map, error)) throw CommandError{kExitUsage, *name + ": " + error};
+    Result<std::vector<ColumnMapEntry>> parsed = ParseColumnMap(ReadMap(job.ctx, *name));
+    if (!parsed.ok()) throw CommandError{kExitUsage, *name + ": " + parsed.status().message()};
+    map = std::move(parsed).value();
   }
-  CsvImport read = ImportCsv(job.bytes, map);
-  if (!read.error.empty()) throw CommandError{kExitUsage, job.source + ": " + read.error + "; nothing imported"};
+  Result<CsvImport> imported = ImportCsv(job.bytes, map);
+  if (!imported.ok())
+    throw CommandError{kExitUsage, job.source + ": " + imported.status().message() + "; nothing imported"};
+  CsvImport& read = *imported;
   ImportResult result;
   for (CsvImportedCard& c : read.cards) result.cards.push_back(c.card);
   result.summary = read.Summary();

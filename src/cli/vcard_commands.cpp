@@ -20,9 +20,8 @@ namespace {
 class VCardSession {
  public:
   explicit VCardSession(CardFolder& folder) : cards_(folder.cards()), side_(""), keeper_(side_), exchange_(cards_, side_) {
-    std::string error;
-    if (!side_.Load(error)) {
-      throw CommandError{kExitUsage, error + "; it is left as it is (move it away to start afresh)"};
+    if (Status loaded = side_.Load(); !loaded.ok()) {
+      throw CommandError{kExitUsage, loaded.message() + "; it is left as it is (move it away to start afresh)"};
     }
     side_.Reconcile(cards_);
     cards_.SetObserver(&keeper_);
@@ -34,8 +33,7 @@ class VCardSession {
   VCardExchange& exchange() { return exchange_; }
 
   void Save() {
-    std::string error;
-    if (!side_.Save(error)) throw CommandError{kExitUsage, error};
+    if (Status saved = side_.Save(); !saved.ok()) throw CommandError{kExitUsage, saved.message()};
   }
 
  private:
@@ -76,12 +74,11 @@ int RunSync(CommandContext& ctx) {
   CardFolder folder(ctx, CardFolder::Access::Create);
   VCardSession session(folder);
   VCardReport report;
-  std::string error;
-  const bool ok = session.exchange().SyncVdir(ctx.UserPath(*vdir), report, error);
+  const Status synced = session.exchange().SyncVdir(ctx.UserPath(*vdir), report);
   folder.Finish();
   session.Save();
   SayReport(ctx, report, args.Value("--report") ? ctx.UserPath(*args.Value("--report")) : std::string());
-  if (!ok) throw CommandError{kExitUsage, error};
+  if (!synced.ok()) throw CommandError{kExitUsage, synced.message()};
   ctx.Say("sync with " + *vdir + ": " + Count(report.added, "added here") + ", " + Count(report.updated, "updated here") +
           ", " + Count(report.deleted, "deleted here") + ", " + Count(report.written, "written there") + ", " +
           Count(report.removed, "removed there") + ", " + Count(report.conflicts, "changed on both sides (kept twice)") +
@@ -95,10 +92,9 @@ void WriteVCards(ExportJob& job) {
   VCardSession session(job.folder);
   if (job.vdir) {
     VCardReport report;
-    std::string error;
-    const bool ok = session.exchange().ExportVdir(job.ctx.UserPath(*job.vdir), report, error);
+    const Status exported = session.exchange().ExportVdir(job.ctx.UserPath(*job.vdir), report);
     session.Save();
-    if (!ok) throw CommandError{kExitUsage, error};
+    if (!exported.ok()) throw CommandError{kExitUsage, exported.message()};
     job.summary = "exported into " + *job.vdir + ": " + Count(report.written, "written") + ", " +
                   Count(report.unchanged, "unchanged") + ", " + Count(report.removed, "removed");
     return;
@@ -114,9 +110,8 @@ void WriteVCards(ExportJob& job) {
 ImportResult StoreVCards(ImportJob& job) {
   VCardSession session(*job.folder);
   VCardReport report;
-  std::string error;
-  bool ok = true;
-  if (job.vdir) ok = session.exchange().ImportVdir(job.ctx.UserPath(*job.vdir), report, error);
+  Status imported;
+  if (job.vdir) imported = session.exchange().ImportVdir(job.ctx.UserPath(*job.vdir), report);
   else session.exchange().ImportText(job.bytes, job.source, report);
   job.folder->Finish();
   session.Save();
@@ -124,7 +119,7 @@ ImportResult StoreVCards(ImportJob& job) {
   ImportResult result;
   result.report = report.lines;
   result.report_on_stderr = true;
-  if (!ok) result.error = error;
+  if (!imported.ok()) result.error = imported.message();
   const int stored = report.added + report.updated;
   const int noted = static_cast<int>(report.lines.size());
   std::string summary = "imported " + Count(stored, stored == 1 ? "card" : "cards") + " (" + Count(report.added, "added") +

@@ -63,15 +63,14 @@ void MakeCardFile(const fs::path& dir, const std::string& vcards) {
     CardFile cards(store);
     cards.CreateMissingFiles();
     VCardSideStore side("");
-    std::string error;
-    ASSERT_TRUE(side.Load(error)) << error;
+    ASSERT_TRUE(side.Load().ok());
     SideStoreKeeper keeper(side);
     cards.SetObserver(&keeper);
     VCardExchange x(cards, side);
     VCardReport report;
     x.ImportText(vcards, "cards.vcf", report);
     cards.SetObserver(nullptr);
-    ASSERT_TRUE(side.Save(error)) << error;
+    ASSERT_TRUE(side.Save().ok());
     store.FlushAllBuffers();
     store.CloseAllFiles();
   }
@@ -88,13 +87,12 @@ void Change(const fs::path& dir, F&& work) {
     RecordStore store(nullptr, 7);
     CardFile cards(store);
     VCardSideStore side("");
-    std::string error;
-    EXPECT_TRUE(side.Load(error)) << error;
+    EXPECT_TRUE(side.Load().ok());
     SideStoreKeeper keeper(side);
     cards.SetObserver(&keeper);
     work(cards);
     cards.SetObserver(nullptr);
-    EXPECT_TRUE(keeper.Flush(error)) << error;
+    EXPECT_TRUE(keeper.Flush().ok());
     store.FlushAllBuffers();
     store.CloseAllFiles();
   }
@@ -115,8 +113,7 @@ std::vector<std::string> CardsIn(const fs::path& dir) {
   std::vector<std::string> out;
   Change(dir, [&](CardFile& cards) {
     VCardSideStore side("");
-    std::string error;
-    EXPECT_TRUE(side.Load(error)) << error;
+    EXPECT_TRUE(side.Load().ok());
     side.Reconcile(cards);
     VCardExchange x(cards, side);
     OwnedList all(cards.store());
