@@ -8,31 +8,107 @@
 #include "ui/window_guard.h"
 
 namespace qb {
-namespace {
 
 using namespace keys;
 
-constexpr const char* kSystemMenu[] = {
-    "\\Utilities   ", "A) Reindex", "B) Backup", "C) System Info", "D) Import", "E) Export", "F) Screen Trouble",
-    "Quit        ",
-    "\\Search     ", "A) Name", "B) Company", "C) City", "D) State", "E) Zipcode", "F) Code", "G) Note",
-    "H) Area Code", "I) Address 1", "J) All tagged", "K) Code + Note",
-    "\\Add        ", "Add card",
-    "\\Edit       ", "Edit card",
-    "\\Delete      ", "Delete card",
-    "\\Print  ", "A) Labels 3 1/2 X 15/16", "B) Labels 4 X 1 7/16", "C) Shipping Labels 4 X 2 15/16",
-    "D) [Business] Envelopes", "E) [Small] Envelopes ", "F) Detailed Report", "G) Compressed Report",
-    "\\\\",
-};
-static_assert(std::size(kSystemMenu) == 35);
+namespace {
+
+constexpr std::string_view kFirstMenuLine = "Add card";  // where the menu opens first in a run
 
 }  // namespace
 
+std::span<const BrowseMode::Binding> BrowseMode::Bindings() {
+  using M = BrowseMode;
+  constexpr Binding::Action kPrevious = [](M& m) { m.Previous(); };
+  constexpr Binding::Action kNext = [](M& m) { m.Next(); };
+  constexpr Binding::Action kOpenMenu = [](M& m) { m.OpenMenu(); };
+  // The notes make the general help, which search mode shows too: Ctrl+R's note is what the key
+  // does there (here it only says where it works).
+  static constexpr Binding kBindings[] = {
+      {.key = PlainRange('A', 'Z'),  // Step has made letters capitals and kept the key
+       .note = {21, "In BROWSE Mode, pressing any letter will Zoom to the first\n"
+                    "card with a last name starting with that letter."},
+       .action = [](M& m) { m.LetterZoom(m.app_.state.LastBrowseKey); }},
+      {.key = Extended(kUp), .note = {16, "\x18............ Previous Card"}, .action = kPrevious},
+      {.key = Extended(kPgUp), .note = {14, "PgUp ........ Previous Card"}, .action = kPrevious},
+      {.key = Extended(kMouseUp), .action = kPrevious},
+      {.key = Extended(kDown), .note = {17, "\x19............ Next Card"}, .action = kNext},
+      {.key = Extended(kPgDn), .note = {15, "PgDn ........ Next Card"}, .action = kNext},
+      {.key = Extended(kMouseDown), .action = kNext},
+      {.key = Plain(kCtrlQ), .note = {8, "Ctrl + Q .... Quit"}, .action = [](M& m) { m.app_.Shutdown(); }},
+      {.key = Plain(kEsc), .note = {18, "Esc ......... Toggle Menu on & off / Abort current operation"},
+       .action = kOpenMenu},
+      {.key = Extended(kRightButton), .action = kOpenMenu},
+      {.key = Plain(kCtrlD), .note = {5, "Ctrl + D .... Delete displayed Card"},
+       .action = [](M& m) { m.app_.cards.DeleteOnDisplay(); }},
+      {.key = Plain(kCtrlE), .note = {6, "Ctrl + E .... Edit displayed Card"},
+       .action = [](M& m) { m.app_.cards.EditOnDisplay(); }},
+      {.key = Plain(kCtrlT), .note = {7, "Ctrl + T .... Tag or Un-Tag displayed Card"},
+       .action = [](M& m) { m.app_.tags.ToggleOnDisplay(); }},
+      {.key = Extended(kCtrlHome), .note = {10, "Ctrl + Home . Tag all Cards (in current list)"},
+       .action = [](M& m) { m.app_.tags.TagAllBrowse(1); }},
+      {.key = Extended(kCtrlEnd), .note = {9, "Ctrl + End .. Remove all Tags (in current list)"},
+       .action = [](M& m) { m.app_.tags.TagAllBrowse(0); }},
+      {.key = Plain(kCtrlR), .note = {11, "Ctrl + R .... Remove ALL tags and Re-Tag cards in current list"},
+       .action = [](M& m) { m.RetagNotice(); }},
+      {.key = Extended(kF1), .note = {15, "F1=Help", 51}, .action = [](M& m) { GeneralHelp(m.app_); }},
+      {.key = Plain(kCtrlS), .note = {12, "Ctrl + S .... Save new or changed cards to disk"},
+       .action = [](M& m) { m.Save(); }},
+      {.key = Extended(kF5), .note = {16, "F5=Note Pad", 51}, .action = [](M& m) { m.app_.notepad.OpenNotePad(); }},
+
+      // The menu, in the order of the bar. A title's Alt key opens the menu on it.
+      {.key = Extended(kAltU), .title = "Utilities   ", .opens_on = "Quit        "},
+      {.line = "A) Reindex", .action = [](M& m) { m.app_.maintenance.RebuildIndexes(); }},
+      {.line = "B) Backup", .action = [](M& m) { m.app_.maintenance.BackupCardFile(); }},
+      {.line = "C) System Info", .action = [](M& m) { m.app_.maintenance.ShowSystemInformation(); }},
+      {.line = "D) Import", .action = [](M& m) { m.Import(); }},
+      {.line = "E) Export", .action = [](M& m) { m.Export(); }},
+      {.line = "F) Screen Trouble", .action = [](M& m) { m.app_.maintenance.ScreenTrouble(); }},
+      {.line = "Quit        ", .action = [](M& m) { m.app_.Shutdown(); }},
+
+      {.key = Extended(kAltS), .title = "Search     "},
+      {.line = "A) Name", .action = [](M& m) { m.app_.searches.SearchByName(); }},
+      {.line = "B) Company", .action = [](M& m) { m.app_.searches.SearchByCompany(); }},
+      {.line = "C) City", .action = [](M& m) { m.app_.searches.SearchByCity(); }},
+      {.line = "D) State", .action = [](M& m) { m.app_.searches.SearchByState(); }},
+      {.line = "E) Zipcode", .action = [](M& m) { m.app_.searches.SearchByZip(); }},
+      {.line = "F) Code", .action = [](M& m) { m.app_.searches.SearchByCode(); }},
+      {.line = "G) Note", .action = [](M& m) { m.app_.searches.SearchByNote(); }},
+      {.line = "H) Area Code", .action = [](M& m) { m.app_.searches.SearchByAreaCode(); }},
+      {.line = "I) Address 1", .action = [](M& m) { m.app_.searches.SearchByAddress(); }},
+      {.line = "J) All tagged", .action = [](M& m) { m.app_.searches.ListTaggedCards(); }},
+      {.line = "K) Code + Note", .action = [](M& m) { m.app_.searches.SearchByCodeAndNote(); }},
+
+      {.key = Extended(kAltA), .title = "Add        "},
+      {.line = "Add card", .action = [](M& m) { m.app_.cards.AddCards(); }},
+
+      {.key = Extended(kAltE), .title = "Edit       "},
+      {.line = "Edit card", .action = [](M& m) { m.app_.cards.EditByName(); }},
+
+      {.key = Extended(kAltD), .title = "Delete      "},
+      {.line = "Delete card", .action = [](M& m) { m.app_.cards.DeleteByName(); }},
+
+      {.key = Extended(kAltP), .title = "Print  "},
+      {.line = "A) Labels 3 1/2 X 15/16", .action = [](M& m) { m.app_.printing.Labels(LabelSize::kA); }},
+      {.line = "B) Labels 4 X 1 7/16", .action = [](M& m) { m.app_.printing.Labels(LabelSize::kB); }},
+      {.line = "C) Shipping Labels 4 X 2 15/16",
+       .action = [](M& m) { m.app_.printing.Labels(LabelSize::kShipping); }},
+      {.line = "D) [Business] Envelopes", .action = [](M& m) { m.app_.printing.Envelopes(EnvelopeSize::kBusiness); }},
+      {.line = "E) [Small] Envelopes ", .action = [](M& m) { m.app_.printing.Envelopes(EnvelopeSize::kSmall); }},
+      {.line = "F) Detailed Report", .action = [](M& m) { m.app_.printing.Report(ReportKind::kDetailed); }},
+      {.line = "G) Compressed Report", .action = [](M& m) { m.app_.printing.Report(ReportKind::kCompressed); }},
+  };
+  static_assert(WellFormed(std::span<const Binding>(kBindings)));
+  static_assert(FindLine(std::span<const Binding>(kBindings), kFirstMenuLine) != nullptr);
+  return kBindings;
+}
+
 void BrowseMode::DefineMenu() {
-  for (auto& e : definition_) e.clear_all();
-  for (std::size_t i = 0; i < std::size(kSystemMenu); ++i) definition_[i] = kSystemMenu[i];
-  app_.state.MenuPick = 3;
-  app_.state.SubPick = 1;
+  const std::span<const Binding> table = Bindings();
+  definition_ = MenuOf(table);
+  const MenuPlace first = PlaceOf(table, FindLine(table, kFirstMenuLine));
+  app_.state.MenuPick = first.main;
+  app_.state.SubPick = first.sub;
 }
 
 void BrowseMode::SetMenuOptions() {
@@ -83,43 +159,28 @@ void BrowseMode::Step() {
 }
 
 void BrowseMode::Act(std::uint8_t key, bool extended) {
+  const std::span<const Binding> table = Bindings();
+  const Binding* b = FindKey(table, key, extended);
+  if (b == nullptr) return;
+  if (!b->is_title()) return b->action(*this);
+  AppState& st = app_.state;
+  st.MenuPick = PlaceOf(table, b).main;
+  if (!b->opens_on.empty()) st.SubPick = LineNumber(table, b, b->opens_on);
+  OpenMenu();
+}
+
+void BrowseMode::Previous() {
   AppState& st = app_.state;
   RecordStore& store = app_.store;
-  if (!extended) {
-    if (key >= 'A' && key <= 'Z') return LetterZoom(key);
-    switch (key) {
-      case kCtrlQ: app_.Shutdown();
-      case kEsc: return OpenMenu();
-      case kCtrlD: return app_.cards.DeleteOnDisplay();
-      case kCtrlE: return app_.cards.EditOnDisplay();
-      case kCtrlT: return app_.tags.ToggleOnDisplay();
-      case kCtrlR: return RetagNotice();
-      case kCtrlS: return Save();
-      default: return;
-    }
-  }
-  switch (key) {
-    case kUp: case kPgUp: case kMouseUp:
-      st.CurrentRecord = store.PrevInList(st.BrowseList);
-      if (st.CurrentRecord == 0) st.CurrentRecord = store.LastInList(st.BrowseList);
-      return;
-    case kDown: case kPgDn: case kMouseDown:
-      st.CurrentRecord = store.NextInList(st.BrowseList);
-      if (st.CurrentRecord == 0) st.CurrentRecord = store.FirstInList(st.BrowseList);
-      return;
-    case kRightButton: return OpenMenu();
-    case kAltU: st.MenuPick = 1; st.SubPick = 7; return OpenMenu();
-    case kAltS: st.MenuPick = 2; return OpenMenu();
-    case kAltA: st.MenuPick = 3; return OpenMenu();
-    case kAltE: st.MenuPick = 4; return OpenMenu();
-    case kAltD: st.MenuPick = 5; return OpenMenu();
-    case kAltP: st.MenuPick = 6; return OpenMenu();
-    case kCtrlHome: return app_.tags.TagAllBrowse(1);
-    case kCtrlEnd: return app_.tags.TagAllBrowse(0);
-    case kF5: return app_.notepad.OpenNotePad();
-    case kF1: return GeneralHelp(app_);
-    default: return;
-  }
+  st.CurrentRecord = store.PrevInList(st.BrowseList);
+  if (st.CurrentRecord == 0) st.CurrentRecord = store.LastInList(st.BrowseList);
+}
+
+void BrowseMode::Next() {
+  AppState& st = app_.state;
+  RecordStore& store = app_.store;
+  st.CurrentRecord = store.NextInList(st.BrowseList);
+  if (st.CurrentRecord == 0) st.CurrentRecord = store.FirstInList(st.BrowseList);
 }
 
 void BrowseMode::OpenMenu() {
@@ -128,45 +189,21 @@ void BrowseMode::OpenMenu() {
 }
 
 void BrowseMode::DispatchMenuPick() {
-  AppState& st = app_.state;
-  switch (st.MenuPick) {
-    case 1:
-      switch (st.SubPick) {
-        case 1: return app_.maintenance.RebuildIndexes();
-        case 2: return app_.maintenance.BackupCardFile();
-        case 3: return app_.maintenance.ShowSystemInformation();
-        case 4: {
-          const bool rebuild = app_.exchange.ImportCards();
-          app_.store.FlushAllBuffers();
-          app_.store.CloseAllFiles();
-          if (rebuild) app_.maintenance.RebuildIndexes();
-          return;
-        }
-        case 5:
-          app_.exchange.ExportCards();
-          app_.store.FlushAllBuffers();
-          app_.store.CloseAllFiles();
-          return;
-        case 6: return app_.maintenance.ScreenTrouble();
-        case 7: app_.Shutdown();
-        default: return;
-      }
-    case 2:
-      return app_.searches.Run(st.SubPick);
-    case 3:
-      if (st.SubPick == 1) app_.cards.AddCards();
-      return;
-    case 4:
-      if (st.SubPick == 1) app_.cards.EditByName();
-      return;
-    case 5:
-      if (st.SubPick == 1) app_.cards.DeleteByName();
-      return;
-    case 6:
-      return app_.printing.Run(st.SubPick);
-    default:
-      return;
-  }
+  const Binding* b = LineAt(Bindings(), {app_.state.MenuPick, app_.state.SubPick});
+  if (b != nullptr) b->action(*this);
+}
+
+void BrowseMode::Import() {
+  const bool rebuild = app_.exchange.ImportCards();
+  app_.store.FlushAllBuffers();
+  app_.store.CloseAllFiles();
+  if (rebuild) app_.maintenance.RebuildIndexes();
+}
+
+void BrowseMode::Export() {
+  app_.exchange.ExportCards();
+  app_.store.FlushAllBuffers();
+  app_.store.CloseAllFiles();
 }
 
 void BrowseMode::RepositionBrowseList() {

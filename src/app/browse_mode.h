@@ -1,11 +1,14 @@
 // BrowseMode: the program's main loop. Shows the current card, reads a key and acts on it:
 // movement keys walk BrowseList (wrapping at both ends), a letter zooms to the first last name
 // starting with it, control keys act on the card on display, Esc and the Alt keys open the
-// pull-down menu whose pick DispatchMenuPick runs. Left only through Shutdown.
+// pull-down menu whose pick DispatchMenuPick runs. Left only through Shutdown. The keys, the
+// menu and the notes of the general help are one table, Bindings().
 #pragma once
 
 #include <cstdint>
+#include <span>
 
+#include "app/key_bindings.h"
 #include "ui/pull_down_menu.h"
 
 namespace qb {
@@ -14,7 +17,12 @@ class Application;
 
 class BrowseMode {
  public:
+  using Binding = qb::Binding<BrowseMode>;
+
   explicit BrowseMode(Application& app) : app_(app) {}
+
+  // Browse mode's keys, then the menu title by title with its lines.
+  static std::span<const Binding> Bindings();
 
   void DefineMenu();
   void SetMenuOptions();
@@ -30,6 +38,10 @@ class BrowseMode {
 
  private:
   void EmptyFileCheck();
+  void Previous();  // the card before, the last after the first
+  void Next();      // the card after, the first after the last
+  void Import();
+  void Export();
   void LetterZoom(std::uint8_t letter);
   void Save();
   void RetagNotice();

@@ -1,5 +1,9 @@
 #include "app/help_screens.h"
 
+#include <array>
+#include <string>
+#include <string_view>
+
 #include "app/application.h"
 #include "screen/key_codes.h"
 #include "ui/window_guard.h"
@@ -10,28 +14,39 @@ namespace {
 using keys::kF1;
 using keys::kF5;
 
-// The arrows are the PC characters 24 (up), 25 (down), 26 (right) and 27 (left).
-constexpr HelpLine kGeneralHelp[] = {
-    {5, "Ctrl + D .... Delete displayed Card"},
-    {6, "Ctrl + E .... Edit displayed Card"},
-    {7, "Ctrl + T .... Tag or Un-Tag displayed Card"},
-    {8, "Ctrl + Q .... Quit"},
-    {9, "Ctrl + End .. Remove all Tags (in current list)"},
-    {10, "Ctrl + Home . Tag all Cards (in current list)"},
-    {11, "Ctrl + R .... Remove ALL tags and Re-Tag cards in current list"},
-    {12, "Ctrl + S .... Save new or changed cards to disk"},
+// The lines of the general help that are no one key's note: the Alt keys as a family, the card
+// form's F10 and where the menu can be called. The rest are the notes of browse mode's keys.
+constexpr HelpLine kGeneralHelpProse[] = {
     {13, "Alt + First Letter of Menu Selection = Menu (ie Alt + U)"},
-    {14, "PgUp ........ Previous Card"},
-    {15, "PgDn ........ Next Card                 F1=Help"},
-    {16, "\x18............ Previous Card             F5=Note Pad"},
-    {17, "\x19............ Next Card"},
-    {18, "Esc ......... Toggle Menu on & off / Abort current operation"},
     {19, "F10 ......... Save card (after add or edit operation)"},
     {20, "NOTE : The menu can be called ONLY from the BROWSE Mode"},
-    {21, "In BROWSE Mode, pressing any letter will Zoom to the first"},
-    {22, "card with a last name starting with that letter."},
 };
 
+// The general help's lines 1..25 (empty where nothing is written): the prose and every note
+// of browse mode's keys, each at its column (the gap before it blank).
+std::array<std::string, 26> GeneralHelpLines() {
+  std::array<std::string, 26> lines;
+  for (const HelpLine& h : kGeneralHelpProse) lines[static_cast<std::size_t>(h.line)] = h.text;
+  for (const BrowseMode::Binding& b : BrowseMode::Bindings()) {
+    int y = b.note.line;
+    if (y == 0) continue;
+    std::string_view text = b.note.text;
+    const auto offset = static_cast<std::size_t>(b.note.column - kHelpNoteColumn);
+    for (;;) {
+      const std::size_t end = text.find('\n');
+      const std::string_view piece = text.substr(0, end);
+      std::string& line = lines[static_cast<std::size_t>(y)];
+      if (line.size() < offset + piece.size()) line.resize(offset + piece.size(), ' ');
+      line.replace(offset, piece.size(), piece);
+      if (end == std::string_view::npos) break;
+      text.remove_prefix(end + 1);
+      ++y;
+    }
+  }
+  return lines;
+}
+
+// The arrows are the PC characters 24 (up), 25 (down), 26 (right) and 27 (left).
 constexpr HelpLine kInputHelp[] = {
     {6, "F10 ........... Save Card and Continue"},
     {7, "Esc ........... Leave Add or Edit mode (Don't save current Card)"},
@@ -58,7 +73,10 @@ void GeneralHelp(Application& app) {
   WindowGuard window(kit, 8, 2, 74, 23, s.MessageText, s.MessageBack, 7);
   kit.SetDefaultColours(s.MessageText, s.MessageBack);
   kit.PutCentred(3, s.MessageText, s.MessageBack, "******* General Help Screen *******");
-  for (const HelpLine& h : kGeneralHelp) kit.PutTextDefault(11, h.line, h.text);
+  const std::array<std::string, 26> lines = GeneralHelpLines();
+  for (int y = 1; y <= 25; ++y)
+    if (!lines[static_cast<std::size_t>(y)].empty())
+      kit.PutTextDefault(kHelpNoteColumn, y, lines[static_cast<std::size_t>(y)]);
   kit.ReadKeyCode();
   kit.SetDefaultColours(s.CardText, s.CardBack);
 }

@@ -1,5 +1,6 @@
-// Help screens: the general help (F1 in browse and search mode) and the card form's key hook,
-// which shows the input screen help on F1 and opens the note pad on F5. Both hook keys are
+// Help screens: the general help (F1 in browse and search mode), made of the notes of browse
+// mode's key table and a few lines of prose, and the card form's key hook, which shows the
+// input screen help on F1 and opens the note pad on F5. Both hook keys are
 // consumed (set to 0) so that the form engine does nothing with them; every other key is left
 // alone, and neither the field nor a redisplay is asked for.
 #pragma once

@@ -22,57 +22,78 @@ void SearchMode::Run() {
   } while (!((!extended_ && key == kEsc) || (extended_ && key == kRightButton)));
 }
 
+std::span<const SearchMode::Binding> SearchMode::Bindings() {
+  using M = SearchMode;
+  constexpr Binding::Action kPrevious = [](M& m) { m.Previous(); };
+  constexpr Binding::Action kNext = [](M& m) { m.Next(); };
+  static constexpr Binding kBindings[] = {
+      {.key = Extended(kF1), .action = [](M& m) { GeneralHelp(m.app_); }},
+      {.key = Extended(kUp), .action = kPrevious},
+      {.key = Extended(kPgUp), .action = kPrevious},
+      {.key = Extended(kMouseUp), .action = kPrevious},
+      {.key = Extended(kDown), .action = kNext},
+      {.key = Extended(kPgDn), .action = kNext},
+      {.key = Extended(kMouseDown), .action = kNext},
+      {.key = Plain(kCtrlT), .action = [](M& m) { m.ToggleOnDisplay(); }},
+      {.key = Extended(kCtrlHome), .action = [](M& m) { m.TagAll(1); }},
+      {.key = Extended(kCtrlEnd), .action = [](M& m) { m.TagAll(0); }},
+      {.key = Plain(kCtrlR), .action = [](M& m) { m.Retag(); }},
+      {.key = Plain(kCtrlD), .action = [](M& m) { m.DeleteOnDisplay(); }},
+      {.key = Plain(kCtrlE), .action = [](M& m) { m.EditOnDisplay(); }},
+      {.key = Plain(kCtrlS), .action = [](M& m) { m.Save(); }},
+      {.key = Plain(kCtrlQ), .action = [](M& m) { m.Quit(); }},
+      // The menu's keys only tell where their commands are.
+      {.key = Extended(kAltP), .action = [](M& m) {
+         m.Notice(15, 65, "You can't PRINT from the Search Mode.", "Return to the Browse Mode to PRINT.");
+       }},
+      {.key = Extended(kAltU), .action = [](M& m) {
+         m.Notice(15, 65, "You can't use the UTILITIES from the Search Mode.",
+                  "Return to the Browse Mode to use UTILITIES.");
+       }},
+      {.key = Extended(kAltA), .action = [](M& m) {
+         m.Notice(15, 65, "You can't ADD a card from the Search Mode.", "Return to the Browse Mode to ADD a Card.");
+       }},
+      {.key = Extended(kAltE), .action = [](M& m) {
+         m.Notice(10, 70, "To EDIT a card from the Search Mode", "Press \"Ctrl-E\". This will EDIT the current Card.");
+       }},
+      {.key = Extended(kAltD), .action = [](M& m) {
+         m.Notice(10, 70, "To DELETE a card from the Search Mode",
+                  "Press \"Ctrl-D\". This will DELETE the current Card.");
+       }},
+      {.key = Extended(kAltS), .action = [](M& m) {
+         m.Notice(10, 70, "You are already in Search Mode!", "To perform another Search, first return to Browse Mode");
+       }},
+      {.key = Extended(kF5), .action = [](M& m) { m.app_.notepad.OpenNotePad(); }},
+  };
+  static_assert(WellFormed(std::span<const Binding>(kBindings)));
+  return kBindings;
+}
+
 void SearchMode::HandleSearchKey() {
+  // Letters and other keys have no meaning here.
+  const Binding* b = FindKey(Bindings(), app_.forms.Last_Key, extended_);
+  if (b != nullptr) b->action(*this);
+}
+
+void SearchMode::Previous() {
   AppState& st = app_.state;
   RecordStore& store = app_.store;
-  const std::uint8_t key = app_.forms.Last_Key;
-  if (!extended_) {
-    switch (key) {
-      case kCtrlT: return ToggleOnDisplay();
-      case kCtrlR: return Retag();
-      case kCtrlD: return DeleteOnDisplay();
-      case kCtrlE: return EditOnDisplay();
-      case kCtrlS: return Save();
-      case kCtrlQ:
-        store.DestroyList(st.SearchList);
-        app_.Shutdown();
-      default: return;  // letters and other keys have no meaning here
-    }
-  }
-  switch (key) {
-    case kF1:
-      return GeneralHelp(app_);
-    case kUp: case kPgUp: case kMouseUp:
-      st.CurrentRecord = store.PrevInList(st.SearchList);
-      if (st.CurrentRecord == 0) st.CurrentRecord = store.FirstInList(st.SearchList);
-      return;
-    case kDown: case kPgDn: case kMouseDown:
-      st.CurrentRecord = store.NextInList(st.SearchList);
-      if (st.CurrentRecord == 0) st.CurrentRecord = store.LastInList(st.SearchList);
-      return;
-    case kCtrlHome: return TagAll(1);
-    case kCtrlEnd: return TagAll(0);
-    case kAltP:
-      return Notice(15, 65, "You can't PRINT from the Search Mode.", "Return to the Browse Mode to PRINT.");
-    case kAltU:
-      return Notice(15, 65, "You can't use the UTILITIES from the Search Mode.",
-                    "Return to the Browse Mode to use UTILITIES.");
-    case kAltA:
-      return Notice(15, 65, "You can't ADD a card from the Search Mode.", "Return to the Browse Mode to ADD a Card.");
-    case kAltE:
-      return Notice(10, 70, "To EDIT a card from the Search Mode",
-                    "Press \"Ctrl-E\". This will EDIT the current Card.");
-    case kAltD:
-      return Notice(10, 70, "To DELETE a card from the Search Mode",
-                    "Press \"Ctrl-D\". This will DELETE the current Card.");
-    case kAltS:
-      return Notice(10, 70, "You are already in Search Mode!",
-                    "To perform another Search, first return to Browse Mode");
-    case kF5:
-      return app_.notepad.OpenNotePad();
-    default:
-      return;
-  }
+  st.CurrentRecord = store.PrevInList(st.SearchList);
+  if (st.CurrentRecord == 0) st.CurrentRecord = store.FirstInList(st.SearchList);
+}
+
+void SearchMode::Next() {
+  AppState& st = app_.state;
+  RecordStore& store = app_.store;
+  st.CurrentRecord = store.NextInList(st.SearchList);
+  if (st.CurrentRecord == 0) st.CurrentRecord = store.LastInList(st.SearchList);
+}
+
+void SearchMode::Quit() {
+  AppState& st = app_.state;
+  RecordStore& store = app_.store;
+  store.DestroyList(st.SearchList);
+  app_.Shutdown();
 }
 
 void SearchMode::ShowCountLine(std::string_view rest) {

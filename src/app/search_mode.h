@@ -1,12 +1,15 @@
 // SearchMode: pages through the cards of SearchList one at a time, without wrapping, and acts
 // on the card on display (tag, edit, delete) or on the whole result (tag, untag, re-tag) until
 // Esc or the right mouse button. The menu is not available here: its keys only show a notice.
-// The count line on line 6 gives the number of cards in SearchList.
+// The count line on line 6 gives the number of cards in SearchList. The keys are one table,
+// Bindings().
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string_view>
 
+#include "app/key_bindings.h"
 #include "platform/counted_string.h"
 
 namespace qb {
@@ -15,7 +18,12 @@ class Application;
 
 class SearchMode {
  public:
+  using Binding = qb::Binding<SearchMode>;
+
   explicit SearchMode(Application& app) : app_(app) {}
+
+  // Search mode's keys. Esc and the right mouse button are not among them: they end Run.
+  static std::span<const Binding> Bindings();
 
   // Shows CurrentRecord, reads a key into the form engine's Last_Key and acts on it, until
   // that key is Esc or the right mouse button. SearchList must hold the cards and stand on
@@ -30,6 +38,8 @@ class SearchMode {
   const CountedString<20>& MatchCount() const { return match_count_; }
 
  private:
+  void Previous();  // the card before; the first card stays
+  void Next();      // the card after; the last card stays
   void ToggleOnDisplay();
   // Every card of SearchList tagged (v = 1) or untagged (v = 0) behind its message window.
   void TagAll(std::uint8_t v);
@@ -38,6 +48,7 @@ class SearchMode {
   void EditOnDisplay();
   void DeleteOnDisplay();
   void Save();
+  [[noreturn]] void Quit();
   // The beep and the two-line notice of a menu key, for about ten seconds or until a key.
   void Notice(int x1, int x2, std::string_view first, std::string_view second);
   void CursorAway();

@@ -15,23 +15,6 @@ constexpr std::uint8_t kFromFirst = 1; // the key's first characters are the tex
 
 }  // namespace
 
-void Searches::Run(int sub_pick) {
-  switch (sub_pick) {
-    case 1: return SearchByName();
-    case 2: return SearchByCompany();
-    case 3: return SearchByCity();
-    case 4: return SearchByState();
-    case 5: return SearchByZip();
-    case 6: return SearchByCode();
-    case 7: return SearchByNote();
-    case 8: return SearchByAreaCode();
-    case 9: return SearchByAddress();
-    case 10: return ListTaggedCards();
-    case 11: return SearchByCodeAndNote();
-    default: return;
-  }
-}
-
 void Searches::Begin() {
   AppState& st = app_.state;
   st.SavedRecord = st.CurrentRecord;

@@ -24,9 +24,6 @@ class Searches {
  public:
   explicit Searches(Application& app) : app_(app), mode_(app) {}
 
-  // The search of Search menu line `sub_pick` (1..11); other lines do nothing.
-  void Run(int sub_pick);
-
   void SearchByName();
   void SearchByCompany();
   void SearchByCity();

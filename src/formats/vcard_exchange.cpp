@@ -218,24 +218,6 @@ std::string VCardExchange::ExportCard(RecordNumber r, const CardRecord& card) {
   return w.text;
 }
 
-std::string VCardExchange::ExportText(bool tagged_only, VCardReport& report) {
-  std::string out;
-  OwnedList all(cards_.store());
-  cards_.ListInOrder(CardIndex::LName, all.list);
-  OwnedList chosen(cards_.store());
-  RecordList* list = &all.list;
-  if (tagged_only) {
-    cards_.IntersectWithTagged(all.list, chosen.list);
-    list = &chosen.list;
-  }
-  RecordStore& store = cards_.store();
-  for (RecordNumber r = store.FirstInList(*list); r != 0; r = store.NextInList(*list)) {
-    out += ExportCard(r, cards_.GetCard(r));
-    ++report.written;
-  }
-  return out;
-}
-
 Status VCardExchange::ExportVdir(const std::string& dir, VCardReport& report) {
   std::error_code ec;
   fs::create_directories(dir, ec);

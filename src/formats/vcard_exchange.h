@@ -48,8 +48,6 @@ class VCardExchange {
   // The REV written into changed cards (default: the time now).
   void set_now(std::string now) { now_ = std::move(now); }
 
-  // Every card (or the tagged ones) in last-name order as one vCard 3.0 text.
-  std::string ExportText(bool tagged_only, VCardReport& report);
   // The vCard of card r (which holds `card`) as one text, recorded in the side store as
   // exported.
   std::string ExportCard(RecordNumber r, const CardRecord& card);

@@ -1,8 +1,11 @@
-// Printing: the Print menu's outputs made from the tagged cards: labels (lines 1-3), envelopes
-// (lines 4 and 5) and reports (lines 6 and 7), sent to a printer port, a file or the screen.
-// It keeps the return address of shipping labels and envelopes for the whole run.
+// Printing: the Print menu's outputs made from the tagged cards: labels of three sizes, two
+// envelopes and two reports, sent to a printer port, a file or the screen. It keeps the return
+// address of shipping labels and envelopes for the whole run.
 #pragma once
 
+#include "print/envelopes.h"
+#include "print/labels.h"
+#include "print/reports.h"
 #include "print/return_address.h"
 
 namespace qb {
@@ -13,8 +16,9 @@ class Printing {
  public:
   explicit Printing(PrintContext& app) : app_(app) {}
 
-  // Print menu line `sub_pick` (1..7); any other line does nothing.
-  void Run(int sub_pick);
+  void Labels(LabelSize size) { RunLabels(app_, size, return_address); }
+  void Envelopes(EnvelopeSize size) { RunEnvelopes(app_, size, return_address); }
+  void Report(ReportKind kind) { RunReport(app_, kind); }
 
   // The sender's four lines, empty at start, as last entered.
   ReturnAddress return_address{};

@@ -10,7 +10,7 @@
 
 namespace qb::test {
 
-void TypeCard(HeadlessTerminal& term, const CardText& c, bool save) {
+void TypeCard(HeadlessTerminal& term, const Card& c, bool save) {
   struct Field {
     const std::string& text;
     std::size_t width;

@@ -9,18 +9,15 @@
 #include "cards/card_record.h"
 #include "screen/headless_terminal.h"
 #include "store/record_list.h"
-#include "support/stored_cards.h"
+#include "support/card.h"
+#include "support/card_folder.h"
 
 namespace qb::test {
 
-// Members of a card in the order the card form visits them with Enter.
-struct CardText {
-  std::string first, last, company, phone, code, addr1, addr2, city, state, zip, note1, note2, note3;
-};
-
-// Keys that type the card into an empty card form and end it with F10 (fields that fill up
-// advance by themselves, the others take an Enter).
-void TypeCard(HeadlessTerminal& term, const CardText& card, bool save = true);
+// Keys that type the card's members into an empty card form in the order the form visits them
+// (first, last, company, phone, code, address, city, state, zip, notes) and end it with F10:
+// fields that fill up advance by themselves, the others take an Enter. The tag is not typed.
+void TypeCard(HeadlessTerminal& term, const Card& card, bool save = true);
 
 // Runs the application on term until the script ends; returns the exit code.
 int RunApp(HeadlessTerminal& term);

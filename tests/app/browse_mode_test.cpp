@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "app/application.h"
 #include "app_harness.h"
 #include "platform/signals.h"
 #include "store/record_store.h"
@@ -10,7 +11,7 @@
 namespace qb {
 namespace {
 
-using test::CardText;
+using test::Card;
 
 class CardFile : public testing::Test {
  protected:
@@ -27,7 +28,8 @@ TEST_F(CardFile, EmptyFolderStartsInTheAddMenuAndTheFirstCardIsShown) {
     menu_line3 = test::Trimmed(term_, 3);
   });
   term_.Key(13);  // the menu opened on Add, "Add card"
-  test::TypeCard(term_, CardText{"john", "smith", "acme", "2175551234", "x", "1 main st", "", "springfield", "il", "62701"});
+  test::TypeCard(term_, Card{.last = "smith", .first = "john", .company = "acme", .addr1 = "1 main st",
+                             .city = "springfield", .state = "il", .zip = "62701", .phone = "2175551234", .code = "x"});
   term_.Key(27);  // leave Add mode on the next, empty form
   std::string shown_last, title, tag_line;
   term_.Then([&] {
@@ -61,9 +63,9 @@ namespace qb {
 namespace {
 
 // Cards named by last name only, enough for the browse order.
-std::vector<CardText> Named(std::initializer_list<const char*> lasts) {
-  std::vector<CardText> v;
-  for (const char* l : lasts) v.push_back(CardText{"", l});
+std::vector<Card> Named(std::initializer_list<const char*> lasts) {
+  std::vector<Card> v;
+  for (const char* l : lasts) v.push_back(Card{.last = l});
   return v;
 }
 
@@ -71,9 +73,9 @@ class Browse : public testing::Test {
  protected:
   void TearDown() override { SetPendingSignal(0); }
   // First run: from the empty-file menu into Add mode, the cards, Esc, then the rest of the script.
-  void StartWithCards(const std::vector<CardText>& cards) {
+  void StartWithCards(const std::vector<Card>& cards) {
     term_.Key(13);
-    for (const CardText& c : cards) test::TypeCard(term_, c);
+    for (const Card& c : cards) test::TypeCard(term_, c);
     term_.Key(27);
   }
   std::string ShownLast() { return test::FieldText(term_, 23, 10, 25); }
@@ -86,7 +88,7 @@ constexpr std::uint8_t kUp = 200, kDown = 208, kF10 = 196;
 
 TEST_F(Browse, AddModeStoresEachCardAndEscOnAHalfFilledFormStoresNothing) {
   term_.Key(13);
-  for (const char* l : {"BAKER", "ADAMS", "CLARK"}) test::TypeCard(term_, CardText{"", l});
+  for (const char* l : {"BAKER", "ADAMS", "CLARK"}) test::TypeCard(term_, Card{.last = l});
   term_.Text("MA").Key(13).Text("DAVIS").Key(27);  // a fourth card, half typed
   std::string shown;
   term_.Then([&] { shown = ShownLast(); }).Key(17);
@@ -136,7 +138,8 @@ TEST_F(Browse, LetterZoomAndAFailedZoom) {
 }
 
 TEST_F(Browse, EditChangesEveryKeyAndTheRightButtonWritesNothing) {
-  StartWithCards({CardText{"ANN", "LEE", "", "2175551234", "", "1 OAK ST", "", "SALEM", "OR", "97301"}});
+  StartWithCards({Card{.last = "LEE", .first = "ANN", .addr1 = "1 OAK ST", .city = "SALEM", .state = "OR",
+                       .zip = "97301", .phone = "2175551234"}});
   term_.Ext(kDown);
   // Ctrl+E: change the phone's area code, the zip code and the first address line.
   term_.Key(5);
@@ -196,7 +199,7 @@ TEST_F(Browse, DeletingTheLastCardShowsTheFirstAndDeletingTheOnlyCardLeavesNone)
 TEST_F(Browse, DeleteRightAfterAddRemovesExactlyThatCard) {
   StartWithCards(Named({"ADAMS", "CLARK"}));
   term_.Ext(158).Key(13);  // Alt+A opens Add, Enter takes "Add card"
-  test::TypeCard(term_, CardText{"", "BAKER"});
+  test::TypeCard(term_, Card{.last = "BAKER"});
   term_.Key(27);
   std::string shown;
   term_.Then([&] { shown = ShownLast(); });
@@ -215,7 +218,8 @@ TEST_F(Browse, DeleteRightAfterAddRemovesExactlyThatCard) {
 }
 
 TEST_F(Browse, EditByNameWithEmptyNamesEditsTheFirstCardInFirstNameOrder) {
-  StartWithCards({CardText{"ZOE", "ADAMS"}, CardText{"AL", "YOUNG"}, CardText{"MAX", "BAKER"}});
+  StartWithCards({Card{.last = "ADAMS", .first = "ZOE"}, Card{.last = "YOUNG", .first = "AL"},
+                  Card{.last = "BAKER", .first = "MAX"}});
   term_.Ext(146).Key(13);  // Alt+E, "Edit card"
   term_.Key(13).Key(13);   // both names empty
   term_.Ext(160).Text("ALFRED").Ext(kF10);
@@ -243,7 +247,8 @@ TEST_F(Browse, NamesThatMatchNothingShowTheSorryWindow) {
 }
 
 TEST_F(Browse, DeleteByNameAnsweredNoChangesNothingAndYesShowsTheFirstCard) {
-  StartWithCards({CardText{"ANN", "ADAMS"}, CardText{"BOB", "BAKER"}, CardText{"CY", "CLARK"}});
+  StartWithCards({Card{.last = "ADAMS", .first = "ANN"}, Card{.last = "BAKER", .first = "BOB"},
+                  Card{.last = "CLARK", .first = "CY"}});
   term_.Ext(kDown).Ext(kDown);  // BAKER
   term_.Ext(160).Key(13).Text("c").Key(13).Key(13).Key('n');  // Alt+D, first name "C": CLARK; No
   std::string after_no, after_yes;
@@ -330,8 +335,8 @@ TEST_F(Browse, AltUOpensTheUtilitiesMenuOnQuit) {
 }
 
 TEST_F(Browse, RepeatedZoomsLeaveNoListFilesBehind) {
-  std::vector<CardText> cards;
-  for (int i = 0; i < 140; ++i) cards.push_back(CardText{"", "M" + std::to_string(1000 + i)});
+  std::vector<Card> cards;
+  for (int i = 0; i < 140; ++i) cards.push_back(Card{.last = "M" + std::to_string(1000 + i)});
   StartWithCards(cards);
   std::size_t lists_while_running = 0;
   term_.Key('M').Key('M').Key('M');
@@ -357,6 +362,33 @@ TEST_F(Browse, AMissingLastNameIndexShowsAnEmptyListAndLosesNoCard) {
   EXPECT_NE(message.find("Data File is Empty"), std::string::npos);
   EXPECT_TRUE(std::filesystem::exists("lname.ndx"));
   EXPECT_EQ(test::StoredCards().size(), 2u);
+}
+
+// The menu made from browse mode's table is the system's menu entry for entry, trailing blanks
+// included, and opens on Add: the screen tests read only some of its lines.
+TEST(BrowseMenu, DefineMenuGivesTheSystemMenuOpeningOnAdd) {
+  const std::vector<std::string> expected = {
+      "\\Utilities   ", "A) Reindex", "B) Backup", "C) System Info", "D) Import", "E) Export", "F) Screen Trouble",
+      "Quit        ",
+      "\\Search     ", "A) Name", "B) Company", "C) City", "D) State", "E) Zipcode", "F) Code", "G) Note",
+      "H) Area Code", "I) Address 1", "J) All tagged", "K) Code + Note",
+      "\\Add        ", "Add card",
+      "\\Edit       ", "Edit card",
+      "\\Delete      ", "Delete card",
+      "\\Print  ", "A) Labels 3 1/2 X 15/16", "B) Labels 4 X 1 7/16", "C) Shipping Labels 4 X 2 15/16",
+      "D) [Business] Envelopes", "E) [Small] Envelopes ", "F) Detailed Report", "G) Compressed Report",
+      "\\\\",
+  };
+  TempDir dir;
+  HeadlessTerminal term;
+  ScreenKit kit(term);
+  Application app(kit);
+  app.browse.DefineMenu();
+  const MenuDefinition& menu = app.browse.definition();
+  for (std::size_t i = 0; i < menu.size(); ++i)
+    EXPECT_EQ(menu[i].str(), i < expected.size() ? expected[i] : "") << "entry " << i + 1;
+  EXPECT_EQ(app.state.MenuPick, 3);
+  EXPECT_EQ(app.state.SubPick, 1);
 }
 
 }  // namespace

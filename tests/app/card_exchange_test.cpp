@@ -9,18 +9,20 @@
 #include <csignal>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "app/application.h"
 #include "cards/card_indexes.h"
-#include "exchange/card_file_fixture.h"
 #include "platform/program_end.h"
 #include "screen/headless_terminal.h"
 #include "screen/screen_kit.h"
-#include "support/stored_cards.h"
+#include "support/card_folder.h"
+#include "support/file_bytes.h"
 #include "support/temp_dir.h"
 
 namespace qb {
@@ -32,18 +34,20 @@ using test::FileBytes;
 using test::Members;
 using test::WriteBytes;
 
-std::string M(const Card& c) { return Members(test::MakeCard(c)); }
+std::string M(const Card& c) { return Members(c); }
 
 constexpr std::uint8_t kEnter = 13, kEsc = 27, kBackspace = 8, kDown = 208, kEnd = 207, kRightButton = 132;
 
 const ColourScheme kColours = SchemeFor(true);
 
 // Three cards: record 1 ADAMS (tagged), 2 CLARK, 3 BAKER (tagged).
-const std::vector<Card> kThree{
-    {"ADAMS", "ANN", "ACME, INC.", "1 MAIN ST", "", "ZURICH", "NY", "123456789", "2125551234", "SAYS \"HI\"", "", "",
-     "A", true},
-    {"CLARK", "CAL", "", "", "", "BOSTON", "MA", "02110", "", "", "", "", "", false},
-    {"BAKER", "BEA", "BOLT CO", "9 ELM", "SUITE 2", "MIAMI", "FL", "33101", "305", "N1", "N2", "N3", "B", true},
+const std::vector<CardRecord> kThree{
+    Card{.last = "ADAMS", .first = "ANN", .company = "ACME, INC.", .addr1 = "1 MAIN ST", .city = "ZURICH",
+         .state = "NY", .zip = "123456789", .phone = "2125551234", .note1 = "SAYS \"HI\"", .code = "A", .tagged = true},
+    Card{.last = "CLARK", .first = "CAL", .city = "BOSTON", .state = "MA", .zip = "02110"},
+    Card{.last = "BAKER", .first = "BEA", .company = "BOLT CO", .addr1 = "9 ELM", .addr2 = "SUITE 2", .city = "MIAMI",
+         .state = "FL", .zip = "33101", .phone = "305", .note1 = "N1", .note2 = "N2", .note3 = "N3", .code = "B",
+         .tagged = true},
 };
 const std::string kAdamsLine =
     R"("ADAMS","ANN","ACME, INC.","1 MAIN ST","","ZURICH","NY","12345-6789","(212)555-1234","SAYS "HI"","","","A")"
@@ -116,10 +120,10 @@ class ExchangeTest : public testing::Test {
   }
 
   // The card files written anew between runs: the pages the store keeps of the old ones go.
-  void NewCardFile(const std::vector<Card>& cards) {
+  void NewCardFile(const std::vector<CardRecord>& cards) {
     app_.store.DropFileBuffers("card.dat");
     for (const CardIndexInfo& info : kCardIndexes) app_.store.DropFileBuffers(info.file);
-    test::WriteCardFile(cards);
+    test::WriteCardFile(dir_.path(), cards);
   }
 
   std::vector<std::string> StoredMembers() const {
@@ -128,6 +132,16 @@ class ExchangeTest : public testing::Test {
     return v;
   }
   static std::vector<std::pair<RecordNumber, CardRecord>> Stored() { return test::StoredCards(); }
+  // The names in the folder other than the thirteen files of the card file, sorted.
+  static std::vector<std::string> NamesBesideTheCardFiles() {
+    std::set<std::string> card_files{std::string(kCardDataFile), std::string(kNotePadFile)};
+    for (const CardIndexInfo& info : kCardIndexes) card_files.emplace(info.file);
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator("."))
+      if (!card_files.count(e.path().filename().string())) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
 
   TempDir dir_;
   HeadlessTerminal term_;
@@ -140,7 +154,7 @@ class ExchangeTest : public testing::Test {
 // ---- Export ----
 
 TEST_F(ExchangeTest, ExportsAllCardsInLastNameOrderToTheDefaultName) {
-  test::WriteCardFile(kThree);
+  test::WriteCardFile(dir_.path(), kThree);
   ExportKeys('A', 0);
   AcceptNameAndNotice();
   term_.Key(' ');  // Export Complete
@@ -155,10 +169,12 @@ TEST_F(ExchangeTest, ExportsAllCardsInLastNameOrderToTheDefaultName) {
 
 TEST_F(ExchangeTest, ExportsTheTaggedCardsOrAllInEachOfTheSevenOrders) {
   // Each card leads in another order: every member that an order sorts by differs.
-  const std::vector<Card> cards{
-      {"A", "", "C3", "", "", "CITY2", "S3", "Z1", "", "N2", "", "", "3", true},
-      {"B", "", "C1", "", "", "CITY3", "S2", "Z3", "", "N1", "", "", "2", false},
-      {"C", "", "C2", "", "", "CITY1", "S1", "Z2", "", "N3", "", "", "1", true},
+  const std::vector<CardRecord> cards{
+      Card{.last = "A", .company = "C3", .city = "CITY2", .state = "S3", .zip = "Z1", .note1 = "N2", .code = "3",
+           .tagged = true},
+      Card{.last = "B", .company = "C1", .city = "CITY3", .state = "S2", .zip = "Z3", .note1 = "N1", .code = "2"},
+      Card{.last = "C", .company = "C2", .city = "CITY1", .state = "S1", .zip = "Z2", .note1 = "N3", .code = "1",
+           .tagged = true},
   };
   struct Case {
     char scope;
@@ -168,7 +184,7 @@ TEST_F(ExchangeTest, ExportsTheTaggedCardsOrAllInEachOfTheSevenOrders) {
       {'A', 0, "ABC"}, {'A', 1, "BCA"}, {'A', 2, "CAB"}, {'A', 3, "CBA"}, {'A', 4, "ACB"},
       {'A', 5, "CBA"}, {'A', 6, "BAC"}, {'t', 0, "AC"},  {'T', 2, "CA"},  {'a', 6, "BAC"},
   };
-  test::WriteCardFile(cards);
+  test::WriteCardFile(dir_.path(), cards);
   for (const Case& c : cases) {
     ExportKeys(c.scope, c.downs);
     term_.Key(kEnter).Key(' ');
@@ -184,7 +200,7 @@ TEST_F(ExchangeTest, ExportsTheTaggedCardsOrAllInEachOfTheSevenOrders) {
 }
 
 TEST_F(ExchangeTest, EnterOnTheScopeBarTakesTheHighlightedWord) {
-  test::WriteCardFile(kThree);
+  test::WriteCardFile(dir_.path(), kThree);
   term_.Ext(205).Key(kEnter).Key(kEnter);  // Right to Tagged, Enter; Last Name order
   AcceptNameAndNotice();
   term_.Key(' ');
@@ -193,9 +209,9 @@ TEST_F(ExchangeTest, EnterOnTheScopeBarTakesTheHighlightedWord) {
 }
 
 TEST_F(ExchangeTest, NoTaggedCardShowsTheNoticeAfterTheOrderAndAsksForNoFile) {
-  std::vector<Card> untagged = kThree;
-  for (Card& c : untagged) c.tagged = false;
-  test::WriteCardFile(untagged);
+  std::vector<CardRecord> untagged = kThree;
+  for (CardRecord& c : untagged) c.TagMark = 0;
+  test::WriteCardFile(dir_.path(), untagged);
   ExportKeys('T', 2);
   term_.Key(' ');  // ends the notice
   Export();
@@ -209,7 +225,7 @@ TEST_F(ExchangeTest, NoTaggedCardShowsTheNoticeAfterTheOrderAndAsksForNoFile) {
 }
 
 TEST_F(ExchangeTest, TheNoCardsNoticeGoesAfterTenSecondsWithoutAKey) {
-  test::WriteCardFile({});
+  test::WriteCardFile(dir_.path(), {});
   ExportKeys('A', 0);
   term_.Wait(10000).Key('X');  // the key is left for whoever reads next
   Export();
@@ -218,7 +234,7 @@ TEST_F(ExchangeTest, TheNoCardsNoticeGoesAfterTenSecondsWithoutAKey) {
 }
 
 TEST_F(ExchangeTest, ExportShowsItsPromptsAndNoticesInTheirColours) {
-  test::WriteCardFile(kThree);
+  test::WriteCardFile(dir_.path(), kThree);
   std::vector<std::pair<std::string, std::uint8_t>> seen;  // text of interest, attribute under it
   also_ = [&](const CellBuffer& cells) {
     struct Probe {
@@ -255,7 +271,7 @@ TEST_F(ExchangeTest, ExportShowsItsPromptsAndNoticesInTheirColours) {
 }
 
 TEST_F(ExchangeTest, SpacesAreRemovedFromTheTypedName) {
-  test::WriteCardFile(kThree);
+  test::WriteCardFile(dir_.path(), kThree);
   ExportKeys('A', 0);
   for (int i = 0; i < 11; ++i) term_.Key(kBackspace);
   term_.Text("my list.txt").Key(kEnter).Key(' ').Key(' ');
@@ -265,7 +281,7 @@ TEST_F(ExchangeTest, SpacesAreRemovedFromTheTypedName) {
 }
 
 TEST_F(ExchangeTest, EveryCancelEndsTheExportWithoutWriting) {
-  test::WriteCardFile(kThree);
+  test::WriteCardFile(dir_.path(), kThree);
   WriteBytes("QDRDATA.TXT", "old");
   struct Case {
     const char* what;
@@ -288,14 +304,12 @@ TEST_F(ExchangeTest, EveryCancelEndsTheExportWithoutWriting) {
     EXPECT_EQ(FileBytes("QDRDATA.TXT"), "old") << c.what;
     EXPECT_EQ(kit_.OpenWindowCount(), 0) << c.what;
   }
-  // No list was left with an overflow file, and only the card files are in the folder.
-  std::vector<std::string> names;
-  for (const auto& e : fs::directory_iterator(".")) names.push_back(e.path().filename().string());
-  EXPECT_EQ(names.size(), 13u);
+  // No list was left with an overflow file: beside the card files only the old export is there.
+  EXPECT_EQ(NamesBesideTheCardFiles(), std::vector<std::string>{"QDRDATA.TXT"});
 }
 
 TEST_F(ExchangeTest, OverwritesAnExistingFileWhenTheAnswerIsYes) {
-  test::WriteCardFile(kThree);
+  test::WriteCardFile(dir_.path(), kThree);
   WriteBytes("QDRDATA.TXT", std::string(1000, 'x'));
   ExportKeys('T', 0);
   AcceptNameAndNotice();
@@ -305,7 +319,7 @@ TEST_F(ExchangeTest, OverwritesAnExistingFileWhenTheAnswerIsYes) {
 }
 
 TEST_F(ExchangeTest, AnExistingFileTypedInSmallLettersIsAskedAboutAndReplaced) {
-  test::WriteCardFile(kThree);
+  test::WriteCardFile(dir_.path(), kThree);
   WriteBytes("exist2.txt", "old");
   ExportKeys('T', 0);
   for (int i = 0; i < 11; ++i) term_.Key(kBackspace);
@@ -320,13 +334,13 @@ TEST_F(ExchangeTest, AnExistingFileTypedInSmallLettersIsAskedAboutAndReplaced) {
 }
 
 TEST_F(ExchangeTest, ExportsMoreCardsThanAListPageHoldsInOrder) {
-  std::vector<Card> many;
+  std::vector<CardRecord> many;
   for (int i = 599; i >= 0; --i) {
     char name[8];
     std::snprintf(name, sizeof name, "N%04d", i);
     many.push_back(Card{.last = name, .city = std::to_string(i % 7), .tagged = i % 3 == 0});
   }
-  test::WriteCardFile(many);
+  test::WriteCardFile(dir_.path(), many);
   ExportKeys('T', 0);
   AcceptNameAndNotice();
   term_.Key(' ');
@@ -339,19 +353,19 @@ TEST_F(ExchangeTest, ExportsMoreCardsThanAListPageHoldsInOrder) {
     expected += line;
   }
   EXPECT_EQ(FileBytes("QDRDATA.TXT"), expected);
-  EXPECT_EQ(std::distance(fs::directory_iterator("."), fs::directory_iterator{}), 13);  // no list file left
+  EXPECT_EQ(NamesBesideTheCardFiles(), std::vector<std::string>{"QDRDATA.TXT"});  // no list file left
 }
 
 // With one page buffer every list and card page goes to and from its file while the lines are
 // written: the export file must stay open in the open-file table all the same.
 TEST_F(ExchangeTest, ExportsInFullWithTheSmallestPagePool) {
-  std::vector<Card> many;
+  std::vector<CardRecord> many;
   for (int i = 599; i >= 0; --i) {
     char name[8];
     std::snprintf(name, sizeof name, "N%04d", i);
     many.push_back(Card{.last = name, .tagged = i % 3 == 0});
   }
-  test::WriteCardFile(many);
+  test::WriteCardFile(dir_.path(), many);
   app_.store.SetMaxBufferPages(1);
   ExportKeys('T', 0);
   AcceptNameAndNotice();
@@ -364,7 +378,7 @@ TEST_F(ExchangeTest, ExportsInFullWithTheSmallestPagePool) {
 }
 
 TEST_F(ExchangeTest, AFailedWriteEndsTheProgram) {
-  test::WriteCardFile(std::vector<Card>(40, kThree[0]));  // more than the file's buffer holds
+  test::WriteCardFile(dir_.path(), std::vector<CardRecord>(40, kThree[0]));  // more than the file's buffer holds
   ExportKeys('A', 0);
   for (int i = 0; i < 11; ++i) term_.Key(kBackspace);
   term_.Text("\\DEV\\FULL").Key(kEnter).Key(' ').Key('Y');  // a device is written in place
@@ -380,7 +394,7 @@ TEST_F(ExchangeTest, AFailedWriteEndsTheProgram) {
 // A disk that fills up (a file size limit stands in for it) ends the program as before, but
 // the file exported earlier is left whole and no partial file stays beside it.
 TEST_F(ExchangeTest, AFailedExportLeavesTheOldFileAsItWas) {
-  test::WriteCardFile(std::vector<Card>(400, kThree[0]));
+  test::WriteCardFile(dir_.path(), std::vector<CardRecord>(400, kThree[0]));
   WriteBytes("QDRDATA.TXT", "the export of yesterday");
   ExportKeys('A', 0);
   AcceptNameAndNotice();
@@ -418,7 +432,7 @@ const std::string kFile3 =
     "\r\n";
 
 TEST_F(ExchangeTest, ImportsEveryLineIntoCardDatAndAsksForTheRebuild) {
-  test::WriteCardFile({kThree[1]});
+  test::WriteCardFile(dir_.path(), {kThree[1]});
   const std::string before = FileBytes("card.dat");
   WriteBytes("in.csv", kFile3);
   ImportName("in.csv");
@@ -428,7 +442,7 @@ TEST_F(ExchangeTest, ImportsEveryLineIntoCardDatAndAsksForTheRebuild) {
   EXPECT_TRUE(term_.ScriptDone());
   EXPECT_EQ(FileBytes("card.bak"), before);
   const std::vector<std::string> expected{
-      Members(test::MakeCard(kThree[1])),
+      Members(kThree[1]),
       "SMITH, JR.|JOHN|ACME|1 MAIN|APT 2|SPRINGFIELD|IL|627011234|2175551234|N1|N2|N3|X|0",
       "DOE|JANE||||BOSTON|MA|02110||||||0",
       "ROE|RICK|ROE CO|||MIAMI|FL|33101|305||||Y|0",
@@ -452,7 +466,7 @@ TEST_F(ExchangeTest, ImportsEveryLineIntoCardDatAndAsksForTheRebuild) {
 }
 
 TEST_F(ExchangeTest, StoredRecordsHoldTheFieldsOnlyAndNoTag) {
-  test::WriteCardFile({});
+  test::WriteCardFile(dir_.path(), {});
   WriteBytes("in.csv", "\"Ann\",\"x\"\r\n\"Bo\",\"y\"\r\n");
   ImportName("in.csv");
   Choose(2);   // position 1: first name
@@ -482,7 +496,8 @@ TEST_F(ExchangeTest, MappingChoosesWhatEachPositionHolds) {
       {"Not found skips a position", {1, 14, 6, 15}, M({.last = "SMITH, JR.", .city = "BOSTON"})},
       {"Start Conversion at once", {15}, M({})},
       {"Later fields stay unread", {2, 15}, M({.first = "SMITH, JR."})},
-      {"Choices in any order", {3, 10, 12, 14, 15}, M({.company = "SMITH, JR.", .note1 = "SKIP ME", .note3 = "BOSTON"})},
+      {"Choices in any order", {3, 10, 12, 14, 15},
+       M({.company = "SMITH, JR.", .note1 = "SKIP ME", .note3 = "BOSTON"})},
   };
   for (const Case& c : cases) {
     NewCardFile({});
@@ -496,7 +511,7 @@ TEST_F(ExchangeTest, MappingChoosesWhatEachPositionHolds) {
 }
 
 TEST_F(ExchangeTest, TheMappingScreenAsksForEachPosition) {
-  test::WriteCardFile({});
+  test::WriteCardFile(dir_.path(), {});
   WriteBytes("in.csv", "\"a\"\r\n");
   std::vector<CellBuffer> questions;
   also_ = [&](const CellBuffer& cells) {
@@ -531,7 +546,7 @@ TEST_F(ExchangeTest, TheMappingScreenAsksForEachPosition) {
 }
 
 TEST_F(ExchangeTest, ConversionShowsEachStoredCard) {
-  test::WriteCardFile({});
+  test::WriteCardFile(dir_.path(), {});
   WriteBytes("in.csv", kFile3);
   CellBuffer last_shown;
   int cards_shown = 0;
@@ -567,7 +582,7 @@ TEST_F(ExchangeTest, ConversionShowsEachStoredCard) {
 // A long import is not shown card by card, but its last picture is the one a picture per card
 // would end on, and every card is stored.
 TEST_F(ExchangeTest, AManyCardConversionEndsOnTheLastCardStored) {
-  test::WriteCardFile({});
+  test::WriteCardFile(dir_.path(), {});
   std::string lines;
   for (int i = 1; i <= 3000; ++i)
     lines += "\"L" + std::to_string(i) + "\",\"F\",\"\",\"\",\"\",\"Rome\",\"NY\",\"\",\"\",\"\",\"\",\"\",\"\"\r\n";
@@ -598,7 +613,7 @@ TEST_F(ExchangeTest, AManyCardConversionEndsOnTheLastCardStored) {
 }
 
 TEST_F(ExchangeTest, ALineShortOfTheMappedFieldsStopsTheImport) {
-  test::WriteCardFile({kThree[1]});
+  test::WriteCardFile(dir_.path(), {kThree[1]});
   WriteBytes("in.csv", "\"a\",\"b\"\r\n\"c\",\"d\"\r\n\"e\"\r\n\"f\",\"g\"\r\n");
   ImportName("in.csv");
   Choose(1);
@@ -685,7 +700,7 @@ TEST_F(ExchangeTest, ImportsThatEndEarlyStoreNothingAndAskForNoRebuild) {
 }
 
 TEST_F(ExchangeTest, AFirstLineThatEndsWithAQuotePasses) {
-  test::WriteCardFile({});
+  test::WriteCardFile(dir_.path(), {});
   WriteBytes("in.csv", "Name,\"x\"\r\n");
   ImportName("in.csv");
   StartConversion();
@@ -695,7 +710,7 @@ TEST_F(ExchangeTest, AFirstLineThatEndsWithAQuotePasses) {
 }
 
 TEST_F(ExchangeTest, AFailedBackupHaltsTheProgram) {
-  test::WriteCardFile({kThree[0]});
+  test::WriteCardFile(dir_.path(), {kThree[0]});
   fs::create_directory("card.bak");
   WriteBytes("in.csv", kFile3);
   ImportName("in.csv");
@@ -739,7 +754,7 @@ TEST_F(ExchangeTest, AnImportFileIsReadInItsOwnEncoding) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    test::WriteCardFile({});
+    test::WriteCardFile(dir_.path(), {});
     WriteBytes("in.csv", c.file);
     ImportName("in.csv");
     Choose(1);
@@ -755,7 +770,7 @@ TEST_F(ExchangeTest, AnImportFileIsReadInItsOwnEncoding) {
 }
 
 TEST_F(ExchangeTest, TheSummaryCountsTheCardsNotTheRecordNumbers) {
-  test::WriteCardFile({kThree[0], kThree[1], kThree[2]});
+  test::WriteCardFile(dir_.path(), {kThree[0], kThree[1], kThree[2]});
   app_.cardfile.DeleteCard(2, app_.cardfile.GetCard(2));
   WriteBytes("in.csv", "\"Doe\"\r\n\"Roe\"\r\n\"Poe\"\r\n");
   ImportName("in.csv");
@@ -769,11 +784,13 @@ TEST_F(ExchangeTest, TheSummaryCountsTheCardsNotTheRecordNumbers) {
 }
 
 TEST_F(ExchangeTest, ExportedCardsComeBackInCapitalsWithoutTheirPunctuation) {
-  const std::vector<Card> cards{
-      {"o'neil", "ann", "a, b & c", "1 main", "", "rome", "ny", "123456789", "2125551234", "x", "y", "z", "q", true},
-      {"EMPTY"},
+  const std::vector<CardRecord> cards{
+      Card{.last = "o'neil", .first = "ann", .company = "a, b & c", .addr1 = "1 main", .city = "rome", .state = "ny",
+           .zip = "123456789", .phone = "2125551234", .note1 = "x", .note2 = "y", .note3 = "z", .code = "q",
+           .tagged = true},
+      Card{.last = "EMPTY"},
   };
-  test::WriteCardFile(cards);
+  test::WriteCardFile(dir_.path(), cards);
   ExportKeys('A', 0);
   AcceptNameAndNotice();
   term_.Key(' ');
@@ -796,7 +813,7 @@ TEST_F(ExchangeTest, MonochromeScreenUsesPromptColoursBehindTheImport) {
   Application app(kit);
   app.store.SetMaxOpenFiles(4);
   app.ChooseColourScheme();
-  test::WriteCardFile({});
+  test::WriteCardFile(dir_.path(), {});
   mono.Wait(1).Key(kEsc);
   CellBuffer behind;
   bool seen = false;

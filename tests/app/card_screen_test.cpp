@@ -9,7 +9,7 @@
 namespace qb {
 namespace {
 
-using test::CardText;
+using test::Card;
 
 class MainScreen : public testing::Test {
  protected:
@@ -21,7 +21,7 @@ TEST_F(MainScreen, LayoutTextsAndColours) {
   HeadlessTerminal term;
   term.SetClock(DateTime{2024, 12, 19, 4, 13, 5, 7});
   term.Key(13);
-  test::TypeCard(term, CardText{"jo", "lee", "", "2175551234", "", "", "", "", "", "12345"});
+  test::TypeCard(term, Card{.last = "lee", .first = "jo", .zip = "12345", .phone = "2175551234"});
   term.Key(27).Ext(208);
   CellBuffer s;
   term.Then([&] { s = term.cells(); }).Key(17);
@@ -79,7 +79,7 @@ TEST_F(MainScreen, ACardSavedWithF10SurvivesEveryEnding) {
     SetPendingSignal(0);
     HeadlessTerminal term;
     term.Key(13);
-    test::TypeCard(term, CardText{"", "KEPT"});
+    test::TypeCard(term, Card{.last = "KEPT"});
     if (sig != 0) term.Signal(sig);  // else the script just ends: the terminal went away
     EXPECT_EQ(test::RunApp(term), 0);
     auto cards = test::StoredCards();

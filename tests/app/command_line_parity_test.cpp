@@ -9,13 +9,13 @@
 #include <vector>
 
 #include "app_harness.h"
-#include "cards/card_file.h"
 #include "cards/card_indexes.h"
-#include "exchange/card_file_fixture.h"
 #include "screen/headless_terminal.h"
+#include "support/card_folder.h"
+#include "support/file_bytes.h"
 #include "support/run_program.h"
-#include "support/temp_dir.h"
 #include "support/some_cards.h"
+#include "support/temp_dir.h"
 
 namespace qb {
 namespace {
@@ -25,29 +25,16 @@ namespace fs = std::filesystem;
 constexpr std::uint8_t kAltU = 150, kDown = 208, kEnter = 13, kQuit = 17;
 
 // `n` cards with few distinct values (long runs of equal keys), empty members, bytes left past
-// a member's length, a third tagged, and numbers freed in between; indexed, with notepad.dat.
-void MakeCardFile(const fs::path& folder, int n) {
-  fs::create_directories(folder);
-  const fs::path old = fs::current_path();
-  fs::current_path(folder);
-  {
-    RecordStore store;
-    store.SetMaxOpenFiles(4);
-    CardFile cards(store);
-    cards.CreateMissingFiles();
-    std::mt19937 rng(23);
-    std::vector<std::pair<RecordNumber, CardRecord>> added;
-    for (int i = 0; i < n; ++i) {
-      CardRecord c;
-      test::FillSomeCard(c, rng);
-      added.emplace_back(cards.AddCard(c), c);
-    }
-    for (std::size_t i = 4; i < added.size(); i += 9) cards.DeleteCard(added[i].first, added[i].second);
-    store.FlushAllBuffers();
-    store.CloseAllFiles();
-  }
-  fs::current_path(old);
+// a member's length and a third tagged; the card files hold them with numbers freed in between
+// (kFreed).
+std::vector<CardRecord> SomeCards(int n) {
+  std::mt19937 rng(23);
+  std::vector<CardRecord> cards(static_cast<std::size_t>(n));
+  for (CardRecord& c : cards) test::FillSomeCard(c, rng);
+  return cards;
 }
+
+const test::CardFileOptions kFreed{.deleted = test::EveryNth(9, 4)};
 
 std::vector<std::string> CardFileNames() {
   std::vector<std::string> names{std::string(kCardDataFile), std::string(kNotePadFile)};
@@ -66,7 +53,7 @@ void RunAppIn(const fs::path& folder, HeadlessTerminal& term) {
 
 TEST(CommandLineParity, ReindexWritesTheFilesUtilitiesReindexWrites) {
   TempDir dir;
-  MakeCardFile(dir.path() / "menu", 700);
+  test::WriteCardFile(dir.path() / "menu", SomeCards(700), kFreed);
   fs::copy(dir.path() / "menu", dir.path() / "command");
   fs::copy(dir.path() / "menu", dir.path() / "before");
 
@@ -88,7 +75,7 @@ TEST(CommandLineParity, ReindexWritesTheFilesUtilitiesReindexWrites) {
 
 TEST(CommandLineParity, DosExportWritesTheFileTheMenusExportWrites) {
   TempDir dir;
-  MakeCardFile(dir.path(), 300);
+  test::WriteCardFile(dir.path(), SomeCards(300), kFreed);
   struct Case {
     std::vector<std::string> args;
     void (*keys)(HeadlessTerminal&);

@@ -8,8 +8,9 @@
 #include <vector>
 
 #include "app_harness.h"
-#include "exchange/card_file_fixture.h"
 #include "screen/headless_terminal.h"
+#include "support/card_folder.h"
+#include "support/file_bytes.h"
 #include "support/temp_dir.h"
 
 namespace qb {
@@ -60,7 +61,7 @@ const std::string kThreeLines =
     R"("Mid","Max","","","","Lima","OH","","","","","","")" "\r\n";
 
 TEST_F(ExchangeMenu, ACompletedImportIsIndexedAndBrowsed) {
-  test::WriteCardFile({});  // the empty card file: browse mode starts in the menu
+  test::WriteCardFile(dir_.path(), {});  // the empty card file: browse mode starts in the menu
   const std::string before = test::FileBytes("card.dat");
   test::WriteBytes("three.csv", kThreeLines);
   term_.Key(kEsc);
@@ -83,7 +84,7 @@ TEST_F(ExchangeMenu, ACompletedImportIsIndexedAndBrowsed) {
 }
 
 TEST_F(ExchangeMenu, ImportAppendsToTheCardsThereAndBacksThemUp) {
-  test::WriteCardFile({Card{.last = "OLD", .tagged = true}});
+  test::WriteCardFile(dir_.path(), {Card{.last = "OLD", .tagged = true}});
   const std::string before = test::FileBytes("card.dat");
   test::WriteBytes("three.csv", kThreeLines);
   ImportKeys("three.csv", 1);
@@ -99,7 +100,7 @@ TEST_F(ExchangeMenu, ImportAppendsToTheCardsThereAndBacksThemUp) {
 }
 
 TEST_F(ExchangeMenu, AStopAfterSomeLinesStillIndexesTheCardsStored) {
-  test::WriteCardFile({Card{.last = "OLD"}});
+  test::WriteCardFile(dir_.path(), {Card{.last = "OLD"}});
   test::WriteBytes("short.csv", "\"One\",\"a\"\r\n\"Two\",\"b\"\r\n\"Three\"\r\n\"Four\",\"d\"\r\n");
   ImportKeys("short.csv", 2);
   term_.Key(' ');  // the "more fields" notice
@@ -129,7 +130,7 @@ TEST_F(ExchangeMenu, ImportsThatStoreNothingCauseNoRebuild) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     TempDir dir;
-    test::WriteCardFile({Card{.last = "OLD"}});
+    test::WriteCardFile(dir.path(), {Card{.last = "OLD"}});
     const std::string before = test::FileBytes("card.dat");
     if (!c.file.empty()) test::WriteBytes("in.csv", c.file);
     HeadlessTerminal term;
@@ -150,7 +151,7 @@ TEST_F(ExchangeMenu, ImportsThatStoreNothingCauseNoRebuild) {
 }
 
 TEST_F(ExchangeMenu, ExportWritesTheTaggedCardsInCityOrderAndClosesTheFile) {
-  test::WriteCardFile({
+  test::WriteCardFile(dir_.path(), {
       Card{.last = "A", .city = "ROME", .zip = "123456789", .phone = "2125551234", .tagged = true},
       Card{.last = "B", .city = "LIMA", .tagged = true},
       Card{.last = "C", .city = "AACHEN"},
@@ -169,9 +170,10 @@ TEST_F(ExchangeMenu, ExportWritesTheTaggedCardsInCityOrderAndClosesTheFile) {
 }
 
 TEST_F(ExchangeMenu, ExportThenImportDoublesTheCards) {
-  test::WriteCardFile({
-      Card{"SMITH, JR.", "JOHN", "ACME", "1 MAIN", "APT 2", "BOSTON", "MA", "021101234", "6175551234", "N1", "N2",
-           "N3", "X", true},
+  test::WriteCardFile(dir_.path(), {
+      Card{.last = "SMITH, JR.", .first = "JOHN", .company = "ACME", .addr1 = "1 MAIN", .addr2 = "APT 2",
+           .city = "BOSTON", .state = "MA", .zip = "021101234", .phone = "6175551234", .note1 = "N1", .note2 = "N2",
+           .note3 = "N3", .code = "X", .tagged = true},
       Card{.last = "DOE"},
   });
   Pick('E');
@@ -182,10 +184,11 @@ TEST_F(ExchangeMenu, ExportThenImportDoublesTheCards) {
   const auto cards = test::StoredCards();
   ASSERT_EQ(cards.size(), 4u);
   // Records 3 and 4 are the exported lines in last-name order: DOE, then SMITH, untagged.
-  EXPECT_EQ(test::Members(cards[2].second), test::Members(test::MakeCard(Card{.last = "DOE"})));
-  Card smith{"SMITH, JR.", "JOHN", "ACME", "1 MAIN", "APT 2", "BOSTON", "MA", "021101234", "6175551234", "N1", "N2",
-             "N3", "X", false};
-  EXPECT_EQ(test::Members(cards[3].second), test::Members(test::MakeCard(smith)));
+  EXPECT_EQ(test::Members(cards[2].second), test::Members(Card{.last = "DOE"}));
+  Card smith{.last = "SMITH, JR.", .first = "JOHN", .company = "ACME", .addr1 = "1 MAIN", .addr2 = "APT 2",
+             .city = "BOSTON", .state = "MA", .zip = "021101234", .phone = "6175551234", .note1 = "N1", .note2 = "N2",
+             .note3 = "N3", .code = "X"};
+  EXPECT_EQ(test::Members(cards[3].second), test::Members(smith));
   EXPECT_EQ(test::CheckIndexes(), "");
 }
 

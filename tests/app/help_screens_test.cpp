@@ -13,7 +13,7 @@
 namespace qb {
 namespace {
 
-using test::CardText;
+using test::Card;
 
 constexpr std::uint8_t kEsc = 27, kCtrlE = 5, kCtrlQ = 17, kDown = 208, kF1 = 187, kF5 = 191, kF10 = 196;
 constexpr std::uint8_t kAltS = 159;
@@ -62,9 +62,9 @@ const std::vector<std::pair<int, std::string>> kInputLines = {
 class HelpTest : public testing::Test {
  protected:
   void TearDown() override { SetPendingSignal(0); }
-  void StartWithCards(const std::vector<CardText>& cards) {
+  void StartWithCards(const std::vector<Card>& cards) {
     term_.Key(13);
-    for (const CardText& c : cards) test::TypeCard(term_, c);
+    for (const Card& c : cards) test::TypeCard(term_, c);
     term_.Key(kEsc);
   }
   void Capture(Screen& into) {
@@ -93,7 +93,7 @@ class HelpTest : public testing::Test {
 };
 
 TEST_F(HelpTest, F1InBrowseModeShowsTheGeneralHelpAndAnyKeyClosesIt) {
-  StartWithCards({CardText{"ANN", "ADAMS"}, CardText{"ZED", "ZANE"}});
+  StartWithCards({Card{.last = "ADAMS", .first = "ANN"}, Card{.last = "ZANE", .first = "ZED"}});
   Screen before, help, after;
   std::pair<int, int> colours;
   Capture(before);
@@ -147,7 +147,7 @@ TEST_F(HelpTest, F1InTheCardFormShowsTheInputScreenHelpAndTheEditGoesOn) {
 }
 
 TEST_F(HelpTest, InputScreenHelpAlsoDuringAnEdit) {
-  StartWithCards({CardText{"ANN", "LEE"}});
+  StartWithCards({Card{.last = "LEE", .first = "ANN"}});
   Screen help;
   term_.Key(kCtrlE).Ext(kF1);
   Capture(help);
@@ -163,9 +163,9 @@ TEST_F(HelpTest, InputScreenHelpAlsoDuringAnEdit) {
 }
 
 TEST_F(HelpTest, F1AndF5InSearchModeKeepSearchModeGoing) {
-  StartWithCards({CardText{"ANN", "ADAMS", "", "", "", "", "", "", "IL"},
-                  CardText{"BO", "BAKER", "", "", "", "", "", "", "IL"},
-                  CardText{"CY", "COLE", "", "", "", "", "", "", "OR"}});
+  StartWithCards({Card{.last = "ADAMS", .first = "ANN", .state = "IL"},
+                  Card{.last = "BAKER", .first = "BO", .state = "IL"},
+                  Card{.last = "COLE", .first = "CY", .state = "OR"}});
   term_.Ext(kAltS).Key('d').Text("il").Key(13).Key('n');  // state search: ADAMS and BAKER
   Screen before, help, after_help, after_pad, after_drop;
   Capture(before);

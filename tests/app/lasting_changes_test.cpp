@@ -24,7 +24,7 @@ namespace qb {
 namespace {
 
 namespace fs = std::filesystem;
-using test::CardText;
+using test::Card;
 
 constexpr std::uint8_t kEsc = 27, kCtrlD = 4, kCtrlE = 5, kCtrlQ = 17, kCtrlT = 20, kDown = 208,
                        kF5 = 191, kF10 = 196, kAltD = 160, kCtrlHome = 247;
@@ -49,9 +49,10 @@ std::map<std::string, std::string> CardFileBytes() {
 // Adds, an edit, a tag, a delete, a whole-list tag and the note pad, then Ctrl+Q.
 void EveryKindOfChange(HeadlessTerminal& t) {
   t.Key(13);
-  test::TypeCard(t, CardText{"ANN", "LEE", "ACME", "2175551234", "A", "1 OAK ST", "", "SALEM", "OR", "97301", "FIRST"});
-  test::TypeCard(t, CardText{"BO", "KAY", "", "", "B", "", "", "TROY", "NY"});
-  test::TypeCard(t, CardText{"CY", "MOE"});
+  test::TypeCard(t, Card{.last = "LEE", .first = "ANN", .company = "ACME", .addr1 = "1 OAK ST", .city = "SALEM",
+                         .state = "OR", .zip = "97301", .phone = "2175551234", .note1 = "FIRST", .code = "A"});
+  test::TypeCard(t, Card{.last = "KAY", .first = "BO", .city = "TROY", .state = "NY", .code = "B"});
+  test::TypeCard(t, Card{.last = "MOE", .first = "CY"});
   t.Key(kEsc);
   t.Ext(kDown);
   t.Key(kCtrlE).Ext(kAltD).Text("ANNA").Ext(kF10);
@@ -109,9 +110,9 @@ TEST_F(LastingChanges, EachChangeIsOnDiskBeforeTheNextKey) {
     faults.push_back(test::CheckIndexes());
   };
   term_.Key(13);
-  test::TypeCard(term_, CardText{"ANN", "LEE"});
+  test::TypeCard(term_, Card{.last = "LEE", .first = "ANN"});
   term_.Then(look);
-  test::TypeCard(term_, CardText{"BO", "KAY"});
+  test::TypeCard(term_, Card{.last = "KAY", .first = "BO"});
   term_.Then(look);
   term_.Key(kEsc).Ext(kDown).Key(kCtrlT);
   term_.Then([&] {
@@ -140,9 +141,9 @@ TEST_F(LastingChanges, AStartAfterAnUncleanEndChecksAndHealsTheIndexes) {
       if (e.is_regular_file()) fs::copy_file(e.path(), to / e.path().filename(), fs::copy_options::overwrite_existing);
   };
   term_.Key(13);
-  for (const char* last : {"ADAMS", "BAKER", "CLARK"}) test::TypeCard(term_, CardText{"", last});
+  for (const char* last : {"ADAMS", "BAKER", "CLARK"}) test::TypeCard(term_, Card{.last = last});
   term_.Then([&] { copy_to(older); });
-  test::TypeCard(term_, CardText{"", "DAVIS"});
+  test::TypeCard(term_, Card{.last = "DAVIS"});
   term_.Then([&] { copy_to(snap); });
   term_.Key(kCtrlQ);
   EXPECT_EQ(test::RunApp(term_), 0);
@@ -193,7 +194,7 @@ TEST_F(LastingChanges, AStartAfterAnUncleanEndChecksAndHealsTheIndexes) {
 // back at the next start and keeps every card.
 TEST_F(LastingChanges, ACardFileLongerThanItsHeaderIsBroughtBackInStep) {
   term_.Key(13);
-  for (const char* last : {"ADAMS", "BAKER"}) test::TypeCard(term_, CardText{"", last});
+  for (const char* last : {"ADAMS", "BAKER"}) test::TypeCard(term_, Card{.last = last});
   term_.Key(kCtrlQ);
   ASSERT_EQ(test::RunApp(term_), 0);
   const std::string before = Contents("card.dat");
@@ -229,9 +230,9 @@ TEST_P(WriteFailure, IsToldAtTheChangeAndTheCardIsWholeOrAbsent) {
   ScreenKit kit(term);
   Application app(kit);
   term.Key(13);
-  test::TypeCard(term, CardText{"", "ADAMS"});
+  test::TypeCard(term, Card{.last = "ADAMS"});
   term.Then([&] { app.store.table().InjectWriteFailure(c.budget, 28, c.file); });
-  test::TypeCard(term, CardText{"", "BAKER"});
+  test::TypeCard(term, Card{.last = "BAKER"});
   CellBuffer report;
   term.SetPresentHook([&](const CellBuffer& cells) {
     for (int y = 1; y <= kScreenLines; ++y)

@@ -19,6 +19,7 @@
 #include "screen/headless_terminal.h"
 #include "screen/screen_kit.h"
 #include "store/record_store.h"
+#include "support/file_bytes.h"
 #include "support/temp_dir.h"
 #include "ui/utilities.h"
 
@@ -26,17 +27,12 @@ namespace qb {
 namespace {
 
 namespace fs = std::filesystem;
-using test::CardText;
+using test::Card;
 
 constexpr std::uint8_t kAltU = 150, kDown = 208, kLeft = 203, kRight = 205, kLeftButton = 133,
                        kRightButton = 132, kEsc = 27, kEnter = 13, kCtrlT = 20, kCtrlD = 4, kCtrlS = 19, kQuit = 17;
 
 const ColourScheme kColours = SchemeFor(true);
-
-std::string Bytes(const fs::path& name) {
-  std::ifstream in(name, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 // The decimal number between prefix and suffix when the text is exactly prefix + digits + suffix.
 std::optional<long long> NumberIn(const std::string& text, std::string_view prefix, std::string_view suffix) {
@@ -50,9 +46,9 @@ std::optional<long long> NumberIn(const std::string& text, std::string_view pref
 int Centred(std::string_view text) { return 40 - static_cast<int>(text.size()) / 2; }
 
 // Cards named by last name only.
-std::vector<CardText> Named(std::initializer_list<const char*> lasts) {
-  std::vector<CardText> v;
-  for (const char* l : lasts) v.push_back(CardText{"", l});
+std::vector<Card> Named(std::initializer_list<const char*> lasts) {
+  std::vector<Card> v;
+  for (const char* l : lasts) v.push_back(Card{.last = l});
   return v;
 }
 
@@ -64,9 +60,9 @@ class UtilitiesMenu : public testing::Test {
     unsetenv("QB_DRIVE_B");
   }
   // From the empty-file menu into Add mode, the cards, then back to browse mode.
-  void StartWithCards(const std::vector<CardText>& cards) {
+  void StartWithCards(const std::vector<Card>& cards) {
     term_.Key(kEnter);
-    for (const CardText& c : cards) test::TypeCard(term_, c);
+    for (const Card& c : cards) test::TypeCard(term_, c);
     term_.Key(kEsc);
   }
   // Alt+U opens the Utilities menu; the line's hot letter runs it.
@@ -94,7 +90,7 @@ class UtilitiesMenu : public testing::Test {
 // ---- Reindex ----
 
 TEST_F(UtilitiesMenu, ReindexShowsItsWindowAndEachPassOnACleanLine) {
-  StartWithCards({CardText{"", "BAKER"}, CardText{"", "ADAMS"}});
+  StartWithCards({Card{.last = "BAKER"}, Card{.last = "ADAMS"}});
   std::vector<CellBuffer> shown;
   term_.SetPresentHook([&](const CellBuffer& cells) {
     if (HeadlessTerminal::LineOf(cells, 10).find("*** Rebuilding Files ***") != std::string::npos) shown.push_back(cells);
@@ -155,7 +151,7 @@ TEST_F(UtilitiesMenu, ADamagedLastNameIndexAtStartShowsAnEmptyListThatReindexCur
     StartWithCards(Named({"DAVIS", "BAKER", "ADAMS"}));
     term_.Key(kQuit);
     ASSERT_EQ(test::RunApp(term_), 0);
-    const std::string damaged = c.damage(Bytes("lname.ndx"));
+    const std::string damaged = c.damage(test::FileBytes("lname.ndx"));
     std::ofstream("lname.ndx", std::ios::binary | std::ios::trunc) << damaged;
 
     HeadlessTerminal again;
@@ -181,7 +177,7 @@ TEST_F(UtilitiesMenu, ReindexAfterLosingTheLastNameIndexRestoresEveryCardAndEver
   term_.Ext(kDown).Ext(kDown).Key(kCtrlT);     // CLARK
   term_.Key(kQuit);
   ASSERT_EQ(test::RunApp(term_), 0);
-  const std::string card_dat = Bytes("card.dat"), notepad_dat = Bytes("notepad.dat");
+  const std::string card_dat = test::FileBytes("card.dat"), notepad_dat = test::FileBytes("notepad.dat");
   fs::remove("lname.ndx");
 
   HeadlessTerminal again;
@@ -203,8 +199,8 @@ TEST_F(UtilitiesMenu, ReindexAfterLosingTheLastNameIndexRestoresEveryCardAndEver
   EXPECT_EQ(*seen, (std::vector<std::string>{"ADAMS *", "BAKER", "CLARK *", "DAVIS", "ADAMS *"}));
   EXPECT_EQ(test::LastNamesInIndexOrder(), (std::vector<std::string>{"ADAMS", "BAKER", "CLARK", "DAVIS"}));
   EXPECT_EQ(test::CheckIndexes(), "");  // tag.ndx included: every card under its tag byte
-  EXPECT_EQ(Bytes("card.dat"), card_dat);
-  EXPECT_EQ(Bytes("notepad.dat"), notepad_dat);
+  EXPECT_EQ(test::FileBytes("card.dat"), card_dat);
+  EXPECT_EQ(test::FileBytes("notepad.dat"), notepad_dat);
   RecordStore store;
   RecordList tagged;
   store.ScanIndex("tag.ndx", std::uint8_t{1}, 3, tagged);
@@ -214,8 +210,8 @@ TEST_F(UtilitiesMenu, ReindexAfterLosingTheLastNameIndexRestoresEveryCardAndEver
 }
 
 TEST_F(UtilitiesMenu, ReindexOfALongCardFileLetsGoOfItsRecordList) {
-  std::vector<CardText> cards;
-  for (int i = 0; i < 140; ++i) cards.push_back(CardText{"", "N" + std::to_string(1000 + i)});
+  std::vector<Card> cards;
+  for (int i = 0; i < 140; ++i) cards.push_back(Card{.last = "N" + std::to_string(1000 + i)});
   StartWithCards(cards);
   Pick('A');
   std::size_t list_files = 0;
@@ -294,7 +290,7 @@ TEST_F(UtilitiesMenu, BackupThatCannotBeWrittenBeepsThreeTimesAndBlinksFailed) {
       backing_shown = backing_shown || HeadlessTerminal::LineOf(cells, 12).substr(22, 35) == "*** Backing Card.dat to A drive ***";
     });
     Look([&] {
-      card_dat = Bytes("card.dat");
+      card_dat = test::FileBytes("card.dat");
       tones_before = term_.tones().size();
     });
     Pick('B');
@@ -328,7 +324,7 @@ TEST_F(UtilitiesMenu, BackupThatCannotBeWrittenBeepsThreeTimesAndBlinksFailed) {
     EXPECT_EQ(blink, 0x80 | MakeAttr(kColours.ErrorText, kColours.ErrorBack));
     EXPECT_EQ(steady, MakeAttr(kColours.ErrorText, kColours.ErrorBack));
     EXPECT_EQ(line11_after.find("Backup"), std::string::npos);
-    EXPECT_EQ(Bytes("card.dat"), card_dat);
+    EXPECT_EQ(test::FileBytes("card.dat"), card_dat);
     EXPECT_EQ(test::StoredCards().size(), 1u);
   }
 }
@@ -375,11 +371,11 @@ TEST_F(UtilitiesMenu, BackupCopiesCardDatAsOnDiskToTheChosenDrive) {
       s->saved = term_.TextAt(Centred("*** File Saved ***"), 11, 18);
       s->any_key = term_.TextAt(Centred("press any key to continue"), 13, 25);
       s->attr = term_.cells().at(Centred("*** File Saved ***"), 11).attr;
-      const std::string source = Bytes("card.dat");
+      const std::string source = test::FileBytes("card.dat");
       s->a_copied = fs::exists("floppy_a/card.dat");
-      s->b_copied = Bytes("floppy_b/card.dat") != "an older backup, longer than nothing" && fs::exists("floppy_b/card.dat");
-      s->a_exact = s->a_copied && Bytes("floppy_a/card.dat") == source;
-      s->b_exact = s->b_copied && Bytes("floppy_b/card.dat") == source;
+      s->b_copied = test::FileBytes("floppy_b/card.dat") != "an older backup, longer than nothing" && fs::exists("floppy_b/card.dat");
+      s->a_exact = s->a_copied && test::FileBytes("floppy_a/card.dat") == source;
+      s->b_exact = s->b_copied && test::FileBytes("floppy_b/card.dat") == source;
       fs::remove("floppy_a/card.dat");
       std::ofstream("floppy_b/card.dat") << "an older backup, longer than nothing";
       seen->push_back(*s);

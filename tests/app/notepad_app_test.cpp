@@ -14,7 +14,7 @@
 namespace qb {
 namespace {
 
-using test::CardText;
+using test::Card;
 
 constexpr std::uint8_t kEsc = 27, kCtrlE = 5, kCtrlQ = 17, kDown = 208, kF1 = 187, kF5 = 191, kF10 = 196;
 
@@ -34,9 +34,9 @@ class NotePadInApp : public testing::Test {
  protected:
   void TearDown() override { SetPendingSignal(0); }
   // From the empty-file menu into Add mode, the cards, Esc: browse mode shows the last card.
-  void StartWithCards(const std::vector<CardText>& cards) {
+  void StartWithCards(const std::vector<Card>& cards) {
     term_.Key(13);
-    for (const CardText& c : cards) test::TypeCard(term_, c);
+    for (const Card& c : cards) test::TypeCard(term_, c);
     term_.Key(kEsc);
   }
   bool NotePadShown() const { return term_.TextAt(36, 6, 8) == "Note Pad"; }
@@ -46,7 +46,7 @@ class NotePadInApp : public testing::Test {
 };
 
 TEST_F(NotePadInApp, F5InBrowseModeSavesThePadAndReturnsToTheSameCard) {
-  StartWithCards({CardText{"BO", "KAY"}, CardText{"ANN", "LEE"}});
+  StartWithCards({Card{.last = "KAY", .first = "BO"}, Card{.last = "LEE", .first = "ANN"}});
   std::string before, after, title, on_disk;
   bool shown = false;
   term_.Then([&] { before = test::FieldText(term_, 23, 10, 25); });
@@ -72,7 +72,7 @@ TEST_F(NotePadInApp, F5InBrowseModeSavesThePadAndReturnsToTheSameCard) {
 }
 
 TEST_F(NotePadInApp, EscInBrowseModeNotePadDoesNotOpenTheMenu) {
-  StartWithCards({CardText{"ANN", "LEE"}});
+  StartWithCards({Card{.last = "LEE", .first = "ANN"}});
   std::string line3;
   term_.Ext(kF5).Text("dropped").Key(kEsc);
   term_.Then([&] { line3 = test::Trimmed(term_, 3); });
@@ -121,7 +121,7 @@ TEST_F(NotePadInApp, F5InsideAddModeReturnsToTheFormWithItsTypingIntact) {
 }
 
 TEST_F(NotePadInApp, EscInANotePadOpenedDuringAnEditGoesOnWithTheEdit) {
-  StartWithCards({CardText{"ANN", "LEE"}});
+  StartWithCards({Card{.last = "LEE", .first = "ANN"}});
   term_.Key(kCtrlE);
   term_.Key(13).Text("x");  // last name field: LEEX
   term_.Ext(kF5).Text("not kept").Key(kEsc);

@@ -13,7 +13,6 @@
 namespace qb {
 namespace {
 
-using test::CardText;
 
 constexpr std::uint8_t kEsc = 27, kUp = 200, kDown = 208, kAltP = 153, kCtrlQ = 17, kCtrlT = 20;
 
@@ -37,10 +36,13 @@ class PrintMenuTest : public testing::Test {
   // on its last entry: BAKER and ADAMS get tagged on the way and YOUNG is left on display.
   void StartWithTaggedCards() {
     term_.Key(13);
-    test::TypeCard(term_, {"EVE", "YOUNG", "", "", "", "3 ASH", "", "SALEM", "OR", "97301"});
-    test::TypeCard(term_, {"ZOE", "ADAMS", "ACME", "2175551234", "A", "12 OAK ST", "", "SPRINGFIELD", "IL",
-                           "627011234"});
-    test::TypeCard(term_, {"CY", "BAKER", "", "", "", "1 MAIN ST", "", "TROY", "NY", "12180"});
+    test::TypeCard(term_, {.last = "YOUNG", .first = "EVE", .addr1 = "3 ASH", .city = "SALEM", .state = "OR",
+                           .zip = "97301"});
+    test::TypeCard(term_, {.last = "ADAMS", .first = "ZOE", .company = "ACME", .addr1 = "12 OAK ST",
+                           .city = "SPRINGFIELD", .state = "IL", .zip = "627011234", .phone = "2175551234",
+                           .code = "A"});
+    test::TypeCard(term_, {.last = "BAKER", .first = "CY", .addr1 = "1 MAIN ST", .city = "TROY", .state = "NY",
+                           .zip = "12180"});
     term_.Key(kEsc);
     term_.Ext(kUp).Key(kCtrlT).Ext(kDown).Ext(kDown).Key(kCtrlT).Ext(kUp);
   }

@@ -14,7 +14,7 @@
 namespace qb {
 namespace {
 
-using test::CardText;
+using test::Card;
 
 constexpr std::uint8_t kEsc = 27, kRightButton = 132, kUp = 200, kDown = 208, kPgUp = 201, kPgDn = 209;
 constexpr std::uint8_t kMouseUp = 128, kMouseDown = 129, kF10 = 196, kAltS = 159;
@@ -23,14 +23,18 @@ constexpr std::uint8_t kCtrlHome = 247, kCtrlEnd = 245, kClearField = 160;
 
 // The card file of most tests. In last-name order: ZOE ADAMS, BOB ADAMSKI, ANN ADAMSON, CY BAKER,
 // DEE CLARK, EVE YOUNG; EVE YOUNG has every other member empty.
-const std::vector<CardText> kCards = {
-    {"ZOE", "ADAMS", "ACME", "2175551234", "A", "12 OAK ST", "", "SPRINGFIELD", "IL", "627011234", "LIKES CATS"},
-    {"ANN", "ADAMSON", "BETA CO", "3125550000", "B", "9 ELM AVE", "", "CHICAGO", "IL", "60601", "OWES MONEY"},
-    {"BOB", "ADAMSKI", "ACME WIDGETS", "2175559999", "A", "400 OAK RD", "", "WEST SPRINGFIELD", "MA", "01089",
-     "CATS AND DOGS"},
-    {"CY", "BAKER", "ZETA", "5035551111", "C", "1 MAIN ST", "", "SALEM", "OR", "97301", "NOTHING"},
-    {"DEE", "CLARK", "ACORN", "2175550000", "A", "77 OAKLAND", "", "SPRINGFIELD", "IL", "627019999", "BOBCATS"},
-    {"EVE", "YOUNG"},
+const std::vector<Card> kCards = {
+    {.last = "ADAMS", .first = "ZOE", .company = "ACME", .addr1 = "12 OAK ST", .city = "SPRINGFIELD", .state = "IL",
+     .zip = "627011234", .phone = "2175551234", .note1 = "LIKES CATS", .code = "A"},
+    {.last = "ADAMSON", .first = "ANN", .company = "BETA CO", .addr1 = "9 ELM AVE", .city = "CHICAGO", .state = "IL",
+     .zip = "60601", .phone = "3125550000", .note1 = "OWES MONEY", .code = "B"},
+    {.last = "ADAMSKI", .first = "BOB", .company = "ACME WIDGETS", .addr1 = "400 OAK RD", .city = "WEST SPRINGFIELD",
+     .state = "MA", .zip = "01089", .phone = "2175559999", .note1 = "CATS AND DOGS", .code = "A"},
+    {.last = "BAKER", .first = "CY", .company = "ZETA", .addr1 = "1 MAIN ST", .city = "SALEM", .state = "OR",
+     .zip = "97301", .phone = "5035551111", .note1 = "NOTHING", .code = "C"},
+    {.last = "CLARK", .first = "DEE", .company = "ACORN", .addr1 = "77 OAKLAND", .city = "SPRINGFIELD", .state = "IL",
+     .zip = "627019999", .phone = "2175550000", .note1 = "BOBCATS", .code = "A"},
+    {.last = "YOUNG", .first = "EVE"},
 };
 const std::vector<std::string> kLastNameOrder = {"ZOE ADAMS", "BOB ADAMSKI", "ANN ADAMSON",
                                                  "CY BAKER",  "DEE CLARK",   "EVE YOUNG"};
@@ -46,9 +50,9 @@ class SearchTest : public testing::Test {
   void TearDown() override { SetPendingSignal(0); }
   // From the empty-file menu into Add mode, the cards, Esc: browse mode shows the last card added
   // and BrowseList stands on its last entry.
-  void StartWithCards(const std::vector<CardText>& cards = kCards) {
+  void StartWithCards(const std::vector<Card>& cards = kCards) {
     term_.Key(13);
-    for (const CardText& c : cards) test::TypeCard(term_, c);
+    for (const Card& c : cards) test::TypeCard(term_, c);
     term_.Key(kEsc);
   }
   // Browse mode: ZOE ADAMS and ANN ADAMSON tagged, ZOE ADAMS on display.
@@ -660,7 +664,7 @@ TEST_F(SearchTest, SaveInSearchModeShowsItsWindowAndStaysInSearchMode) {
 }
 
 TEST_F(SearchTest, CtrlQInSearchModeEndsTheProgram) {
-  StartWithCards(std::vector<CardText>(140, CardText{"", "SMITH", "", "", "", "", "", "AUSTIN"}));
+  StartWithCards(std::vector<Card>(140, Card{.last = "SMITH", .city = "AUSTIN"}));
   Search('c');
   Texts({"AUSTIN"});
   term_.Key('n');
@@ -680,9 +684,9 @@ TEST_F(SearchTest, CtrlQInSearchModeEndsTheProgram) {
 }
 
 TEST_F(SearchTest, LongResultsPageThroughTheirOverflowAndLeaveNoListFiles) {
-  std::vector<CardText> cards;
+  std::vector<Card> cards;
   for (int i = 0; i < 150; ++i)
-    cards.push_back(CardText{"", "M" + std::to_string(1000 + i), "", "", i % 3 == 0 ? "X" : "Y"});
+    cards.push_back(Card{.last = "M" + std::to_string(1000 + i), .code = i % 3 == 0 ? "X" : "Y"});
   StartWithCards(cards);
   Search('f');
   Texts({"X"});

@@ -15,7 +15,7 @@ namespace qb {
 namespace {
 
 namespace fs = std::filesystem;
-using test::CardText;
+using test::Card;
 
 constexpr std::uint8_t kEnter = 13, kEsc = 27, kQuit = 17, kCtrlD = 4;
 
@@ -24,8 +24,8 @@ TEST(SideStoreInTheProgram, CardsAddedOnTheFormGetUids) {
   ASSERT_TRUE(VCardSideStore("").Save().ok());
   HeadlessTerminal term;
   term.Key(kEnter);
-  test::TypeCard(term, CardText{"ANN", "ADAMS"});
-  test::TypeCard(term, CardText{"BOB", "BAKER"});
+  test::TypeCard(term, Card{.last = "ADAMS", .first = "ANN"});
+  test::TypeCard(term, Card{.last = "BAKER", .first = "BOB"});
   term.Key(kEsc).Key(kQuit);
   EXPECT_EQ(test::RunApp(term), 0);
 
@@ -47,8 +47,8 @@ TEST(SideStoreInTheProgram, ADeletedCardLeavesIt) {
   ASSERT_TRUE(VCardSideStore("").Save().ok());
   HeadlessTerminal term;
   term.Key(kEnter);
-  test::TypeCard(term, CardText{"ANN", "ADAMS"});
-  test::TypeCard(term, CardText{"BOB", "BAKER"});
+  test::TypeCard(term, Card{.last = "ADAMS", .first = "ANN"});
+  test::TypeCard(term, Card{.last = "BAKER", .first = "BOB"});
   term.Key(kEsc).Key(kCtrlD).Key('y').Key(kQuit);
   EXPECT_EQ(test::RunApp(term), 0);
 
@@ -65,7 +65,7 @@ TEST(SideStoreInTheProgram, NoneIsMadeForACardFileWithout) {
   TempDir dir;
   HeadlessTerminal term;
   term.Key(kEnter);
-  test::TypeCard(term, CardText{"ANN", "ADAMS"});
+  test::TypeCard(term, Card{.last = "ADAMS", .first = "ANN"});
   term.Key(kEsc).Key(kQuit);
   EXPECT_EQ(test::RunApp(term), 0);
   EXPECT_FALSE(fs::exists(kSideStoreFile));

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -66,61 +67,39 @@ std::vector<CardRecord> SomeCards(int n, unsigned seed) {
   return cards;
 }
 
-// The card operations as the screens made them with the store before the card file had an
-// object of its own: the reference the card file is checked against.
-void CreateTheOldWay(RecordStore& st) {
-  if (!st.FilePresent("card.dat")) st.CreateDataFile("card.dat", static_cast<std::uint16_t>(kCardRecordSize));
-  if (!st.FilePresent("notepad.dat")) st.CreateDataFile("notepad.dat", 744);
-  for (const CardIndexInfo& info : kCardIndexes)
-    if (!st.FilePresent(info.file)) st.CreateIndexFile(info.file, info.key_length, info.key_type);
-}
-RecordNumber AddTheOldWay(RecordStore& st, const CardRecord& card) {
-  const RecordNumber r = st.AddDataRecord("card.dat", card);
-  for (CardIndex idx : kAddOrder) st.InsertKey(InfoOf(idx).file, r, KeyOf(card, idx));
-  return r;
-}
-void ReplaceTheOldWay(RecordStore& st, RecordNumber r, const CardRecord& old_card, const CardRecord& card) {
-  for (CardIndex idx : kTextOrder) st.DeleteKey(InfoOf(idx).file, r, KeyOf(old_card, idx));
-  for (CardIndex idx : kTextOrder) st.InsertKey(InfoOf(idx).file, r, KeyOf(card, idx));
-  st.StoreDataRecord("card.dat", r, card);
-}
-void DeleteTheOldWay(RecordStore& st, RecordNumber r, const CardRecord& card) {
-  st.DeleteDataRecord("card.dat", r);
-  for (CardIndex idx : kDeleteOrder) st.DeleteKey(InfoOf(idx).file, r, KeyOf(card, idx));
-}
-void TagTheOldWay(RecordStore& st, RecordNumber r, CardRecord& card, std::uint8_t v) {
-  st.DeleteKey("tag.ndx", r, {&card.TagMark, 1});
-  card.TagMark = v;
-  st.InsertKey("tag.ndx", r, {&card.TagMark, 1});
-  st.StoreDataRecord("card.dat", r, card);
-}
-
-// One mixed run over either way of working: adds, edits, tags and deletes interleaved.
-struct CardOps {
-  std::function<void(RecordStore&)> create;
-  std::function<RecordNumber(RecordStore&, const CardRecord&)> add;
-  std::function<void(RecordStore&, RecordNumber, const CardRecord&, const CardRecord&)> replace;
-  std::function<void(RecordStore&, RecordNumber, const CardRecord&)> remove;
-  std::function<void(RecordStore&, RecordNumber, CardRecord&, std::uint8_t)> tag;
-};
-
-void MixedRun(RecordStore& st, const CardOps& ops) {
-  ops.create(st);
+// One mixed run of every kind of change: adds, edits, tags set and cleared, deletes, and adds
+// that take the numbers the deletes freed.
+void MixedRun(CardFile& file) {
+  file.CreateMissingFiles();
   const std::vector<CardRecord> cards = SomeCards(700, 3);
   const std::vector<CardRecord> edits = SomeCards(700, 4);
   std::vector<std::pair<RecordNumber, CardRecord>> held;
-  for (const CardRecord& c : cards) held.emplace_back(ops.add(st, c), c);
+  for (const CardRecord& c : cards) held.emplace_back(file.AddCard(c), c);
   for (std::size_t i = 0; i < held.size(); i += 3) {
     CardRecord after = edits[i];
     after.TagMark = held[i].second.TagMark;
-    ops.replace(st, held[i].first, held[i].second, after);
+    file.ReplaceCard(held[i].first, held[i].second, after);
     held[i].second = after;
   }
-  for (std::size_t i = 1; i < held.size(); i += 4) ops.tag(st, held[i].first, held[i].second, 1);
-  for (std::size_t i = 1; i < held.size(); i += 12) ops.tag(st, held[i].first, held[i].second, 0);
-  for (std::size_t i = 2; i < held.size(); i += 5) ops.remove(st, held[i].first, held[i].second);
-  // Numbers freed above are given out again.
-  for (std::size_t i = 0; i < 50; ++i) ops.add(st, edits[i]);
+  for (std::size_t i = 1; i < held.size(); i += 4) file.SetTag(held[i].first, held[i].second, 1);
+  for (std::size_t i = 1; i < held.size(); i += 12) file.SetTag(held[i].first, held[i].second, 0);
+  for (std::size_t i = 2; i < held.size(); i += 5) file.DeleteCard(held[i].first, held[i].second);
+  for (std::size_t i = 0; i < 50; ++i) file.AddCard(edits[i]);
+}
+
+// Each file's name, size and 64-bit FNV-1a of its bytes, a line each in name order: what a
+// seeded run wrote, kept short enough to be written down in the test.
+std::string Fingerprints(const Files& files) {
+  std::string out;
+  for (const auto& [name, bytes] : files) {
+    std::uint64_t h = 14695981039346656037ull;
+    for (char b : bytes) h = (h ^ static_cast<unsigned char>(b)) * 1099511628211ull;
+    char line[80];
+    std::snprintf(line, sizeof line, "%-12s %7zu %016llx\n", name.c_str(), bytes.size(),
+                  static_cast<unsigned long long>(h));
+    out += line;
+  }
+  return out;
 }
 
 class CardFileTest : public ::testing::Test {
@@ -128,25 +107,50 @@ class CardFileTest : public ::testing::Test {
   TempDir dir_;
 };
 
-TEST_F(CardFileTest, WritesTheFilesTheStoreCallsOfTheScreensWrote) {
-  const Files old_way = RunIn("old", [](RecordStore& st) {
-    MixedRun(st, {CreateTheOldWay, AddTheOldWay, ReplaceTheOldWay, DeleteTheOldWay, TagTheOldWay});
-  });
-  const Files new_way = RunIn("new", [](RecordStore& st) {
+// The files the card file writes are the program's files on disk, fixed to the byte: a seeded
+// run of every kind of change, then a rebuild of the indexes over what it left, must write
+// exactly the files it wrote when these fingerprints were taken.
+TEST_F(CardFileTest, ASeededRunWritesTheFilesItAlwaysHas) {
+  const Files changed = RunIn("a", [](RecordStore& st) {
     CardFile file(st);
-    MixedRun(st, {[&](RecordStore&) { file.CreateMissingFiles(); },
-                  [&](RecordStore&, const CardRecord& c) { return file.AddCard(c); },
-                  [&](RecordStore&, RecordNumber r, const CardRecord& b, const CardRecord& a) {
-                    file.ReplaceCard(r, b, a);
-                  },
-                  [&](RecordStore&, RecordNumber r, const CardRecord& c) { file.DeleteCard(r, c); },
-                  [&](RecordStore&, RecordNumber r, CardRecord& c, std::uint8_t v) { file.SetTag(r, c, v); }});
+    MixedRun(file);
   });
-  ASSERT_EQ(new_way.size(), 13u);
-  for (const auto& [name, bytes] : old_way) {
-    ASSERT_TRUE(new_way.count(name)) << name;
-    EXPECT_TRUE(new_way.at(name) == bytes) << name;
-  }
+  EXPECT_EQ(Fingerprints(changed),
+            "addr1.ndx      59904 2c919c2924af0530\n"
+            "card.dat      359424 46ef6cf8265c0e96\n"
+            "city.ndx       44544 10a23f0284fd6139\n"
+            "code.ndx       11264 6dad51cdb49d7561\n"
+            "company.ndx    98304 38e2f974aa7b3b63\n"
+            "fname.ndx      54784 75d5d7aac5e0864a\n"
+            "lname.ndx      47104 6226863c33614a59\n"
+            "notepad.dat     1024 2bf55785dbdb1190\n"
+            "notes.ndx     121344 69cfc0d9e67617f6\n"
+            "phone.ndx      26624 d69e9e901a4a4a69\n"
+            "state.ndx      13824 66abf8905cf39318\n"
+            "tag.ndx        11264 73e9be1a2fa32752\n"
+            "zipcode.ndx    18944 6d60554328ede3be\n");
+  const Files rebuilt = RunIn("a", [](RecordStore& st) {
+    CardFile file(st);
+    RecordList all;
+    CardRecord last;
+    file.RebuildIndexes(all, last, [](int, std::string_view) {});
+    EXPECT_EQ(st.ListSize(all), 700 - 140 + 50);
+    st.DestroyList(all);
+  });
+  EXPECT_EQ(Fingerprints(rebuilt),
+            "addr1.ndx      41984 28b8148fe91b0737\n"
+            "card.dat      359424 46ef6cf8265c0e96\n"
+            "city.ndx       29184 8e2673afbf3190ab\n"
+            "code.ndx        8704 e4fbc4265845a528\n"
+            "company.ndx    62464 123684c1cd90b18a\n"
+            "fname.ndx      34304 6cf9f935f0f38e87\n"
+            "lname.ndx      31744 ec1942738f387251\n"
+            "notepad.dat     1024 2bf55785dbdb1190\n"
+            "notes.ndx      77824 3c13fa15b44fcad7\n"
+            "phone.ndx      21504 df7830fcb872d27b\n"
+            "state.ndx       8704 414b3482a155c656\n"
+            "tag.ndx         8704 25fb9a1311091337\n"
+            "zipcode.ndx    16384 62ad8df2b88a98ea\n");
 }
 
 TEST_F(CardFileTest, CreatesOnlyTheMissingFiles) {

@@ -44,7 +44,7 @@ std::string LastLine(const std::string& text) {
 
 TEST(Check, ASoundCardFileHasNoProblems) {
   TempDir dir;
-  MakeManyCards(dir.path(), 7000);  // 6000 cards left: inner levels, overflow lists
+  test::WriteCardFile(dir.path(), test::ManyCards(7000), kSeventhsDeleted);  // 6000 cards left: inner levels, overflow lists
   ProgramResult r = RunProgram({"check"}, dir.path());
   EXPECT_EQ(r.code, 0) << r.out << r.err;
   EXPECT_EQ(r.out, "6000 cards, no problems found\n");
@@ -53,7 +53,7 @@ TEST(Check, ASoundCardFileHasNoProblems) {
 
 TEST(Check, AnEmptyCardFileHasNoProblems) {
   TempDir dir;
-  MakeCardFile(dir.path(), {});
+  test::WriteCardFile(dir.path(), {});
   ProgramResult r = RunProgram({"check"}, dir.path());
   EXPECT_EQ(r.code, 0) << r.out;
   EXPECT_EQ(r.out, "0 cards, no problems found\n");
@@ -114,7 +114,7 @@ TEST(Check, EachDamageIsOneLineAndRepairMendsIt) {
   for (const Damage& dmg : damages) {
     SCOPED_TRACE(dmg.name);
     TempDir dir;
-    MakeManyCards(dir.path(), 20);  // records 7 and 14 deleted: 18 cards
+    test::WriteCardFile(dir.path(), test::ManyCards(20), kSeventhsDeleted);  // records 7 and 14 deleted: 18 cards
     dmg.make(dir.path());
     ProgramResult r = RunProgram({"check"}, dir.path());
     EXPECT_EQ(r.code, 1) << r.out;
@@ -135,7 +135,7 @@ TEST(Check, EachDamageIsOneLineAndRepairMendsIt) {
 
 TEST(Check, RepairOfADamagedCardFileKeepsEveryReadableCard) {
   TempDir dir;
-  MakeManyCards(dir.path(), 20);
+  test::WriteCardFile(dir.path(), test::ManyCards(20), kSeventhsDeleted);
   PatchFile(dir.path() / "card.dat", 267, std::string("\0\0\0\0", 4));  // first bitmap page 0
   ProgramResult r = RunProgram({"check", "--repair"}, dir.path());
   EXPECT_EQ(r.code, 0) << r.out << r.err;
@@ -145,7 +145,7 @@ TEST(Check, RepairOfADamagedCardFileKeepsEveryReadableCard) {
 
 TEST(Check, RepairIsRefusedWhileTheFolderIsOpenButCheckReads) {
   TempDir dir;
-  MakeManyCards(dir.path(), 10);
+  test::WriteCardFile(dir.path(), test::ManyCards(10), kSeventhsDeleted);
   int fd = open(dir.path().c_str(), O_RDONLY | O_DIRECTORY);
   ASSERT_EQ(flock(fd, LOCK_EX | LOCK_NB), 0);  // as the full-screen program holds it
   // The running program's list files are in use, not left behind.

@@ -48,7 +48,7 @@ TEST(Commands, BadUsageOfACommandGivesItsUsageAndTouchesNoFile) {
   };
   for (const ErrorCase& c : cases) {
     TempDir dir;
-    MakeCardFile(dir.path(), {{"SMITH", "JOHN"}});
+    test::WriteCardFile(dir.path(), {test::Card{.last = "SMITH", .first = "JOHN"}});
     const auto before = FilesIn(dir.path());
     ProgramResult r = RunProgram(c.args, dir.path());
     EXPECT_EQ(r.code, 2) << c.message;
@@ -69,7 +69,7 @@ TEST(Commands, CommandHelpGoesToStdout) {
 
 TEST(Commands, ReindexRebuildsLostIndexesAndIsRefusedWhileTheFolderIsOpen) {
   TempDir dir;
-  MakeManyCards(dir.path() / "cards", 30);
+  test::WriteCardFile(dir.path() / "cards", test::ManyCards(30), kSeventhsDeleted);
   fs::remove(dir.path() / "cards" / "lname.ndx");
   WriteFile(dir.path() / "cards" / "phone.ndx", "garbage");
   ProgramResult r = RunProgram({"--dir", "cards", "reindex"}, dir.path());
@@ -90,7 +90,7 @@ TEST(Commands, ReindexRebuildsLostIndexesAndIsRefusedWhileTheFolderIsOpen) {
 
 TEST(Commands, ExportWithAnIndexMissingSaysWhichAndWritesNothing) {
   TempDir dir;
-  MakeManyCards(dir.path(), 5);
+  test::WriteCardFile(dir.path(), test::ManyCards(5), kSeventhsDeleted);
   fs::remove(dir.path() / "city.ndx");
   ProgramResult r = RunProgram({"export", "--format", "dos", "--order", "city", "--output", "out.txt"}, dir.path());
   EXPECT_EQ(r.code, 2);
@@ -101,8 +101,10 @@ TEST(Commands, ExportWithAnIndexMissingSaysWhichAndWritesNothing) {
 
 TEST(Commands, DosExportToStandardOutputAndToAFile) {
   TempDir dir;
-  MakeCardFile(dir.path() / "cards", {{"ZETA", "ZOE", "", "", "ROME", "NY", "123456789", "2125551234"},
-                                      {"ALPHA", "AL", "", "", "OSLO", "MN", "", "", "", "", true}});
+  test::WriteCardFile(dir.path() / "cards",
+                      {test::Card{.last = "ZETA", .first = "ZOE", .city = "ROME", .state = "NY", .zip = "123456789",
+                                  .phone = "2125551234"},
+                       test::Card{.last = "ALPHA", .first = "AL", .city = "OSLO", .state = "MN", .tagged = true}});
   const std::string lines = "\"ALPHA\",\"AL\",\"\",\"\",\"\",\"OSLO\",\"MN\",\"\",\"\",\"\",\"\",\"\",\"\"\r\n"
                             "\"ZETA\",\"ZOE\",\"\",\"\",\"\",\"ROME\",\"NY\",\"12345-6789\",\"(212)555-1234\",\"\",\"\",\"\",\"\"\r\n";
   ProgramResult r = RunProgram({"--dir", "cards", "export", "--format", "dos"}, dir.path());
@@ -127,8 +129,8 @@ namespace {
 TEST(Commands, ProgressBarOnlyOnATerminalAndOnlyForManyCards) {
   if (std::system("command -v script >/dev/null 2>&1") != 0) GTEST_SKIP() << "script(1) is not installed";
   TempDir dir;
-  MakeManyCards(dir.path() / "many", 7000);
-  MakeManyCards(dir.path() / "few", 70);
+  test::WriteCardFile(dir.path() / "many", test::ManyCards(7000), kSeventhsDeleted);
+  test::WriteCardFile(dir.path() / "few", test::ManyCards(70), kSeventhsDeleted);
   auto on_terminal = [&](const std::string& folder) {
     const std::string log = (dir.path() / (folder + ".log")).string();
     const std::string command = "script -q -e -c \"" + std::string(QB_BINARY) + " --dir " +

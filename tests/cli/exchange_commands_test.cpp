@@ -83,7 +83,7 @@ TEST(Exchange, CsvRoundTripThroughAFreshFolderGivesTheSameCardDat) {
 
 TEST(Exchange, CardsInAnyOrderComeBackAsTheSameRecords) {
   TempDir dir;
-  MakeManyCards(dir.path() / "a", 40);
+  test::WriteCardFile(dir.path() / "a", test::ManyCards(40), kSeventhsDeleted);
   ASSERT_EQ(RunProgram({"--dir", "a", "export", "--order", "city", "--output", "out.csv"}, dir.path()).code, 0);
   fs::create_directory(dir.path() / "b");
   ASSERT_EQ(RunProgram({"--dir", "b", "import", "out.csv"}, dir.path()).code, 0);
@@ -94,7 +94,7 @@ TEST(Exchange, CardsInAnyOrderComeBackAsTheSameRecords) {
 
 TEST(Exchange, DosLinesRoundTripAsTheMenuImportsThem) {
   TempDir dir;
-  MakeManyCards(dir.path() / "a", 30);
+  test::WriteCardFile(dir.path() / "a", test::ManyCards(30), kSeventhsDeleted);
   ASSERT_EQ(RunProgram({"--dir", "a", "untag", "--all"}, dir.path()).code, 0);
   ASSERT_EQ(RunProgram({"--dir", "a", "export", "--format", "dos", "--output", "out.txt"}, dir.path()).code, 0);
   fs::create_directory(dir.path() / "b");
@@ -109,7 +109,7 @@ TEST(Exchange, DosLinesRoundTripAsTheMenuImportsThem) {
 
 TEST(Exchange, ImportAddsToTheCardsThereAndKeepsCardBak) {
   TempDir dir;
-  MakeCardFile(dir.path(), {{"OLD", "ONE"}});
+  test::WriteCardFile(dir.path(), {test::Card{.last = "OLD", .first = "ONE"}});
   const std::string before = ReadFile(dir.path() / "card.dat");
   WriteFile(dir.path() / "in.csv", "LastName,FirstName\nNew,Two\n");
   ProgramResult r = RunProgram({"import", "in.csv"}, dir.path());
@@ -180,7 +180,7 @@ TEST(Exchange, AMapAndAReportOfEveryChange) {
 
 TEST(Exchange, ImportIsRefusedWhileTheFolderIsOpen) {
   TempDir dir;
-  MakeCardFile(dir.path(), {{"OLD"}});
+  test::WriteCardFile(dir.path(), {test::Card{.last = "OLD"}});
   WriteFile(dir.path() / "in.csv", "LastName\nNEW\n");
   const std::string before = ReadFile(dir.path() / "card.dat");
   FolderHeld held(dir.path());
@@ -193,9 +193,12 @@ TEST(Exchange, ImportIsRefusedWhileTheFolderIsOpen) {
 
 TEST(Exchange, FindFormatsAndTagging) {
   TempDir dir;
-  MakeCardFile(dir.path(), {{"SMITH", "JOHN", "ACME \"TOOLS\"", "1 MAIN", "BOSTON", "MA", "021101234", "6175551234"},
-                            {"DOE", "JANE", "", "", "NEW YORK", "NY", "", "2125550000"},
-                            {"BLOGGS", "", "JOE'S", "", "BOSTON", "MA"}});
+  test::WriteCardFile(dir.path(), {test::Card{.last = "SMITH", .first = "JOHN", .company = "ACME \"TOOLS\"",
+                                              .addr1 = "1 MAIN", .city = "BOSTON", .state = "MA", .zip = "021101234",
+                                              .phone = "6175551234"},
+                                   test::Card{.last = "DOE", .first = "JANE", .city = "NEW YORK", .state = "NY",
+                                              .phone = "2125550000"},
+                                   test::Card{.last = "BLOGGS", .company = "JOE'S", .city = "BOSTON", .state = "MA"}});
   struct Case {
     std::vector<std::string> args;
     int code;

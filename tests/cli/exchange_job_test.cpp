@@ -20,9 +20,9 @@ const char* const kFormats[] = {"csv", "dos", "vcard"};
 
 // Two tagged cards and one untagged; by city: AARAU (untagged), OSLO, ROME.
 void ThreeCards(const fs::path& folder) {
-  MakeCardFile(folder, {{"ZETA", "ZOE", "", "", "ROME", "", "", "", "", "", true},
-                        {"MID", "MO", "", "", "AARAU"},
-                        {"ALPHA", "AL", "", "", "OSLO", "", "", "", "", "", true}});
+  test::WriteCardFile(folder, {test::Card{.last = "ZETA", .first = "ZOE", .city = "ROME", .tagged = true},
+                               test::Card{.last = "MID", .first = "MO", .city = "AARAU"},
+                               test::Card{.last = "ALPHA", .first = "AL", .city = "OSLO", .tagged = true}});
 }
 
 TEST(ExchangeJob, EveryExportFormatTakesTheTaggedCardsInTheOrderAskedIntoTheFileAsked) {
@@ -111,7 +111,7 @@ TEST(ExchangeJob, EveryImportFormatReadsItsInputAlikeAndKeepsCardBak) {
   };
   for (const ImportInputCase& c : cases) {
     TempDir dir;
-    MakeCardFile(dir.path() / "cards", {{"OLD", "OTTO"}});
+    test::WriteCardFile(dir.path() / "cards", {test::Card{.last = "OLD", .first = "OTTO"}});
     const std::string before = ReadFile(dir.path() / "cards" / "card.dat");
     fs::create_directory(dir.path() / "sub");
     WriteFile(dir.path() / "in.x", c.input);

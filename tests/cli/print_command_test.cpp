@@ -6,12 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "cards/card_file.h"
-#include "cli/run_program.h"
 #include "pdf/label_template.h"
-#include "pdf/pdf_probe.h"
 #include "pdf/template_catalog.h"
-#include "store/record_store.h"
+#include "support/card_folder.h"
+#include "support/pdf_probe.h"
+#include "support/run_program.h"
 #include "support/temp_dir.h"
 
 namespace qb::clitest {
@@ -21,46 +20,18 @@ using qb::test::PageCount;
 using qb::test::PdfWord;
 using qb::test::WordsOf;
 
-struct Fields {
-  std::string first, last, company, addr1, addr2, city, state, zip;
-  bool tagged = true;
-};
-
-// A card file in `folder` holding the cards (texts in the PC character set).
-void MakeCardFile(const std::string& folder, const std::vector<Fields>& cards) {
-  const auto old = std::filesystem::current_path();
-  std::filesystem::current_path(folder);
-  {
-    RecordStore store;
-    CardFile file(store);
-    file.CreateMissingFiles();
-    for (const Fields& f : cards) {
-      CardRecord c;
-      c.FirstName.assign(f.first);
-      c.LastName.assign(f.last);
-      c.Company.assign(f.company);
-      c.Address1.assign(f.addr1);
-      c.Address2.assign(f.addr2);
-      c.City.assign(f.city);
-      c.State.assign(f.state);
-      c.ZipCode.assign(f.zip);
-      c.TagMark = f.tagged ? 1 : 0;
-      file.AddCard(c);
-    }
-    store.FlushAllBuffers();
-    store.CloseAllFiles();
-  }
-  std::filesystem::current_path(old);
-}
-
 // "JOSÉ MÜLLER" as the PC character set stores it.
 const std::string kJose = "JOS\x90";
 const std::string kMuller = "M\x9aLLER";
 
-std::vector<Fields> ThreeCards() {
-  return {{"ANN", "BELL", "", "1 OAK", "", "TROY", "NY", "121801234"},
-          {kJose, kMuller, "ACME", "2 ELM", "UNIT 4", "RYE", "NH", "03870", false},
-          {"CY", "DOE", "", "3 ASH", "", "OGDEN", "UT", "84401"}};
+// Three cards (texts in the PC character set), the first and last tagged.
+std::vector<CardRecord> ThreeCards() {
+  return {test::Card{.last = "BELL", .first = "ANN", .addr1 = "1 OAK", .city = "TROY", .state = "NY", .zip = "121801234",
+                     .tagged = true},
+          test::Card{.last = kMuller, .first = kJose, .company = "ACME", .addr1 = "2 ELM", .addr2 = "UNIT 4", .city = "RYE",
+                     .state = "NH", .zip = "03870"},
+          test::Card{.last = "DOE", .first = "CY", .addr1 = "3 ASH", .city = "OGDEN", .state = "UT", .zip = "84401",
+                     .tagged = true}};
 }
 
 // The words of the PDF that lie inside slot `slot` of the template (page from 1).
@@ -78,7 +49,7 @@ std::string WordsInSlot(const std::vector<PdfWord>& words, const LabelTemplate& 
 
 class PrintCommandTest : public ::testing::Test {
  protected:
-  void SetUp() override { MakeCardFile(dir_.path().string(), ThreeCards()); }
+  void SetUp() override { test::WriteCardFile(dir_.path(), ThreeCards()); }
   TempDir dir_;
   const LabelTemplate avery_ = *TemplateCatalog::Load("").Find("Avery 5160");  // the built-in sheet
 };

@@ -22,11 +22,12 @@
 #include <vector>
 
 #include "cards/card_file.h"
-#include "support/run_program.h"
 #include "formats/vcard_card.h"
 #include "formats/vcard_exchange.h"
 #include "formats/vcard_side_store.h"
 #include "store/owned_list.h"
+#include "support/card_folder.h"
+#include "support/run_program.h"
 #include "support/temp_dir.h"
 
 namespace qb::clitest {
@@ -53,28 +54,13 @@ int Qb(const std::string& folder, const std::string& args, const std::string& lo
   return Sh(folder, std::string(QB_BINARY) + " " + args, log);
 }
 
-// A card file made in `dir` from a vCard text, as an import makes it.
-void MakeCardFile(const fs::path& dir, const std::string& vcards) {
-  fs::create_directories(dir);
-  const fs::path home = fs::current_path();
-  fs::current_path(dir);
-  {
-    RecordStore store(nullptr, 7);
-    CardFile cards(store);
-    cards.CreateMissingFiles();
-    VCardSideStore side("");
-    ASSERT_TRUE(side.Load().ok());
-    SideStoreKeeper keeper(side);
-    cards.SetObserver(&keeper);
-    VCardExchange x(cards, side);
-    VCardReport report;
-    x.ImportText(vcards, "cards.vcf", report);
-    cards.SetObserver(nullptr);
-    ASSERT_TRUE(side.Save().ok());
-    store.FlushAllBuffers();
-    store.CloseAllFiles();
-  }
-  fs::current_path(home);
+// A card file made in `dir` from a vCard text by the program's import (the text kept beside
+// the folder).
+void ImportVCards(const fs::path& dir, const std::string& vcards) {
+  test::WriteCardFile(dir, {});
+  const fs::path text = dir.string() + ".vcf";
+  WriteFile(text, vcards);
+  ASSERT_EQ(Qb(dir, "import --format vcard " + text.string(), "import.log"), 0) << ReadFile(dir / "import.log");
 }
 
 // Changes the card file in `dir` as the full-screen program would: `work` gets the card file
@@ -146,7 +132,7 @@ TEST(VCardPeers, KhardListsWhatExportWroteIntoAVdir) {
   if (!Installed("khard")) GTEST_SKIP() << "khard is not installed (scripts/deps.sh installs it)";
   TempDir tmp;
   const fs::path a = tmp.path() / "a";
-  MakeCardFile(a, kCards);
+  ImportVCards(a, kCards);
   ASSERT_EQ(Qb(a, "export --format vcard --vdir ../books/qb", "export.log"), 0) << ReadFile(a / "export.log");
   WriteFile(tmp.path() / "khard.conf", "[addressbooks]\n[[qb]]\npath = " + (tmp.path() / "books/qb").string() + "/\n");
   ASSERT_EQ(Sh(tmp.path(), "khard -c khard.conf list --parsable", "list.log"), 0) << ReadFile(tmp.path() / "list.log");
@@ -298,7 +284,7 @@ TEST(VCardPeers, TwoCardFilesShareTheirCardsThroughACardDavServer) {
 
   // A exports its cards into its vdir, vdirsyncer uploads them.
   const fs::path a = t / "a", b = t / "b";
-  MakeCardFile(a, kCards);
+  ImportVCards(a, kCards);
   ASSERT_EQ(Qb(a, "export --format vcard --vdir ../vdir-a/cards", "export.log"), 0) << ReadFile(a / "export.log");
   vdirsyncer("a.conf", "discover");
   vdirsyncer("a.conf", "sync");

@@ -9,22 +9,16 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <thread>
 
-#include "cards/card_file.h"
-#include "store/record_store.h"
+#include "e2e/tmux_session.h"
+#include "support/card_folder.h"
+#include "support/file_bytes.h"
 #include "support/print_queue_lock.h"
-#include "tmux_session.h"
 
 namespace qb {
 namespace {
-
-std::string Slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 std::string QueueOutput() {
   const char* o = std::getenv("QB_CUPS_OUTPUT");
@@ -32,33 +26,11 @@ std::string QueueOutput() {
 }
 
 bool Arrived(const std::string& bytes) {
-  return TmuxSession::WaitFor([&] { return Slurp(QueueOutput()).find(bytes) != std::string::npos; }, 20000);
+  return TmuxSession::WaitFor([&] { return test::FileBytes(QueueOutput()).find(bytes) != std::string::npos; }, 20000);
 }
 
 // The screen without its first line, where the clock runs.
 std::string BelowTheClock(const std::string& screen) { return screen.substr(screen.find('\n') + 1); }
-
-void AddTaggedCard(const std::filesystem::path& folder, const std::string& last) {
-  const auto old = std::filesystem::current_path();
-  std::filesystem::current_path(folder);
-  {
-    RecordStore store;
-    CardFile file(store);
-    file.CreateMissingFiles();
-    CardRecord c;
-    c.FirstName.assign("ANN");
-    c.LastName.assign(last);
-    c.Address1.assign("1 OAK");
-    c.City.assign("TROY");
-    c.State.assign("NY");
-    c.ZipCode.assign("12180");
-    c.TagMark = 1;
-    file.AddCard(c);
-    store.FlushAllBuffers();
-    store.CloseAllFiles();
-  }
-  std::filesystem::current_path(old);
-}
 
 TEST(PrintQueueInTmux, ReportsAndLabelsArriveAndTheScreenStaysTheProgramsOwn) {
   if (!TmuxSession::Available()) GTEST_SKIP() << "tmux is not installed";
@@ -74,7 +46,8 @@ TEST(PrintQueueInTmux, ReportsAndLabelsArriveAndTheScreenStaysTheProgramsOwn) {
   TmuxSession s("while [ ! -f go ]; do sleep 0.05; done; export QB_LPT1=" + ShellQuote("cups:" + queue) +
                 " QB_LPT2=" + ShellQuote("|lp -d " + queue + " -o raw") + "; exec " + ShellQuote(QB_BINARY));
   const std::string name = "TMUXRUN" + std::to_string(::getpid());
-  AddTaggedCard(s.dir(), name);
+  test::WriteCardFile(s.dir(), {test::Card{.last = name, .first = "ANN", .addr1 = "1 OAK", .city = "TROY", .state = "NY",
+                                           .zip = "12180", .tagged = true}});
   std::ofstream(s.dir() / "go") << "";
   ASSERT_TRUE(s.WaitForScreen(name)) << s.Screen();
   const std::string before = BelowTheClock(s.Screen());
@@ -83,12 +56,12 @@ TEST(PrintQueueInTmux, ReportsAndLabelsArriveAndTheScreenStaysTheProgramsOwn) {
   s.Keys({"M-p", "G", "Enter", "Enter", "P", "1", "Space"});
   ASSERT_TRUE(s.WaitUntilGone("Align paper")) << s.Screen();
   ASSERT_TRUE(TmuxSession::WaitFor([&] { return BelowTheClock(s.Screen()) == before; })) << s.Screen();
-  EXPECT_TRUE(Arrived("* " + name + ", ANN   ")) << Slurp(QueueOutput());
+  EXPECT_TRUE(Arrived("* " + name + ", ANN   ")) << test::FileBytes(QueueOutput());
 
   // Size A labels on LPT2, through lp: what lp says goes to the log, not onto the screen.
   s.Keys({"M-p", "A", "Enter", "N", "Enter", "P", "2", "Space"});
   ASSERT_TRUE(s.WaitUntilGone("Align Labels")) << s.Screen();
-  EXPECT_TRUE(Arrived("ANN " + name + "\r\n1 OAK\r\nTROY NY  12180\r\n")) << Slurp(QueueOutput());
+  EXPECT_TRUE(Arrived("ANN " + name + "\r\n1 OAK\r\nTROY NY  12180\r\n")) << test::FileBytes(QueueOutput());
   ASSERT_TRUE(TmuxSession::WaitFor([&] { return s.File("printer.log").value_or("").find("request id is") != std::string::npos; }))
       << s.File("printer.log").value_or("(no log)");
   std::this_thread::sleep_for(std::chrono::milliseconds(300));

@@ -3,23 +3,23 @@
 #include <string>
 #include <vector>
 
-#include "exchange/card_file_fixture.h"
+#include "exchange/scrolling_text.h"
 #include "formats/export_line.h"
 #include "formats/import_fields.h"
 #include "formats/quoted_line.h"
-#include "exchange/scrolling_text.h"
 #include "screen/headless_terminal.h"
 #include "screen/screen_kit.h"
+#include "support/card.h"
 
 namespace qb {
 namespace {
 
 using test::Card;
-using test::MakeCard;
 
 TEST(ExportLine, QuotesEveryMemberInExportOrderWithoutEscapingOrTrimming) {
-  Card c{"SMITH, JR.", "JOHN", "ACME", " 1 MAIN ", "", "SPRINGFIELD", "IL", "", "", "SAYS \"HI\"", "", "", ""};
-  EXPECT_EQ(ExportLine(MakeCard(c)),
+  Card c{.last = "SMITH, JR.", .first = "JOHN", .company = "ACME", .addr1 = " 1 MAIN ", .city = "SPRINGFIELD",
+         .state = "IL", .note1 = "SAYS \"HI\""};
+  EXPECT_EQ(ExportLine(c),
             R"("SMITH, JR.","JOHN","ACME"," 1 MAIN ","","SPRINGFIELD","IL","","","SAYS "HI"","","","")");
   EXPECT_EQ(ExportLine(CardRecord{}), R"("","","","","","","","","","","","","")");
 }
@@ -169,12 +169,12 @@ TEST(ImportFields, EachChoiceFillsItsMemberCutToItsCapacity) {
   for (const Case& c : cases) {
     CardRecord card;
     StoreImportField(c.choice, c.text, card);
-    EXPECT_EQ(test::Members(card), test::Members(MakeCard(c.expected))) << int(c.choice) << " " << c.text;
+    EXPECT_EQ(test::Members(card), test::Members(c.expected)) << int(c.choice) << " " << c.text;
   }
 }
 
 TEST(ImportFields, EmptyingKeepsTheCharactersPastTheLength) {
-  CardRecord card = MakeCard({.last = "SMITH", .code = "A", .tagged = true});
+  CardRecord card = Card{.last = "SMITH", .code = "A", .tagged = true};
   EmptyMembers(card);
   EXPECT_TRUE(card.LastName.empty());
   EXPECT_TRUE(card.Code.empty());
@@ -183,8 +183,9 @@ TEST(ImportFields, EmptyingKeepsTheCharactersPastTheLength) {
 }
 
 TEST(ImportFields, StoredCardIsShownInEightLines) {
-  const CardRecord card = MakeCard({"SMITH", "JOHN", "ACME", "1 MAIN ST", "APT 2", "SPRINGFIELD", "IL", "627011234",
-                                    "2175551234", "N1", "N2", "N3", "A"});
+  const CardRecord card = Card{.last = "SMITH", .first = "JOHN", .company = "ACME", .addr1 = "1 MAIN ST",
+                               .addr2 = "APT 2", .city = "SPRINGFIELD", .state = "IL", .zip = "627011234",
+                               .phone = "2175551234", .note1 = "N1", .note2 = "N2", .note3 = "N3", .code = "A"};
   const auto lines = ImportedCardLines(card);
   EXPECT_EQ(lines[0], "Name    :SMITH, JOHN ACME");
   EXPECT_EQ(lines[1], "Address :1 MAIN ST APT 2");
@@ -197,8 +198,8 @@ TEST(ImportFields, StoredCardIsShownInEightLines) {
   EXPECT_EQ(card.Phone.str(), "2175551234");  // the card is left as stored
 
   // Unlike the export, a phone of one character stays bare and a blank one is punctuated.
-  EXPECT_EQ(ImportedCardLines(MakeCard({.phone = "5"}))[6], "Phone   :5   Code: ");
-  EXPECT_EQ(ImportedCardLines(MakeCard({.phone = "  "}))[6], "Phone   :(  )-   Code: ");
+  EXPECT_EQ(ImportedCardLines(Card{.phone = "5"})[6], "Phone   :5   Code: ");
+  EXPECT_EQ(ImportedCardLines(Card{.phone = "  "})[6], "Phone   :(  )-   Code: ");
   EXPECT_EQ(ImportedCardLines(CardRecord{})[0], "Name    :,  ");
 }
 

@@ -6,34 +6,21 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <map>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "formats/vcard_card.h"
 #include "store/owned_list.h"
+#include "support/file_bytes.h"
 #include "support/temp_dir.h"
 
 namespace qb {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string Read(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void Write(const fs::path& p, const std::string& bytes) {
-  std::ofstream out(p, std::ios::binary | std::ios::trunc);
-  out << bytes;
-}
 
 std::string V3(const std::string& body) { return "BEGIN:VCARD\r\nVERSION:3.0\r\n" + body + "END:VCARD\r\n"; }
 
@@ -95,6 +82,19 @@ class Folder {
         out.push_back(c.FirstName.str() + " " + c.LastName.str() + "|" + c.Company.str() + "|" + c.Address1.str() +
                       "|" + c.City.str() + "|" + c.State.str() + "|" + c.ZipCode.str() + "|" + c.Phone.str());
       }
+      return out;
+    });
+  }
+
+  // Every card in last-name order as the export job writes a vCard file (WriteVCards): each
+  // card's vCard as VCardExchange::ExportCard gives it, one after another.
+  std::string Exported() {
+    return In([](VCardExchange& x, CardFile& cards, VCardSideStore&) {
+      std::string out;
+      OwnedList all(cards.store());
+      cards.ListInOrder(CardIndex::LName, all.list);
+      for (RecordNumber r = cards.store().FirstInList(all.list); r != 0; r = cards.store().NextInList(all.list))
+        out += x.ExportCard(r, cards.GetCard(r));
       return out;
     });
   }
@@ -189,11 +189,8 @@ TEST(VCardRoundTrip, ImportedAndExportedAgainIsTheSame) {
   TempDir tmp;
   Folder a("a");
   VCardReport report;
-  const std::string out = a.In([&](VCardExchange& x, CardFile&, VCardSideStore&) {
-    x.ImportText(kRich, "rich.vcf", report);
-    return x.ExportText(false, report);
-  });
-  EXPECT_EQ(out, Folded(kRich));
+  a.In([&](VCardExchange& x, CardFile&, VCardSideStore&) { x.ImportText(kRich, "rich.vcf", report); });
+  EXPECT_EQ(a.Exported(), Folded(kRich));
 }
 
 TEST(VCardRoundTrip, KeptAcrossRunsAndDiffersOnlyInTheEdit) {
@@ -206,14 +203,13 @@ TEST(VCardRoundTrip, KeptAcrossRunsAndDiffersOnlyInTheEdit) {
   Folder a("a");
   const RecordNumber r = a.RecordOf("ADAMS");
   ASSERT_NE(r, 0);
-  VCardReport report;
-  const std::string out = a.In([&](VCardExchange& x, CardFile& cards, VCardSideStore&) {
+  a.In([&](VCardExchange&, CardFile& cards, VCardSideStore&) {
     const CardRecord before = cards.GetCard(r);
     CardRecord after = before;
     after.Phone = "2125550199";
     cards.ReplaceCard(r, before, after);
-    return x.ExportText(false, report);
   });
+  const std::string out = a.Exported();
   std::string expected = Folded(kRich);
   const auto swap = [&](const std::string& from, const std::string& to) {
     const std::size_t at = expected.find(from);
@@ -301,7 +297,8 @@ TEST(VCardSideStore, CardsMovedOrDeletedBehindItsBackAreFoundAgain) {
 
 TEST(VCardSideStore, DamageIsReportedAndNothingIsOverwritten) {
   TempDir tmp;
-  Write("vcard.side", "QUILLONDERBROOK VCARD SIDE STORE 1\nVDIR \nCARD 1 3 0 0 0000000000000000 0000000000000000\n-\nab");
+  test::WriteBytes("vcard.side",
+                   "QUILLONDERBROOK VCARD SIDE STORE 1\nVDIR \nCARD 1 3 0 0 0000000000000000 0000000000000000\n-\nab");
   VCardSideStore side("");
   const Status loaded = side.Load();
   EXPECT_EQ(loaded.kind(), Status::Kind::kBadData);
@@ -371,8 +368,9 @@ TEST(VCardVdir, OnlyChangedCardsAreRewrittenAndDeletedOnesRemoved) {
     cards.DeleteCard(dupre, cards.GetCard(dupre));
     EXPECT_TRUE(x.ExportVdir(vdir.string(), second).ok());
     EXPECT_FALSE(fs::exists(vdir / dupre_file));
-    EXPECT_EQ(side.ForUid(UidOf(ReadVCards(Read(vdir / side.ForRecord(zhang)->file)).cards.at(0))), side.ForRecord(zhang));
-    EXPECT_NE(Read(vdir / side.ForRecord(zhang)->file).find("NOTE:MOVED\r\n"), std::string::npos);
+    const std::string file = test::FileBytes(vdir / side.ForRecord(zhang)->file);
+    EXPECT_EQ(side.ForUid(UidOf(ReadVCards(file).cards.at(0))), side.ForRecord(zhang));
+    EXPECT_NE(file.find("NOTE:MOVED\r\n"), std::string::npos);
   });
   EXPECT_EQ(second.written, 1);
   EXPECT_EQ(second.unchanged, 1);
@@ -462,10 +460,7 @@ TEST(VCardSync, DeletedHereButChangedThereKeepsTheChange) {
   EXPECT_EQ(last.added, 1);
   ASSERT_EQ(a.Cards().size(), 1u);
   // The e-mail and the rest came along.
-  const std::string text = a.In([&](VCardExchange& x, CardFile&, VCardSideStore&) {
-    VCardReport ignored;
-    return x.ExportText(false, ignored);
-  });
+  const std::string text = a.Exported();
   EXPECT_NE(text.find("EMAIL;TYPE=INTERNET:ann@acme.example"), std::string::npos);
   EXPECT_NE(text.find("NOTE:STILL HERE"), std::string::npos);
 }

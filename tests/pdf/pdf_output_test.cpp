@@ -9,7 +9,7 @@
 #include "pdf/printed_card.h"
 #include "pdf/report_pdf.h"
 #include "pdf/template_catalog.h"
-#include "pdf_probe.h"
+#include "support/pdf_probe.h"
 #include "support/temp_dir.h"
 
 namespace qb::test {

@@ -3,19 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
-#include <fstream>
-#include <iterator>
 #include <string>
 
+#include "support/file_bytes.h"
 #include "support/temp_dir.h"
 
 namespace qb {
 namespace {
-
-std::string Slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 TEST(CommandPipe, BytesReachTheCommandAndItsOutputGoesToTheLog) {
   TempDir dir;
@@ -23,8 +17,8 @@ TEST(CommandPipe, BytesReachTheCommandAndItsOutputGoesToTheLog) {
   ASSERT_TRUE(pipe.Start("echo request id is q-1; echo warning >&2; cat > got.bin", "cmd.log"));
   EXPECT_TRUE(pipe.Write(std::string("A\r\n\f\0\xff", 6)));
   EXPECT_TRUE(pipe.Finish());
-  EXPECT_EQ(Slurp("got.bin"), std::string("A\r\n\f\0\xff", 6));
-  EXPECT_EQ(Slurp("cmd.log"), "request id is q-1\nwarning\n");
+  EXPECT_EQ(test::FileBytes("got.bin"), std::string("A\r\n\f\0\xff", 6));
+  EXPECT_EQ(test::FileBytes("cmd.log"), "request id is q-1\nwarning\n");
   EXPECT_FALSE(pipe.Finish()) << "a second finish has nothing to finish";
 }
 
@@ -36,7 +30,7 @@ TEST(CommandPipe, AFailingOrMissingCommandIsReportedAtFinish) {
     pipe.Write("text\r\n");
     EXPECT_FALSE(pipe.Finish()) << command;
   }
-  EXPECT_NE(Slurp("cmd.log").find("no-such-command-here"), std::string::npos)
+  EXPECT_NE(test::FileBytes("cmd.log").find("no-such-command-here"), std::string::npos)
       << "the shell's complaint is in the log";
 }
 

@@ -12,11 +12,13 @@ namespace {
 class EnvelopesTest : public PrintFixture {
  protected:
   EnvelopesTest() {
-    app_.state.CurrentCard = MakeCard({"ANN", "BELL", "BELL CO", "1 OAK", "", "TROY", "NY", "121801234"});
+    app_.state.CurrentCard = Card{.last = "BELL", .first = "ANN", .company = "BELL CO", .addr1 = "1 OAK",
+                                  .city = "TROY", .state = "NY", .zip = "121801234", .tagged = true};
   }
-  std::string Printed() { return FileText((dir_.path() / "lpt1.out").string()); }
+  std::string Printed() { return FileBytes((dir_.path() / "lpt1.out").string()); }
   void AddCards(int n) {
-    for (int i = 1; i <= n; ++i) Add({"P" + std::to_string(i), "L" + std::to_string(i), "", "A", "", "C", "ST", "1"});
+    for (int i = 1; i <= n; ++i) Add({.last = "L" + std::to_string(i), .first = "P" + std::to_string(i), .addr1 = "A",
+                                      .city = "C", .state = "ST", .zip = "1", .tagged = true});
   }
   // Enters the return address lines, sees the preview and confirms.
   void ReturnAddressKeys(const std::vector<std::string>& lines) {
@@ -108,7 +110,7 @@ TEST_F(EnvelopesTest, APrinterErrorSkipsOnlyThatEnvelope) {
   term_.Key(' ');  // second: alignment
   Run(4);
   EXPECT_TRUE(Shown("**** Printer ERROR ****"));
-  EXPECT_EQ(FileText((dir_.path() / "lpt2.out").string()).substr(12 * 2, 39 + 5), std::string(39, ' ') + "P2 L2");
+  EXPECT_EQ(FileBytes((dir_.path() / "lpt2.out").string()).substr(12 * 2, 39 + 5), std::string(39, ' ') + "P2 L2");
 }
 
 TEST_F(EnvelopesTest, CurrentCardPreviewOnTheScreen) {

@@ -12,10 +12,12 @@ namespace {
 class LabelsTest : public PrintFixture {
  protected:
   void AddTwo() {
-    Add({"ANN", "BELL", "", "1 OAK", "", "TROY", "NY", "121801234", "5551234567"});
-    Add({"CY", "DOE", "DOE INC", "2 ELM", "UNIT 4", "RYE", "NH", "03870"});
+    Add({.last = "BELL", .first = "ANN", .addr1 = "1 OAK", .city = "TROY", .state = "NY", .zip = "121801234",
+         .phone = "5551234567", .tagged = true});
+    Add({.last = "DOE", .first = "CY", .company = "DOE INC", .addr1 = "2 ELM", .addr2 = "UNIT 4", .city = "RYE",
+         .state = "NH", .zip = "03870", .tagged = true});
   }
-  std::string Printed() { return FileText((dir_.path() / "lpt1.out").string()); }
+  std::string Printed() { return FileBytes((dir_.path() / "lpt1.out").string()); }
   // Sort by last name, the company answer, the copies (empty: Enter keeps 1), the printer.
   void Start(std::uint8_t company, const std::string& copies) {
     SetPort(1, "lpt1.out");
@@ -68,7 +70,8 @@ TEST_F(LabelsTest, CopiesRepeatEachLabelInARow) {
 }
 
 TEST_F(LabelsTest, ATypedCopiesCountReplacesThePresetOne) {
-  Add({"ANN", "BELL", "", "1 OAK", "", "TROY", "NY", "12180"});
+  Add({.last = "BELL", .first = "ANN", .addr1 = "1 OAK", .city = "TROY", .state = "NY", .zip = "12180",
+       .tagged = true});
   SetPort(1, "lpt1.out");
   std::string field_after;
   Pick(1).Key('N').Text("3").Then([&] { field_after = term_.Line(12).substr(54, 3); });
@@ -94,7 +97,8 @@ TEST_F(LabelsTest, TheCopiesInputKeepsAskingOutsideOneTo999) {
 }
 
 TEST_F(LabelsTest, ShippingLabelsWithoutAReturnAddressInTheFirstRun) {
-  Add({"ANN", "BELL", "", "1 OAK", "", "TROY", "NY", "12180"});
+  Add({.last = "BELL", .first = "ANN", .addr1 = "1 OAK", .city = "TROY", .state = "NY", .zip = "12180",
+       .tagged = true});
   Start('N', "");
   term_.Key('N').Key(' ');
   Run(3);
@@ -104,7 +108,8 @@ TEST_F(LabelsTest, ShippingLabelsWithoutAReturnAddressInTheFirstRun) {
 }
 
 TEST_F(LabelsTest, ShippingLabelsCentreTheReturnAddressOnColumnTwenty) {
-  Add({"ANN", "BELL", "BELL CO", "1 OAK", "", "TROY", "NY", "12180"});
+  Add({.last = "BELL", .first = "ANN", .company = "BELL CO", .addr1 = "1 OAK", .city = "TROY", .state = "NY",
+       .zip = "12180", .tagged = true});
   const std::string forty(40, 'R');
   Start('Y', "");
   // The address: answered No at the check once, then edited and confirmed.
@@ -127,7 +132,8 @@ TEST_F(LabelsTest, ShippingLabelsCentreTheReturnAddressOnColumnTwenty) {
 }
 
 TEST_F(LabelsTest, EveryCancelPointEndsTheRunWithNothingPrinted) {
-  Add({"ANN", "BELL", "", "1 OAK", "", "TROY", "NY", "12180"});
+  Add({.last = "BELL", .first = "ANN", .addr1 = "1 OAK", .city = "TROY", .state = "NY", .zip = "12180",
+       .tagged = true});
   SetPort(1, "lpt1.out");
   struct Case {
     const char* label;
@@ -158,7 +164,7 @@ TEST_F(LabelsTest, LabelsInAFile) {
   AddTwo();
   Pick(1).Key('N').Key(13).Key('F').Key(13).Key(' ');
   Run(1);
-  EXPECT_EQ(FileText("REPORT.TXT"), CrLf({"ANN BELL", "1 OAK", "TROY NY  12180-1234", "", "", "",
+  EXPECT_EQ(FileBytes("REPORT.TXT"), CrLf({"ANN BELL", "1 OAK", "TROY NY  12180-1234", "", "", "",
                                           "CY DOE", "2 ELM", "UNIT 4", "RYE NH  03870", "", ""}));
   EXPECT_FALSE(Shown("File created"));
 }

@@ -20,12 +20,16 @@ class PrintDialogueTest : public PrintFixture {
  protected:
   // Four tagged cards whose members sort differently in every index, and one untagged card.
   void AddCards() {
-    Add({"ANN", "DELL", "ZETA", "4 ELM", "", "BOSTON", "MA", "20000", "4015550000", "NOTE C", "", "", "B"});
-    Add({"BOB", "ADAMS", "BETA", "1 OAK", "", "DENVER", "CO", "40000", "2125550000", "NOTE D", "", "", "D"});
-    Add({"CID", "CRUZ", "ALPHA", "3 ASH", "", "AUSTIN", "TX", "10000", "3035550000", "NOTE A", "", "", "C"});
-    Add({"DOT", "BAKER", "GAMMA", "2 FIR", "", "CHICAGO", "IL", "30000", "1015550000", "NOTE B", "", "", "A"});
-    Add({"EVE", "AARON", "AAA", "0 AAA", "", "AAA", "AA", "00000", "0005550000", "NOTE 0", "", "", "0",
-         false});
+    Add({.last = "DELL", .first = "ANN", .company = "ZETA", .addr1 = "4 ELM", .city = "BOSTON", .state = "MA",
+         .zip = "20000", .phone = "4015550000", .note1 = "NOTE C", .code = "B", .tagged = true});
+    Add({.last = "ADAMS", .first = "BOB", .company = "BETA", .addr1 = "1 OAK", .city = "DENVER", .state = "CO",
+         .zip = "40000", .phone = "2125550000", .note1 = "NOTE D", .code = "D", .tagged = true});
+    Add({.last = "CRUZ", .first = "CID", .company = "ALPHA", .addr1 = "3 ASH", .city = "AUSTIN", .state = "TX",
+         .zip = "10000", .phone = "3035550000", .note1 = "NOTE A", .code = "C", .tagged = true});
+    Add({.last = "BAKER", .first = "DOT", .company = "GAMMA", .addr1 = "2 FIR", .city = "CHICAGO", .state = "IL",
+         .zip = "30000", .phone = "1015550000", .note1 = "NOTE B", .code = "A", .tagged = true});
+    Add({.last = "AARON", .first = "EVE", .company = "AAA", .addr1 = "0 AAA", .city = "AAA", .state = "AA",
+         .zip = "00000", .phone = "0005550000", .note1 = "NOTE 0", .code = "0"});
   }
 
   std::vector<std::string> SelectedNames(OutputCards& cards) {
@@ -217,7 +221,7 @@ TEST(PrinterPortOutputTest, OpensAtTheFirstWriteAppendsAndPipes) {
     out.Write("two\r\n");
     EXPECT_EQ(out.TakeError(), 0);
   }
-  EXPECT_EQ(FileText(file), "one\r\ntwo\r\n");
+  EXPECT_EQ(FileBytes(file), "one\r\ntwo\r\n");
   const std::string piped = (dir.path() / "piped.out").string();
   ::setenv("QB_LPT3", ("|cat > '" + piped + "'").c_str(), 1);
   {
@@ -226,7 +230,7 @@ TEST(PrinterPortOutputTest, OpensAtTheFirstWriteAppendsAndPipes) {
     out.Write("through a pipe\f");
     out.Close();
   }
-  EXPECT_EQ(FileText(piped), "through a pipe\f");
+  EXPECT_EQ(FileBytes(piped), "through a pipe\f");
   ::unsetenv("QB_LPT3");
 }
 

@@ -1,13 +1,11 @@
 // Printing on its own over a fresh card file in a folder of its own, for the print runs: the
-// engines an application would hand it, cards added through the store with all their index
+// engines an application would hand it, cards added through the card file with all their index
 // keys, printer ports set to files, what the screen showed caught while keys were awaited.
 #pragma once
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -17,39 +15,11 @@
 #include "print/printing.h"
 #include "screen/headless_terminal.h"
 #include "screen/screen_kit.h"
+#include "support/card.h"
+#include "support/file_bytes.h"
 #include "support/temp_dir.h"
 
 namespace qb::test {
-
-struct CardFields {
-  std::string first, last, company, addr1, addr2, city, state, zip, phone;
-  std::string note1, note2, note3, code;
-  bool tagged = true;
-};
-
-inline CardRecord MakeCard(const CardFields& f) {
-  CardRecord c;
-  c.FirstName.assign(f.first);
-  c.LastName.assign(f.last);
-  c.Company.assign(f.company);
-  c.Address1.assign(f.addr1);
-  c.Address2.assign(f.addr2);
-  c.City.assign(f.city);
-  c.State.assign(f.state);
-  c.ZipCode.assign(f.zip);
-  c.Phone.assign(f.phone);
-  c.Note1.assign(f.note1);
-  c.Note2.assign(f.note2);
-  c.Note3.assign(f.note3);
-  c.Code.assign(f.code);
-  c.TagMark = f.tagged ? 1 : 0;
-  return c;
-}
-
-inline std::string FileText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 // Lines joined with CR LF, each ended by it.
 inline std::string CrLf(const std::vector<std::string>& lines) {
@@ -121,21 +91,27 @@ class PrintFixture : public ::testing::Test {
     app_.store.CloseAllFiles();
   }
 
-  RecordNumber Add(const CardFields& f) {
-    const CardRecord c = MakeCard(f);
-    const RecordNumber r = app_.store.AddDataRecord("card.dat", c);
-    for (const CardIndexInfo& info : kCardIndexes) app_.store.InsertKey(info.file, r, KeyOf(c, info.index));
-    return r;
-  }
+  RecordNumber Add(const Card& card) { return app_.cardfile.AddCard(card); }
 
   // Printer port n writes into the file `name` of the folder.
   void SetPort(int n, const std::string& name) {
     ::setenv(("QB_LPT" + std::to_string(n)).c_str(), (dir_.path() / name).c_str(), 1);
   }
 
-  // Runs Print menu line `pick`; the script must be used up by then.
+  // Runs the output of Print menu line `pick` (1-3 labels A, B and shipping, 4 and 5 business
+  // and small envelopes, 6 and 7 detailed and compressed reports); the script must be used up
+  // by then.
   void Run(int pick) {
-    app_.printing.Run(pick);
+    switch (pick) {
+      case 1: app_.printing.Labels(LabelSize::kA); break;
+      case 2: app_.printing.Labels(LabelSize::kB); break;
+      case 3: app_.printing.Labels(LabelSize::kShipping); break;
+      case 4: app_.printing.Envelopes(EnvelopeSize::kBusiness); break;
+      case 5: app_.printing.Envelopes(EnvelopeSize::kSmall); break;
+      case 6: app_.printing.Report(ReportKind::kDetailed); break;
+      case 7: app_.printing.Report(ReportKind::kCompressed); break;
+      default: FAIL() << "no Print menu line " << pick;
+    }
     EXPECT_TRUE(term_.ScriptDone()) << "keys left over";
     EXPECT_EQ(kit_.OpenWindowCount(), 0);
   }

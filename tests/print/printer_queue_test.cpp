@@ -41,7 +41,7 @@ class StdStreamsCapture {
       ::close(saved_err_);
       saved_out_ = saved_err_ = -1;
     }
-    return FileText(path_);
+    return FileBytes(path_);
   }
 
  private:
@@ -52,8 +52,10 @@ class StdStreamsCapture {
 class PrinterQueueTest : public PrintFixture {
  protected:
   void AddTwo() {
-    Add({"ANN", "QUEUEBELL", "", "1 OAK", "", "TROY", "NY", "12180"});
-    Add({"CY", "QUEUEDOE", "", "2 ELM", "", "RYE", "NH", "03870"});
+    Add({.last = "QUEUEBELL", .first = "ANN", .addr1 = "1 OAK", .city = "TROY", .state = "NY", .zip = "12180",
+         .tagged = true});
+    Add({.last = "QUEUEDOE", .first = "CY", .addr1 = "2 ELM", .city = "RYE", .state = "NH", .zip = "03870",
+         .tagged = true});
   }
   // Size A labels of the tagged cards in last-name order, no company, one copy, port 1.
   void Labels() { Pick(1).Key('N').Key(13).Key('P').Key('1').Key(' '); }
@@ -72,7 +74,7 @@ class PrinterQueueTest : public PrintFixture {
   // Waits (up to 20 s) until the queue's output file holds `bytes`.
   static bool Arrived(const std::string& bytes) {
     for (int i = 0; i < 200; ++i) {
-      if (FileText(QueueOutput()).find(bytes) != std::string::npos) return true;
+      if (FileBytes(QueueOutput()).find(bytes) != std::string::npos) return true;
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     return false;
@@ -142,14 +144,15 @@ TEST_F(PrinterQueueTest, ACommandsOwnOutputGoesToTheLogAndItsBytesToItsInput) {
   Run(1);
   EXPECT_EQ(streams.Stop(), "");
   EXPECT_FALSE(Shown("**** Printer ERROR ****"));
-  EXPECT_EQ(FileText("piped.out"), CrLf({"ANN QUEUEBELL", "1 OAK", "TROY NY  12180", "", "", "",
+  EXPECT_EQ(FileBytes("piped.out"), CrLf({"ANN QUEUEBELL", "1 OAK", "TROY NY  12180", "", "", "",
                                          "CY QUEUEDOE", "2 ELM", "RYE NH  03870", "", "", ""}));
-  EXPECT_EQ(FileText("printer.log"), "request id is office-7\nnote\n");
+  EXPECT_EQ(FileBytes("printer.log"), "request id is office-7\nnote\n");
 }
 
 TEST_F(PrinterQueueTest, ACommandThatFailsOrEndsEarlyIsAPrinterErrorNotTheEnd) {
   for (int i = 0; i < 600; ++i)
-    Add({"CARD", "NUMBER" + std::to_string(i), "", "1 LONG ROAD", "", "TOWN", "ST", "12345"});
+    Add({.last = "NUMBER" + std::to_string(i), .first = "CARD", .addr1 = "1 LONG ROAD", .city = "TOWN", .state = "ST",
+         .zip = "12345", .tagged = true});
   struct Case {
     const char* label;
     const char* command;

@@ -15,18 +15,20 @@ const std::string kTen(10, ' ');
 class ReportsTest : public PrintFixture {
  protected:
   void AddThree() {
-    Add({"JOHN", "SMITH", "ACME", "1 MAIN ST", "SUITE 2", "SPRINGFIELD", "IL", "627011234", "2175551234",
-         "FIRST NOTE", "", "THIRD NOTE", "A"});
-    Add({"", "", "GLOBEX", "9 ELM", "", "OGDEN", "UT", "84401", "", "", "", "", "B"});
-    Add({" ", "JONES", "", "5 PINE", "", "", "", "12345-6789", "", "", "", "", "C"});
-    Add({"NOT", "TAGGED", "", "", "", "", "", "", "", "", "", "", "", false});
+    Add({.last = "SMITH", .first = "JOHN", .company = "ACME", .addr1 = "1 MAIN ST", .addr2 = "SUITE 2",
+         .city = "SPRINGFIELD", .state = "IL", .zip = "627011234", .phone = "2175551234", .note1 = "FIRST NOTE",
+         .note3 = "THIRD NOTE", .code = "A", .tagged = true});
+    Add({.company = "GLOBEX", .addr1 = "9 ELM", .city = "OGDEN", .state = "UT", .zip = "84401", .code = "B",
+         .tagged = true});
+    Add({.last = "JONES", .first = " ", .addr1 = "5 PINE", .zip = "12345-6789", .code = "C", .tagged = true});
+    Add({.last = "TAGGED", .first = "NOT"});
   }
   // Sort by last name, the title, then the printer on port 1 and the alignment key.
   void ToPrinter(const std::string& title) {
     SetPort(1, "lpt1.out");
     Pick(1).Text(title).Key(13).Key('P').Key('1').Key(' ');
   }
-  std::string Printed() { return FileText((dir_.path() / "lpt1.out").string()); }
+  std::string Printed() { return FileBytes((dir_.path() / "lpt1.out").string()); }
 
   static std::vector<std::string> DetailedHeader(const std::string& title_line) {
     return {"", std::string(32, ' ') + "Quillonderbrook", std::string(36, ' ') + "Report", title_line, ""};
@@ -77,7 +79,7 @@ TEST_F(ReportsTest, CompressedReportOnThePrinter) {
 }
 
 TEST_F(ReportsTest, AnEmptySelectionPrintsTheHeaderOnly) {
-  Add({"NOT", "TAGGED", "", "", "", "", "", "", "", "", "", "", "", false});
+  Add({.last = "TAGGED", .first = "NOT"});
   ToPrinter("");
   Run(6);
   EXPECT_TRUE(Shown("0 Card(s) found."));
@@ -91,7 +93,7 @@ TEST_F(ReportsTest, AnEmptySelectionPrintsTheHeaderOnly) {
 // 55 card lines fill a compressed page; the 56th card opens the next page after its header.
 TEST_F(ReportsTest, CompressedPagesHoldFiftyFiveCards) {
   auto name = [](int i) { return std::string(i < 10 ? "N0" : "N") + std::to_string(i); };
-  for (int i = 1; i <= 56; ++i) Add({"", name(i), "", "", "", "", "", "", ""});
+  for (int i = 1; i <= 56; ++i) Add({.last = name(i), .tagged = true});
   ToPrinter("T");
   Run(7);
   const std::string title = std::string(67, ' ') + "T";  // centred on column 68
@@ -107,7 +109,7 @@ TEST_F(ReportsTest, CompressedPagesHoldFiftyFiveCards) {
 // A card block that the 60th line cuts is continued on the next page after its header.
 TEST_F(ReportsTest, DetailedPagesOfSixtyLines) {
   const std::vector<std::string> names{"B1", "B2", "B3", "B4", "B5", "B6", "B7", "B8"};
-  for (const std::string& n : names) Add({"A", n, "", "", "", "", "", "", ""});
+  for (const std::string& n : names) Add({.last = n, .first = "A", .tagged = true});
   ToPrinter("");
   Run(6);
   std::vector<std::string> page = DetailedHeader(std::string(40, ' '));
@@ -130,7 +132,7 @@ TEST_F(ReportsTest, FileDestinationEndsWithTheFileCreatedNotice) {
   Run(7);
   EXPECT_TRUE(Shown("File created"));
   EXPECT_TRUE(Shown("Sending to current directory"));
-  const std::string text = FileText("REPORT.TXT");
+  const std::string text = FileBytes("REPORT.TXT");
   EXPECT_EQ(text.substr(0, 3), "\x0F\r\n");
   EXPECT_NE(text.find(std::string(68, ' ') + "\r\n"), std::string::npos);
   EXPECT_EQ(text.substr(text.size() - 2), "\f\x12");
@@ -143,7 +145,7 @@ TEST_F(ReportsTest, TheFileCreatedNoticeLeavesAfterTenSeconds) {
   Pick(1).Key(13).Key('f').Key(13).Key(' ').Wait(10000);
   Run(6);
   EXPECT_TRUE(Shown("File created"));
-  EXPECT_FALSE(FileText("REPORT.TXT").empty());
+  EXPECT_FALSE(FileBytes("REPORT.TXT").empty());
 }
 
 TEST_F(ReportsTest, PrinterErrors) {
