@@ -62,10 +62,11 @@ void PrinterPortOutput::Write(std::string_view text) {
   }
 }
 
-int PrinterPortOutput::TakeError() {
-  const int e = error_;
+Status PrinterPortOutput::TakeError() {
+  const int error = error_;
   error_ = 0;
-  return e;
+  if (error == 0) return {};
+  return {Status::Kind::kWriteFailed, "cannot write to printer port " + std::to_string(port_), error};
 }
 
 bool PrinterPortOutput::Finish() {
