@@ -6,19 +6,22 @@
 
 namespace qb::cli {
 
-CardFolder::CardFolder(const CommandContext& ctx, Access access)
-    : console_(ctx.err), store_(&console_), cards_(store_), folder_(ctx.folder) {
+CardFolder::CardFolder(const CommandContext& ctx)
+    : console_(ctx.err), store_(&console_), cards_(store_), folder_(ctx.folder) {}
+
+Status CardFolder::Open(Access access) {
   if (access != Access::Read) held_ = lock_.Acquire(".");
   if (!held_ && (access == Access::Change || access == Access::Create)) {
-    throw CommandError{kExitUsage, "the card file in " + ctx.folder +
-                                       " is open in another copy of the program; close it there first"};
+    return Status::Failed("the card file in " + folder_ + " is open in another copy of the program; close it there first");
   }
   const bool present = store_.FilePresent(kCardDataFile);
   if (!present && access != Access::Create) {
-    throw CommandError{kExitUsage, "no card file in " + ctx.folder + " (" + std::string(kCardDataFile) + " is missing)"};
+    return {Status::Kind::kOpenFailed,
+            "no card file in " + folder_ + " (" + std::string(kCardDataFile) + " is missing)"};
   }
   store_.SetMaxOpenFiles(4);
   if (access == Access::Create) cards_.CreateMissingFiles();
+  return {};
 }
 
 void CardFolder::Finish() {
@@ -34,9 +37,9 @@ std::vector<RecordNumber> CardFolder::TakeList(RecordList& list) {
   return out;
 }
 
-std::vector<RecordNumber> CardFolder::CardsInOrder(CardIndex index, bool tagged_only) {
-  RequireIndex(index);
-  RequireIndex(CardIndex::Tag);
+Result<std::vector<RecordNumber>> CardFolder::CardsInOrder(CardIndex index, bool tagged_only) {
+  if (Status present = RequireIndex(index); !present.ok()) return present;
+  if (Status present = RequireIndex(CardIndex::Tag); !present.ok()) return present;
   OwnedList scope(store_), sorted(store_), both(store_);
   cards_.ListByTag(tagged_only, scope.list);
   cards_.ListInOrder(index, sorted.list);
@@ -51,10 +54,10 @@ std::vector<std::string> CardFolder::MissingIndexes() {
   return missing;
 }
 
-void CardFolder::RequireIndex(CardIndex index) {
-  if (!store_.FilePresent(FileOf(index)))
-    throw CommandError{kExitUsage, std::string(FileOf(index)) + " is missing in " + folder_ +
-                                       " (quillonderbrook reindex rebuilds it)"};
+Status CardFolder::RequireIndex(CardIndex index) {
+  if (store_.FilePresent(FileOf(index))) return {};
+  return {Status::Kind::kOpenFailed,
+          std::string(FileOf(index)) + " is missing in " + folder_ + " (quillonderbrook reindex rebuilds it)"};
 }
 
 }  // namespace qb::cli

@@ -10,6 +10,7 @@
 #include "cli/card_folder.h"
 #include "cli/command.h"
 #include "cli/progress.h"
+#include "platform/file_copy.h"
 #include "platform/instance_lock.h"
 #include "store/owned_list.h"
 
@@ -42,18 +43,20 @@ void Summary(CommandContext& ctx, const CardFileCheckResult& r) {
                n == 0 ? "no problems found" : (std::to_string(n) + (n == 1 ? " problem" : " problems")).c_str());
 }
 
-void CopyAside(std::string_view from, std::string_view to) {
-  std::error_code ec;
-  fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec);
-  if (ec) throw CommandError{kExitUsage, "cannot keep a copy of " + std::string(from) + " as " + std::string(to) + ": " + ec.message()};
+// The copy is written whole beside its name and synced (platform/file_copy.h).
+Status CopyAside(std::string_view from, std::string_view to) {
+  const Status copied = CopyFileWhole(std::string(from), std::string(to));
+  if (copied.ok()) return {};
+  return copied.WithMessage("cannot keep a copy of " + std::string(from) + " as " + std::string(to) + ": " +
+                            copied.SystemText());
 }
 
-int Repair(CommandContext& ctx, CardFolder& folder, const CardFileCheckResult& found) {
+Status Repair(CommandContext& ctx, CardFolder& folder, const CardFileCheckResult& found) {
   RecordStore& store = folder.store();
   CardFile& cards = folder.cards();
   auto did = [&](const std::string& what) { std::fprintf(ctx.out, "repair: %s\n", what.c_str()); };
 
-  CopyAside(kCardDataFile, kCardCopy);
+  if (Status kept = CopyAside(kCardDataFile, kCardCopy); !kept.ok()) return kept;
   did("kept a copy of card.dat as " + std::string(kCardCopy));
   for (const std::string& name : found.list_files) {
     std::error_code ec;
@@ -80,7 +83,7 @@ int Repair(CommandContext& ctx, CardFolder& folder, const CardFileCheckResult& f
   if (!found.notepad_sound) {
     std::error_code ec;
     if (fs::exists(kNotePadFile, ec)) {
-      CopyAside(kNotePadFile, kNotePadCopy);
+      if (Status kept = CopyAside(kNotePadFile, kNotePadCopy); !kept.ok()) return kept;
       store.CloseAllFiles();
       store.EraseStoreFile(kNotePadFile);
       did("set the damaged notepad.dat aside as " + std::string(kNotePadCopy) + " and made a new, empty one");
@@ -100,7 +103,7 @@ int Repair(CommandContext& ctx, CardFolder& folder, const CardFileCheckResult& f
   did("rebuilt the 11 indexes");
   CardFileCheckResult after = CheckAndShow(ctx, false);
   Summary(ctx, after);
-  return after.ok() ? kExitSuccess : kExitProblems;
+  return after.ok() ? Status() : Status::Problems();
 }
 
 constexpr Option kOptions[] = {
@@ -108,11 +111,12 @@ constexpr Option kOptions[] = {
                      "the indexes rebuilt"},
 };
 
-int RunCheck(CommandContext& ctx) {
-  Arguments args(ctx.arguments, kOptions);
-  args.RequireOperands(0, 0, "");
+Status RunCheck(CommandContext& ctx, const Arguments& args) {
+  if (Status operands = args.RequireOperands(0, 0, ""); !operands.ok()) return operands;
   const bool repair = args.Has("--repair");
-  CardFolder folder(ctx, repair ? CardFolder::Access::Change : CardFolder::Access::Read);
+  CardFolder folder(ctx);
+  if (Status opened = folder.Open(repair ? CardFolder::Access::Change : CardFolder::Access::Read); !opened.ok())
+    return opened;
   // With --repair the folder is held; else the full-screen program may be running in it, and
   // its record lists' files are then in use.
   bool running = false;
@@ -123,7 +127,7 @@ int RunCheck(CommandContext& ctx) {
   CardFileCheckResult found = CheckAndShow(ctx, running);
   if (found.ok() || !repair) {
     Summary(ctx, found);
-    return found.ok() ? kExitSuccess : kExitProblems;
+    return found.ok() ? Status() : Status::Problems();
   }
   return Repair(ctx, folder, found);
 }
