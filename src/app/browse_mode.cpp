@@ -99,7 +99,7 @@ std::span<const BrowseMode::Binding> BrowseMode::Bindings() {
       {.line = "G) Compressed Report", .action = [](M& m) { m.app_.printing.Report(ReportKind::kCompressed); }},
   };
   static_assert(WellFormed(std::span<const Binding>(kBindings)));
-  static_assert(FindLine(std::span<const Binding>(kBindings), kFirstMenuLine) != nullptr);
+  static_assert(HasLine(std::span<const Binding>(kBindings), kFirstMenuLine));
   return kBindings;
 }
 

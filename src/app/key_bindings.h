@@ -91,6 +91,15 @@ constexpr const Binding<Mode>* FindLine(std::span<const Binding<Mode>> table, st
   return nullptr;
 }
 
+// Whether the table has a menu line `text` (FindLine as a value a static_assert can take: the
+// sanitizers' null checks keep a pointer comparison from being a constant expression).
+template <class Mode>
+constexpr bool HasLine(std::span<const Binding<Mode>> table, std::string_view text) {
+  for (const Binding<Mode>& b : table)
+    if (b.is_line() && b.line == text) return true;
+  return false;
+}
+
 // The sub pick of the line `text` under the title of `title_row`; 0 when it has no such line.
 template <class Mode>
 constexpr std::uint8_t LineNumber(std::span<const Binding<Mode>> table, const Binding<Mode>* title_row,
