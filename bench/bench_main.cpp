@@ -31,9 +31,9 @@ long PeakRssKib() {
 }
 
 std::int32_t CardsOnFile() {
-  RecordStore store;
-  const std::int32_t n = CardFile(store).CountCards();
-  store.CloseAllFiles();
+  CardFile cards;
+  const std::int32_t n = cards.CountCards();
+  cards.CloseAll();
   return n;
 }
 

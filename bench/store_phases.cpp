@@ -30,7 +30,7 @@ constexpr int kChunk = 4096;  // cards made ahead of each timed stretch of the i
 class StorePhases {
  public:
   StorePhases(int cards, std::uint64_t seed) : cards_(cards), seed_(seed), kit_(term_), app_(kit_) {
-    app_.store.set_console(&console_);
+    app_.cardfile.SetConsole(&console_);
   }
   StorePhaseResult Run(const std::vector<SearchCase>& searches) {
     Open();
@@ -70,7 +70,6 @@ class StorePhases {
   HeadlessTerminal term_;
   ScreenKit kit_;
   Application app_;
-  RecordStore& store_ = app_.store;
   AppState& st_ = app_.state;
   std::vector<RecordNumber> numbers_;  // of the cards in the order they were added
   StorePhaseResult out_;
@@ -78,10 +77,10 @@ class StorePhases {
 
 // As at start-up: four open files, the card files created, the pool sized from the memory.
 void StorePhases::Open() {
-  store_.SetMaxOpenFiles(4);
+  app_.cardfile.SetMaxOpenFiles(4);
   app_.files.CreateMissingFiles();
-  app_.files.SizeBufferPool(RecordStore::AvailableMemoryForBuffers());
-  out_.pool_pages = store_.pool().max_buffer_pages();
+  app_.cardfile.SizeBufferPool(CardFile::AvailableMemoryForBuffers());
+  out_.pool_pages = app_.cardfile.max_buffer_pages();
 }
 
 // Each card stored and keyed into the eleven indexes as Add mode does.
@@ -109,7 +108,7 @@ void StorePhases::Rebuild() {
   Stopwatch w;
   app_.files.RebuildIndexFiles(nullptr);
   out_.rebuild_s = w.Seconds();
-  store_.DestroyList(st_.ZoomList);
+  st_.ZoomList.Clear();
 }
 
 // The browse list in last-name order.
@@ -118,37 +117,36 @@ void StorePhases::Load() {
   Stopwatch w;
   app_.files.LoadBrowseList();
   out_.load_s = w.Seconds();
-  out_.browse_cards = store_.ListSize(st_.BrowseList);
+  out_.browse_cards = st_.BrowseList.Size();
 }
 
 // The 26 letter zooms, each scan followed by the browse list placed on its first card.
 void StorePhases::Zoom() {
   Stopwatch w;
   for (char letter = 'A'; letter <= 'Z'; ++letter) {
-    store_.DestroyList(st_.ZoomList);
     CountedString<25> text;
     text = std::string(1, letter);
     app_.cardfile.FindText(CardIndex::LName, text.view(), kMatchInside, 1, st_.ZoomList);
-    out_.zoomed_cards += store_.ListSize(st_.ZoomList);
-    st_.CurrentRecord = store_.FirstInList(st_.ZoomList);
+    out_.zoomed_cards += st_.ZoomList.Size();
+    st_.CurrentRecord = st_.ZoomList.First();
     app_.browse.RepositionBrowseList();
   }
   out_.zoom_s = w.Seconds();
-  store_.DestroyList(st_.ZoomList);
+  st_.ZoomList.Clear();
 }
 
 // The matches of each text, put in last-name order.
 void StorePhases::Search(const std::vector<SearchCase>& searches) {
   Stopwatch w;
   for (const SearchCase& sc : searches) {
-    RecordList matches, by_name;
+    CardList matches = app_.cardfile.NewList(), by_name = app_.cardfile.NewList();
     app_.cardfile.FindText(sc.index, sc.text, sc.kind, sc.position, matches);
     app_.cardfile.ListInOrder(CardIndex::LName, by_name);
-    store_.IntersectLists(by_name, matches, st_.SearchList);
-    out_.search_matches.push_back(store_.ListSize(st_.SearchList));
-    store_.DestroyList(matches);
-    store_.DestroyList(by_name);
-    store_.DestroyList(st_.SearchList);
+    app_.cardfile.Intersect(by_name, matches, st_.SearchList);
+    out_.search_matches.push_back(st_.SearchList.Size());
+    matches.Clear();
+    by_name.Clear();
+    st_.SearchList.Clear();
   }
   out_.search_s = w.Seconds();
 }
@@ -185,10 +183,10 @@ void StorePhases::Delete() {
 // Every page written back and every file closed (the lists go first: their pages need no
 // writing).
 void StorePhases::Flush() {
-  app_.files.DestroyLists();
+  st_.ReleaseLists();
   Stopwatch w;
-  store_.FlushAllBuffers();
-  store_.CloseAllFiles();
+  app_.cardfile.FlushAll();
+  app_.cardfile.CloseAll();
   out_.flush_s = w.Seconds();
 }
 

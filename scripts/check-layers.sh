@@ -6,6 +6,9 @@
 #
 # The layers, each with the folders it may include directly; a folder may also include what
 # those may include (below is transitive). "." is src/ itself (main.cpp).
+#
+# It also fails when a file above the card layer reaches the store's engine, directly or
+# through another header: the card file (src/cards) is the one door to the cards.
 set -euo pipefail
 root=${1:-"$(cd "$(dirname "$0")/.." && pwd)"}
 src="$root/src"
@@ -77,8 +80,69 @@ for f in $folders; do
   fi
 done
 
+# The store's engine: above the card layer no file includes these, directly or through another
+# header. Nor the store's list descriptor: the card layer exports its own list (CardList).
+engine="store/record_store.h store/index_ops.h store/page_pool.h store/open_file_table.h store/index_file.h store/data_file.h"
+above_cards="app cli print exchange formats pdf notepad ."
+direct_only="store/record_list.h"
+
+# Every file's own includes of the form "folder/x.h" that are files of src/, read once.
+declare -A direct=()
+while read -r file; do
+  file=${file#./}
+  list=" "
+  while read -r h; do
+    [ -n "$h" ] && [ -f "$src/$h" ] && list+="$h "
+  done < <(sed -nE 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*"([^"]+\/[^"]+)".*/\1/p' "$src/$file")
+  direct[$file]=$list
+done < <(cd "$src" && find . -type f \( -name '*.h' -o -name '*.cpp' \) | sort)
+
+# reach FILE: sets `reached` to every header FILE includes, directly or through others.
+declare -A closure=()
+reach() {
+  local todo="${direct[$1]-}" h seen=" "
+  while [ -n "${todo// /}" ]; do
+    read -r h todo <<<"$todo" || true
+    [ -z "$h" ] && continue
+    case "$seen" in *" $h "*) continue ;; esac
+    seen+="$h "
+    if [ -n "${closure[$h]+x}" ]; then seen+="${closure[$h]# } "; else todo+=" ${direct[$h]-}"; fi
+  done
+  closure[$1]=$seen
+  reached=$seen
+}
+
+door=0
+for file in "${!direct[@]}"; do
+  from=${file%/*}
+  [ "$from" = "$file" ] && from=.
+  case " $above_cards " in *" $from "*) ;; *) continue ;; esac
+  reach "$file"
+  all=$reached
+  for e in $engine; do
+    case "$all" in
+      *" $e "*)
+        via=""
+        for h in ${direct[$file]}; do
+          reach "$h"
+          case " $h $reached " in *" $e "*) via=$h; break ;; esac
+        done
+        echo "src/$file reaches $e (through $via): above the card layer the door is cards/"
+        door=$((door + 1)) ;;
+    esac
+  done
+  for e in $direct_only; do
+    case "${direct[$file]}" in
+      *" $e "*)
+        echo "src/$file includes $e: above the card layer a list is a CardList (cards/card_list.h)"
+        door=$((door + 1)) ;;
+    esac
+  done
+done
+bad=$((bad + door))
+
 if [ "$bad" -ne 0 ]; then
   echo "$bad include edge(s) or folder(s) break the layers"
   exit 1
 fi
-echo "every include edge points down"
+echo "every include edge points down; above the card layer nothing reaches the store's engine"

@@ -82,16 +82,15 @@ void NextStart(Outcome& o) {
     Application app(kit);
     app.Run();
   }
-  RecordStore store;
-  CardFile cards(store);
+  CardFile cards;
   o.in_step = cards.Check().in_step();
-  RecordList all;
-  cards.ListRecords(all);
   std::set<std::string> names;
-  for (RecordNumber r = store.FirstInList(all); r != 0; r = store.NextInList(all))
-    names.insert(cards.GetCard(r).FirstName.str());
-  store.DestroyList(all);
-  store.CloseAllFiles();
+  {
+    CardList all = cards.NewList();
+    cards.ListRecords(all);
+    for (RecordNumber r : all) names.insert(cards.GetCard(r).FirstName.str());
+  }
+  cards.CloseAll();
   for (int i = 1; i <= o.saved; ++i)
     if (names.count(CardName(i)) == 0) ++o.lost;
 }

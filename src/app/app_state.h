@@ -3,19 +3,33 @@
 
 #include <cstdint>
 
+#include "cards/card_file.h"
+#include "cards/card_list.h"
 #include "cards/card_record.h"
-#include "store/record_list.h"
 
 namespace qb {
 
 struct AppState {
+  explicit AppState(CardFile& cards)
+      : BrowseList(cards.NewList()), SearchList(cards.NewList()), ZoomList(cards.NewList()),
+        WorkListA(cards.NewList()), WorkListB(cards.NewList()) {}
+
+  // Shutdown: the five lists emptied, their files deleted.
+  void ReleaseLists() {
+    BrowseList.Clear();
+    SearchList.Clear();
+    ZoomList.Clear();
+    WorkListA.Clear();
+    WorkListB.Clear();
+  }
+
   CardRecord CurrentCard;         // the card on the screen; the card form edits its members
   RecordNumber CurrentRecord = 0; // its record number in card.dat; 0 = none
   RecordNumber SavedRecord = 0;   // kept aside during searches and whole-list walks
-  RecordList BrowseList;          // every card, in last-name order
-  RecordList SearchList;          // the cards the last search found
-  RecordList ZoomList;            // the cards of a letter zoom; all records during a rebuild
-  RecordList WorkListA, WorkListB;  // only while BrowseList is being rebuilt
+  CardList BrowseList;            // every card, in last-name order
+  CardList SearchList;            // the cards the last search found
+  CardList ZoomList;              // the cards of a letter zoom; all records during a rebuild
+  CardList WorkListA, WorkListB;  // only while BrowseList is being rebuilt
   std::uint8_t MenuPick = 0, SubPick = 0;  // the remembered menu position
   std::uint8_t LastBrowseKey = 0;
 };

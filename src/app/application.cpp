@@ -13,18 +13,18 @@ Application::Application(ScreenKit& screen_kit)
     : kit(screen_kit),
       util(screen_kit),
       console(screen_kit, scheme_),
-      store(&console),
-      cardfile(store),
+      cardfile(&console),
       side_store(""),
       side_keeper(side_store),
       forms(screen_kit),
       input(screen_kit),
       menu(screen_kit),
       pick(screen_kit),
+      state(cardfile),
       dialogue{kit, util, input, scheme_},
-      print_context{{dialogue}, forms, store, cardfile, {state.CurrentCard, state.SavedRecord}},
-      exchange_context{{dialogue}, pick, store, cardfile},
-      notepad_context{{dialogue}, forms, store, [this] { screen.ApplyFormSettings(); }},
+      print_context{{dialogue}, forms, cardfile, {state.CurrentCard, state.SavedRecord}},
+      exchange_context{{dialogue}, pick, cardfile},
+      notepad_context{{dialogue}, forms, cardfile, [this] { screen.ApplyFormSettings(); }},
       screen(*this),
       files(*this),
       browse(*this),
@@ -97,7 +97,7 @@ int Application::Run() {
 
 void Application::Startup() {
   kit.ClearScreen();
-  store.SetMaxOpenFiles(4);
+  cardfile.SetMaxOpenFiles(4);
   forms.Last_Key = 0;
   state.LastBrowseKey = 0;
   ChooseColourScheme();
@@ -105,7 +105,8 @@ void Application::Startup() {
   files.BeginRun();
   files.CreateMissingFiles();
   AttachSideStore();
-  kit.SetBeforeWaitHook([this] { files.CommitChanges(); });
+  // Each change commits itself where it is made; before a key wait nothing may be left pending.
+  kit.SetBeforeWaitHook([this] { cardfile.CommitPending(); });
   screen.DefineForms();
   notepad.DefineForm();
   browse.DefineMenu();
@@ -140,10 +141,10 @@ void Application::Shutdown() {
     kit.PutCentred(13, scheme_.MessageText, scheme_.MessageBack, "Thank you for using Quillonderbrook!");
     kit.Refresh();
   });
-  step([&] { files.CommitChanges(); });
-  step([&] { store.FlushAllBuffers(); });
-  step([&] { files.SyncFiles(); });
-  step([&] { files.DestroyLists(); });
+  step([&] { cardfile.CommitPending(); });
+  step([&] { cardfile.FlushAll(); });
+  step([&] { cardfile.Sync(); });
+  step([&] { state.ReleaseLists(); });
   step([&] {
     if (window) kit.CloseWindow();
   });
@@ -151,8 +152,8 @@ void Application::Shutdown() {
   // The program ends whatever happens here: a side store that cannot be written stays on disk
   // as it was last written.
   step([&] { static_cast<void>(side_keeper.Flush()); });
-  step([&] { files.CloseAll(); });
-  step([&] { files.EndRun(); });
+  step([&] { cardfile.CloseAll(); });
+  step([&] { cardfile.EndRun(); });
   step([&] { kit.RestoreScreenMode(); });
   throw ProgramEnd{0};
 }

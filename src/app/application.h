@@ -1,4 +1,4 @@
-// Application: the card file program. Owns the engines (screen utilities, record store, forms,
+// Application: the card file program. Owns the engines (screen utilities, card file, forms,
 // line input, menu, pick list), the colour scheme and the application state, and the parts of
 // the program that work on them. Runs the start-up order, then browse mode, and ends every run
 // exactly once through Shutdown: after a Quit command, a fatal engine error, a signal, the
@@ -28,7 +28,6 @@
 #include "cards/card_file.h"
 #include "screen/screen_kit.h"
 #include "store/error_console.h"
-#include "store/record_store.h"
 #include "ui/colour_scheme.h"
 #include "ui/dialogue.h"
 #include "ui/form_engine.h"
@@ -76,8 +75,7 @@ class Application {
   ScreenKit& kit;
   Utilities util;
   ScreenErrorConsole console;
-  RecordStore store;
-  CardFile cardfile;  // card.dat and its indexes, over `store`
+  CardFile cardfile;  // card.dat, its indexes and notepad.dat, over a store of its own
   VCardSideStore side_store;   // what vCards of the cards hold beyond them
   SideStoreKeeper side_keeper;  // keeps side_store in step with cardfile, when there is one
   FormEngine forms;

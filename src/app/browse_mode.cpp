@@ -171,16 +171,14 @@ void BrowseMode::Act(std::uint8_t key, bool extended) {
 
 void BrowseMode::Previous() {
   AppState& st = app_.state;
-  RecordStore& store = app_.store;
-  st.CurrentRecord = store.PrevInList(st.BrowseList);
-  if (st.CurrentRecord == 0) st.CurrentRecord = store.LastInList(st.BrowseList);
+  st.CurrentRecord = st.BrowseList.Prev();
+  if (st.CurrentRecord == 0) st.CurrentRecord = st.BrowseList.Last();
 }
 
 void BrowseMode::Next() {
   AppState& st = app_.state;
-  RecordStore& store = app_.store;
-  st.CurrentRecord = store.NextInList(st.BrowseList);
-  if (st.CurrentRecord == 0) st.CurrentRecord = store.FirstInList(st.BrowseList);
+  st.CurrentRecord = st.BrowseList.Next();
+  if (st.CurrentRecord == 0) st.CurrentRecord = st.BrowseList.First();
 }
 
 void BrowseMode::OpenMenu() {
@@ -195,32 +193,28 @@ void BrowseMode::DispatchMenuPick() {
 
 void BrowseMode::Import() {
   const bool rebuild = app_.exchange.ImportCards();
-  app_.store.FlushAllBuffers();
-  app_.store.CloseAllFiles();
+  app_.cardfile.FlushAll();
+  app_.cardfile.CloseAll();
   if (rebuild) app_.maintenance.RebuildIndexes();
 }
 
 void BrowseMode::Export() {
   app_.exchange.ExportCards();
-  app_.store.FlushAllBuffers();
-  app_.store.CloseAllFiles();
+  app_.cardfile.FlushAll();
+  app_.cardfile.CloseAll();
 }
 
 void BrowseMode::RepositionBrowseList() {
   AppState& st = app_.state;
-  RecordStore& store = app_.store;
-  st.SavedRecord = store.FirstInList(st.BrowseList);
-  while (st.SavedRecord != st.CurrentRecord && st.SavedRecord != 0) st.SavedRecord = store.NextInList(st.BrowseList);
+  st.SavedRecord = st.BrowseList.Find(st.CurrentRecord);
 }
 
 void BrowseMode::LetterZoom(std::uint8_t letter) {
   AppState& st = app_.state;
   CountedString<25> text;
   text = std::string(1, static_cast<char>(letter));
-  // A scan empties the list but leaves an overflow file it had; let it go first.
-  app_.store.DestroyList(st.ZoomList);
   app_.cardfile.FindText(CardIndex::LName, text.view(), kMatchInside, 1, st.ZoomList);
-  st.CurrentRecord = app_.store.FirstInList(st.ZoomList);
+  st.CurrentRecord = st.ZoomList.First();
   RepositionBrowseList();
 }
 
@@ -229,8 +223,8 @@ void BrowseMode::Save() {
   Notice notice(app_.kit, 20, 9, 60, 15, s.MessageText, s.MessageBack,
                 {{11, "Please wait"}, {13, "Copying data from memory to disk"}});
   app_.kit.Delay(300);
-  app_.store.FlushAllBuffers();
-  app_.files.SyncFiles();
+  app_.cardfile.FlushAll();
+  app_.cardfile.Sync();
 }
 
 void BrowseMode::RetagNotice() {

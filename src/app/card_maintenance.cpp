@@ -3,7 +3,6 @@
 #include "app/application.h"
 #include "app/help_screens.h"
 #include "screen/key_codes.h"
-#include "store/owned_list.h"
 #include "ui/message_box.h"
 #include "ui/yes_no_question.h"
 
@@ -93,7 +92,6 @@ void CardMaintenance::DeletingNotice(std::optional<Notice>& notice) {
 
 void CardMaintenance::DeleteOnDisplay() {
   AppState& st = app_.state;
-  RecordStore& store = app_.store;
   if (st.CurrentRecord == 0) return;  // no card on display: nothing to delete
   app_.screen.ModeTitle("Delete Mode");
   app_.kit.PlaceCursor(1, 1);
@@ -101,12 +99,12 @@ void CardMaintenance::DeleteOnDisplay() {
   std::optional<Notice> deleting;
   DeletingNotice(deleting);
   DeleteCard(st.CurrentRecord);
-  if (store.CurrentInList(st.BrowseList) != st.CurrentRecord) app_.browse.RepositionBrowseList();
+  if (st.BrowseList.Current() != st.CurrentRecord) app_.browse.RepositionBrowseList();
   // Only an entry that is the card may go: a card missing from the list (the walk ran to its
   // end) leaves the list as it is.
-  if (store.CurrentInList(st.BrowseList) == st.CurrentRecord) store.DeleteCurrentFromList(st.BrowseList);
-  st.CurrentRecord = store.CurrentInList(st.BrowseList);
-  if (st.CurrentRecord == 0) st.CurrentRecord = store.FirstInList(st.BrowseList);
+  if (st.BrowseList.Current() == st.CurrentRecord) st.BrowseList.DeleteCurrent();
+  st.CurrentRecord = st.BrowseList.Current();
+  if (st.CurrentRecord == 0) st.CurrentRecord = st.BrowseList.First();
 }
 
 bool CardMaintenance::ReadNames(const std::string& prompt, CountedString<25>& first, CountedString<25>& last) {
@@ -122,11 +120,11 @@ bool CardMaintenance::ReadNames(const std::string& prompt, CountedString<25>& fi
   return !cancelled();
 }
 
-void CardMaintenance::MatchNames(const CountedString<25>& first, const CountedString<25>& last, RecordList& f,
-                                 RecordList& l, RecordList& m) {
+void CardMaintenance::MatchNames(const CountedString<25>& first, const CountedString<25>& last, CardList& f,
+                                 CardList& l, CardList& m) {
   app_.cardfile.FindText(CardIndex::FName, first.view(), kMatchInside, 1, f);
   app_.cardfile.FindText(CardIndex::LName, last.view(), kMatchInside, 1, l);
-  app_.store.IntersectLists(f, l, m);
+  app_.cardfile.Intersect(f, l, m);
 }
 
 void CardMaintenance::NotFound(const CountedString<25>& first, const CountedString<25>& last) {
@@ -136,12 +134,11 @@ void CardMaintenance::NotFound(const CountedString<25>& first, const CountedStri
 }
 
 RecordNumber CardMaintenance::FindByName(const std::string& prompt) {
-  RecordStore& store = app_.store;
   CountedString<25> first, last;
   if (!ReadNames(prompt, first, last)) return -1;
-  OwnedList f(store), l(store), m(store);
-  MatchNames(first, last, f.list, l.list, m.list);
-  RecordNumber found = store.FirstInList(m.list);
+  CardList f = app_.cardfile.NewList(), l = app_.cardfile.NewList(), m = app_.cardfile.NewList();
+  MatchNames(first, last, f, l, m);
+  RecordNumber found = m.First();
   if (found == 0) NotFound(first, last);
   return found;
 }
@@ -186,7 +183,7 @@ void CardMaintenance::DeleteByName() {
   DeleteCard(st.SavedRecord);
   app_.files.ReloadBrowseList();
   st.CurrentCard.Clear();
-  st.CurrentRecord = app_.store.FirstInList(st.BrowseList);
+  st.CurrentRecord = st.BrowseList.First();
 }
 
 }  // namespace qb

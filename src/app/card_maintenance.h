@@ -7,7 +7,7 @@
 #include <string>
 
 #include "cards/card_record.h"
-#include "store/record_list.h"
+#include "cards/card_list.h"
 #include "ui/message_box.h"
 
 namespace qb {
@@ -42,8 +42,8 @@ class CardMaintenance {
   // Reads the two names over the card form; false when the user left with Esc.
   bool ReadNames(const std::string& prompt, CountedString<25>& first, CountedString<25>& last);
   // M := the cards whose first and last names begin with the texts, in first-name order.
-  void MatchNames(const CountedString<25>& first, const CountedString<25>& last, RecordList& f, RecordList& l,
-                  RecordList& m);
+  void MatchNames(const CountedString<25>& first, const CountedString<25>& last, CardList& f, CardList& l,
+                  CardList& m);
   // Asks for the two names under the prompt and gives the first card matching both in
   // first-name order; 0 after the not-found window, -1 when the user left with Esc.
   RecordNumber FindByName(const std::string& prompt);

@@ -5,7 +5,7 @@
 
 #include <string_view>
 
-#include "store/record_list.h"
+#include "cards/card_list.h"
 
 namespace qb {
 

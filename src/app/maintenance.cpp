@@ -50,9 +50,9 @@ void Maintenance::RebuildIndexes(std::string_view reason) {
     kit.Refresh();
   });
   app_.files.ReloadBrowseList();
-  app_.store.DestroyList(st.ZoomList);
+  st.ZoomList.Clear();
   notice.Close();
-  st.CurrentRecord = app_.store.FirstInList(st.BrowseList);
+  st.CurrentRecord = st.BrowseList.First();
 }
 
 void Maintenance::BackupCardFile() {
@@ -120,7 +120,7 @@ void Maintenance::ShowSystemInformation() {
   const VersionNumbers version = KernelVersion();
   const std::int32_t file_size = FileSizeOf(kCardDataFile);
   const std::int64_t memory = AvailableMemoryBytes();
-  const std::int32_t cards = app_.store.ListSize(app_.state.BrowseList);
+  const std::int32_t cards = app_.state.BrowseList.Size();
 
   WindowGuard window(kit, 20, 7, 60, 21, s.MessageText, s.MessageBack, 7);
   kit.PutCentred(8, s.MessageText, s.MessageBack, "** System Information **");

@@ -77,27 +77,24 @@ void SearchMode::HandleSearchKey() {
 
 void SearchMode::Previous() {
   AppState& st = app_.state;
-  RecordStore& store = app_.store;
-  st.CurrentRecord = store.PrevInList(st.SearchList);
-  if (st.CurrentRecord == 0) st.CurrentRecord = store.FirstInList(st.SearchList);
+  st.CurrentRecord = st.SearchList.Prev();
+  if (st.CurrentRecord == 0) st.CurrentRecord = st.SearchList.First();
 }
 
 void SearchMode::Next() {
   AppState& st = app_.state;
-  RecordStore& store = app_.store;
-  st.CurrentRecord = store.NextInList(st.SearchList);
-  if (st.CurrentRecord == 0) st.CurrentRecord = store.LastInList(st.SearchList);
+  st.CurrentRecord = st.SearchList.Next();
+  if (st.CurrentRecord == 0) st.CurrentRecord = st.SearchList.Last();
 }
 
 void SearchMode::Quit() {
   AppState& st = app_.state;
-  RecordStore& store = app_.store;
-  store.DestroyList(st.SearchList);
+  st.SearchList.Clear();
   app_.Shutdown();
 }
 
 void SearchMode::ShowCountLine(std::string_view rest) {
-  match_count_ = std::to_string(app_.store.ListSize(app_.state.SearchList));
+  match_count_ = std::to_string(app_.state.SearchList.Size());
   app_.screen.ModeTitle(match_count_.str() + std::string(rest));
 }
 
@@ -150,7 +147,6 @@ void SearchMode::EditOnDisplay() {
 
 void SearchMode::DeleteOnDisplay() {
   AppState& st = app_.state;
-  RecordStore& store = app_.store;
   const ColourScheme& s = app_.scheme();
   if (st.CurrentRecord != 0) {  // with no card left there is nothing to delete
     app_.screen.ModeTitle("Delete Mode");
@@ -159,16 +155,13 @@ void SearchMode::DeleteOnDisplay() {
       qb::Notice notice(app_.kit, 20, 10, 60, 14, s.MessageText, s.MessageBack, {{12, "Card is being deleted"}});
       app_.cards.DeleteCard(st.CurrentRecord);
       app_.browse.RepositionBrowseList();
-      if (store.CurrentInList(st.BrowseList) == st.CurrentRecord) store.DeleteCurrentFromList(st.BrowseList);
+      if (st.BrowseList.Current() == st.CurrentRecord) st.BrowseList.DeleteCurrent();
       // A whole-list command leaves SearchList on its last entry while another card is shown:
       // the list is walked to the card first, so that only the deleted card leaves it.
-      if (store.CurrentInList(st.SearchList) != st.CurrentRecord) {
-        RecordNumber r = store.FirstInList(st.SearchList);
-        while (r != st.CurrentRecord && r != 0) r = store.NextInList(st.SearchList);
-      }
-      if (store.CurrentInList(st.SearchList) == st.CurrentRecord) store.DeleteCurrentFromList(st.SearchList);
-      st.CurrentRecord = store.CurrentInList(st.SearchList);
-      if (st.CurrentRecord == 0) st.CurrentRecord = store.FirstInList(st.SearchList);
+      if (st.SearchList.Current() != st.CurrentRecord) st.SearchList.Find(st.CurrentRecord);
+      if (st.SearchList.Current() == st.CurrentRecord) st.SearchList.DeleteCurrent();
+      st.CurrentRecord = st.SearchList.Current();
+      if (st.CurrentRecord == 0) st.CurrentRecord = st.SearchList.First();
     }
   }
   CursorAway();
@@ -181,8 +174,8 @@ void SearchMode::Save() {
   qb::Notice notice(kit, 20, 9, 60, 15, s.MessageText, s.MessageBack,
                     {{11, "Please wait!"}, {13, "Copying data from memory to disk"}});
   kit.Delay(300);
-  app_.store.FlushAllBuffers();
-  app_.files.SyncFiles();
+  app_.cardfile.FlushAll();
+  app_.cardfile.Sync();
 }
 
 void SearchMode::Notice(int x1, int x2, std::string_view first, std::string_view second) {

@@ -3,7 +3,6 @@
 #include <span>
 
 #include "app/application.h"
-#include "store/owned_list.h"
 #include "ui/message_box.h"
 #include "ui/yes_no_question.h"
 
@@ -19,7 +18,7 @@ void Searches::Begin() {
   AppState& st = app_.state;
   st.SavedRecord = st.CurrentRecord;
   app_.forms.Last_Key = 0;
-  app_.store.DestroyList(st.SearchList);
+  st.SearchList.Clear();
 }
 
 void Searches::PromptOverForm(std::string_view prompt) {
@@ -41,22 +40,22 @@ bool Searches::AskTaggedOnly(bool& tagged_only) {
   return answer != YesNo::kCancelled;
 }
 
-void Searches::ListInLastNameOrder(const RecordList& matches, bool tagged_only) {
-  RecordStore& store = app_.store;
-  OwnedList all(store);
-  app_.cardfile.ListInOrder(CardIndex::LName, all.list);
+void Searches::ListInLastNameOrder(const CardList& matches, bool tagged_only) {
+  CardFile& cards = app_.cardfile;
+  CardList all = cards.NewList();
+  cards.ListInOrder(CardIndex::LName, all);
   if (!tagged_only) {
-    store.IntersectLists(all.list, matches, app_.state.SearchList);
+    cards.Intersect(all, matches, app_.state.SearchList);
     return;
   }
-  OwnedList kept(store);
-  app_.cardfile.IntersectWithTagged(matches, kept.list);
-  store.IntersectLists(all.list, kept.list, app_.state.SearchList);
+  CardList kept = cards.NewList();
+  cards.IntersectWithTagged(matches, kept);
+  cards.Intersect(all, kept, app_.state.SearchList);
 }
 
 void Searches::Present(bool missing_text, const Box& box, const std::string& message, const std::string& listing) {
   AppState& st = app_.state;
-  st.CurrentRecord = app_.store.FirstInList(st.SearchList);
+  st.CurrentRecord = st.SearchList.First();
   if (st.CurrentRecord == 0 || missing_text) {
     const ColourScheme& s = app_.scheme();
     ShowMessage(app_.dialogue, {box.x1, box.y1, box.x2, box.y2, s.ErrorText, s.ErrorBack, {{12, message}}, 10000});
@@ -70,18 +69,17 @@ void Searches::Present(bool missing_text, const Box& box, const std::string& mes
 }
 
 void Searches::RunTextSearch(const TextSearch& search) {
-  RecordStore& store = app_.store;
   Begin();
-  ListRelease release(store, app_.state.SearchList);
+  ClearedAtEnd release(app_.state.SearchList);
   CountedString<47> text;
   PromptOverForm(search.prompt);
   if (!ReadText(search.x, search.y, search.length, text)) return;
   {
-    OwnedList matches(store);
-    app_.cardfile.FindText(search.index, text, search.kind, kAnywhere, matches.list);
+    CardList matches = app_.cardfile.NewList();
+    app_.cardfile.FindText(search.index, text, search.kind, kAnywhere, matches);
     bool tagged_only = false;
     if (!AskTaggedOnly(tagged_only)) return;
-    ListInLastNameOrder(matches.list, tagged_only);
+    ListInLastNameOrder(matches, tagged_only);
   }
   std::string listing(search.listing);
   if (search.listing_shows_text) listing += text.str();
@@ -131,24 +129,24 @@ void Searches::SearchByAddress() {
 
 void Searches::SearchByName() {
   AppState& st = app_.state;
-  RecordStore& store = app_.store;
+  CardFile& cards = app_.cardfile;
   Begin();
-  ListRelease release(store, st.SearchList);
+  ClearedAtEnd release(st.SearchList);
   CountedString<25> first, last;
   PromptOverForm("Enter the name to recall: ");
   if (!ReadText(23, 9, 25, first) || !ReadText(23, 10, 25, last)) return;
   {
-    OwnedList firsts(store), lasts(store), both(store);
-    app_.cardfile.FindText(CardIndex::FName, first, kMatchInside, kFromFirst, firsts.list);
-    app_.cardfile.FindText(CardIndex::LName, last, kMatchInside, kFromFirst, lasts.list);
-    store.IntersectLists(firsts.list, lasts.list, both.list);
+    CardList firsts = cards.NewList(), lasts = cards.NewList(), both = cards.NewList();
+    cards.FindText(CardIndex::FName, first, kMatchInside, kFromFirst, firsts);
+    cards.FindText(CardIndex::LName, last, kMatchInside, kFromFirst, lasts);
+    cards.Intersect(firsts, lasts, both);
     bool tagged_only = false;
     if (!AskTaggedOnly(tagged_only)) return;
     // Kept in first-name order.
     if (tagged_only) {
-      app_.cardfile.IntersectWithTagged(both.list, st.SearchList);
+      cards.IntersectWithTagged(both, st.SearchList);
     } else {
-      store.CopyList(both.list, st.SearchList);
+      cards.Copy(both, st.SearchList);
     }
   }
   Present(false, {5, 10, 75, 14}, "Sorry, " + first.str() + " " + last.str() + " not found",
@@ -157,26 +155,26 @@ void Searches::SearchByName() {
 
 void Searches::SearchByCodeAndNote() {
   AppState& st = app_.state;
-  RecordStore& store = app_.store;
+  CardFile& cards = app_.cardfile;
   Begin();
-  ListRelease release(store, st.SearchList);
+  ClearedAtEnd release(st.SearchList);
   CountedString<1> code;
   CountedString<47> note;
   PromptOverForm("Enter the Search Strings to recall: ");
   if (!ReadText(56, 10, 1, code) || !ReadText(23, 17, 47, note)) return;
   {
-    OwnedList codes(store), matches(store);
-    app_.cardfile.FindText(CardIndex::Code, code, kMatchInside, kFromFirst, codes.list);
+    CardList codes = cards.NewList(), matches = cards.NewList();
+    cards.FindText(CardIndex::Code, code, kMatchInside, kFromFirst, codes);
     if (note.empty()) {
-      store.CopyList(codes.list, matches.list);
+      cards.Copy(codes, matches);
     } else {
-      OwnedList notes(store);
-      app_.cardfile.FindText(CardIndex::Notes, note, kMatchInside, kAnywhere, notes.list);
-      store.IntersectLists(codes.list, notes.list, matches.list);
+      CardList notes = cards.NewList();
+      cards.FindText(CardIndex::Notes, note, kMatchInside, kAnywhere, notes);
+      cards.Intersect(codes, notes, matches);
     }
     bool tagged_only = false;
     if (!AskTaggedOnly(tagged_only)) return;
-    ListInLastNameOrder(matches.list, tagged_only);
+    ListInLastNameOrder(matches, tagged_only);
   }
   Present(false, {5, 10, 75, 14}, "Sorry, your search string was not found!",
           " Matches.  Listing by Combination Search");
@@ -184,14 +182,14 @@ void Searches::SearchByCodeAndNote() {
 
 void Searches::ListTaggedCards() {
   AppState& st = app_.state;
-  RecordStore& store = app_.store;
+  CardFile& cards = app_.cardfile;
   Begin();
-  ListRelease release(store, st.SearchList);
+  ClearedAtEnd release(st.SearchList);
   {
-    OwnedList tagged(store), all(store);
-    app_.cardfile.ListTagged(tagged.list);
-    app_.cardfile.ListInOrder(CardIndex::LName, all.list);
-    store.IntersectLists(all.list, tagged.list, st.SearchList);
+    CardList tagged = cards.NewList(), all = cards.NewList();
+    cards.ListTagged(tagged);
+    cards.ListInOrder(CardIndex::LName, all);
+    cards.Intersect(all, tagged, st.SearchList);
   }
   Present(false, {20, 10, 60, 14}, "Sorry, but no cards are Tagged!", " Matches. Listing all Tagged cards");
 }

@@ -14,7 +14,7 @@
 
 #include "app/search_mode.h"
 #include "platform/counted_string.h"
-#include "store/record_list.h"
+#include "cards/card_list.h"
 
 namespace qb {
 
@@ -68,7 +68,7 @@ class Searches {
   // The tagged-only question; false when the user left with Esc or the right button.
   bool AskTaggedOnly(bool& tagged_only);
   // SearchList := the matches (kept only when tagged, if asked) in last-name order.
-  void ListInLastNameOrder(const RecordList& matches, bool tagged_only);
+  void ListInLastNameOrder(const CardList& matches, bool tagged_only);
   // SearchList holds the result: shows the not-found window (when the list is empty or
   // `missing_text`) and restores CurrentRecord, or shows the count line and runs search mode.
   void Present(bool missing_text, const Box& box, const std::string& message, const std::string& listing);

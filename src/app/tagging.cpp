@@ -15,15 +15,17 @@ void Tagging::ToggleOnDisplay() {
   SetTag(app_.state.CurrentCard.TagMark == 1 ? 0 : 1);
 }
 
-void Tagging::TagList(RecordList& list, std::uint8_t v) {
+void Tagging::TagList(CardList& list, std::uint8_t v) {
   AppState& st = app_.state;
-  RecordStore& store = app_.store;
-  st.CurrentRecord = store.FirstInList(list);
-  while (st.CurrentRecord != 0) {
+  // The whole list is one change.
+  CardFile::Change change(app_.cardfile);
+  for (RecordNumber r : list) {
+    st.CurrentRecord = r;
     app_.cardfile.GetCard(st.CurrentRecord, st.CurrentCard);
     SetTag(v);
-    st.CurrentRecord = store.NextInList(list);
   }
+  st.CurrentRecord = 0;
+  change.Commit();
 }
 
 void Tagging::TagAllBrowse(std::uint8_t v) {

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "store/record_list.h"
+#include "cards/card_list.h"
 
 namespace qb {
 
@@ -20,8 +20,9 @@ class Tagging {
   void ToggleOnDisplay();
   // Ctrl+Home (v = 1) and Ctrl+End (v = 0) in browse mode: every card of BrowseList.
   void TagAllBrowse(std::uint8_t v);
-  // Walks list setting every card's tag to v; CurrentCard holds the last card walked.
-  void TagList(RecordList& list, std::uint8_t v);
+  // Walks list setting every card's tag to v, as one change; CurrentCard holds the last card
+  // walked, CurrentRecord ends at 0.
+  void TagList(CardList& list, std::uint8_t v);
 
  private:
   Application& app_;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cerrno>
 #include <cstring>
 #include <exception>
 #include <memory>
@@ -14,7 +15,7 @@
 #include "platform/available_memory.h"
 #include "store/index_builder.h"
 #include "store/index_ops.h"
-#include "store/owned_list.h"
+#include "store/record_store.h"
 
 namespace qb {
 namespace {
@@ -249,6 +250,113 @@ void FillPasses(RecordStore& store, PassBuilds& builds, std::size_t first, std::
 
 }  // namespace
 
+CardFile::CardFile(ErrorConsole* console)
+    : own_store_(std::make_unique<RecordStore>(console)), store_(*own_store_) {}
+
+CardFile::CardFile(ErrorConsole* console, std::uint32_t random_seed)
+    : own_store_(std::make_unique<RecordStore>(console, random_seed)), store_(*own_store_) {}
+
+CardFile::CardFile(RecordStore& store) : store_(store) {}
+
+CardFile::~CardFile() = default;
+
+void CardFile::SetConsole(ErrorConsole* console) { store_.set_console(console); }
+
+void CardFile::SetMaxOpenFiles(std::uint8_t limit) { store_.SetMaxOpenFiles(limit); }
+
+std::int32_t CardFile::AvailableMemoryForBuffers() { return RecordStore::AvailableMemoryForBuffers(); }
+
+void CardFile::SizeBufferPool(std::int32_t free_bytes) {
+  if (free_bytes <= 26000) {
+    store_.SetMaxBufferPages(2);
+    store_.SetWriteThrough(true);
+  } else {
+    store_.SetMaxBufferPages(static_cast<std::uint16_t>((free_bytes - 25000) / 512));
+    store_.SetWriteThrough(false);
+  }
+}
+
+std::uint16_t CardFile::max_buffer_pages() const { return store_.max_buffer_pages(); }
+
+namespace {
+
+// What a caught failure is, from its operation: the store's own error numbers are not the
+// system's.
+Status CaughtFailure(const FileErrorReport& report) {
+  const int system_error = report.error < kErrorPastEndOfFile ? report.error : 0;
+  Status::Kind kind = Status::Kind::kFailed;
+  switch (report.operation) {
+    case FileOperation::kAssign:
+    case FileOperation::kReset:
+    case FileOperation::kAppend: kind = Status::Kind::kOpenFailed; break;
+    case FileOperation::kRewrite: kind = Status::Kind::kCreateFailed; break;
+    case FileOperation::kSeek:
+    case FileOperation::kRead: kind = Status::Kind::kReadFailed; break;
+    case FileOperation::kWrite:
+    case FileOperation::kRename:
+    case FileOperation::kClose: kind = Status::Kind::kWriteFailed; break;
+  }
+  if (report.error == kErrorDamagedFile) kind = Status::Kind::kBadData;
+  return {kind, FileErrorText(report), system_error};
+}
+
+}  // namespace
+
+Status CardFile::CatchFileErrors(const std::function<void()>& operation) {
+  const std::optional<FileErrorReport> failed = store_.CatchFileErrors(operation);
+  if (!failed) return {};
+  return CaughtFailure(*failed);
+}
+
+void CardFile::FlushAll() { store_.FlushAllBuffers(); }
+
+void CardFile::CloseAll() { store_.CloseAllFiles(); }
+
+bool CardFile::BeginRun(std::string_view journal) {
+  bool unclean = store_.BeginJournal(journal, kCardDataFile);
+  run_begun_ = true;
+  if (unclean) store_.ReplayJournal();
+  // A run ended just after a bitmap moved up leaves its file longer than its header says.
+  for (std::string_view name : kCardFileNames)
+    if (store_.FilePresent(name) && store_.TrimToHeader(name)) unclean = true;
+  return unclean;
+}
+
+void CardFile::EndRun() {
+  store_.EndJournal();
+  run_begun_ = false;
+}
+
+void CardFile::Sync() { store_.SyncFiles(kCardFileNames); }
+
+std::string CardFile::QuickCheck(std::int32_t listed) {
+  const std::array<IndexedField, 11> fields = CardIndexFields();
+  return store_.QuickCheckFileSet(kCardDataFile, fields, listed);
+}
+
+void CardFile::Change::Commit() {
+  if (committed_) return;
+  committed_ = true;
+  if (--cards_.open_changes_ == 0) cards_.CommitNow();
+}
+
+void CardFile::CommitPending() {
+  if (open_changes_ == 0) CommitNow();
+}
+
+void CardFile::CommitNow() {
+  // A failed write is reported with a key wait, before which this is asked for again.
+  if (!commit_changes_ || !run_begun_ || committing_) return;
+  committing_ = true;
+  try {
+    store_.CommitChanges(kCardFileNames);
+  } catch (...) {
+    committing_ = false;
+    throw;
+  }
+  committing_ = false;
+}
+
 bool CardFile::CreateMissingFiles() {
   if (!store_.FilePresent(kCardDataFile))
     store_.CreateDataFile(kCardDataFile, static_cast<std::uint16_t>(kCardRecordSize));
@@ -264,7 +372,7 @@ bool CardFile::CreateMissingFiles() {
 
 FileSetFindings CardFile::Check() {
   const std::array<IndexedField, 11> fields = CardIndexFields();
-  return CheckFileSet(store_.pool(), kCardDataFile, fields);
+  return store_.CheckFileSet(kCardDataFile, fields);
 }
 
 bool CardFile::CreateCardDataIfMissing() {
@@ -273,43 +381,74 @@ bool CardFile::CreateCardDataIfMissing() {
   return true;
 }
 
+bool CardFile::FilePresent(std::string_view name) const { return store_.FilePresent(name); }
+
 void CardFile::LearnIndexes() {
   for (const CardIndexInfo& info : kCardIndexes) store_.CatchFileErrors([&] { store_.LearnIndex(info.file); });
 }
 
+void CardFile::ReplaceCardData(std::span<const CardRecord> cards, const std::function<void(std::int64_t)>& progress) {
+  Change change(*this);
+  store_.CloseAllFiles();
+  store_.EraseStoreFile(kCardDataFile);
+  store_.CreateDataFile(kCardDataFile, static_cast<std::uint16_t>(kCardRecordSize));
+  std::int64_t done = 0;
+  for (const CardRecord& card : cards) {
+    AddCardWithoutKeys(card);
+    if (progress) progress(++done);
+  }
+  store_.FlushAllBuffers();
+  change.Commit();
+}
+
+void CardFile::EraseNotePad() {
+  store_.CloseAllFiles();
+  store_.EraseStoreFile(kNotePadFile);
+}
+
 RecordNumber CardFile::AddCard(const CardRecord& card) {
+  Change change(*this);
   const RecordNumber r = store_.AddDataRecord(kCardDataFile, card);
   for (CardIndex idx : kAddOrder) store_.InsertKey(FileOf(idx), r, KeyOf(card, idx));
   if (observer_) observer_->CardAdded(r, card);
+  change.Commit();
   return r;
 }
 
 RecordNumber CardFile::AddCardWithoutKeys(const CardRecord& card) {
+  Change change(*this);
   const RecordNumber r = store_.AddDataRecord(kCardDataFile, card);
   if (observer_) observer_->CardAdded(r, card);
+  change.Commit();
   return r;
 }
 
 void CardFile::ReplaceCard(RecordNumber r, const CardRecord& before, const CardRecord& after) {
+  Change change(*this);
   for (CardIndex idx : kTextOrder) store_.DeleteKey(FileOf(idx), r, KeyOf(before, idx));
   for (CardIndex idx : kTextOrder) store_.InsertKey(FileOf(idx), r, KeyOf(after, idx));
   store_.StoreDataRecord(kCardDataFile, r, after);
   if (observer_) observer_->CardReplaced(r, before, after);
+  change.Commit();
 }
 
 void CardFile::DeleteCard(RecordNumber r, const CardRecord& card) {
+  Change change(*this);
   store_.DeleteDataRecord(kCardDataFile, r);
   for (CardIndex idx : kDeleteOrder) store_.DeleteKey(FileOf(idx), r, KeyOf(card, idx));
   if (observer_) observer_->CardDeleted(r, card);
+  change.Commit();
 }
 
 void CardFile::SetTag(RecordNumber r, CardRecord& card, std::uint8_t mark) {
+  Change change(*this);
   const std::string_view tag = FileOf(CardIndex::Tag);
   store_.DeleteKey(tag, r, {&card.TagMark, 1});
   card.TagMark = mark;
   store_.InsertKey(tag, r, {&card.TagMark, 1});
   store_.StoreDataRecord(kCardDataFile, r, card);
   if (observer_) observer_->TagChanged(r, card);
+  change.Commit();
 }
 
 void CardFile::GetCard(RecordNumber r, CardRecord& card) { store_.GetDataRecord(kCardDataFile, r, card); }
@@ -320,48 +459,110 @@ CardRecord CardFile::GetCard(RecordNumber r) {
   return card;
 }
 
+void CardFile::PeekCard(RecordNumber r, CardRecord& card) { store_.PeekDataRecord(kCardDataFile, r, card); }
+
 RecordNumber CardFile::LastRecordNumber() { return store_.LastRecordNumber(kCardDataFile); }
 
 std::int32_t CardFile::CountCards() {
-  OwnedList all(store_);
-  ListRecords(all.list);
-  return store_.ListSize(all.list);
+  CardList all = NewList();
+  ListRecords(all);
+  return all.Size();
 }
 
-void CardFile::ListRecords(RecordList& list) { store_.ListDataRecords(kCardDataFile, list); }
+RecordNumber CardFile::ReadNotePad(std::span<std::uint8_t> record) {
+  CardList in_use = NewList();
+  store_.ListDataRecords(kNotePadFile, in_use.list_);
+  const RecordNumber r = in_use.First();
+  if (r != 0) store_.GetDataRecord(kNotePadFile, r, record);
+  return r;
+}
 
-void CardFile::ListInOrder(CardIndex index, RecordList& list) {
+void CardFile::SaveNotePad(RecordNumber r, std::span<const std::uint8_t> record) {
+  Change change(*this);
+  if (r != 0)
+    store_.StoreDataRecord(kNotePadFile, r, record);
+  else
+    store_.AddDataRecord(kNotePadFile, record);
+  change.Commit();
+}
+
+void CardFile::ReleaseNotePad() {
+  store_.FlushFileBuffers(kNotePadFile);
+  store_.DropFileBuffers(kNotePadFile);
+  store_.CloseFile(kNotePadFile);
+}
+
+CardList CardFile::NewList() { return CardList(store_); }
+
+void CardFile::ListRecords(CardList& list) {
+  list.Clear();
+  store_.ListDataRecords(kCardDataFile, list.list_);
+}
+
+void CardFile::ListInOrder(CardIndex index, CardList& list) {
+  list.Clear();
   // Condition kScanAll takes every key in key order; the key given is not used.
-  store_.ScanIndex(FileOf(index), std::span<const std::uint8_t>{}, kScanAll, list);
+  store_.ScanIndex(FileOf(index), std::span<const std::uint8_t>{}, kScanAll, list.list_);
 }
 
-void CardFile::ListTagged(RecordList& list) { store_.ScanIndex(FileOf(CardIndex::Tag), kTagged, kScanEqual, list); }
+void CardFile::ListTagged(CardList& list) {
+  list.Clear();
+  store_.ScanIndex(FileOf(CardIndex::Tag), kTagged, kScanEqual, list.list_);
+}
 
-void CardFile::ListByTag(bool tagged_only, RecordList& list) {
+void CardFile::ListByTag(bool tagged_only, CardList& list) {
+  list.Clear();
   // Tag keys are 0 or 1: "not above 1" takes every card.
-  store_.ScanIndex(FileOf(CardIndex::Tag), kTagged, tagged_only ? kScanEqual : kScanNotAbove, list);
+  store_.ScanIndex(FileOf(CardIndex::Tag), kTagged, tagged_only ? kScanEqual : kScanNotAbove, list.list_);
 }
 
 void CardFile::FindText(CardIndex index, std::string_view text, std::uint8_t kind, std::uint8_t position,
-                        RecordList& list) {
-  store_.ScanIndexRange(FileOf(index), text, kind, position, list);
+                        CardList& list) {
+  list.Clear();
+  store_.ScanIndexRange(FileOf(index), text, kind, position, list.list_);
 }
 
-void CardFile::IntersectWithTagged(const RecordList& cards, RecordList& out) {
-  OwnedList tagged(store_);
-  ListTagged(tagged.list);
-  store_.IntersectLists(cards, tagged.list, out);
+void CardFile::IntersectWithTagged(const CardList& cards, CardList& out) {
+  CardList tagged = NewList();
+  ListTagged(tagged);
+  Intersect(cards, tagged, out);
 }
 
-void CardFile::RebuildIndexes(RecordList& all, CardRecord& card, const PassCallback& on_pass) {
+void CardFile::Intersect(const CardList& a, const CardList& b, CardList& out) {
+  out.Clear();
+  store_.IntersectLists(a.list_, b.list_, out.list_);
+}
+
+void CardFile::Copy(const CardList& from, CardList& to) {
+  if (&from == &to) return;
+  to.Clear();
+  store_.CopyList(from.list_, to.list_);
+}
+
+void CardFile::OpenTextFile(std::string_view name, TextFile& in) { store_.OpenTextFile(name, in); }
+
+Status CardFile::RewriteOutputFile(std::string_view name, TextFile& out) {
+  const Status created = CatchFileErrors([&] { store_.RewriteTextFile(name, out); });
+  if (created.ok() || created.system_error() != 0) return created;
+  return {created.kind(), created.message(), EIO};
+}
+
+void CardFile::CloseFile(std::string_view name) { store_.CloseFile(name); }
+
+void CardFile::CheckFileOperation(std::string_view routine, std::string_view file, FileOperation op, int error) {
+  store_.CheckFileOperation(routine, file, op, error);
+}
+
+void CardFile::RebuildIndexes(CardList& all, CardRecord& card, const PassCallback& on_pass) {
+  Change change(*this);
   ListRecords(all);
   for (CardIndex idx : kRebuildCreateOrder) {
     const CardIndexInfo& info = InfoOf(idx);
     store_.CreateIndexFile(info.file, info.key_length, info.key_type);
   }
   std::vector<RecordNumber> numbers;
-  numbers.reserve(std::size_t(store_.ListSize(all)));
-  for (RecordNumber r = store_.FirstInList(all); r != 0; r = store_.NextInList(all)) numbers.push_back(r);
+  numbers.reserve(std::size_t(all.Size()));
+  for (RecordNumber r : all) numbers.push_back(r);
   // Nothing but the fills' own pools is used from here on: the shared pool's memory is theirs.
   store_.EmptySharedPool();
 
@@ -411,6 +612,7 @@ void CardFile::RebuildIndexes(RecordList& all, CardRecord& card, const PassCallb
   // regions of its own (PagePool), which would otherwise come on top of that memory.
   ReturnFreedMemory();
   store_.FlushAllBuffers();
+  change.Commit();
 }
 
 }  // namespace qb

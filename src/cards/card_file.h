@@ -4,26 +4,40 @@
 // store calls, in the order, that the program has always made, so the files come out byte for
 // byte as they always have.
 //
-// A CardFile owns no state besides the observer: it works on the RecordStore it is given
-// (which must outlive it) and on the caller's records and lists. It never draws and never
-// asks; file failures go through the store's own error report, as for every store call.
+// The card file is the one door to the cards: the layers above it (the screens, printing,
+// export and import, the note pad, the command line) reach card.dat, the indexes, notepad.dat,
+// the lists and the text files beside them only through it, never through the store. A
+// CardFile works on a RecordStore: its own, made with the console the store reports to, or
+// one it is given (which must outlive it). It never draws and never asks; file failures go
+// through the store's own error report, as for every store call.
 //
-// Record lists passed in are the caller's: operations that fill one make it afresh (the
-// store's scans do that); the caller destroys it. Temporary lists made here are destroyed
-// here, also when a fatal error unwinds.
+// Lists (cards/card_list.h) passed in to be filled are the caller's: they are filled afresh,
+// what they held let go first. A change (CardFile::Change) is begun and committed where it
+// is made: each operation that changes a card is one, and a batch of them (tag all, an
+// import) is one around them.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
 #include <string_view>
 
 #include "cards/card_indexes.h"
+#include "cards/card_list.h"
 #include "cards/card_record.h"
-#include "store/record_list.h"
-#include "store/record_store.h"
+#include "platform/status.h"
+#include "store/error_console.h"
+#include "store/file_error.h"
+#include "store/scan_conditions.h"
+#include "store/text_file.h"
 
 namespace qb {
+
+class RecordStore;
 
 // Told of each change CardFile makes to a card, after the store calls for it have run. All
 // methods do nothing by default; override the ones of interest. An observer must not call
@@ -46,14 +60,83 @@ class CardFile {
   // Told (pass, text) as pass 1..11 of the rebuild begins; text is "File k of 11  lname.ndx".
   using PassCallback = std::function<void(int, std::string_view)>;
 
-  explicit CardFile(RecordStore& store) : store_(store) {}
+  // A card file over a store of its own, which reports to `console` (none: nobody is told);
+  // its temporary names come from `random_seed`, or from the time of day.
+  explicit CardFile(ErrorConsole* console = nullptr);
+  CardFile(ErrorConsole* console, std::uint32_t random_seed);
+  // A card file over `store`, which must outlive it (for the card layer's own tests and
+  // tools that look at the store beside it).
+  explicit CardFile(RecordStore& store);
+  ~CardFile();
   CardFile(const CardFile&) = delete;
   CardFile& operator=(const CardFile&) = delete;
 
-  RecordStore& store() { return store_; }
-
   // At most one observer; null (the default) for none. The observer must outlive its use.
   void SetObserver(CardFileObserver* observer) { observer_ = observer; }
+
+  // ---- The store under the card file ----
+  void SetConsole(ErrorConsole* console);
+  // The most files the store keeps open at once (4 for the program).
+  void SetMaxOpenFiles(std::uint8_t limit);
+  // Memory to size the pool by (RecordStore::AvailableMemoryForBuffers).
+  static std::int32_t AvailableMemoryForBuffers();
+  // Page limit and write mode from the free memory in bytes: with 26,000 bytes or less, two
+  // pages written through; else a page for each 512 bytes above 25,000.
+  void SizeBufferPool(std::int32_t free_bytes);
+  std::uint16_t max_buffer_pages() const;
+  // Runs `operation` with its file failures caught instead of reported (RecordStore::
+  // CatchFileErrors): ok when it ran through, else the failure that ended it, its message the
+  // lines of the report that was not shown (FileErrorText), its kind from the operation
+  // (kBadData for a damaged file) and the system's error number where there is one.
+  Status CatchFileErrors(const std::function<void()>& operation);
+  // Every changed page written to its file.
+  void FlushAll();
+  // Every open file closed (a command's end, and after export and import).
+  void CloseAll();
+
+  // ---- The run: the journal of changes beside the files ----
+  // Start-up, before the files are created: the journal `journal` begun beside card.dat, a
+  // change it holds complete written again to the files, and each of the thirteen files cut
+  // back to end with its bitmap when a run ended just after the bitmap moved. True when the
+  // last run did not end cleanly (the journal was there, or a file was cut).
+  bool BeginRun(std::string_view journal);
+  // The clean end: the journal deleted (kept after a failed write, for the next start to see).
+  void EndRun();
+  // Everything written to the thirteen files forced onto the disk.
+  void Sync();
+  // The quick tests of the thirteen files (QuickCheckFileSet) with `listed` the cards the
+  // last-name index gave: empty when nothing disagrees, else the first disagreement.
+  std::string QuickCheck(std::int32_t listed);
+
+  // ---- Changes ----
+  // A change of the card file: begun (constructed) by the code that makes it and committed
+  // there when it is complete. Commit writes the pages the change touched to the thirteen
+  // files together, through the run's journal (RecordStore::CommitChanges), so that the change
+  // reaches them whole. Changes nest: inside another, Commit leaves the writing to the
+  // outermost one. A change not committed (a failure unwinds through it) leaves its pages
+  // pending. Without a run begun (BeginRun) there is no journal to make a change whole:
+  // Commit leaves the pages to the pool, which writes them as it always has, by its evictions
+  // and the flush at the end.
+  class Change {
+   public:
+    explicit Change(CardFile& cards) : cards_(cards) { ++cards_.open_changes_; }
+    ~Change() {
+      if (!committed_) --cards_.open_changes_;
+    }
+    Change(const Change&) = delete;
+    Change& operator=(const Change&) = delete;
+    void Commit();
+
+   private:
+    CardFile& cards_;
+    bool committed_ = false;
+  };
+  // Commits what was changed and is not yet committed, unless a change is being made: the
+  // guard the program runs before it waits for a key, and the shutdown's first step.
+  void CommitPending();
+  // Off: changes reach the files only through the pool's evictions and flushes (for tests
+  // comparing the two).
+  void SetCommitChanges(bool on) { commit_changes_ = on; }
 
   // ---- Files ----
   // Creates whichever of the thirteen files is missing: card.dat, notepad.dat, then the
@@ -65,11 +148,21 @@ class CardFile {
   FileSetFindings Check();
   // Creates card.dat, empty, if it is missing (the import's start); true if it was created.
   bool CreateCardDataIfMissing();
+  // True when the file of the card file (card.dat, an index) is in the folder.
+  bool FilePresent(std::string_view name) const;
 
   // The store learns the eleven indexes now (RecordStore::LearnIndex), so that the first
   // change of a card costs no more than the next. An index that cannot be read is left for
   // its first use to report.
   void LearnIndexes();
+
+  // ---- Repair ----
+  // card.dat made anew, empty, and `cards` stored in it in order without keys (the indexes
+  // are rebuilt afterwards); `progress`(k) told after the k-th. Every file is closed first,
+  // and every page written at the end. One change.
+  void ReplaceCardData(std::span<const CardRecord> cards, const std::function<void(std::int64_t)>& progress);
+  // notepad.dat deleted (CreateMissingFiles makes it anew, empty). Every file is closed first.
+  void EraseNotePad();
 
   // ---- Cards ----
   // Stores the card at the lowest free record number and inserts its eleven keys (the ten
@@ -91,31 +184,60 @@ class CardFile {
   void GetCard(RecordNumber r, CardRecord& card);
   // The card of record r; an all-zero card when r is not in use.
   CardRecord GetCard(RecordNumber r);
+  // GetCard without making the record's pages held (a reader that walks every card once).
+  void PeekCard(RecordNumber r, CardRecord& card);
   // The highest record number in use in card.dat, 0 when none.
   RecordNumber LastRecordNumber();
   // How many cards card.dat holds.
   std::int32_t CountCards();
 
+  // ---- The note pad (notepad.dat) ----
+  // Reads the pad, its first record in use, into `record` (kNotePadRecordLength bytes) and
+  // returns its number; 0, with `record` untouched, when the file holds none.
+  RecordNumber ReadNotePad(std::span<std::uint8_t> record);
+  // Writes the pad back as record r (0: a record added). One change.
+  void SaveNotePad(RecordNumber r, std::span<const std::uint8_t> record);
+  // The pad's pages written, given up and the file closed: the pad is read again at its next
+  // opening.
+  void ReleaseNotePad();
+
   // ---- Lists and scans ----
+  // An empty list of this card file.
+  CardList NewList();
   // `list` := every record number in use in card.dat, ascending.
-  void ListRecords(RecordList& list);
+  void ListRecords(CardList& list);
   // `list` := every card, in the key order of `index` (records with equal keys ascending).
-  void ListInOrder(CardIndex index, RecordList& list);
+  void ListInOrder(CardIndex index, CardList& list);
   // `list` := the tagged cards, in record order.
-  void ListTagged(RecordList& list);
+  void ListTagged(CardList& list);
   // `list` := the tagged cards when tagged_only, else every card (by the tag index).
-  void ListByTag(bool tagged_only, RecordList& list);
+  void ListByTag(bool tagged_only, CardList& list);
   // `list` := the cards whose key in `index` matches `text` (a ScanIndexRange of the store:
   // kind kMatchPrefix/kMatchInside/kMatchSuffix, position as the store defines it).
   void FindText(CardIndex index, std::string_view text, std::uint8_t kind, std::uint8_t position,
-                RecordList& list);
+                CardList& list);
   template <std::size_t N>
   void FindText(CardIndex index, const CountedString<N>& text, std::uint8_t kind, std::uint8_t position,
-                RecordList& list) {
+                CardList& list) {
     FindText(index, text.view(), kind, position, list);
   }
   // `out` := the cards of `cards` that are tagged, in the order of `cards`.
-  void IntersectWithTagged(const RecordList& cards, RecordList& out);
+  void IntersectWithTagged(const CardList& cards, CardList& out);
+  // `out` := every entry of `a`, in a's order, that also occurs in `b` (RecordStore::
+  // IntersectLists); it ends on its last entry. `out` must be neither.
+  void Intersect(const CardList& a, const CardList& b, CardList& out);
+  // `to` := an independent copy of `from`, position included.
+  void Copy(const CardList& from, CardList& to);
+
+  // ---- Text files beside the card file (through the store's open-file table) ----
+  // Binds `in` to the file for reading; a failure is reported (ends the program).
+  void OpenTextFile(std::string_view name, TextFile& in);
+  // Ok when `out` is bound to the newly emptied file `name`; else why not (nothing reported),
+  // always with an error number.
+  Status RewriteOutputFile(std::string_view name, TextFile& out);
+  void CloseFile(std::string_view name);
+  // A failed operation on a text file (error not 0) reported as the store reports its own.
+  void CheckFileOperation(std::string_view routine, std::string_view file, FileOperation op, int error);
 
   // ---- Rebuild ----
   // Builds the eleven indexes anew from card.dat: `all` := every record in use; the indexes
@@ -125,8 +247,8 @@ class CardFile {
   // card and inserting its key in every pass makes them; the cards are read once for as many
   // passes as rebuild_key_budget allows, without pushing pages into the pool. `all` is left
   // to the caller. The shared pool is emptied first (RecordStore::EmptySharedPool), so that
-  // the fills' pools have its memory.
-  void RebuildIndexes(RecordList& all, CardRecord& card, const PassCallback& on_pass);
+  // the fills' pools have its memory. One change.
+  void RebuildIndexes(CardList& all, CardRecord& card, const PassCallback& on_pass);
   // Most memory the rebuild holds keys in: the passes whose keys fit are gathered in one
   // reading of card.dat, the others in further readings. The files are the same for any value.
   std::size_t rebuild_key_budget = kDefaultRebuildKeyBudget;
@@ -137,8 +259,16 @@ class CardFile {
   static constexpr std::size_t kDefaultRebuildKeyBudget = std::size_t(16) << 20;
 
  private:
+  friend struct RecordStoreParts;  // the tests' view of the store under an application's card file
+  void CommitNow();
+
+  std::unique_ptr<RecordStore> own_store_;
   RecordStore& store_;
   CardFileObserver* observer_ = nullptr;
+  int open_changes_ = 0;
+  bool run_begun_ = false;  // BeginRun to EndRun: the journal is there
+  bool committing_ = false;
+  bool commit_changes_ = true;
 };
 
 }  // namespace qb

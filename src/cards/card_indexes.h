@@ -19,6 +19,9 @@ inline constexpr std::string_view kNotePadFile = "notepad.dat";
 // The copy of card.dat the import makes before it adds cards.
 inline constexpr std::string_view kCardBackupFile = "card.bak";
 inline constexpr std::uint16_t kNotePadRecordLength = 744;
+// The journal of changes beside the card file (store/change_journal.h); there from a run's
+// start to its clean end.
+inline constexpr std::string_view kJournalName = "card.jnl";
 
 enum class CardIndex { LName, FName, Company, City, Code, ZipCode, Notes, State, Phone, Addr1, Tag };
 

@@ -18,7 +18,6 @@
 #include "cli/stderr_console.h"
 #include "platform/instance_lock.h"
 #include "platform/status.h"
-#include "store/record_store.h"
 
 namespace qb::cli {
 
@@ -33,14 +32,11 @@ class CardFolder {
   CardFolder(const CardFolder&) = delete;
   CardFolder& operator=(const CardFolder&) = delete;
 
-  RecordStore& store() { return store_; }
   CardFile& cards() { return cards_; }
   const std::string& folder() const { return folder_; }
   // True when this command holds the folder's lock (always for Change and Create).
   bool held() const { return held_; }
 
-  // The record numbers of `list` (which it destroys), in its order.
-  std::vector<RecordNumber> TakeList(RecordList& list);
   // Every card in the key order of `index`; only the tagged ones when tagged_only. The order
   // is the one the print and export dialogues give: the index's order, within the scope. An
   // error when an index it reads is missing.
@@ -54,9 +50,8 @@ class CardFolder {
 
  private:
   StderrConsole console_;
-  RecordStore store_;
-  InstanceLock lock_;
   CardFile cards_;
+  InstanceLock lock_;
   std::string folder_;
   bool held_ = false;
 };

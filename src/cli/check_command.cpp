@@ -12,7 +12,6 @@
 #include "cli/progress.h"
 #include "platform/file_copy.h"
 #include "platform/instance_lock.h"
-#include "store/owned_list.h"
 
 namespace qb::cli {
 
@@ -52,7 +51,6 @@ Status CopyAside(std::string_view from, std::string_view to) {
 }
 
 Status Repair(CommandContext& ctx, CardFolder& folder, const CardFileCheckResult& found) {
-  RecordStore& store = folder.store();
   CardFile& cards = folder.cards();
   auto did = [&](const std::string& what) { std::fprintf(ctx.out, "repair: %s\n", what.c_str()); };
 
@@ -65,16 +63,8 @@ Status Repair(CommandContext& ctx, CardFolder& folder, const CardFileCheckResult
   }
   if (!found.data_file_sound) {
     RecoveredCards recovered = CardFileCheck(".").RecoverCards();
-    store.CloseAllFiles();
-    store.EraseStoreFile(kCardDataFile);
-    store.CreateDataFile(kCardDataFile, static_cast<std::uint16_t>(kCardRecordSize));
     Progress progress(ctx.err, "recover", static_cast<std::int64_t>(recovered.cards.size()));
-    std::int64_t done = 0;
-    for (const CardRecord& card : recovered.cards) {
-      cards.AddCardWithoutKeys(card);
-      progress.Show(++done);
-    }
-    store.FlushAllBuffers();
+    cards.ReplaceCardData(recovered.cards, [&](std::int64_t done) { progress.Show(done); });
     did("recovered " + Cards(std::int64_t(recovered.cards.size())) + " into a new card.dat" +
         (recovered.slots_unreadable ? " (" + std::to_string(recovered.slots_unreadable) + " unreadable records left out)" : ""));
     if (recovered.bitmap_lost)
@@ -84,8 +74,7 @@ Status Repair(CommandContext& ctx, CardFolder& folder, const CardFileCheckResult
     std::error_code ec;
     if (fs::exists(kNotePadFile, ec)) {
       if (Status kept = CopyAside(kNotePadFile, kNotePadCopy); !kept.ok()) return kept;
-      store.CloseAllFiles();
-      store.EraseStoreFile(kNotePadFile);
+      cards.EraseNotePad();
       did("set the damaged notepad.dat aside as " + std::string(kNotePadCopy) + " and made a new, empty one");
     } else {
       did("made the missing notepad.dat");
@@ -95,9 +84,9 @@ Status Repair(CommandContext& ctx, CardFolder& folder, const CardFileCheckResult
   {
     const std::int32_t count = cards.CountCards();
     Progress progress(ctx.err, "reindex", 11, count);
-    OwnedList all(store);
+    CardList all = cards.NewList();
     CardRecord card;
-    cards.RebuildIndexes(all.list, card, [&](int pass, std::string_view) { progress.Show(pass - 1); });
+    cards.RebuildIndexes(all, card, [&](int pass, std::string_view) { progress.Show(pass - 1); });
   }
   folder.Finish();
   did("rebuilt the 11 indexes");

@@ -31,8 +31,8 @@
 #include "cards/card_record.h"
 #include "cli/arguments.h"
 #include "cli/command.h"
+#include "cards/card_list.h"
 #include "platform/status.h"
-#include "store/record_list.h"
 
 namespace qb::cli {
 

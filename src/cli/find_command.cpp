@@ -72,7 +72,7 @@ Status RunFind(CommandContext& ctx, const Arguments& args) {
   std::int64_t done = 0;
   for (RecordNumber r : records) {
     CardRecord card;
-    folder.store().PeekDataRecord(kCardDataFile, r, card);
+    folder.cards().PeekCard(r, card);
     if (match(card)) job.found.push_back({r, card});
     progress.Show(++done);
   }

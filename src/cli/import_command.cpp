@@ -15,7 +15,6 @@
 #include "cli/progress.h"
 #include "platform/atomic_file.h"
 #include "platform/file_copy.h"
-#include "store/owned_list.h"
 
 namespace qb::cli {
 
@@ -92,19 +91,22 @@ Status WriteReport(const CommandContext& ctx, const std::string& name, const std
 std::int32_t StoreBatch(const CommandContext& ctx, CardFolder& folder, const std::vector<CardRecord>& cards) {
   CardFile& file = folder.cards();
   {
+    // The cards stored are one change, committed once they are all written.
+    CardFile::Change batch(file);
     Progress progress(ctx.err, "import", static_cast<std::int64_t>(cards.size()));
     std::int64_t done = 0;
     for (const CardRecord& card : cards) {
       file.AddCardWithoutKeys(card);
       progress.Show(++done);
     }
+    file.FlushAll();
+    batch.Commit();
   }
-  folder.store().FlushAllBuffers();
   const std::int32_t count = file.CountCards();
   Progress progress(ctx.err, "reindex", 11, count);
-  OwnedList all(folder.store());
+  CardList all = file.NewList();
   CardRecord card;
-  file.RebuildIndexes(all.list, card, [&](int pass, std::string_view) { progress.Show(pass - 1); });
+  file.RebuildIndexes(all, card, [&](int pass, std::string_view) { progress.Show(pass - 1); });
   return count;
 }
 

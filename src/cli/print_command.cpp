@@ -30,7 +30,6 @@
 #include "pdf/report_pdf.h"
 #include "pdf/template_catalog.h"
 #include "platform/atomic_file.h"
-#include "store/owned_list.h"
 
 namespace qb::cli {
 namespace {
@@ -82,18 +81,16 @@ Result<std::vector<PrintedCard>> SelectedCards(const CommandContext& ctx, const 
   if (!index) return Status::Usage("unknown field " + field + " for --order");
   CardFolder folder(ctx);
   if (Status opened = folder.Open(CardFolder::Access::Read); !opened.ok()) return opened;
-  RecordStore& store = folder.store();
-  CardFile cards(store);
-  OwnedList ordered(store), tagged(store);
-  cards.ListInOrder(*index, ordered.list);
-  RecordList* selection = &ordered.list;
+  CardFile& cards = folder.cards();
+  CardList ordered = cards.NewList(), tagged = cards.NewList();
+  cards.ListInOrder(*index, ordered);
+  CardList* selection = &ordered;
   if (args.Has("--tagged")) {
-    cards.IntersectWithTagged(ordered.list, tagged.list);
-    selection = &tagged.list;
+    cards.IntersectWithTagged(ordered, tagged);
+    selection = &tagged;
   }
   std::vector<PrintedCard> printed;
-  for (RecordNumber r = store.FirstInList(*selection); r != 0; r = store.NextInList(*selection))
-    printed.push_back(PrintedCardOf(cards.GetCard(r)));
+  for (RecordNumber r : *selection) printed.push_back(PrintedCardOf(cards.GetCard(r)));
   folder.Finish();
   return printed;
 }

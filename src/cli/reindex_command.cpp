@@ -3,7 +3,6 @@
 #include "cli/card_folder.h"
 #include "cli/command.h"
 #include "cli/progress.h"
-#include "store/owned_list.h"
 
 namespace qb::cli {
 
@@ -16,9 +15,9 @@ Status RunReindex(CommandContext& ctx, const Arguments& args) {
   CardFile& cards = folder.cards();
   const std::int32_t count = cards.CountCards();
   Progress progress(ctx.err, "reindex", 11, count);
-  OwnedList all(folder.store());
+  CardList all = cards.NewList();
   CardRecord card;
-  cards.RebuildIndexes(all.list, card, [&](int pass, std::string_view) { progress.Show(pass - 1); });
+  cards.RebuildIndexes(all, card, [&](int pass, std::string_view) { progress.Show(pass - 1); });
   progress.Show(11);
   folder.Finish();
   ctx.Say("rebuilt the 11 indexes over " + std::to_string(count) + (count == 1 ? " card" : " cards"));

@@ -38,6 +38,8 @@ Status RunTagging(CommandContext& ctx, const Arguments& args, std::uint8_t mark)
   const std::vector<RecordNumber>& records = *listed;
   Progress progress(ctx.err, mark ? "tag" : "untag", static_cast<std::int64_t>(records.size()));
   std::int64_t matched = 0, changed = 0, done = 0;
+  // Every card tagged is one change.
+  CardFile::Change change(folder.cards());
   for (RecordNumber r : records) {
     CardRecord card = folder.cards().GetCard(r);
     if (!match || (*match)(card)) {
@@ -49,6 +51,7 @@ Status RunTagging(CommandContext& ctx, const Arguments& args, std::uint8_t mark)
     }
     progress.Show(++done);
   }
+  change.Commit();
   folder.Finish();
   auto cards = [](std::int64_t n) { return std::to_string(n) + (n == 1 ? " card" : " cards"); };
   ctx.Say(std::string(mark ? "tagged " : "untagged ") + cards(changed) +

@@ -10,7 +10,6 @@
 #include "formats/vcard_card.h"
 #include "formats/vcard_exchange.h"
 #include "formats/vcard_side_store.h"
-#include "store/owned_list.h"
 
 namespace qb::cli {
 
@@ -152,9 +151,9 @@ Status FindForMutt(CommandContext& ctx, const Arguments& args) {
   CardFile& cards = session.cards();
   std::string lines;
   int found = 0;
-  OwnedList all(cards.store());
-  cards.ListInOrder(CardIndex::LName, all.list);
-  for (RecordNumber r = cards.store().FirstInList(all.list); r != 0; r = cards.store().NextInList(all.list)) {
+  CardList all = cards.NewList();
+  cards.ListInOrder(CardIndex::LName, all);
+  for (RecordNumber r : all) {
     const VCard v = session.exchange().CurrentVCard(r);
     const std::vector<std::string> mails = EmailsOf(v);
     if (mails.empty()) continue;

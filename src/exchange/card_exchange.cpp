@@ -5,7 +5,6 @@
 #include <string_view>
 
 #include "exchange/exchange_context.h"
-#include "store/owned_list.h"
 #include "formats/export_line.h"
 #include "formats/quoted_line.h"
 #include "exchange/scrolling_text.h"
@@ -53,7 +52,7 @@ void CardExchange::Prepare() {
   app_.kit.OpenWindow(20, 10, 60, 14, s.MessageText, s.MessageBack, 7);
   app_.kit.PutCentred(12, s.MessageText, s.MessageBack, "Please Wait a Moment.");
   app_.kit.Refresh();
-  app_.store.FlushAllBuffers();
+  app_.cardfile.FlushAll();
   app_.kit.CloseWindow();
 }
 
@@ -109,11 +108,10 @@ bool CardExchange::AskExportName(std::string& name) {
   return true;
 }
 
-void CardExchange::WriteExport(RecordList& cards, AtomicFile& out, const std::string& name) {
-  RecordStore& store = app_.store;
+void CardExchange::WriteExport(CardList& cards, AtomicFile& out, const std::string& name) {
   const ColourScheme& s = app_.scheme();
   Notice notice(app_.kit, 20, 9, 60, 15, s.MessageText, s.MessageBack, {{11, "Writing to File"}, {13, "Please Wait"}});
-  for (RecordNumber r = store.FirstInList(cards); r != 0; r = store.NextInList(cards)) {
+  for (RecordNumber r : cards) {
     card_.Clear();
     app_.cardfile.GetCard(r, card_);
     FormatForExport(card_);
@@ -125,30 +123,27 @@ void CardExchange::WriteExport(RecordList& cards, AtomicFile& out, const std::st
 
 void CardExchange::ExportCards() {
   ScreenKit& kit = app_.kit;
-  RecordStore& store = app_.store;
+  CardFile& cardfile = app_.cardfile;
   Prepare();
   const ColourScheme& s = app_.scheme();
-  OwnedList scope(store), sorted(store), cards(store);
-  store.CreateList(scope.list);
-  store.CreateList(sorted.list);
-  store.CreateList(cards.list);
+  CardList scope = cardfile.NewList(), sorted = cardfile.NewList(), cards = cardfile.NewList();
 
   const int scope_choice = AskExportScope();
   if (scope_choice == 0) return;
   {
     Notice notice(kit, 20, 10, 60, 14, s.MessageText, s.MessageBack, {{12, "Locating Cards"}});
-    app_.cardfile.ListByTag(scope_choice == 2, scope.list);
+    cardfile.ListByTag(scope_choice == 2, scope);
   }
 
   const int order = AskExportOrder();
   if (order == 0) return;
   {
     Notice notice(kit, 20, 10, 60, 14, s.MessageText, s.MessageBack, {{12, "Sorting Cards"}});
-    app_.cardfile.ListInOrder(kOrderIndexes[order - 1], sorted.list);
+    cardfile.ListInOrder(kOrderIndexes[order - 1], sorted);
   }
-  store.IntersectLists(sorted.list, scope.list, cards.list);
+  cardfile.Intersect(sorted, scope, cards);
 
-  if (store.ListSize(cards.list) == 0) {
+  if (cards.Empty()) {
     card_.Clear();
     ShowMessage(app_, {20, 9, 60, 15, s.ErrorText, s.ErrorBack,
                        {{11, "There are no Cards to Export!"}, {13, "Press any key to continue."}}, 10000});
@@ -171,9 +166,9 @@ void CardExchange::ExportCards() {
   };
   if (!ConfirmFileOutput(app_, name, create, ask_name)) return;
 
-  WriteExport(cards.list, out, name);
+  WriteExport(cards, out, name);
   if (!out.Flush()) throw ProgramAbort{out.error(), "run-time error writing " + name};
-  if (!out.Commit()) store.CheckFileOperation("ExportCards", name, FileOperation::kRename, out.error());
+  if (!out.Commit()) cardfile.CheckFileOperation("ExportCards", name, FileOperation::kRename, out.error());
 
   if (FileExists(name))
     ShowMessage(app_, {20, 9, 60, 15, s.MessageText, s.MessageBack,
@@ -199,8 +194,8 @@ bool CardExchange::ImportCards() {
   TextFile in;
   if (AskImportFile(name) && (SenseImportText(name), CheckImportFile(name, in))) {
     BackUpCardFile();
-    app_.store.CloseFile(name);
-    app_.store.OpenTextFile(name, in);
+    app_.cardfile.CloseFile(name);
+    app_.cardfile.OpenTextFile(name, in);
     at_first_line_ = true;
     if (MapFields()) {
       Convert(name, in);
@@ -251,7 +246,7 @@ bool HasNonAscii(std::string_view text) {
 
 bool CardExchange::ReadImportLine(const std::string& name, TextFile& in, std::string& line) {
   const bool got = in.ReadLine(line);
-  app_.store.CheckFileOperation("ImportCards", name, FileOperation::kRead, in.TakeError());
+  app_.cardfile.CheckFileOperation("ImportCards", name, FileOperation::kRead, in.TakeError());
   if (at_first_line_ && line.starts_with(kUtf8Mark)) line.erase(0, kUtf8Mark.size());
   at_first_line_ = false;
   if (from_utf8_) line = CardTextConverter().ToPc(line);
@@ -263,20 +258,20 @@ void CardExchange::SenseImportText(const std::string& name) {
   // UTF-8 only when every line is well-formed UTF-8 and some line holds more than ASCII: a
   // file in the PC character set or another 8-bit set is almost never well-formed UTF-8.
   TextFile in;
-  app_.store.OpenTextFile(name, in);
+  app_.cardfile.OpenTextFile(name, in);
   bool valid = true, beyond_ascii = false;
   std::string line;
   bool first = true;
   while (valid && !in.AtEnd()) {
     in.ReadLine(line);
-    app_.store.CheckFileOperation("ImportCards", name, FileOperation::kRead, in.TakeError());
+    app_.cardfile.CheckFileOperation("ImportCards", name, FileOperation::kRead, in.TakeError());
     if (first && line.starts_with(kUtf8Mark)) line.erase(0, kUtf8Mark.size());
     first = false;
     valid = IsUtf8(line);
     beyond_ascii = beyond_ascii || HasNonAscii(line);
   }
-  app_.store.CheckFileOperation("ImportCards", name, FileOperation::kRead, in.TakeError());
-  app_.store.CloseFile(name);
+  app_.cardfile.CheckFileOperation("ImportCards", name, FileOperation::kRead, in.TakeError());
+  app_.cardfile.CloseFile(name);
   from_utf8_ = valid && beyond_ascii;
   at_first_line_ = true;
 }
@@ -284,7 +279,7 @@ void CardExchange::SenseImportText(const std::string& name) {
 bool CardExchange::CheckImportFile(const std::string& name, TextFile& in) {
   ScreenKit& kit = app_.kit;
   const ColourScheme& s = app_.scheme();
-  app_.store.OpenTextFile(name, in);
+  app_.cardfile.OpenTextFile(name, in);
   std::string first;
   ReadImportLine(name, in, first);
   if (IsCommaDelimited(first)) return true;
@@ -364,14 +359,15 @@ void CardExchange::TooManyFields() {
 
 void CardExchange::Convert(const std::string& name, TextFile& in) {
   ScreenKit& kit = app_.kit;
-  RecordStore& store = app_.store;
   const ColourScheme& s = app_.scheme();
+  // The cards stored from the file are one change, committed once they are all written.
+  CardFile::Change batch(app_.cardfile);
   kit.OpenWindow(15, 4, 65, 23, s.ListingText, s.ListingBack, 7);
   ScrollingText shown(kit, 17, 5, 63, 20, s.ListingText, s.ListingBack);
   std::string line, field;
   bool held_back = false;
   while (!in.AtEnd()) {
-    app_.store.CheckFileOperation("ImportCards", name, FileOperation::kRead, in.TakeError());
+    app_.cardfile.CheckFileOperation("ImportCards", name, FileOperation::kRead, in.TakeError());
     ++lines_processed_;
     EmptyMembers(card_);
     ReadImportLine(name, in, line);
@@ -380,6 +376,7 @@ void CardExchange::Convert(const std::string& name, TextFile& in) {
       const std::uint8_t choice = field_map_[static_cast<std::size_t>(k)];
       if (choice == 0) continue;
       if (!fields.NextField(field)) {
+        batch.Commit();  // the cards of the lines before stay
         TooManyFields();
         return;
       }
@@ -391,14 +388,15 @@ void CardExchange::Convert(const std::string& name, TextFile& in) {
     held_back = !kit.RefreshAtMost20PerSecond();
   }
   if (held_back) kit.Refresh();  // the last card stored
-  app_.store.CheckFileOperation("ImportCards", name, FileOperation::kRead, in.TakeError());
+  app_.cardfile.CheckFileOperation("ImportCards", name, FileOperation::kRead, in.TakeError());
   kit.CloseWindow();
 
   kit.OpenWindow(20, 9, 60, 15, s.MessageText, s.MessageBack, 7);
   kit.PutCentred(11, s.MessageText, s.MessageBack, "Please Wait");
   kit.PutCentred(13, s.MessageText, s.MessageBack, "Writing Data to File");
   kit.Refresh();
-  store.FlushAllBuffers();
+  app_.cardfile.FlushAll();
+  batch.Commit();
   last_stored_ = app_.cardfile.LastRecordNumber();
   kit.CloseWindow();
   app_.util.FlushKeyboard();

@@ -1,8 +1,9 @@
 // CardExchange: export of cards to a comma-delimited text file and import from one, as the
 // Utilities menu runs them. Both run from the menu pick to their end in one call, share one
-// card buffer of their own (never the card on display), and leave their text file open in the
-// record store's open-file table: the caller flushes the page buffers and closes every file
-// right after the call.
+// card buffer of their own (never the card on display), and leave their text file open among the
+// card file's open files: the caller flushes the page buffers and closes every file
+// (CardFile::FlushAll, CloseAll) right after the call. The cards an import stores are one
+// change (CardFile::Change).
 //
 // Export: all or the tagged cards, in the order of one of seven indexes, one line per card
 // (export_line.h), ended by CR LF. Import: copies card.dat to card.bak, asks which card field
@@ -19,7 +20,7 @@
 
 #include "cards/card_record.h"
 #include "formats/import_fields.h"
-#include "store/record_list.h"
+#include "cards/card_list.h"
 
 namespace qb {
 
@@ -47,7 +48,7 @@ class CardExchange {
   int AskExportScope();
   int AskExportOrder();
   bool AskExportName(std::string& name);
-  void WriteExport(RecordList& cards, AtomicFile& out, const std::string& name);
+  void WriteExport(CardList& cards, AtomicFile& out, const std::string& name);
   // What both begin with: the field map cleared, the pick list loaded and set up, the standard
   // colours again, and the page buffers written out under a short notice.
   void Prepare();

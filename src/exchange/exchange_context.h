@@ -1,6 +1,6 @@
 // ExchangeContext: what export and import work with, handed to them by their owner (the
-// application): the dialogue pieces, the pick list of the field mapping, the store for the
-// text files and lists, and the card file.
+// application): the dialogue pieces, the pick list of the field mapping, and the card file
+// (the cards, their lists and the text files beside them).
 #pragma once
 
 #include "cards/card_file.h"
@@ -11,7 +11,6 @@ namespace qb {
 
 struct ExchangeContext : Dialogue {
   PickList& pick;
-  RecordStore& store;
   CardFile& cardfile;
 };
 

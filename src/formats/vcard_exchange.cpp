@@ -12,7 +12,6 @@
 #include "cards/card_indexes.h"
 #include "formats/vcard_card.h"
 #include "platform/atomic_file.h"
-#include "store/owned_list.h"
 
 namespace qb {
 
@@ -150,9 +149,9 @@ std::string VdirFileName(std::string_view uid) {
 
 RecordNumber VCardExchange::SameCard(const CardRecord& card) {
   if (by_members_.empty()) {
-    OwnedList all(cards_.store());
-    cards_.ListRecords(all.list);
-    for (RecordNumber r = cards_.store().FirstInList(all.list); r != 0; r = cards_.store().NextInList(all.list)) {
+    CardList all = cards_.NewList();
+    cards_.ListRecords(all);
+    for (RecordNumber r : all) {
       by_members_.emplace(MembersKey(cards_.GetCard(r)), r);
     }
     if (by_members_.empty()) by_members_.emplace(std::string(), 0);  // looked: none
@@ -223,10 +222,9 @@ Status VCardExchange::ExportVdir(const std::string& dir, VCardReport& report) {
   fs::create_directories(dir, ec);
   if (!fs::is_directory(dir, ec)) return {Status::Kind::kCreateFailed, dir + ": cannot be made a folder", ec.value()};
   UseVdir(fs::canonical(dir, ec).string());
-  OwnedList all(cards_.store());
-  cards_.ListInOrder(CardIndex::LName, all.list);
-  RecordStore& store = cards_.store();
-  for (RecordNumber r = store.FirstInList(all.list); r != 0; r = store.NextInList(all.list)) {
+  CardList all = cards_.NewList();
+  cards_.ListInOrder(CardIndex::LName, all);
+  for (RecordNumber r : all) {
     const CardRecord card = cards_.GetCard(r);
     SideEntry* e = side_.ForRecord(r);
     if (!e) e = &side_.Add(r);
@@ -304,7 +302,10 @@ void VCardExchange::ImportText(std::string_view bytes, std::string_view source, 
   for (const auto& p : r.problems) {
     report.lines.push_back(std::string(source) + " line " + std::to_string(p.line) + ": " + p.text);
   }
+  // The cards of the file are one change.
+  CardFile::Change batch(cards_);
   for (const auto& v : r.cards) Store(v, std::string(source) + " line " + std::to_string(v.line), report);
+  batch.Commit();
 }
 
 Status VCardExchange::ImportVdir(const std::string& dir, VCardReport& report) {
@@ -312,6 +313,8 @@ Status VCardExchange::ImportVdir(const std::string& dir, VCardReport& report) {
   if (Status read = ReadVdir(dir, files, report); !read.ok()) return read;
   std::error_code ec;
   UseVdir(fs::canonical(dir, ec).string());
+  // The cards of the vdir are one change.
+  CardFile::Change batch(cards_);
   for (const auto& f : files) {
     const RecordNumber r = Store(f.vcard, f.name, report, f.uid);
     if (r == 0) continue;
@@ -320,6 +323,7 @@ Status VCardExchange::ImportVdir(const std::string& dir, VCardReport& report) {
     e->remote_hash = f.hash;
     e->local_hash = ContentHash(Render(r, cards_.GetCard(r), *e).text);
   }
+  batch.Commit();
   return {};
 }
 
@@ -329,6 +333,9 @@ Status VCardExchange::SyncVdir(const std::string& dir, VCardReport& report) {
   std::vector<VdirFile> files;
   if (Status read = ReadVdir(dir, files, report); !read.ok()) return read;
   UseVdir(fs::canonical(dir, ec).string());
+  // What the sync changes in the card file is one change; a sync that stops part way leaves
+  // what it changed pending, for the next commit.
+  CardFile::Change batch(cards_);
   std::map<std::string, const VdirFile*> remote;
   for (const auto& f : files) {
     if (!remote.emplace(f.uid, &f).second) {
@@ -428,6 +435,7 @@ Status VCardExchange::SyncVdir(const std::string& dir, VCardReport& report) {
     if (handled.count(f.uid) || remote[f.uid] != &f) continue;
     take(f, f.uid);
   }
+  batch.Commit();
   return {};
 }
 

@@ -13,7 +13,6 @@
 
 #include "cards/card_indexes.h"
 #include "platform/atomic_file.h"
-#include "store/owned_list.h"
 
 namespace qb {
 
@@ -279,9 +278,9 @@ bool VCardSideStore::Reconcile(CardFile& cards) {
   bool changed = false;
   std::map<RecordNumber, CardRecord> in_use;  // every card, by record number
   {
-    OwnedList all(cards.store());
-    cards.ListRecords(all.list);
-    for (RecordNumber r = cards.store().FirstInList(all.list); r != 0; r = cards.store().NextInList(all.list)) {
+    CardList all = cards.NewList();
+    cards.ListRecords(all);
+    for (RecordNumber r : all) {
       in_use.emplace(r, cards.GetCard(r));
     }
   }

@@ -1,14 +1,21 @@
 #include "notepad/note_pad.h"
 
+#include <cstdint>
+#include <span>
 #include <string>
 
 #include "notepad/note_pad_context.h"
 #include "ui/input_help.h"
-#include "store/owned_list.h"
 #include "screen/key_codes.h"
 
 namespace qb {
+
 namespace {
+
+// The record's 744 bytes, as notepad.dat holds them.
+std::span<std::uint8_t> BytesOf(NotePadRecord& record) {
+  return {reinterpret_cast<std::uint8_t*>(&record), sizeof record};
+}
 
 using keys::kF1;
 using keys::kF10;
@@ -72,16 +79,13 @@ void NotePad::CloseFrame() {
 
 void NotePad::OpenNotePad() {
   FormEngine& f = app_.forms;
-  RecordStore& store = app_.store;
+  CardFile& cards = app_.cardfile;
   f.Activate_Table(2);
   DrawFrame();
 
   // The pad as the file holds it: its first record in use, or empty lines when there is none.
   Record.Clear();
-  OwnedList in_use(store);
-  store.ListDataRecords(kFileName, in_use.list);
-  const RecordNumber r = store.FirstInList(in_use.list);
-  if (r != 0) store.GetDataRecord(kFileName, r, Record);
+  const RecordNumber r = cards.ReadNotePad(BytesOf(Record));
 
   f.Display_All_Fields();
   f.Assign_Key_Hook([this](std::uint8_t& key, int& field, int& redisplay) { NotePadHelpHook(key, field, redisplay); });
@@ -89,18 +93,10 @@ void NotePad::OpenNotePad() {
 
   // Only F10 reaches the file; after Esc or the right button the next opening reads the old
   // pad again.
-  if (f.Last_Key == kF10) {
-    if (r != 0)
-      store.StoreDataRecord(kFileName, r, Record);
-    else
-      store.AddDataRecord(kFileName, Record);
-  }
-  store.FlushFileBuffers(kFileName);
-  store.DropFileBuffers(kFileName);
-  store.CloseFile(kFileName);
+  if (f.Last_Key == kF10) cards.SaveNotePad(r, BytesOf(Record));
+  cards.ReleaseNotePad();
 
   CloseFrame();
-  store.DestroyList(in_use.list);
   f.Activate_Table(1);
   f.Last_Key = 0;
 }

@@ -70,7 +70,7 @@ struct EnvelopeRun {
     }
     printer.Open(port);
     kit.PlaceCursor(1, 1);
-    PrintWriter out(app.store, printer, "lpt" + std::to_string(port));
+    PrintWriter out(app.cardfile, printer, "lpt" + std::to_string(port));
     for (const auto& line : from) out.Line(with_return ? line.view() : std::string_view());
     for (int i = 0; i < (size == EnvelopeSize::kBusiness ? 8 : 6); ++i) out.Line();
     const std::string indent(size == EnvelopeSize::kBusiness ? 39 : 24, ' ');
@@ -150,7 +150,7 @@ struct EnvelopeRun {
   }
 
   // The envelopes of the cards on the screen, one a key, until Esc or the right button.
-  void ShowAll(RecordList& cards, std::int32_t count) {
+  void ShowAll(CardList& cards, std::int32_t count) {
     ScreenKit& kit = app.kit;
     const ColourScheme& c = s();
     WindowGuard counter(kit, 3, 2, 15, 5, c.MessageText, c.MessageBack, 7);
@@ -158,7 +158,7 @@ struct EnvelopeRun {
     kit.PutCentredBetween(33, 77, 3, c.MessageText, c.MessageBack, "Press any key to continue or \"ESC\" to Abort");
     WindowGuard preview(kit, 12, 8, 70, 20, c.MessageText, c.MessageBack, 7);
     int number = 0;
-    for (RecordNumber r = app.store.FirstInList(cards); r != 0; r = app.store.NextInList(cards)) {
+    for (RecordNumber r : cards) {
       app.state.SavedRecord = r;
       Draw(Card(r));
       Counter(++number, count);
@@ -169,13 +169,13 @@ struct EnvelopeRun {
   }
 
   // The envelopes of the cards on the printer, each shown as it goes, until one is refused.
-  void PrintAll(RecordList& cards, std::int32_t count) {
+  void PrintAll(CardList& cards, std::int32_t count) {
     ScreenKit& kit = app.kit;
     const ColourScheme& c = s();
     WindowGuard progress(kit, 20, 22, 60, 24, c.MessageText, c.MessageBack, 2);
     WindowGuard preview(kit, 12, 8, 70, 20, c.MessageText, c.MessageBack, 7);
     int number = 0;
-    for (RecordNumber r = app.store.FirstInList(cards); r != 0; r = app.store.NextInList(cards)) {
+    for (RecordNumber r : cards) {
       app.state.SavedRecord = r;
       kit.ClearArea(21, 23, 59, 23, c.MessageText, c.MessageBack);
       kit.PutCentred(23, c.MessageText, c.MessageBack,
@@ -194,8 +194,7 @@ bool Cancelled(PrintContext& app) { return IsCancelKey(app.kit.ReadKeyCode(), ap
 }  // namespace
 
 void RunEnvelopes(PrintContext& app, EnvelopeSize size, ReturnAddress& return_address) {
-  RecordStore& store = app.store;
-  OutputCards cards(store);
+  OutputCards cards(app.cardfile);
   EnvelopeRun run{app, size, return_address};
   struct Ending {
     EnvelopeRun& run;
@@ -208,7 +207,7 @@ void RunEnvelopes(PrintContext& app, EnvelopeSize size, ReturnAddress& return_ad
 
   bool current_only = false;
   if (!run.AskContents(cards, current_only)) return;
-  const std::int32_t size_of = store.ListSize(cards.selection.list);
+  const std::int32_t size_of = cards.selection.Size();
   const std::int32_t count = current_only || size_of == 0 ? 1 : size_of;
   bool to_printer = false;
   if (!run.AskWhere(count, to_printer)) return;
@@ -218,9 +217,9 @@ void RunEnvelopes(PrintContext& app, EnvelopeSize size, ReturnAddress& return_ad
     if (to_printer) run.PrintOne(card);
     else run.ShowOne(card);
   } else if (to_printer) {
-    run.PrintAll(cards.selection.list, count);
+    run.PrintAll(cards.selection, count);
   } else {
-    run.ShowAll(cards.selection.list, count);
+    run.ShowAll(cards.selection, count);
   }
 }
 

@@ -78,9 +78,8 @@ bool AskReturnAddress(PrintContext& app, ReturnAddress& from) {
 }
 
 void ShowLabels(PrintContext& app, std::int16_t copies, bool company, OutputCards& cards) {
-  RecordStore& store = app.store;
   const ColourScheme& s = app.scheme();
-  if (store.ListSize(cards.selection.list) == 0) return;
+  if (cards.selection.Size() == 0) return;
   WindowGuard notice(app.kit, 10, 10, 70, 14, s.MessageText, s.MessageBack, 7);
   app.kit.PutCentred(12, s.MessageText, s.MessageBack,
                      "Press Esc to quit or press any other key to contuine ");
@@ -89,8 +88,7 @@ void ShowLabels(PrintContext& app, std::int16_t copies, bool company, OutputCard
   if (!go) return;
   WindowGuard window(app.kit, 15, 3, 65, 24, s.ListingText, s.ListingBack, 7);
   TextRegion region(app.kit, 17, 4, 63, 20, s.ListingText, s.ListingBack);
-  for (RecordNumber r = store.FirstInList(cards.selection.list); r != 0;
-       r = store.NextInList(cards.selection.list)) {
+  for (RecordNumber r : cards.selection) {
     app.state.SavedRecord = r;
     const CardRecord card = ReadLabelCard(app, r);
     for (int copy = 0; copy < copies; ++copy)
@@ -105,7 +103,6 @@ void ShowLabels(PrintContext& app, std::int16_t copies, bool company, OutputCard
 
 void ShowShippingLabels(PrintContext& app, std::int16_t copies, bool company,
                         const ReturnAddress& from, OutputCards& cards) {
-  RecordStore& store = app.store;
   const ColourScheme& s = app.scheme();
   app.kit.OpenWindow(3, 2, 15, 5, s.MessageText, s.MessageBack, 7);
   app.kit.OpenWindow(19, 5, 61, 24, s.ListingText, s.ListingBack, 2);
@@ -115,11 +112,10 @@ void ShowShippingLabels(PrintContext& app, std::int16_t copies, bool company,
   auto close_all = [&] {
     for (int i = 0; i < 3; ++i) app.kit.CloseWindow();
   };
-  const std::int32_t total = store.ListSize(cards.selection.list);
+  const std::int32_t total = cards.selection.Size();
   TextRegion region(app.kit, 20, 6, 60, 23, s.ListingText, s.ListingBack);
   int number = 0;
-  for (RecordNumber r = store.FirstInList(cards.selection.list); r != 0;
-       r = store.NextInList(cards.selection.list)) {
+  for (RecordNumber r : cards.selection) {
     app.state.SavedRecord = r;
     ++number;
     app.kit.ClearArea(4, 3, 14, 4, s.MessageText, s.MessageBack);
@@ -154,7 +150,7 @@ void ShowShippingLabels(PrintContext& app, std::int16_t copies, bool company,
 
 void RunLabels(PrintContext& app, LabelSize size, ReturnAddress& return_address) {
   const ColourScheme& s = app.scheme();
-  OutputCards cards(app.store);
+  OutputCards cards(app.cardfile);
   PrintOutput output(app);
 
   if (!SelectOutputCards(app, kLabelOrderWords, cards)) return;
@@ -184,7 +180,7 @@ void RunLabels(PrintContext& app, LabelSize size, ReturnAddress& return_address)
   if (IsCancel(app.input.InputLastKey)) return;
   if (copies < 1) copies = 1;  // an empty field keeps the start value
 
-  OpenCountWindow(app, app.store.ListSize(cards.selection.list), " Card(s) found.");
+  OpenCountWindow(app, cards.selection.Size(), " Card(s) found.");
   OutputDestination& dest = output.dest;
   if (!AskOutputDestination(app, dest)) return;
 
@@ -205,10 +201,8 @@ void RunLabels(PrintContext& app, LabelSize size, ReturnAddress& return_address)
                                 [&](std::string& name) { return AskOutputFileName(app, name); })) {
     return;
   }
-  PrintWriter out(app.store, output.sink(), dest.name);
-  RecordStore& store = app.store;
-  for (RecordNumber r = store.FirstInList(cards.selection.list); r != 0;
-       r = store.NextInList(cards.selection.list)) {
+  PrintWriter out(app.cardfile, output.sink(), dest.name);
+  for (RecordNumber r : cards.selection) {
     app.state.SavedRecord = r;
     const CardRecord card = ReadLabelCard(app, r);
     for (int copy = 0; copy < copies; ++copy)

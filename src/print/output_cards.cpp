@@ -6,7 +6,6 @@
 #include "print/print_context.h"
 #include "print/choice_bar.h"
 #include "ui/window_guard.h"
-#include "store/index_ops.h"
 
 namespace qb {
 
@@ -19,9 +18,8 @@ std::optional<CardIndex> SortIndexOf(int entry) {
 }
 
 bool SelectOutputCards(PrintContext& app, std::string_view words, OutputCards& cards) {
-  RecordStore& store = app.store;
   const ColourScheme& s = app.scheme();
-  app.cardfile.ListTagged(cards.tagged.list);
+  app.cardfile.ListTagged(cards.tagged);
 
   int entry = 0;
   {
@@ -31,8 +29,8 @@ bool SelectOutputCards(PrintContext& app, std::string_view words, OutputCards& c
   }
   if (entry == 0) return false;
 
-  if (const std::optional<CardIndex> index = SortIndexOf(entry)) app.cardfile.ListInOrder(*index, cards.sorted.list);
-  store.IntersectLists(cards.sorted.list, cards.tagged.list, cards.selection.list);
+  if (const std::optional<CardIndex> index = SortIndexOf(entry)) app.cardfile.ListInOrder(*index, cards.sorted);
+  app.cardfile.Intersect(cards.sorted, cards.tagged, cards.selection);
   return true;
 }
 

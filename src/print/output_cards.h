@@ -7,15 +7,16 @@
 #include <string_view>
 
 #include "cards/card_indexes.h"
-#include "store/owned_list.h"
+#include "cards/card_file.h"
+#include "cards/card_list.h"
 
 namespace qb {
 
 struct PrintContext;
 
 struct OutputCards {
-  explicit OutputCards(RecordStore& store) : tagged(store), sorted(store), selection(store) {}
-  OwnedList tagged, sorted, selection;
+  explicit OutputCards(CardFile& cards) : tagged(cards.NewList()), sorted(cards.NewList()), selection(cards.NewList()) {}
+  CardList tagged, sorted, selection;
 };
 
 // The sort-order words of reports and envelopes, and of labels.

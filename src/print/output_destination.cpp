@@ -75,7 +75,7 @@ PrintOutput::~PrintOutput() {
 
 void PrintOutput::Close() {
   printer.Close();
-  if (dest.code == kToFile && !dest.name.empty()) app.store.CloseFile(dest.name);
+  if (dest.code == kToFile && !dest.name.empty()) app.cardfile.CloseFile(dest.name);
 }
 
 }  // namespace qb

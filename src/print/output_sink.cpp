@@ -1,6 +1,6 @@
 #include "print/output_sink.h"
 
-#include "store/record_store.h"
+#include "cards/card_file.h"
 
 namespace qb {
 
@@ -12,7 +12,7 @@ Status FileSink::TakeError() {
 
 void PrintWriter::Check() {
   if (const Status written = sink_.TakeError(); !written.ok())
-    store_.CheckFileOperation("WriteLine", name_, FileOperation::kWrite, written.system_error());
+    cards_.CheckFileOperation("WriteLine", name_, FileOperation::kWrite, written.system_error());
 }
 
 void PrintWriter::Raw(std::string_view text) {

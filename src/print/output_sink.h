@@ -11,7 +11,7 @@
 
 namespace qb {
 
-class RecordStore;
+class CardFile;
 
 class OutputSink {
  public:
@@ -34,8 +34,8 @@ class FileSink : public OutputSink {
 
 class PrintWriter {
  public:
-  PrintWriter(RecordStore& store, OutputSink& sink, std::string_view name)
-      : store_(store), sink_(sink), name_(name) {}
+  PrintWriter(CardFile& cards, OutputSink& sink, std::string_view name)
+      : cards_(cards), sink_(sink), name_(name) {}
 
   void Line(std::string_view text = {});
   void Raw(std::string_view text);
@@ -46,7 +46,7 @@ class PrintWriter {
  private:
   void Check();
 
-  RecordStore& store_;
+  CardFile& cards_;
   OutputSink& sink_;
   std::string name_;
 };

@@ -1,6 +1,6 @@
 // PrintContext: what the Print menu's outputs work with, handed to them by their owner (the
-// application): the dialogue pieces, the form engine (its Last_Key), the store for the lists
-// and output files, the card file, and the two members of the application state the runs use.
+// application): the dialogue pieces, the form engine (its Last_Key), the card file (the cards,
+// their lists and the output files), and the two members of the application state the runs use.
 #pragma once
 
 #include "cards/card_file.h"
@@ -16,7 +16,6 @@ struct PrintContext : Dialogue {
   };
 
   FormEngine& forms;
-  RecordStore& store;
   CardFile& cardfile;
   State state;
 };

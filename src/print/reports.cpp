@@ -114,9 +114,7 @@ bool PrintReport(PrintContext& app, PrintWriter& out, ReportKind kind, const std
                  OutputCards& cards) {
   ReportPages pages(app, out, kind, title);
   if (!pages.Header()) return false;
-  RecordStore& store = app.store;
-  for (RecordNumber r = store.FirstInList(cards.selection.list); r != 0;
-       r = store.NextInList(cards.selection.list)) {
+  for (RecordNumber r : cards.selection) {
     app.state.SavedRecord = r;
     const CardRecord c = ReadCard(app, r);
     if (kind == ReportKind::kDetailed) {
@@ -146,9 +144,8 @@ bool ScreenGoAhead(PrintContext& app) {
 }
 
 void ShowReport(PrintContext& app, ReportKind kind, const std::string& title, OutputCards& cards) {
-  RecordStore& store = app.store;
   const ColourScheme& s = app.scheme();
-  if (kind == ReportKind::kDetailed && store.ListSize(cards.selection.list) == 0) return;
+  if (kind == ReportKind::kDetailed && cards.selection.Size() == 0) return;
   if (!ScreenGoAhead(app)) return;
   int prompt_line;
   if (kind == ReportKind::kDetailed) {
@@ -173,8 +170,7 @@ void ShowReport(PrintContext& app, ReportKind kind, const std::string& title, Ou
     region.WriteLine(CentredOn(title, 40));
     region.WriteLine();
   }
-  for (RecordNumber r = store.FirstInList(cards.selection.list); r != 0;
-       r = store.NextInList(cards.selection.list)) {
+  for (RecordNumber r : cards.selection) {
     app.state.SavedRecord = r;
     const CardRecord c = ReadCard(app, r);
     if (kind == ReportKind::kDetailed) {
@@ -201,7 +197,7 @@ void ShowFileCreated(PrintContext& app) {
 
 void RunReport(PrintContext& app, ReportKind kind) {
   const ColourScheme& s = app.scheme();
-  OutputCards cards(app.store);
+  OutputCards cards(app.cardfile);
   PrintOutput output(app);
 
   if (!SelectOutputCards(app, kReportOrderWords, cards)) return;
@@ -213,7 +209,7 @@ void RunReport(PrintContext& app, ReportKind kind) {
     app.input.ReadLineUpper(20, 13, 40, "", 0, title);
   }
 
-  OpenCountWindow(app, app.store.ListSize(cards.selection.list), " Card(s) found.");
+  OpenCountWindow(app, cards.selection.Size(), " Card(s) found.");
   OutputDestination& dest = output.dest;
   if (!AskOutputDestination(app, dest)) return;
 
@@ -228,7 +224,7 @@ void RunReport(PrintContext& app, ReportKind kind) {
                                 [&](std::string& name) { return AskOutputFileName(app, name); })) {
     return;
   }
-  PrintWriter out(app.store, output.sink(), dest.name);
+  PrintWriter out(app.cardfile, output.sink(), dest.name);
   if (!PrintReport(app, out, kind, title.str(), cards)) {
     ShowOutputError(app, dest.code == kToPrinter ? "**** Printer ERROR ****" : "Can't write to Disk!");
     return;

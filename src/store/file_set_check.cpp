@@ -8,6 +8,7 @@
 #include "store/data_file.h"
 #include "store/index_key.h"
 #include "store/index_node.h"
+#include "store/page_pool.h"
 #include "store/store_header.h"
 
 namespace qb {

@@ -18,9 +18,10 @@
 #include <string_view>
 #include <vector>
 
-#include "store/page_pool.h"
 
 namespace qb {
+
+class PagePool;
 
 // One index over the data file: the key of record r is the key_length bytes at `offset` in r.
 struct IndexedField {

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "store/page_pool.h"
+
 namespace qb {
 
 namespace {

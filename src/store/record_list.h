@@ -19,9 +19,10 @@
 
 #include "platform/counted_string.h"
 #include "store/byte_order.h"
-#include "store/page_pool.h"
 
 namespace qb {
+
+class PagePool;
 
 using RecordNumber = std::int32_t;
 

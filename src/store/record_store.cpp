@@ -132,7 +132,7 @@ void RecordStore::BeginIndexFill(std::string_view name) {
   // What the shared pool holds no page in goes back, for the fill's pool to take.
   pool_.ReleaseSpareMemory();
   fill_ = std::make_unique<Fill>(name, table_, counter_, random_, pool_);
-  std::uint16_t limit = fill_page_limit;
+  std::uint16_t limit = settings_.fill_page_limit;
   if (limit == 0) {
     const std::int32_t pages = (AvailableMemoryForBuffers() - 25000) / kPageSize;
     limit = static_cast<std::uint16_t>(std::clamp<std::int32_t>(pages, 256, 65535));

@@ -5,8 +5,11 @@
 // on the ErrorConsole and ProgramAbort{0, ...} is thrown (see open_file_table.h).
 //
 // After construction: at most 1 file open, 256 page buffers, write-through off, the random
-// generator seeded from the time of day. The application then calls SetMaxOpenFiles(4) and
-// sizes the pool from AvailableMemoryForBuffers().
+// generator seeded from the time of day. The program then sets 4 open files and sizes the pool
+// from AvailableMemoryForBuffers(), through the card file (cards/card_file.h), the only code
+// above the store that reaches it. Its parts (the table, the pool, the index engine) are its
+// own: what the card file needs of them is a method here. The store's own tests look at the
+// parts through RecordStoreParts (tests/support).
 #pragma once
 
 #include <cstdint>
@@ -24,6 +27,7 @@
 #include "store/data_file.h"
 #include "store/error_console.h"
 #include "store/file_error.h"
+#include "store/file_set_check.h"
 #include "store/index_ops.h"
 #include "store/open_file_table.h"
 #include "store/page_pool.h"
@@ -40,12 +44,23 @@ concept ByteRecord = std::is_trivially_copyable_v<T> && !std::is_pointer_v<T> &&
 
 class RecordStore {
  public:
+  // How the work is done; none of it changes what the files hold.
+  struct Settings {
+    // Largest byte map IntersectLists builds; above it, it works without the map.
+    std::size_t intersect_map_limit = kDefaultIntersectMapLimit;
+    // Off: FillNewIndex inserts the pairs one by one (for tests comparing the two).
+    bool build_indexes_in_memory = true;
+    // The fill pool's page limit (BeginIndexFill); 0: from the available memory, at most 65,535.
+    std::uint16_t fill_page_limit = 0;
+  };
+
   explicit RecordStore(ErrorConsole* console = nullptr);
   RecordStore(ErrorConsole* console, std::uint32_t random_seed);
   RecordStore(const RecordStore&) = delete;
   RecordStore& operator=(const RecordStore&) = delete;
 
   void set_console(ErrorConsole* console) { table_.set_console(console); }
+  void Configure(const Settings& settings) { settings_ = settings; }
 
   // Memory to size the pool by: the platform's available memory, capped at
   // 25,000 + 65,535 × 512 bytes so that the page count derived from it fits 16 bits.
@@ -54,12 +69,6 @@ class RecordStore {
 
   // ---- Open-file table and I/O error report ----
   void CloseFile(std::string_view name) { table_.CloseFile(name); }
-  void OpenUntypedFile(std::string_view name, UntypedFile& handle, std::uint32_t record_size) {
-    table_.OpenUntypedFile(name, handle, record_size);
-  }
-  void RewriteUntypedFile(std::string_view name, UntypedFile& handle, std::uint32_t record_size) {
-    table_.RewriteUntypedFile(name, handle, record_size);
-  }
   void OpenTextFile(std::string_view name, TextFile& handle) { table_.OpenTextFile(name, handle); }
   void RewriteTextFile(std::string_view name, TextFile& handle) { table_.RewriteTextFile(name, handle); }
   void SetMaxOpenFiles(std::uint8_t limit) { table_.SetMaxOpenFiles(limit); }
@@ -67,9 +76,6 @@ class RecordStore {
   void CheckFileOperation(std::string_view routine, std::string_view file, FileOperation op,
                           int error) {
     table_.CheckFileOperation(routine, file, op, error);
-  }
-  [[noreturn]] void ReportCatastrophicError(const FileErrorReport& report) {
-    table_.ReportCatastrophicError(report);
   }
   // Runs `operation` with its file failures (errors and damage) caught instead of reported:
   // the failure ends the operation and is returned; nothing is returned when it ran through.
@@ -102,7 +108,6 @@ class RecordStore {
   }
   void CommitChanges(std::span<const std::string_view> files) { pool_.CommitChanges(files, &journal_); }
   void SyncFiles(std::span<const std::string_view> files) { pool_.SyncFiles(files); }
-  bool WritesFailed() const { return pool_.writes_failed(); }
   // (The index engine forgets what it knows of a file whose pages are dropped or replaced.)
   void DropPage(std::string_view name, std::int32_t page) {
     PoolFor(name).DropPage(name, page);
@@ -113,6 +118,7 @@ class RecordStore {
     EngineFor(name).Forget(name);
   }
   void SetMaxBufferPages(std::uint16_t limit) { pool_.SetMaxBufferPages(limit); }
+  std::uint16_t max_buffer_pages() const { return pool_.max_buffer_pages(); }
   // Every changed page of the shared pool written and every buffer given up, their memory
   // returned to the system; the page limit stays, and pages are read again as they are used.
   // For a long piece of work that wants the memory for itself (the index rebuild, whose fills
@@ -141,25 +147,19 @@ class RecordStore {
   }
 
   // ---- Record lists ----
-  void CreateList(RecordList& list) { qb::CreateList(list); }
   void AddToList(RecordNumber r, RecordList& list) { qb::AddToList(pool_, r, list); }
-  void AppendToList(std::span<const RecordNumber> entries, RecordList& list) { qb::AppendToList(pool_, entries, list); }
   void DeleteCurrentFromList(RecordList& list) { qb::DeleteCurrentFromList(pool_, list); }
   void DestroyList(RecordList& list) { qb::DestroyList(pool_, list); }
   RecordNumber FirstInList(RecordList& list) { return qb::FirstInList(pool_, list); }
   RecordNumber LastInList(RecordList& list) { return qb::LastInList(pool_, list); }
   RecordNumber NextInList(RecordList& list) { return qb::NextInList(pool_, list); }
   RecordNumber PrevInList(RecordList& list) { return qb::PrevInList(pool_, list); }
-  RecordNumber CurrentInList(const RecordList& list) const { return qb::CurrentInList(list); }
-  std::int32_t ListSize(const RecordList& list) const { return qb::ListSize(list); }
   void CopyList(const RecordList& source, RecordList& destination) {
     qb::CopyList(pool_, source, destination);
   }
   void IntersectLists(const RecordList& a, const RecordList& b, RecordList& c) {
-    qb::IntersectLists(pool_, a, b, c, intersect_map_limit);
+    qb::IntersectLists(pool_, a, b, c, settings_.intersect_map_limit);
   }
-  // Largest byte map IntersectLists builds; above it, it works without the map.
-  std::size_t intersect_map_limit = kDefaultIntersectMapLimit;
 
   // ---- Data files and the bitmap ----
   void CreateDataFile(std::string_view name, std::uint16_t record_length) {
@@ -229,10 +229,6 @@ class RecordStore {
   void CreateIndexFile(std::string_view name, std::uint8_t key_length, std::uint8_t key_type) {
     EngineFor(name).CreateIndexFile(name, key_length, key_type);
   }
-  static int CompareKeys(std::span<const std::uint8_t> a, std::span<const std::uint8_t> b,
-                         std::uint8_t key_type) {
-    return qb::CompareKeys(a, b, key_type);
-  }
   void InsertKey(std::string_view name, RecordNumber r, std::span<const std::uint8_t> key) {
     EngineFor(name).InsertKey(name, r, key);
   }
@@ -243,7 +239,7 @@ class RecordStore {
   void FillNewIndex(std::string_view name, std::span<const RecordNumber> numbers,
                     const std::function<std::span<const std::uint8_t>()>& next_key) {
     IndexEngine& engine = EngineFor(name);
-    engine.build_in_memory = build_indexes_in_memory;
+    engine.build_in_memory = settings_.build_indexes_in_memory;
     engine.FillNewIndex(name, numbers, next_key);
   }
   // FillNewIndex in two steps, for a caller that builds the tree itself (IndexBuilder, with
@@ -251,12 +247,10 @@ class RecordStore {
   // numbers allow it, and, during the file's fill, writing the tree built.
   bool CanBuildNewIndex(std::string_view name, std::span<const RecordNumber> numbers) {
     IndexEngine& engine = EngineFor(name);
-    engine.build_in_memory = build_indexes_in_memory;
+    engine.build_in_memory = settings_.build_indexes_in_memory;
     return engine.CanBuildNewIndex(name, numbers);
   }
   void WriteBuiltIndex(std::string_view name, const IndexBuilder& builder);
-  // Off: FillNewIndex inserts the pairs one by one (for tests comparing the two).
-  bool build_indexes_in_memory = true;
   void ScanIndex(std::string_view name, std::span<const std::uint8_t> key, std::uint8_t condition,
                  RecordList& list) {
     EngineFor(name).ScanIndex(name, key, condition, list);
@@ -294,7 +288,6 @@ class RecordStore {
   }
   // What the first change of the index would learn of it, learnt now (IndexEngine::LearnFile).
   void LearnIndex(std::string_view name) { EngineFor(name).LearnFile(name); }
-  IndexEngine& index() { return index_; }
 
   // ---- Filling an index in one pass ----
   // From BeginIndexFill until EndIndexFill, every operation naming that index works on its
@@ -305,16 +298,25 @@ class RecordStore {
   // pages and every card through the shared pool, writing each page many times.
   void BeginIndexFill(std::string_view name);
   void EndIndexFill();
-  bool Filling(std::string_view name) const { return fill_ && fill_->name == name; }
-  // The fill pool's page limit; 0 (the default): from the available memory, at most 65,535.
-  std::uint16_t fill_page_limit = 0;
 
-  // ---- Its pieces, for the layers built on the store ----
-  OpenFileTable& table() { return table_; }
-  PagePool& pool() { return pool_; }
-  UseCounter& counter() { return counter_; }
+  // ---- The file set check (file_set_check.h) on the store's files ----
+  FileSetFindings CheckFileSet(std::string_view data_file, std::span<const IndexedField> indexes) {
+    return qb::CheckFileSet(pool_, data_file, indexes);
+  }
+  std::string QuickCheckFileSet(std::string_view data_file, std::span<const IndexedField> indexes,
+                                std::int32_t listed) {
+    return qb::QuickCheckFileSet(pool_, data_file, indexes, listed);
+  }
+  // qb::TrimToHeader, the index engine told when the file was cut.
+  bool TrimToHeader(std::string_view name) {
+    if (!qb::TrimToHeader(pool_, name)) return false;
+    index_.Forget(name);
+    return true;
+  }
 
  private:
+  friend struct RecordStoreParts;
+
   struct Fill {
     Fill(std::string_view file, OpenFileTable& table, UseCounter& counter, std::mt19937& random,
          PagePool& list_pool)
@@ -323,6 +325,7 @@ class RecordStore {
     PagePool pool;
     IndexEngine engine;  // its scans' lists go through the shared pool, like every list
   };
+  bool Filling(std::string_view name) const { return fill_ && fill_->name == name; }
   PagePool& PoolFor(std::string_view name) { return Filling(name) ? fill_->pool : pool_; }
   IndexEngine& EngineFor(std::string_view name) { return Filling(name) ? fill_->engine : index_; }
 
@@ -333,6 +336,7 @@ class RecordStore {
   IndexEngine index_{pool_};
   std::unique_ptr<Fill> fill_;
   ChangeJournal journal_{table_};
+  Settings settings_;
 };
 
 }  // namespace qb

@@ -6,7 +6,8 @@
 
 #include "cards/card_indexes.h"
 #include "app/run.h"
-#include "store/record_store.h"
+#include "cards/card_file.h"
+#include "support/record_store_parts.h"
 
 namespace qb::test {
 
@@ -31,44 +32,39 @@ void TypeCard(HeadlessTerminal& term, const Card& c, bool save) {
 int RunApp(HeadlessTerminal& term) { return RunApplication(term); }
 
 std::string CheckIndexes() {
-  RecordStore store;
+  CardFile file;
   auto cards = StoredCards();
   std::set<RecordNumber> numbers;
   for (auto& [r, c] : cards) numbers.insert(r);
   for (const CardIndexInfo& info : kCardIndexes) {
-    RecordList all;
-    store.ScanIndex(info.file, {}, 0, all);
     std::multiset<RecordNumber> keyed;
-    for (RecordNumber r = store.FirstInList(all); r != 0; r = store.NextInList(all)) keyed.insert(r);
-    store.DestroyList(all);
+    {
+      CardList all = file.NewList();
+      file.ListInOrder(info.index, all);
+      for (RecordNumber r : all) keyed.insert(r);
+    }
     if (keyed.size() != cards.size())
       return std::string(info.file) + " holds " + std::to_string(keyed.size()) + " keys for " +
              std::to_string(cards.size()) + " cards";
     for (auto& [r, c] : cards) {
       if (keyed.count(r) != 1) return std::string(info.file) + ": record " + std::to_string(r) + " not keyed once";
-      RecordList eq;
-      store.ScanIndex(info.file, KeyOf(c, info.index), 3, eq);
+      CardList eq = file.NewList();
+      StoreOf(file).ScanIndex(info.file, KeyOf(c, info.index), kScanEqual, DescriptorOf(eq));
       bool found = false;
-      for (RecordNumber e = store.FirstInList(eq); e != 0; e = store.NextInList(eq)) found = found || e == r;
-      store.DestroyList(eq);
+      for (RecordNumber e : eq) found = found || e == r;
       if (!found) return std::string(info.file) + ": record " + std::to_string(r) + " not under its value";
     }
   }
-  store.CloseAllFiles();
+  file.CloseAll();
   return {};
 }
 
 std::vector<std::string> LastNamesInIndexOrder() {
-  RecordStore store;
-  RecordList all;
-  store.ScanIndex("lname.ndx", {}, 0, all);
+  CardFile file;
+  CardList all = file.NewList();
+  file.ListInOrder(CardIndex::LName, all);
   std::vector<std::string> names;
-  for (RecordNumber r = store.FirstInList(all); r != 0; r = store.NextInList(all)) {
-    CardRecord c;
-    store.GetDataRecord("card.dat", r, c);
-    names.push_back(c.LastName.str());
-  }
-  store.DestroyList(all);
+  for (RecordNumber r : all) names.push_back(file.GetCard(r).LastName.str());
   return names;
 }
 

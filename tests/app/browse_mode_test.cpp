@@ -162,17 +162,16 @@ TEST_F(Browse, EditChangesEveryKeyAndTheRightButtonWritesNothing) {
   EXPECT_EQ(c.LastName.str(), "LEE");
   EXPECT_EQ(shown, "LEE");  // the abandoned typing is gone from the screen
   EXPECT_EQ(test::CheckIndexes(), "");
-  RecordStore store;
-  RecordList l;
-  store.ScanIndexRange("phone.ndx", std::string_view("217"), 1, 1, l);
-  EXPECT_EQ(store.ListSize(l), 0);
-  store.ScanIndexRange("phone.ndx", std::string_view("503"), 1, 1, l);
-  EXPECT_EQ(store.ListSize(l), 1);
-  store.ScanIndexRange("zipcode.ndx", std::string_view("97301"), 0, 0, l);
-  EXPECT_EQ(store.ListSize(l), 0);
-  store.ScanIndexRange("addr1.ndx", std::string_view("1 OAK"), 0, 0, l);
-  EXPECT_EQ(store.ListSize(l), 0);
-  store.DestroyList(l);
+  qb::CardFile file;
+  CardList l = file.NewList();
+  file.FindText(CardIndex::Phone, std::string_view("217"), kMatchInside, 1, l);
+  EXPECT_EQ(l.Size(), 0);
+  file.FindText(CardIndex::Phone, std::string_view("503"), kMatchInside, 1, l);
+  EXPECT_EQ(l.Size(), 1);
+  file.FindText(CardIndex::ZipCode, std::string_view("97301"), kMatchPrefix, 0, l);
+  EXPECT_EQ(l.Size(), 0);
+  file.FindText(CardIndex::Addr1, std::string_view("1 OAK"), kMatchPrefix, 0, l);
+  EXPECT_EQ(l.Size(), 0);
 }
 
 TEST_F(Browse, DeletingTheLastCardShowsTheFirstAndDeletingTheOnlyCardLeavesNone) {

@@ -22,6 +22,7 @@
 #include "screen/headless_terminal.h"
 #include "screen/screen_kit.h"
 #include "support/card_folder.h"
+#include "support/record_store_parts.h"
 #include "support/file_bytes.h"
 #include "support/temp_dir.h"
 
@@ -58,7 +59,7 @@ const std::string kBakerLine = R"("BAKER","BEA","BOLT CO","9 ELM","SUITE 2","MIA
 class ExchangeTest : public testing::Test {
  public:
   ExchangeTest() : kit_(term_), app_(kit_) {
-    app_.store.SetMaxOpenFiles(4);
+    app_.cardfile.SetMaxOpenFiles(4);
     app_.ChooseColourScheme();
     app_.cards.SetInputOptions();  // as at start-up
     term_.SetPresentHook([this](const CellBuffer& cells) {
@@ -80,8 +81,8 @@ class ExchangeTest : public testing::Test {
     return rebuild;
   }
   void Close() {
-    app_.store.FlushAllBuffers();
-    app_.store.CloseAllFiles();
+    app_.cardfile.FlushAll();
+    app_.cardfile.CloseAll();
   }
 
   // Export keys: scope key, order (entries down from Last Name), the file name as preset.
@@ -121,8 +122,8 @@ class ExchangeTest : public testing::Test {
 
   // The card files written anew between runs: the pages the store keeps of the old ones go.
   void NewCardFile(const std::vector<CardRecord>& cards) {
-    app_.store.DropFileBuffers("card.dat");
-    for (const CardIndexInfo& info : kCardIndexes) app_.store.DropFileBuffers(info.file);
+    StoreOf(app_.cardfile).DropFileBuffers("card.dat");
+    for (const CardIndexInfo& info : kCardIndexes) StoreOf(app_.cardfile).DropFileBuffers(info.file);
     test::WriteCardFile(dir_.path(), cards);
   }
 
@@ -366,7 +367,7 @@ TEST_F(ExchangeTest, ExportsInFullWithTheSmallestPagePool) {
     many.push_back(Card{.last = name, .tagged = i % 3 == 0});
   }
   test::WriteCardFile(dir_.path(), many);
-  app_.store.SetMaxBufferPages(1);
+  StoreOf(app_.cardfile).SetMaxBufferPages(1);
   ExportKeys('T', 0);
   AcceptNameAndNotice();
   term_.Key(' ');
@@ -458,11 +459,10 @@ TEST_F(ExchangeTest, ImportsEveryLineIntoCardDatAndAsksForTheRebuild) {
   EXPECT_EQ(kit_.OpenWindowCount(), 0);
   EXPECT_EQ(app_.exchange.FieldMap()[13], 13);
   // Only card.dat took the cards; the indexes wait for the rebuild.
-  RecordStore store;
-  RecordList keyed;
-  store.ScanIndex("lname.ndx", {}, 0, keyed);
-  EXPECT_EQ(store.ListSize(keyed), 1);
-  store.DestroyList(keyed);
+  CardFile file;
+  CardList keyed = file.NewList();
+  file.ListInOrder(CardIndex::LName, keyed);
+  EXPECT_EQ(keyed.Size(), 1);
 }
 
 TEST_F(ExchangeTest, StoredRecordsHoldTheFieldsOnlyAndNoTag) {
@@ -811,7 +811,7 @@ TEST_F(ExchangeTest, MonochromeScreenUsesPromptColoursBehindTheImport) {
   HeadlessTerminal mono(false);
   ScreenKit kit(mono);
   Application app(kit);
-  app.store.SetMaxOpenFiles(4);
+  app.cardfile.SetMaxOpenFiles(4);
   app.ChooseColourScheme();
   test::WriteCardFile(dir_.path(), {});
   mono.Wait(1).Key(kEsc);
@@ -827,7 +827,7 @@ TEST_F(ExchangeTest, MonochromeScreenUsesPromptColoursBehindTheImport) {
   ASSERT_TRUE(seen);
   const ColourScheme m = SchemeFor(false);
   EXPECT_EQ(behind.at(5, 4).attr, MakeAttr(m.PromptText, m.PromptBack));
-  app.store.CloseAllFiles();
+  app.cardfile.CloseAll();
 }
 
 }  // namespace

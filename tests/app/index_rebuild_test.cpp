@@ -12,6 +12,7 @@
 #include "screen/headless_terminal.h"
 #include "screen/screen_kit.h"
 #include "support/temp_dir.h"
+#include "support/record_store_parts.h"
 #include "support/some_cards.h"
 
 namespace qb {
@@ -25,7 +26,7 @@ std::vector<std::uint8_t> FileBytes(std::string_view name) {
 class IndexRebuild : public ::testing::Test {
  protected:
   IndexRebuild() : kit_(term_), app_(kit_) {
-    app_.store.SetMaxOpenFiles(4);
+    app_.cardfile.SetMaxOpenFiles(4);
     app_.files.CreateMissingFiles();
   }
 
@@ -40,9 +41,9 @@ class IndexRebuild : public ::testing::Test {
       CardRecord fresh;
       CardRecord& c = one_record ? reused : fresh;
       test::FillSomeCard(c, rng);
-      app_.store.AddDataRecord("card.dat", c);
+      StoreOf(app_.cardfile).AddDataRecord("card.dat", c);
     }
-    for (RecordNumber r = 5; r <= n; r += 9) app_.store.DeleteDataRecord("card.dat", r);
+    for (RecordNumber r = 5; r <= n; r += 9) StoreOf(app_.cardfile).DeleteDataRecord("card.dat", r);
   }
 
   std::vector<std::vector<std::uint8_t>> IndexBytes() {
@@ -52,22 +53,23 @@ class IndexRebuild : public ::testing::Test {
   }
 
   std::vector<std::vector<std::uint8_t>> RebuildAsWritten() {
-    RecordStore& store = app_.store;
+    RecordStore& store = StoreOf(app_.cardfile);
     AppState& st = app_.state;
-    store.ListDataRecords("card.dat", st.ZoomList);
+    app_.cardfile.ListRecords(st.ZoomList);
     for (CardIndex idx : kRebuildCreateOrder) {
       const CardIndexInfo& info = InfoOf(idx);
       store.CreateIndexFile(info.file, info.key_length, info.key_type);
     }
     for (CardIndex idx : kRebuildPassOrder) {
-      for (st.CurrentRecord = store.FirstInList(st.ZoomList); st.CurrentRecord != 0;
-           st.CurrentRecord = store.NextInList(st.ZoomList)) {
+      for (RecordNumber r : st.ZoomList) {
+        st.CurrentRecord = r;
         store.GetDataRecord("card.dat", st.CurrentRecord, st.CurrentCard);
         store.InsertKey(InfoOf(idx).file, st.CurrentRecord, KeyOf(st.CurrentCard, idx));
       }
     }
+    st.CurrentRecord = 0;
     store.FlushAllBuffers();
-    store.DestroyList(st.ZoomList);
+    st.ZoomList.Clear();
     return IndexBytes();
   }
 
@@ -83,7 +85,7 @@ TEST_F(IndexRebuild, WritesTheFilesThatOneInsertionPerCardAndPassWrites) {
   AddCards(1500);
   for (std::int32_t free_bytes : {26000, 25000 + 300 * 512, 40000000}) {
     SCOPED_TRACE(free_bytes);
-    app_.files.SizeBufferPool(free_bytes);
+    app_.cardfile.SizeBufferPool(free_bytes);
     const std::vector<std::vector<std::uint8_t>> expected = RebuildAsWritten();
 
     std::vector<std::string> texts;
@@ -92,11 +94,11 @@ TEST_F(IndexRebuild, WritesTheFilesThatOneInsertionPerCardAndPassWrites) {
       texts.emplace_back(text);
     });
     EXPECT_EQ(app_.state.CurrentRecord, 0);
-    EXPECT_EQ(app_.store.ListSize(app_.state.ZoomList), 1500 - 167);
+    EXPECT_EQ(app_.state.ZoomList.Size(), 1500 - 167);
     CardRecord last;
-    app_.store.GetDataRecord("card.dat", app_.store.LastInList(app_.state.ZoomList), last);
+    app_.cardfile.GetCard(app_.state.ZoomList.Last(), last);
     EXPECT_EQ(app_.state.CurrentCard, last);
-    app_.store.DestroyList(app_.state.ZoomList);
+    app_.state.ZoomList.Clear();
 
     EXPECT_EQ(texts, (std::vector<std::string>{
                          "File 1 of 11  lname.ndx", "File 2 of 11  fname.ndx", "File 3 of 11  company.ndx",
@@ -113,13 +115,13 @@ TEST_F(IndexRebuild, WritesTheFilesThatOneInsertionPerCardAndPassWrites) {
 // passes at a time, or one pass at a time.
 TEST_F(IndexRebuild, CardsCarryingTheLeftoversOfTheCardsBeforeThemForAnyKeyBudget) {
   AddCards(1200, true);
-  app_.files.SizeBufferPool(25000 + 300 * 512);
+  app_.cardfile.SizeBufferPool(25000 + 300 * 512);
   const std::vector<std::vector<std::uint8_t>> expected = RebuildAsWritten();
   for (std::size_t budget : {CardFile::kDefaultRebuildKeyBudget, std::size_t(300000), std::size_t(1)}) {
     SCOPED_TRACE(budget);
     app_.cardfile.rebuild_key_budget = budget;
     app_.files.RebuildIndexFiles(nullptr);
-    app_.store.DestroyList(app_.state.ZoomList);
+    app_.state.ZoomList.Clear();
     const std::vector<std::vector<std::uint8_t>> rebuilt = IndexBytes();
     for (std::size_t i = 0; i < kRebuildPassOrder.size(); ++i)
       EXPECT_TRUE(rebuilt[i] == expected[i]) << InfoOf(kRebuildPassOrder[i]).file;
@@ -130,7 +132,7 @@ TEST_F(IndexRebuild, AnEmptyCardFileGivesElevenEmptyIndexes) {
   const std::vector<std::vector<std::uint8_t>> fresh = RebuildAsWritten();
   app_.files.RebuildIndexFiles(nullptr);
   EXPECT_EQ(app_.state.CurrentRecord, 0);
-  EXPECT_EQ(app_.store.ListSize(app_.state.ZoomList), 0);
+  EXPECT_EQ(app_.state.ZoomList.Size(), 0);
   EXPECT_EQ(IndexBytes(), fresh);
   for (const std::vector<std::uint8_t>& bytes : fresh) EXPECT_EQ(bytes.size(), 4u * 512u);
 }

@@ -19,6 +19,7 @@
 #include "platform/signals.h"
 #include "store/record_store.h"
 #include "support/temp_dir.h"
+#include "support/record_store_parts.h"
 
 namespace qb {
 namespace {
@@ -66,7 +67,7 @@ void EveryKindOfChange(HeadlessTerminal& t) {
 int RunWith(HeadlessTerminal& term, bool commit) {
   ScreenKit kit(term);
   Application app(kit);
-  app.files.commit_changes = commit;
+  app.cardfile.SetCommitChanges(commit);
   return app.Run();
 }
 
@@ -231,7 +232,7 @@ TEST_P(WriteFailure, IsToldAtTheChangeAndTheCardIsWholeOrAbsent) {
   Application app(kit);
   term.Key(13);
   test::TypeCard(term, Card{.last = "ADAMS"});
-  term.Then([&] { app.store.table().InjectWriteFailure(c.budget, 28, c.file); });
+  term.Then([&] { TableOf(StoreOf(app.cardfile)).InjectWriteFailure(c.budget, 28, c.file); });
   test::TypeCard(term, Card{.last = "BAKER"});
   CellBuffer report;
   term.SetPresentHook([&](const CellBuffer& cells) {

@@ -201,11 +201,10 @@ TEST_F(UtilitiesMenu, ReindexAfterLosingTheLastNameIndexRestoresEveryCardAndEver
   EXPECT_EQ(test::CheckIndexes(), "");  // tag.ndx included: every card under its tag byte
   EXPECT_EQ(test::FileBytes("card.dat"), card_dat);
   EXPECT_EQ(test::FileBytes("notepad.dat"), notepad_dat);
-  RecordStore store;
-  RecordList tagged;
-  store.ScanIndex("tag.ndx", std::uint8_t{1}, 3, tagged);
-  EXPECT_EQ(store.ListSize(tagged), 2);
-  store.DestroyList(tagged);
+  CardFile file;
+  CardList tagged = file.NewList();
+  file.ListTagged(tagged);
+  EXPECT_EQ(tagged.Size(), 2);
   for (auto& e : fs::directory_iterator(".")) EXPECT_NE(e.path().extension(), ".LRF") << e.path();
 }
 

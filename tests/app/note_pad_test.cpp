@@ -14,6 +14,7 @@
 #include "screen/headless_terminal.h"
 #include "screen/screen_kit.h"
 #include "support/temp_dir.h"
+#include "support/record_store_parts.h"
 
 namespace qb {
 namespace {
@@ -66,7 +67,7 @@ std::string Shown(const HeadlessTerminal& term, int n) {
 class NotePadTest : public testing::Test {
  protected:
   NotePadTest() : kit_(term_), app_(kit_) {
-    app_.store.SetMaxOpenFiles(4);
+    app_.cardfile.SetMaxOpenFiles(4);
     app_.ChooseColourScheme();
     app_.files.CreateMissingFiles();
     app_.screen.DefineForms();
@@ -195,8 +196,8 @@ TEST_F(NotePadTest, FileIsClosedAndItsPagesReleasedAfterEveryOpening) {
     if (save) term_.Ext(kF10);
     else term_.Ext(kRightButton);
     Open();
-    EXPECT_FALSE(app_.store.table().IsOpen("notepad.dat")) << save;
-    for (int page = 0; page < 4; ++page) EXPECT_FALSE(app_.store.pool().IsHeld("notepad.dat", page)) << page;
+    EXPECT_FALSE(TableOf(StoreOf(app_.cardfile)).IsOpen("notepad.dat")) << save;
+    for (int page = 0; page < 4; ++page) EXPECT_FALSE(PoolOf(StoreOf(app_.cardfile)).IsHeld("notepad.dat", page)) << page;
   }
 }
 
@@ -240,7 +241,7 @@ TEST_F(NotePadTest, EscOrTheRightButtonDropsTheChangesAndReopeningShowsTheOldTex
 }
 
 TEST_F(NotePadTest, EscOnAFirstUseLeavesTheEmptyFile) {
-  app_.store.FlushAllBuffers();  // the file as start-up created it
+  app_.cardfile.FlushAll();  // the file as start-up created it
   const std::string empty = Contents("notepad.dat");
   ASSERT_EQ(empty, NotePadFile({}, false));
   term_.Text("never saved").Key(27);
@@ -348,26 +349,27 @@ TEST_F(NotePadTest, TheFirstRecordInUseIsTheNotePad) {
   NotePadRecord one, two;
   one.Line(1) = "ONE";
   two.Line(1) = "TWO";
-  app_.store.AddDataRecord("notepad.dat", one);
-  app_.store.AddDataRecord("notepad.dat", two);
-  app_.store.DeleteDataRecord("notepad.dat", 1);
-  app_.store.FlushAllBuffers();
-  app_.store.CloseAllFiles();
+  StoreOf(app_.cardfile).AddDataRecord("notepad.dat", one);
+  StoreOf(app_.cardfile).AddDataRecord("notepad.dat", two);
+  StoreOf(app_.cardfile).DeleteDataRecord("notepad.dat", 1);
+  app_.cardfile.FlushAll();
+  app_.cardfile.CloseAll();
   std::string shown;
   term_.Then([&] { shown = Shown(term_, 1); });
   term_.Ext(kDown).Text("added").Ext(kF10);
   Open();
   EXPECT_EQ(shown, "TWO");
+  RecordStore& store = StoreOf(app_.cardfile);
   RecordList in_use;
-  app_.store.ListDataRecords("notepad.dat", in_use);
-  EXPECT_EQ(app_.store.ListSize(in_use), 1);
-  EXPECT_EQ(app_.store.FirstInList(in_use), 2);
+  store.ListDataRecords("notepad.dat", in_use);
+  EXPECT_EQ(ListSize(in_use), 1);
+  EXPECT_EQ(store.FirstInList(in_use), 2);
   NotePadRecord stored;
-  app_.store.GetDataRecord("notepad.dat", 2, stored);
+  store.GetDataRecord("notepad.dat", 2, stored);
   EXPECT_EQ(stored.Line(1).str(), "TWO");
   EXPECT_EQ(stored.Line(2).str(), "ADDED");
-  app_.store.DestroyList(in_use);
-  app_.store.CloseAllFiles();
+  store.DestroyList(in_use);
+  app_.cardfile.CloseAll();
 }
 
 TEST_F(NotePadTest, LeavesTableOneCurrentAndLastKeyZero) {

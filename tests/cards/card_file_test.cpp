@@ -15,6 +15,7 @@
 
 #include "platform/program_end.h"
 #include "store/index_ops.h"
+#include "support/record_store_parts.h"
 #include "support/temp_dir.h"
 #include "support/some_cards.h"
 
@@ -131,11 +132,10 @@ TEST_F(CardFileTest, ASeededRunWritesTheFilesItAlwaysHas) {
             "zipcode.ndx    18944 6d60554328ede3be\n");
   const Files rebuilt = RunIn("a", [](RecordStore& st) {
     CardFile file(st);
-    RecordList all;
+    CardList all = file.NewList();
     CardRecord last;
     file.RebuildIndexes(all, last, [](int, std::string_view) {});
-    EXPECT_EQ(st.ListSize(all), 700 - 140 + 50);
-    st.DestroyList(all);
+    EXPECT_EQ(all.Size(), 700 - 140 + 50);
   });
   EXPECT_EQ(Fingerprints(rebuilt),
             "addr1.ndx      41984 28b8148fe91b0737\n"
@@ -189,13 +189,12 @@ TEST_F(CardFileTest, ListsAndScansGiveTheCardsOfTheIndexes) {
     EXPECT_EQ(file.LastRecordNumber(), 3);
     EXPECT_EQ(file.GetCard(adams).LastName.str(), "ADAMS");
 
-    auto numbers = [&](RecordList& list) {
-      std::vector<RecordNumber> out;
-      for (RecordNumber r = st.FirstInList(list); r != 0; r = st.NextInList(list)) out.push_back(r);
-      st.DestroyList(list);
+    auto numbers = [&](CardList& list) {
+      std::vector<RecordNumber> out = list.Numbers();
+      list.Clear();
       return out;
     };
-    RecordList list;
+    CardList list = file.NewList();
     file.ListInOrder(CardIndex::LName, list);
     EXPECT_EQ(numbers(list), (std::vector<RecordNumber>{adams, brown, clark}));
     file.FindText(CardIndex::City, std::string_view("LE"), kMatchPrefix, 0, list);
@@ -208,11 +207,11 @@ TEST_F(CardFileTest, ListsAndScansGiveTheCardsOfTheIndexes) {
     EXPECT_EQ(numbers(list), (std::vector<RecordNumber>{clark}));
     file.ListByTag(false, list);
     EXPECT_EQ(numbers(list).size(), 3u);
-    RecordList by_name;
+    CardList by_name = file.NewList();
     file.ListInOrder(CardIndex::LName, by_name);
     file.IntersectWithTagged(by_name, list);
     EXPECT_EQ(numbers(list), (std::vector<RecordNumber>{clark}));
-    st.DestroyList(by_name);
+    by_name.Clear();
 
     file.DeleteCard(brown, file.GetCard(brown));
     file.ListInOrder(CardIndex::City, list);
@@ -228,23 +227,20 @@ TEST_F(CardFileTest, ImportedCardsHaveNoKeysUntilTheRebuild) {
     EXPECT_FALSE(file.CreateCardDataIfMissing());
     file.CreateMissingFiles();
     for (const CardRecord& c : SomeCards(40, 9)) file.AddCardWithoutKeys(c);
-    RecordList list;
+    CardList list = file.NewList();
     file.ListInOrder(CardIndex::LName, list);
-    EXPECT_EQ(st.ListSize(list), 0);
-    st.DestroyList(list);
+    EXPECT_EQ(list.Size(), 0);
 
-    RecordList all;
+    CardList all = file.NewList();
     CardRecord last;
     std::vector<int> passes;
     file.RebuildIndexes(all, last, [&](int pass, std::string_view) { passes.push_back(pass); });
     EXPECT_EQ(passes.size(), 11u);
-    EXPECT_EQ(st.ListSize(all), 40);
+    EXPECT_EQ(all.Size(), 40);
     EXPECT_EQ(last, file.GetCard(40));
-    st.DestroyList(all);
     for (const CardIndexInfo& info : kCardIndexes) {
       file.ListInOrder(info.index, list);
-      EXPECT_EQ(st.ListSize(list), 40) << info.file;
-      st.DestroyList(list);
+      EXPECT_EQ(list.Size(), 40) << info.file;
     }
   });
 }
@@ -262,16 +258,16 @@ TEST_F(CardFileTest, TheRebuildWritesTheSameFilesForAnyKeyBudget) {
       for (const CardRecord& c : SomeCards(3000, 5)) file.AddCardWithoutKeys(c);
       for (RecordNumber r = 4; r <= 3000; r += 7) st.DeleteDataRecord("card.dat", r);
       file.rebuild_key_budget = budget;
-      RecordList all;
+      CardList all = file.NewList();
       CardRecord last;
       std::vector<int> passes;
       file.RebuildIndexes(all, last, [&](int pass, std::string_view) { passes.push_back(pass); });
       EXPECT_EQ(passes, (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}));
-      EXPECT_EQ(last, file.GetCard(st.LastInList(all)));
-      EXPECT_EQ(st.ListSize(all), 3000 - 429);
-      EXPECT_EQ(st.pool().max_buffer_pages(), 40);
-      EXPECT_LE(st.pool().buffers_held(), 8);
-      st.DestroyList(all);
+      EXPECT_EQ(last, file.GetCard(all.Last()));
+      EXPECT_EQ(all.Size(), 3000 - 429);
+      EXPECT_EQ(PoolOf(st).max_buffer_pages(), 40);
+      EXPECT_LE(PoolOf(st).buffers_held(), 8);
+      all.Clear();
     }));
   }
   for (std::size_t i = 1; i < runs.size(); ++i) EXPECT_TRUE(runs[i] == runs[0]) << i;
@@ -293,14 +289,14 @@ TEST_F(CardFileTest, TheRebuildWritesTheSameFilesBuiltInMemoryOrPairByPair) {
       file.CreateMissingFiles();
       for (const CardRecord& c : SomeCards(3000, 8)) file.AddCardWithoutKeys(c);
       for (RecordNumber r = 5; r <= 3000; r += 9) st.DeleteDataRecord("card.dat", r);
-      st.build_indexes_in_memory = way.in_memory;
+      st.Configure({.build_indexes_in_memory = way.in_memory});
       file.rebuild_build_budget = way.build_budget;
-      RecordList all;
+      CardList all = file.NewList();
       CardRecord last;
       std::vector<int> passes;
       file.RebuildIndexes(all, last, [&](int pass, std::string_view) { passes.push_back(pass); });
       EXPECT_EQ(passes, (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}));
-      st.DestroyList(all);
+      all.Clear();
       // Changes after the rebuild find every pair where it lies.
       for (RecordNumber r = 1; r <= 3000; r += 13) {
         if (r % 9 == 5) continue;

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "cli/card_folder_fixture.h"
+#include "store/record_store.h"
 #include "support/run_program.h"
 #include "support/temp_dir.h"
 

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "cli/card_folder_fixture.h"
-#include "store/owned_list.h"
 #include "support/run_program.h"
 #include "support/temp_dir.h"
 
@@ -36,15 +35,14 @@ std::vector<std::string> Records(const fs::path& folder) {
   fs::current_path(folder);
   std::vector<std::string> out;
   {
-    RecordStore store;
-    CardFile file(store);
-    OwnedList all(store);
-    file.ListRecords(all.list);
-    for (RecordNumber r = store.FirstInList(all.list); r != 0; r = store.NextInList(all.list)) {
+    CardFile file;
+    CardList all = file.NewList();
+    file.ListRecords(all);
+    for (RecordNumber r : all) {
       const CardRecord::Bytes bytes = file.GetCard(r).ToBytes();
       out.emplace_back(bytes.begin(), bytes.end());
     }
-    store.CloseAllFiles();
+    file.CloseAll();
   }
   fs::current_path(old);
   std::sort(out.begin(), out.end());

@@ -25,7 +25,6 @@
 #include "formats/vcard_card.h"
 #include "formats/vcard_exchange.h"
 #include "formats/vcard_side_store.h"
-#include "store/owned_list.h"
 #include "support/card_folder.h"
 #include "support/run_program.h"
 #include "support/temp_dir.h"
@@ -70,8 +69,7 @@ void Change(const fs::path& dir, F&& work) {
   const fs::path home = fs::current_path();
   fs::current_path(dir);
   {
-    RecordStore store(nullptr, 7);
-    CardFile cards(store);
+    CardFile cards(nullptr, 7);
     VCardSideStore side("");
     EXPECT_TRUE(side.Load().ok());
     SideStoreKeeper keeper(side);
@@ -79,16 +77,16 @@ void Change(const fs::path& dir, F&& work) {
     work(cards);
     cards.SetObserver(nullptr);
     EXPECT_TRUE(keeper.Flush().ok());
-    store.FlushAllBuffers();
-    store.CloseAllFiles();
+    cards.FlushAll();
+    cards.CloseAll();
   }
   fs::current_path(home);
 }
 
 RecordNumber Find(CardFile& cards, const std::string& last) {
-  OwnedList all(cards.store());
-  cards.ListInOrder(CardIndex::LName, all.list);
-  for (RecordNumber r = cards.store().FirstInList(all.list); r != 0; r = cards.store().NextInList(all.list)) {
+  CardList all = cards.NewList();
+  cards.ListInOrder(CardIndex::LName, all);
+  for (RecordNumber r : all) {
     if (cards.GetCard(r).LastName.str() == last) return r;
   }
   return 0;
@@ -102,9 +100,9 @@ std::vector<std::string> CardsIn(const fs::path& dir) {
     EXPECT_TRUE(side.Load().ok());
     side.Reconcile(cards);
     VCardExchange x(cards, side);
-    OwnedList all(cards.store());
-    cards.ListInOrder(CardIndex::LName, all.list);
-    for (RecordNumber r = cards.store().FirstInList(all.list); r != 0; r = cards.store().NextInList(all.list)) {
+    CardList all = cards.NewList();
+    cards.ListInOrder(CardIndex::LName, all);
+    for (RecordNumber r : all) {
       const CardRecord c = cards.GetCard(r);
       std::string line = c.FirstName.str() + " " + c.LastName.str() + "|" + c.Company.str() + "|" + c.Address1.str() +
                          "|" + c.City.str() + "|" + c.State.str() + "|" + c.ZipCode.str() + "|" + c.Phone.str() + "|" +

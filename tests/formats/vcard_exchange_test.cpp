@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "formats/vcard_card.h"
-#include "store/owned_list.h"
 #include "support/file_bytes.h"
 #include "support/temp_dir.h"
 
@@ -30,8 +29,7 @@ class Folder {
   explicit Folder(const std::string& name) : home_(fs::current_path()), dir_(fs::absolute(name)) {
     fs::create_directories(dir_);
     Enter();
-    store_ = std::make_unique<RecordStore>(nullptr, 7);
-    cards_ = std::make_unique<CardFile>(*store_);
+    cards_ = std::make_unique<CardFile>(nullptr, 7);
     cards_->CreateMissingFiles();
     side_ = std::make_unique<VCardSideStore>(dir_.string());
     EXPECT_TRUE(side_->Load().ok());
@@ -46,16 +44,15 @@ class Folder {
   ~Folder() { Close(); }
 
   void Close() {
-    if (!store_) return;
+    if (!cards_) return;
     Enter();
     EXPECT_TRUE(side_->Save().ok());
     cards_->SetObserver(nullptr);
     keeper_.reset();
-    store_->FlushAllBuffers();
-    store_->CloseAllFiles();
+    cards_->FlushAll();
+    cards_->CloseAll();
     exchange_.reset();
     cards_.reset();
-    store_.reset();
     side_.reset();
     Leave();
   }
@@ -75,9 +72,9 @@ class Folder {
   std::vector<std::string> Cards() {
     return In([](VCardExchange&, CardFile& cards, VCardSideStore&) {
       std::vector<std::string> out;
-      OwnedList all(cards.store());
-      cards.ListInOrder(CardIndex::LName, all.list);
-      for (RecordNumber r = cards.store().FirstInList(all.list); r != 0; r = cards.store().NextInList(all.list)) {
+      CardList all = cards.NewList();
+      cards.ListInOrder(CardIndex::LName, all);
+      for (RecordNumber r : all) {
         const CardRecord c = cards.GetCard(r);
         out.push_back(c.FirstName.str() + " " + c.LastName.str() + "|" + c.Company.str() + "|" + c.Address1.str() +
                       "|" + c.City.str() + "|" + c.State.str() + "|" + c.ZipCode.str() + "|" + c.Phone.str());
@@ -91,19 +88,18 @@ class Folder {
   std::string Exported() {
     return In([](VCardExchange& x, CardFile& cards, VCardSideStore&) {
       std::string out;
-      OwnedList all(cards.store());
-      cards.ListInOrder(CardIndex::LName, all.list);
-      for (RecordNumber r = cards.store().FirstInList(all.list); r != 0; r = cards.store().NextInList(all.list))
-        out += x.ExportCard(r, cards.GetCard(r));
+      CardList all = cards.NewList();
+      cards.ListInOrder(CardIndex::LName, all);
+      for (RecordNumber r : all) out += x.ExportCard(r, cards.GetCard(r));
       return out;
     });
   }
 
   RecordNumber RecordOf(const std::string& last) {
     return In([&](VCardExchange&, CardFile& cards, VCardSideStore&) {
-      OwnedList all(cards.store());
-      cards.ListInOrder(CardIndex::LName, all.list);
-      for (RecordNumber r = cards.store().FirstInList(all.list); r != 0; r = cards.store().NextInList(all.list)) {
+      CardList all = cards.NewList();
+      cards.ListInOrder(CardIndex::LName, all);
+      for (RecordNumber r : all) {
         if (cards.GetCard(r).LastName.str() == last) return r;
       }
       return RecordNumber{0};
@@ -117,7 +113,6 @@ class Folder {
   void Leave() { fs::current_path(home_); }
 
   fs::path home_, dir_;
-  std::unique_ptr<RecordStore> store_;
   std::unique_ptr<CardFile> cards_;
   std::unique_ptr<VCardSideStore> side_;
   std::unique_ptr<SideStoreKeeper> keeper_;

@@ -113,20 +113,20 @@ void UseCardFile(std::uint8_t mode) {
   store.SetMaxOpenFiles(4);
   store.SetMaxBufferPages(24);  // small, so that pages are evicted and read again
   qb::CardFile cards(store);
-  qb::RecordList browse, found;
-  store.CreateList(browse);
-  store.CreateList(found);
+  qb::CardList browse = cards.NewList(), found = cards.NewList();
   // The browse list in last-name order, walked both ways.
   cards.ListInOrder(qb::CardIndex::LName, browse);
   int steps = 0;
   qb::CardRecord card;
-  for (qb::RecordNumber r = store.FirstInList(browse); r != 0 && steps < 200; r = store.NextInList(browse), ++steps) {
+  for (qb::RecordNumber r : browse) {
+    if (steps == 200) break;
     cards.GetCard(r, card);
+    ++steps;
   }
-  for (qb::RecordNumber r = store.LastInList(browse); r != 0 && steps < 400; r = store.PrevInList(browse), ++steps) {
+  for (qb::RecordNumber r = browse.Last(); r != 0 && steps < 400; r = browse.Prev(), ++steps) {
   }
   // A tag changed on the first card, as Ctrl+T does.
-  const qb::RecordNumber first = store.FirstInList(browse);
+  const qb::RecordNumber first = browse.First();
   if (first != 0) {
     cards.GetCard(first, card);
     cards.SetTag(first, card, card.TagMark == 1 ? 0 : 1);
@@ -138,7 +138,7 @@ void UseCardFile(std::uint8_t mode) {
     card.City.assign("SALEM");
     cards.ReplaceCard(first, before, card);
   }
-  const qb::RecordNumber last = store.LastInList(browse);
+  const qb::RecordNumber last = browse.Last();
   if (last != 0 && last != first) {
     cards.GetCard(last, card);
     cards.DeleteCard(last, card);
@@ -151,8 +151,8 @@ void UseCardFile(std::uint8_t mode) {
     cards.RebuildIndexes(found, card, [](int, std::string_view) {});
   }
   store.FlushAllBuffers();
-  store.DestroyList(found);
-  store.DestroyList(browse);
+  found.Clear();
+  browse.Clear();
   store.CloseAllFiles();
 }
 

@@ -20,22 +20,19 @@ class NotePadOnItsOwn : public testing::Test {
         util_(kit_),
         input_(kit_),
         forms_(kit_),
-        context_{{kit_, util_, input_, colours_}, forms_, store_, [this] { ++settings_applied_; }},
+        context_{{kit_, util_, input_, colours_}, forms_, cards_, [this] { ++settings_applied_; }},
         pad_(context_) {
-    store_.SetMaxOpenFiles(4);
-    CardFile(store_).CreateMissingFiles();
+    cards_.SetMaxOpenFiles(4);
+    cards_.CreateMissingFiles();
     forms_.Create_Tables(2);
     pad_.DefineForm();
   }
 
-  // The first record of notepad.dat, read by a store of its own.
+  // The first record of notepad.dat, read by a card file of its own.
   NotePadRecord Stored() {
-    RecordStore store;
-    RecordList in_use;
-    store.ListDataRecords(kNotePadFile, in_use);
+    CardFile cards;
     NotePadRecord r;
-    if (const RecordNumber n = store.FirstInList(in_use); n != 0) store.GetDataRecord(kNotePadFile, n, r);
-    store.DestroyList(in_use);
+    cards.ReadNotePad({reinterpret_cast<std::uint8_t*>(&r), sizeof r});
     return r;
   }
 
@@ -45,7 +42,7 @@ class NotePadOnItsOwn : public testing::Test {
   Utilities util_;
   LineInput input_;
   FormEngine forms_;
-  RecordStore store_;
+  CardFile cards_;
   ColourScheme colours_;
   int settings_applied_ = 0;
   NotePadContext context_;

@@ -34,7 +34,7 @@ class ConfirmFileOutputTest : public ::testing::Test {
   }
   bool Confirm(const std::string& name) {
     const bool go_on = ConfirmFileOutput(app_, name, out_);
-    if (out_.IsOpen()) app_.store.CloseAllFiles();
+    if (out_.IsOpen()) app_.cardfile.CloseAll();
     return go_on;
   }
   static std::string Trim(std::string s) {
@@ -126,7 +126,7 @@ TEST_F(ConfirmFileOutputTest, ANameThatCannotBeCreatedIsReportedAndAskedAgain) {
       n = "GOOD.TXT";
       return true;
     })) << c.name;
-    app_.store.CloseAllFiles();
+    app_.cardfile.CloseAll();
     EXPECT_EQ(shown, "Cannot create " + c.name + "|" + c.reason);
     EXPECT_EQ(asked, 1);
     EXPECT_EQ(name, "GOOD.TXT");

@@ -12,6 +12,7 @@
 #include "print/return_address.h"
 #include "print/text_region.h"
 #include "print_fixture.h"
+#include "support/record_store_parts.h"
 
 namespace qb::test {
 namespace {
@@ -34,10 +35,9 @@ class PrintDialogueTest : public PrintFixture {
 
   std::vector<std::string> SelectedNames(OutputCards& cards) {
     std::vector<std::string> names;
-    for (RecordNumber r = app_.store.FirstInList(cards.selection.list); r != 0;
-         r = app_.store.NextInList(cards.selection.list)) {
+    for (RecordNumber r : cards.selection) {
       CardRecord c;
-      app_.store.GetDataRecord("card.dat", r, c);
+      StoreOf(app_.cardfile).GetDataRecord("card.dat", r, c);
       names.push_back(c.LastName.str());
     }
     return names;
@@ -63,16 +63,16 @@ TEST_F(PrintDialogueTest, SelectionHoldsTheTaggedCardsInTheChosenIndexOrder) {
       {9, {"ADAMS", "BAKER", "CRUZ", "DELL"}},  // address 1
   };
   for (const Case& c : cases) {
-    OutputCards cards(app_.store);
+    OutputCards cards(app_.cardfile);
     Pick(c.entry);
     ASSERT_TRUE(SelectOutputCards(app_, kReportOrderWords, cards)) << c.entry;
     EXPECT_EQ(SelectedNames(cards), c.order) << "entry " << c.entry;
-    EXPECT_EQ(app_.store.ListSize(cards.tagged.list), 4);
+    EXPECT_EQ(cards.tagged.Size(), 4);
   }
   EXPECT_TRUE(Shown("* Press ESC to Abort *"));
   EXPECT_TRUE(Shown("Sort in Order by :"));
   EXPECT_TRUE(Shown("Area Code") == false);
-  OutputCards cards(app_.store);
+  OutputCards cards(app_.cardfile);
   Pick(8);
   ASSERT_TRUE(SelectOutputCards(app_, kLabelOrderWords, cards));
   EXPECT_EQ(SelectedNames(cards), (std::vector<std::string>{"BAKER", "ADAMS", "CRUZ", "DELL"}));
@@ -82,16 +82,16 @@ TEST_F(PrintDialogueTest, SelectionHoldsTheTaggedCardsInTheChosenIndexOrder) {
 TEST_F(PrintDialogueTest, SelectionCancelsOnEscOrTheRightButtonAndIsEmptyWithoutTags) {
   AddCards();
   for (bool button : {false, true}) {
-    OutputCards cards(app_.store);
+    OutputCards cards(app_.cardfile);
     if (button) term_.Ext(132); else term_.Key(27);
     EXPECT_FALSE(SelectOutputCards(app_, kReportOrderWords, cards));
-    EXPECT_EQ(app_.store.ListSize(cards.tagged.list), 4) << "the tagged cards are scanned first";
+    EXPECT_EQ(cards.tagged.Size(), 4) << "the tagged cards are scanned first";
   }
   app_.UntagAll();
-  OutputCards cards(app_.store);
+  OutputCards cards(app_.cardfile);
   Pick(1);
   EXPECT_TRUE(SelectOutputCards(app_, kReportOrderWords, cards));
-  EXPECT_EQ(app_.store.ListSize(cards.selection.list), 0);
+  EXPECT_EQ(cards.selection.Size(), 0);
 }
 
 TEST_F(PrintDialogueTest, DestinationHotKeysPortsAndFileName) {

@@ -15,6 +15,7 @@
 #include "print/printing.h"
 #include "screen/headless_terminal.h"
 #include "screen/screen_kit.h"
+#include "store/record_store.h"
 #include "support/card.h"
 #include "support/file_bytes.h"
 #include "support/temp_dir.h"
@@ -37,7 +38,7 @@ struct PrintRig {
         cardfile(store),
         forms(screen_kit),
         input(screen_kit),
-        context{{kit, util, input, colours}, forms, store, cardfile, {state.CurrentCard, state.SavedRecord}},
+        context{{kit, util, input, colours}, forms, cardfile, {state.CurrentCard, state.SavedRecord}},
         printing(context) {}
   PrintRig(const PrintRig&) = delete;
   PrintRig& operator=(const PrintRig&) = delete;
@@ -48,13 +49,12 @@ struct PrintRig {
 
   // Every card untagged, as Tagging's "remove all tags" over the browse list leaves them.
   void UntagAll() {
-    RecordList all;
+    CardList all = cardfile.NewList();
     cardfile.ListInOrder(CardIndex::LName, all);
-    for (RecordNumber r = store.FirstInList(all); r != 0; r = store.NextInList(all)) {
+    for (RecordNumber r : all) {
       cardfile.GetCard(r, state.CurrentCard);
       cardfile.SetTag(r, state.CurrentCard, 0);
     }
-    store.DestroyList(all);
   }
 
   ScreenKit& kit;
@@ -76,7 +76,7 @@ class PrintFixture : public ::testing::Test {
  protected:
   PrintFixture() : kit_(term_), app_(kit_) {
     app_.ChooseColourScheme();
-    app_.store.SetMaxOpenFiles(4);
+    app_.cardfile.SetMaxOpenFiles(4);
     app_.cardfile.CreateMissingFiles();
     for (const char* v : {"QB_LPT1", "QB_LPT2", "QB_LPT3"}) ::unsetenv(v);
     term_.SetPresentHook([this](const CellBuffer& cells) {
@@ -87,8 +87,8 @@ class PrintFixture : public ::testing::Test {
   }
   ~PrintFixture() override {
     for (const char* v : {"QB_LPT1", "QB_LPT2", "QB_LPT3"}) ::unsetenv(v);
-    app_.store.FlushAllBuffers();
-    app_.store.CloseAllFiles();
+    app_.cardfile.FlushAll();
+    app_.cardfile.CloseAll();
   }
 
   RecordNumber Add(const Card& card) { return app_.cardfile.AddCard(card); }

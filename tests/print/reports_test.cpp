@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "print_fixture.h"
+#include "support/record_store_parts.h"
 
 namespace qb::test {
 namespace {
@@ -62,7 +63,7 @@ TEST_F(ReportsTest, DetailedReportOnThePrinter) {
   EXPECT_EQ(Printed(), CrLf(lines) + "\f");
   // The stored cards keep their own forms.
   CardRecord c;
-  app_.store.GetDataRecord("card.dat", 1, c);
+  StoreOf(app_.cardfile).GetDataRecord("card.dat", 1, c);
   EXPECT_EQ(c.ZipCode.str(), "627011234");
   EXPECT_EQ(c.Phone.str(), "2175551234");
 }
@@ -136,8 +137,8 @@ TEST_F(ReportsTest, FileDestinationEndsWithTheFileCreatedNotice) {
   EXPECT_EQ(text.substr(0, 3), "\x0F\r\n");
   EXPECT_NE(text.find(std::string(68, ' ') + "\r\n"), std::string::npos);
   EXPECT_EQ(text.substr(text.size() - 2), "\f\x12");
-  EXPECT_EQ(app_.store.table().open_count() <= 4, true);
-  EXPECT_FALSE(app_.store.table().IsOpen("REPORT.TXT"));
+  EXPECT_EQ(TableOf(StoreOf(app_.cardfile)).open_count() <= 4, true);
+  EXPECT_FALSE(TableOf(StoreOf(app_.cardfile)).IsOpen("REPORT.TXT"));
 }
 
 TEST_F(ReportsTest, TheFileCreatedNoticeLeavesAfterTenSeconds) {

@@ -9,6 +9,7 @@
 #include "store/record_store.h"
 #include "store/store_header.h"
 #include "store_test_dir.h"
+#include "support/record_store_parts.h"
 
 namespace qb {
 namespace {
@@ -253,9 +254,9 @@ TEST_F(DataFileTest, PeekDataRecordReadsAsGetDoesWithoutHoldingTheRecordsPages) 
   store.DropFileBuffers("notepad.dat");
   peek("card.dat", 3, 357);
   peek("notepad.dat", 1, 744);
-  EXPECT_FALSE(store.pool().IsHeld("card.dat", 3));
-  EXPECT_FALSE(store.pool().IsHeld("notepad.dat", 1));
-  EXPECT_FALSE(store.pool().IsHeld("notepad.dat", 2));
+  EXPECT_FALSE(PoolOf(store).IsHeld("card.dat", 3));
+  EXPECT_FALSE(PoolOf(store).IsHeld("notepad.dat", 1));
+  EXPECT_FALSE(PoolOf(store).IsHeld("notepad.dat", 2));
   EXPECT_TRUE(console.lines.empty());
 }
 

@@ -6,6 +6,7 @@
 
 #include "index_test_util.h"
 #include "index_tree_check.h"
+#include "support/record_store_parts.h"
 
 namespace qb {
 namespace {
@@ -44,7 +45,7 @@ TEST_F(IndexFillTest, WritesTheBytesOfPlainInsertionForAnyPoolSizes) {
   for (Sizes sizes : {Sizes{256, 0}, Sizes{3, 0}, Sizes{256, 3}, Sizes{20000, 40}}) {
     SCOPED_TRACE("shared " + std::to_string(sizes.shared) + ", fill " + std::to_string(sizes.fill));
     store.SetMaxBufferPages(sizes.shared);
-    store.fill_page_limit = sizes.fill;
+    store.Configure({.fill_page_limit = sizes.fill});
     Fill(4000, 5, sizes.fill == 0);
     test::TreeCheck tree;
     ASSERT_TRUE(test::CheckTree(store, "fill.ndx", 40, kKeyString, &tree));
@@ -86,8 +87,8 @@ TEST_F(IndexFillTest, KeepsTheSharedPoolsPagesAndFlushesWithIt) {
   store.BeginIndexFill("fill.ndx");
   for (RecordNumber r = 1; r <= 2000; ++r)
     store.InsertKey("fill.ndx", r, test::TextKey(std::to_string(r * 7919 % 1000), 26));
-  EXPECT_TRUE(store.pool().IsDirty("other.dat", 1));
-  EXPECT_FALSE(store.pool().IsHeld("fill.ndx", 0));
+  EXPECT_TRUE(PoolOf(store).IsDirty("other.dat", 1));
+  EXPECT_FALSE(PoolOf(store).IsHeld("fill.ndx", 0));
 
   for (RecordNumber r = 1; r <= 2000; ++r)
     store.InsertKey("plain.ndx", r, test::TextKey(std::to_string(r * 7919 % 1000), 26));

@@ -13,6 +13,7 @@
 #include "index_tree_check.h"
 #include "store/index_key.h"
 #include "store/index_ops.h"
+#include "support/record_store_parts.h"
 
 namespace qb {
 namespace {
@@ -263,7 +264,7 @@ TEST_F(IndexShortcutTest, SkippingTheFirstDeletionWritesTheSameBytes) {
     bool insert = pick(0, 3) != 0;
     RecordNumber deleted = pick(0, 5) == 0 ? 0 : r;
     for (bool skip : {true, false}) {
-      store.index().skip_absent_pairs = skip;
+      IndexOf(store).skip_absent_pairs = skip;
       const char* name = skip ? "a.ndx" : "b.ndx";
       if (insert) {
         store.InsertKey(name, r, key);

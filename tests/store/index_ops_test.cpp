@@ -10,6 +10,7 @@
 #include "platform/counted_string.h"
 #include "store/index_key.h"
 #include "store/index_ops.h"
+#include "support/record_store_parts.h"
 
 namespace qb {
 namespace {
@@ -274,7 +275,7 @@ TEST_F(IndexOpsTest, AListAfterAScanStandsOnItsLastEntry) {
   RecordList list;
   store.ScanIndex("lname.ndx", test::TextKey("", 26), kScanAll, list);
   EXPECT_EQ(ListSize(list), 200);
-  EXPECT_EQ(store.CurrentInList(list), 200);
+  EXPECT_EQ(CurrentInList(list), 200);
   EXPECT_EQ(store.NextInList(list), 0);
   EXPECT_EQ(store.PrevInList(list), 199);
   // A scan makes the list empty first, whatever it held.
@@ -306,7 +307,7 @@ TEST_F(IndexOpsTest, TheStoreTakesCountedStringsAndBytesAsKeys) {
   EXPECT_EQ(Drain(list), R{6});
   store.ScanIndexRange("lname.ndx", name, kMatchPrefix, 0, list);
   EXPECT_EQ(Drain(list), (R{6, 4, 2}));
-  EXPECT_EQ(RecordStore::CompareKeys(test::TextKey("A", 26), test::TextKey("B", 26), kKeyString),
+  EXPECT_EQ(CompareKeys(test::TextKey("A", 26), test::TextKey("B", 26), kKeyString),
             kKeyBelow);
 }
 
@@ -325,11 +326,11 @@ TEST_F(IndexOpsTest, TheHeaderIsWrittenWhenItChanges) {
   Deep(4);  // one full leaf
   store.FlushAllBuffers();
   Delete("deep.ndx", 4, "04", 120);  // no node comes or goes: the header is as it was
-  EXPECT_FALSE(store.pool().IsDirty("deep.ndx", 0));
-  EXPECT_TRUE(store.pool().IsDirty("deep.ndx", 2));
+  EXPECT_FALSE(PoolOf(store).IsDirty("deep.ndx", 0));
+  EXPECT_TRUE(PoolOf(store).IsDirty("deep.ndx", 2));
   Insert("deep.ndx", 4, "04", 120);
   Insert("deep.ndx", 5, "05", 120);  // the leaf splits: a new node and a moved bitmap
-  EXPECT_TRUE(store.pool().IsDirty("deep.ndx", 0));
+  EXPECT_TRUE(PoolOf(store).IsDirty("deep.ndx", 0));
   EXPECT_EQ(Header("deep.ndx").first_leaf, 3);
 }
 
@@ -353,11 +354,11 @@ TEST_F(IndexOpsTest, DroppedPagesAreLearnedAgain) {
 // What an engine hands over to another is no longer its own: used again on the file, it
 // learns the file afresh, even after the other has forgotten what it took.
 TEST_F(IndexOpsTest, WhatAnEngineHandsOverItLearnsAgain) {
-  IndexEngine other(store.pool());
+  IndexEngine other(PoolOf(store));
   other.CreateIndexFile("x.ndx", 26, kKeyString);
   other.InsertKey("x.ndx", 1, test::TextKey("A", 26));
-  store.index().AdoptKnown(other, "x.ndx");
-  store.index().Forget("x.ndx");
+  IndexOf(store).AdoptKnown(other, "x.ndx");
+  IndexOf(store).Forget("x.ndx");
   other.InsertKey("x.ndx", 2, test::TextKey("B", 26));
   other.InsertKey("x.ndx", 1, test::TextKey("A", 26));  // already there: held once
   EXPECT_EQ(Scan("x.ndx", "", 26, kScanAll), (R{1, 2}));

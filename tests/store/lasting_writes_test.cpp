@@ -15,6 +15,7 @@
 #include "store/file_set_check.h"
 #include "store/record_store.h"
 #include "store_test_dir.h"
+#include "support/record_store_parts.h"
 
 namespace qb {
 namespace {
@@ -70,7 +71,7 @@ TEST_F(LastingWrites, ACommitWritesTheChangedPagesAndLeavesTheSameBytesAsAFlush)
       AddRecord(s, "KEY" + std::to_string(i * 7919 % 300), std::uint8_t(i % 3));
       if (commit) {
         s.CommitChanges(kFiles);
-        EXPECT_FALSE(s.pool().IsDirty("d.dat", 0));
+        EXPECT_FALSE(PoolOf(s).IsDirty("d.dat", 0));
         EXPECT_EQ(Bytes("j.jnl").substr(0, 512), std::string(512, '\0'));  // the journal holds nothing
       }
     }
@@ -79,7 +80,7 @@ TEST_F(LastingWrites, ACommitWritesTheChangedPagesAndLeavesTheSameBytesAsAFlush)
     s.EndJournal();
     for (int f = 0; f < 3; ++f) (commit ? committed : flushed)[f] = Bytes(std::string(kFiles[std::size_t(f)]));
     EXPECT_FALSE(s.FilePresent("j.jnl"));
-    FileSetFindings found = CheckFileSet(s.pool(), "d.dat", kFields);
+    FileSetFindings found = CheckFileSet(PoolOf(s), "d.dat", kFields);
     EXPECT_TRUE(found.in_step()) << found.data_fault;
     EXPECT_EQ(found.records, 300);
   }
@@ -97,7 +98,7 @@ TEST_F(LastingWrites, AJournalWithoutItsHeadHoldsNoChangeAndACompleteOneIsWritte
     ASSERT_FALSE(s.BeginJournal("j.jnl", "f.dat"));
     std::memset(page, 0xCD, sizeof page);
     const ChangeJournal::Page pages[] = {{"f.dat", 0, page}, {"f.dat", 2, page}};
-    ChangeJournal j(s.table());
+    ChangeJournal j(TableOf(s));
     j.Begin("j.jnl", "f.dat");
     j.Record(pages);
     s.CloseAllFiles();
@@ -168,10 +169,10 @@ TEST_F(LastingWrites, TheCheckFindsIndexesOutOfStepAndADataFileLongerThanItsHead
     Put("d.dat", good_d);
     c.damage();
     RecordStore s;
-    FileSetFindings found = CheckFileSet(s.pool(), "d.dat", kFields);
+    FileSetFindings found = CheckFileSet(PoolOf(s), "d.dat", kFields);
     EXPECT_EQ(!found.data_fault.empty(), c.data_fault) << c.name << ": " << found.data_fault;
     EXPECT_EQ(int(found.index_faults.size()), c.index_faults) << c.name;
-    EXPECT_EQ(QuickCheckFileSet(s.pool(), "d.dat", kFields, -1).empty(), std::string(c.name) != "an index cut short")
+    EXPECT_EQ(QuickCheckFileSet(PoolOf(s), "d.dat", kFields, -1).empty(), std::string(c.name) != "an index cut short")
         << c.name;
     s.CloseAllFiles();
   }
@@ -179,15 +180,15 @@ TEST_F(LastingWrites, TheCheckFindsIndexesOutOfStepAndADataFileLongerThanItsHead
   Put("k.ndx", good_k);
   Put("d.dat", good_d + good_d.substr(good_d.size() - 512) + std::string(512, '\0'));
   RecordStore s;
-  EXPECT_FALSE(QuickCheckFileSet(s.pool(), "d.dat", kFields, 3).empty());
-  EXPECT_FALSE(QuickCheckFileSet(s.pool(), "d.dat", kFields, 2).empty());
-  EXPECT_TRUE(TrimToHeader(s.pool(), "d.dat"));
-  EXPECT_FALSE(TrimToHeader(s.pool(), "d.dat"));
+  EXPECT_FALSE(QuickCheckFileSet(PoolOf(s), "d.dat", kFields, 3).empty());
+  EXPECT_FALSE(QuickCheckFileSet(PoolOf(s), "d.dat", kFields, 2).empty());
+  EXPECT_TRUE(TrimToHeader(PoolOf(s), "d.dat"));
+  EXPECT_FALSE(TrimToHeader(PoolOf(s), "d.dat"));
   s.CloseAllFiles();
   EXPECT_TRUE(Bytes("d.dat") == good_d);
-  EXPECT_EQ(CountRecordsInUse(s.pool(), "d.dat"), 3);
-  EXPECT_TRUE(QuickCheckFileSet(s.pool(), "d.dat", kFields, 3).empty());
-  EXPECT_FALSE(QuickCheckFileSet(s.pool(), "d.dat", kFields, 2).empty());
+  EXPECT_EQ(CountRecordsInUse(PoolOf(s), "d.dat"), 3);
+  EXPECT_TRUE(QuickCheckFileSet(PoolOf(s), "d.dat", kFields, 3).empty());
+  EXPECT_FALSE(QuickCheckFileSet(PoolOf(s), "d.dat", kFields, 2).empty());
 }
 
 TEST_F(LastingWrites, TheJournalTakesThePermissionBitsOfTheCardFile) {

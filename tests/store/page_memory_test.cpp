@@ -11,6 +11,7 @@
 
 #include "store/record_store.h"
 #include "store_test_dir.h"
+#include "support/record_store_parts.h"
 
 namespace qb {
 namespace {
@@ -22,8 +23,8 @@ class PageMemoryTest : public test::StoreDirTest {
   void SetUp() override {
     StoreDirTest::SetUp();
     for (RecordStore* s : {&own, &regions}) s->SetMaxOpenFiles(4);
-    own.pool().SetLargePagesFrom(std::size_t(-1));
-    regions.pool().SetLargePagesFrom(64);  // 2 MiB of slabs of its own, then regions
+    PoolOf(own).SetLargePagesFrom(std::size_t(-1));
+    PoolOf(regions).SetLargePagesFrom(64);  // 2 MiB of slabs of its own, then regions
   }
   RecordingConsole console;
   RecordStore own{&console, 7};
@@ -48,7 +49,7 @@ TEST_F(PageMemoryTest, RandomStepsWithMemoryGivenBackAgree) {
   for (int step = 0; step < 60000; ++step) {
     const int f = int(rng() % 3), op = step % 7500 == 7499 ? 980 : int(rng() % 980);
     const std::int32_t p = std::int32_t(rng() % kPages);
-    most_held = std::max(most_held, regions.pool().buffers_held());
+    most_held = std::max(most_held, PoolOf(regions).buffers_held());
     if (op < 400) {
       own.ReadPage(kOwn[f], p, a);
       regions.ReadPage(kRegions[f], p, b);
@@ -69,9 +70,9 @@ TEST_F(PageMemoryTest, RandomStepsWithMemoryGivenBackAgree) {
         const char* name = s == &own ? kOwn[f] : kRegions[f];
         s->FlushFileBuffers(name);
         s->DropFileBuffers(name);
-        s->pool().ReleaseSpareMemory();
+        PoolOf(*s).ReleaseSpareMemory();
       }
-      ASSERT_EQ(own.pool().buffers_held(), regions.pool().buffers_held()) << step;
+      ASSERT_EQ(PoolOf(own).buffers_held(), PoolOf(regions).buffers_held()) << step;
     } else if (op < 972) {
       const std::uint16_t limit = std::uint16_t(5000 + rng() % 9000);
       own.SetMaxBufferPages(limit);
@@ -79,8 +80,8 @@ TEST_F(PageMemoryTest, RandomStepsWithMemoryGivenBackAgree) {
     }
     if (step % 500 == 0) {
       for (std::int32_t q = std::int32_t(rng() % 97); q < kPages; q += 97) {
-        ASSERT_EQ(own.pool().IsHeld(kOwn[f], q), regions.pool().IsHeld(kRegions[f], q)) << step;
-        ASSERT_EQ(own.pool().IsDirty(kOwn[f], q), regions.pool().IsDirty(kRegions[f], q)) << step;
+        ASSERT_EQ(PoolOf(own).IsHeld(kOwn[f], q), PoolOf(regions).IsHeld(kRegions[f], q)) << step;
+        ASSERT_EQ(PoolOf(own).IsDirty(kOwn[f], q), PoolOf(regions).IsDirty(kRegions[f], q)) << step;
       }
     }
   }
@@ -103,15 +104,15 @@ TEST_F(PageMemoryTest, APoolEmptiedAndFilledAgainReadsItsFiles) {
   regions.FlushAllBuffers();
   regions.SetMaxBufferPages(1);
   regions.SetMaxBufferPages(kPages);
-  regions.pool().ReleaseSpareMemory();
-  EXPECT_EQ(regions.pool().buffers_held(), 1);
+  PoolOf(regions).ReleaseSpareMemory();
+  EXPECT_EQ(PoolOf(regions).buffers_held(), 1);
   std::uint8_t page[512];
   for (std::int32_t p = kPages - 1; p >= 0; --p) {
     regions.ReadPage(kRegions[0], p, page);
     ASSERT_EQ(page[0], std::uint8_t(p)) << p;
     ASSERT_EQ(page[511], std::uint8_t(p)) << p;
   }
-  EXPECT_EQ(regions.pool().buffers_held(), kPages);
+  EXPECT_EQ(PoolOf(regions).buffers_held(), kPages);
   EXPECT_TRUE(console.lines.empty());
 }
 

@@ -8,6 +8,7 @@
 
 #include "store/record_store.h"
 #include "store_test_dir.h"
+#include "support/record_store_parts.h"
 
 namespace qb {
 namespace {
@@ -19,7 +20,7 @@ class PageMoveTest : public test::StoreDirTest {
   void SetUp() override {
     StoreDirTest::SetUp();
     for (RecordStore* s : {&copying, &moving}) s->SetMaxOpenFiles(4);
-    copying.pool().SetMovePages(false);
+    PoolOf(copying).SetMovePages(false);
   }
   RecordingConsole console;
   RecordStore copying{&console, 7};
@@ -78,7 +79,7 @@ TEST_F(PageMoveTest, RandomShiftsAmongReadsWritesAndDropsAgree) {
           moving.ReadPage(kMoving[f], q, b);
         }
       copying.ShiftPages(kCopying[f], f1, l1, d);
-      if (moving.pool().MovePagesUp(kMoving[f], f2, l2, d)) {
+      if (PoolOf(moving).MovePagesUp(kMoving[f], f2, l2, d)) {
         f2 += d;
         l2 += d;
         ++moved;
@@ -94,8 +95,8 @@ TEST_F(PageMoveTest, RandomShiftsAmongReadsWritesAndDropsAgree) {
     if (op < 82 && step % 5 != 0) continue;
     for (int g = 0; g < 2; ++g)
       for (std::int32_t q = 0; q <= last[g] + 12; ++q) {
-        ASSERT_EQ(copying.pool().IsHeld(kCopying[g], q), moving.pool().IsHeld(kMoving[g], q)) << step << " " << q;
-        ASSERT_EQ(copying.pool().IsDirty(kCopying[g], q), moving.pool().IsDirty(kMoving[g], q)) << step << " " << q;
+        ASSERT_EQ(PoolOf(copying).IsHeld(kCopying[g], q), PoolOf(moving).IsHeld(kMoving[g], q)) << step << " " << q;
+        ASSERT_EQ(PoolOf(copying).IsDirty(kCopying[g], q), PoolOf(moving).IsDirty(kMoving[g], q)) << step << " " << q;
       }
   }
   EXPECT_GT(moved, 50);

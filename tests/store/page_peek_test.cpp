@@ -4,6 +4,7 @@
 
 #include "store/record_store.h"
 #include "store/store_test_dir.h"
+#include "support/record_store_parts.h"
 
 namespace qb {
 namespace {
@@ -14,7 +15,7 @@ using PagePeek = test::StoreDirTest;
 TEST_F(PagePeek, GivesTheCurrentBytesWithoutHoldingThePage) {
   test::RecordingConsole console;
   RecordStore store(&console, 7);
-  PagePool& pool = store.pool();
+  PagePool& pool = PoolOf(store);
   store.CreateStoreFile("p.dat");
   std::array<std::uint8_t, 512> a{}, b{}, out{};
   a.fill(0xA1);

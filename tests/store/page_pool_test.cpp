@@ -10,6 +10,7 @@
 
 #include "store/record_store.h"
 #include "store_test_dir.h"
+#include "support/record_store_parts.h"
 
 namespace qb {
 namespace {
@@ -48,7 +49,7 @@ class PagePoolTest : public test::StoreDirTest {
 };
 
 TEST_F(PagePoolTest, StartsWith256BuffersAndNoWriteThrough) {
-  EXPECT_EQ(store.pool().max_buffer_pages(), 256);
+  EXPECT_EQ(PoolOf(store).max_buffer_pages(), 256);
   EXPECT_FALSE(store.WriteThrough());
 }
 
@@ -62,17 +63,17 @@ TEST_F(PagePoolTest, SpareMemoryGoesBackAndThePoolGoesOn) {
   for (int p = 0; p < 100; ++p) Write("b.dat", p, std::uint8_t(200 - p));
   store.FlushFileBuffers("a.dat");
   store.DropFileBuffers("a.dat");  // most slabs now hold nothing
-  store.pool().ReleaseSpareMemory();
-  EXPECT_EQ(store.pool().buffers_held(), 100);
+  PoolOf(store).ReleaseSpareMemory();
+  EXPECT_EQ(PoolOf(store).buffers_held(), 100);
   for (int p = 0; p < 100; ++p) {
-    ASSERT_TRUE(store.pool().IsDirty("b.dat", p)) << p;
+    ASSERT_TRUE(PoolOf(store).IsDirty("b.dat", p)) << p;
     ASSERT_EQ(Read("b.dat", p), Filled(std::uint8_t(200 - p))) << p;
   }
   // Buffers are had again, up to the limit, then given up oldest first as before.
   for (int p = 0; p < 300; ++p) ASSERT_EQ(Read("a.dat", p), Filled(std::uint8_t(p))) << p;
   for (int p = 300; p < 1200; ++p) Write("a.dat", p, std::uint8_t(p));
-  EXPECT_EQ(store.pool().buffers_held(), 1000);
-  EXPECT_FALSE(store.pool().IsHeld("b.dat", 0));
+  EXPECT_EQ(PoolOf(store).buffers_held(), 1000);
+  EXPECT_FALSE(PoolOf(store).IsHeld("b.dat", 0));
   EXPECT_EQ(OnDisk("b.dat", 7), Filled(193));  // written when given up
   store.FlushAllBuffers();
   for (int p = 0; p < 1200; p += 97) EXPECT_EQ(OnDisk("a.dat", p), Filled(std::uint8_t(p))) << p;
@@ -96,7 +97,7 @@ TEST_F(PagePoolTest, WithWriteThroughEveryWriteReachesTheFileAtOnce) {
   Write("a.dat", 2, 3);
   EXPECT_EQ(FileSize("a.dat"), 3 * 512);
   EXPECT_EQ(OnDisk("a.dat", 2), Filled(3));
-  EXPECT_FALSE(store.pool().IsDirty("a.dat", 2));
+  EXPECT_FALSE(PoolOf(store).IsDirty("a.dat", 2));
 }
 
 TEST_F(PagePoolTest, WithoutWriteThroughAnEvictedPageIsWrittenExactlyOnceAtEviction) {
@@ -134,14 +135,14 @@ TEST_F(PagePoolTest, TheVictimIsTheLeastRecentlyUsedPage) {
   Write("a.dat", 2, 2);
   Read("a.dat", 0);     // page 1 is now the oldest
   Write("a.dat", 3, 3);
-  EXPECT_TRUE(store.pool().IsHeld("a.dat", 0));
-  EXPECT_FALSE(store.pool().IsHeld("a.dat", 1));
-  EXPECT_TRUE(store.pool().IsHeld("a.dat", 2));
+  EXPECT_TRUE(PoolOf(store).IsHeld("a.dat", 0));
+  EXPECT_FALSE(PoolOf(store).IsHeld("a.dat", 1));
+  EXPECT_TRUE(PoolOf(store).IsHeld("a.dat", 2));
   EXPECT_EQ(OnDisk("a.dat", 1), Filled(1));
   Write("a.dat", 2, 22);  // a write is a use too: page 0 goes next
   Write("a.dat", 4, 4);
-  EXPECT_FALSE(store.pool().IsHeld("a.dat", 0));
-  EXPECT_EQ(store.pool().buffers_held(), 3);
+  EXPECT_FALSE(PoolOf(store).IsHeld("a.dat", 0));
+  EXPECT_EQ(PoolOf(store).buffers_held(), 3);
 }
 
 TEST_F(PagePoolTest, ReadPageReturnsWrittenDataThatWasNeverFlushed) {
@@ -156,10 +157,10 @@ TEST_F(PagePoolTest, DropForgetsPagesWithoutWritingThem) {
   Write("a.dat", 0, 7);
   Write("a.dat", 1, 8);
   store.DropPage("a.dat", 0);
-  EXPECT_FALSE(store.pool().IsHeld("a.dat", 0));
+  EXPECT_FALSE(PoolOf(store).IsHeld("a.dat", 0));
   EXPECT_EQ(Read("a.dat", 0)[0], 1);
   store.DropFileBuffers("a.dat");
-  EXPECT_EQ(store.pool().buffers_held(), 0);
+  EXPECT_EQ(PoolOf(store).buffers_held(), 0);
   EXPECT_EQ(Read("a.dat", 1)[0], 2);
   store.FlushAllBuffers();
   EXPECT_EQ(FileBytes("a.dat")[0], 1);
@@ -203,7 +204,7 @@ TEST_F(PagePoolTest, FlushAllBuffersWritesFilesInTheOrderTheBucketWalkMeetsThem)
     store.CloseAllFiles();
     store.FlushAllBuffers();
     // The table lists the file opened last first.
-    EXPECT_EQ(store.table().OpenNamesForTest(), b_first ? "a.dat b.dat" : "b.dat a.dat");
+    EXPECT_EQ(TableOf(store).OpenNamesForTest(), b_first ? "a.dat b.dat" : "b.dat a.dat");
     EXPECT_EQ(OnDisk("a.dat", PageInBucket("a.dat", 150)), Filled(2));
     EXPECT_EQ(OnDisk("a.dat", PageInBucket("a.dat", 50)), Filled(1));
     store.DropFileBuffers("a.dat");
@@ -220,8 +221,8 @@ TEST_F(PagePoolTest, FlushFileBuffersWritesOnlyThatFile) {
   store.FlushFileBuffers("a.dat");
   EXPECT_EQ(OnDisk("a.dat", 3), Filled(2));
   EXPECT_EQ(FileSize("b.dat"), 0);
-  EXPECT_FALSE(store.pool().IsDirty("a.dat", 0));
-  EXPECT_TRUE(store.pool().IsDirty("b.dat", 0));
+  EXPECT_FALSE(PoolOf(store).IsDirty("a.dat", 0));
+  EXPECT_TRUE(PoolOf(store).IsDirty("b.dat", 0));
 }
 
 TEST_F(PagePoolTest, ShrinkingTheLimitGivesUpBuffersInBucketOrderWritingTheDirtyOnes) {
@@ -231,13 +232,13 @@ TEST_F(PagePoolTest, ShrinkingTheLimitGivesUpBuffersInBucketOrderWritingTheDirty
   Write("a.dat", low, 1);
   Write("a.dat", mid, 2);
   store.SetMaxBufferPages(0);
-  EXPECT_EQ(store.pool().max_buffer_pages(), 256);
-  EXPECT_EQ(store.pool().buffers_held(), 3);
+  EXPECT_EQ(PoolOf(store).max_buffer_pages(), 256);
+  EXPECT_EQ(PoolOf(store).buffers_held(), 3);
   store.SetMaxBufferPages(1);
-  EXPECT_EQ(store.pool().max_buffer_pages(), 1);
-  EXPECT_EQ(store.pool().buffers_held(), 1);
-  EXPECT_TRUE(store.pool().IsHeld("a.dat", high));
-  EXPECT_TRUE(store.pool().IsDirty("a.dat", high));
+  EXPECT_EQ(PoolOf(store).max_buffer_pages(), 1);
+  EXPECT_EQ(PoolOf(store).buffers_held(), 1);
+  EXPECT_TRUE(PoolOf(store).IsHeld("a.dat", high));
+  EXPECT_TRUE(PoolOf(store).IsDirty("a.dat", high));
   EXPECT_EQ(OnDisk("a.dat", low), Filled(1));
   EXPECT_EQ(OnDisk("a.dat", mid), Filled(2));
   EXPECT_EQ(OnDisk("a.dat", high), Filled(0));  // inside the file, but not written yet
@@ -256,7 +257,7 @@ TEST_F(PagePoolTest, WithinABucketTheLatestPlacedBufferIsMetFirst) {
   Write("a.dat", a, 3);  // used again, not placed again
   store.CloseAllFiles();
   store.FlushAllBuffers();
-  EXPECT_EQ(store.table().OpenNamesForTest(), "a.dat bb.dat");  // bb.dat was written first
+  EXPECT_EQ(TableOf(store).OpenNamesForTest(), "a.dat bb.dat");  // bb.dat was written first
   EXPECT_EQ(OnDisk("a.dat", a), Filled(3));
 
   store.DropPage("a.dat", a);
@@ -264,12 +265,12 @@ TEST_F(PagePoolTest, WithinABucketTheLatestPlacedBufferIsMetFirst) {
   Write("bb.dat", b, 5);
   store.CloseAllFiles();
   store.FlushAllBuffers();
-  EXPECT_EQ(store.table().OpenNamesForTest(), "bb.dat a.dat");
+  EXPECT_EQ(TableOf(store).OpenNamesForTest(), "bb.dat a.dat");
 
   // Shrinking gives up the head first: a.dat's buffer, and bb.dat's stays.
   store.SetMaxBufferPages(1);
-  EXPECT_TRUE(store.pool().IsHeld("bb.dat", b));
-  EXPECT_FALSE(store.pool().IsHeld("a.dat", a));
+  EXPECT_TRUE(PoolOf(store).IsHeld("bb.dat", b));
+  EXPECT_FALSE(PoolOf(store).IsHeld("a.dat", a));
 }
 
 // Pages far out in a file are found through the pool's hash index rather than its page table;
@@ -280,7 +281,7 @@ TEST_F(PagePoolTest, PagesFarOutAreFlushedAndDroppedWithTheirFile) {
   Write("f.dat", 1, 1);
   Write("f.dat", far, 2);
   store.FlushFileBuffers("f.dat");
-  EXPECT_FALSE(store.pool().IsDirty("f.dat", far));
+  EXPECT_FALSE(PoolOf(store).IsDirty("f.dat", far));
   std::uint8_t page[512] = {};
   int fd = ::open("f.dat", O_RDONLY);
   ASSERT_GE(fd, 0);
@@ -289,9 +290,9 @@ TEST_F(PagePoolTest, PagesFarOutAreFlushedAndDroppedWithTheirFile) {
   EXPECT_EQ(std::vector<std::uint8_t>(page, page + 512), Filled(2));
   Write("f.dat", far, 3);
   store.DropFileBuffers("f.dat");
-  EXPECT_FALSE(store.pool().IsHeld("f.dat", far));
-  EXPECT_FALSE(store.pool().IsHeld("f.dat", 1));
-  EXPECT_EQ(store.pool().buffers_held(), 0);
+  EXPECT_FALSE(PoolOf(store).IsHeld("f.dat", far));
+  EXPECT_FALSE(PoolOf(store).IsHeld("f.dat", 1));
+  EXPECT_EQ(PoolOf(store).buffers_held(), 0);
   EXPECT_EQ(Read("f.dat", far), Filled(2));  // the dropped change never reached the file
 }
 
@@ -306,8 +307,8 @@ TEST_F(PagePoolTest, ReadingBeyondTheEndOfTheFileIsAReadFailure) {
                                "Error Occurred in the ReadFromDisk routine",
                                "Press any key to continue",
                            }));
-  EXPECT_FALSE(store.pool().IsHeld("a.dat", 3));
-  EXPECT_EQ(store.pool().buffers_held(), 0);
+  EXPECT_FALSE(PoolOf(store).IsHeld("a.dat", 3));
+  EXPECT_EQ(PoolOf(store).buffers_held(), 0);
 }
 
 TEST_F(PagePoolTest, ANegativePageIsASeekFailure) {
@@ -344,7 +345,7 @@ TEST_F(PagePoolTest, ReadingAMissingFileIsReportedByTheOpen) {
   ASSERT_EQ(console.lines.size(), 5u);
   EXPECT_EQ(console.lines[1], "Operation being performed was a RESET operation");
   EXPECT_EQ(console.lines[3], "Error Occurred in the OpenUntypedFile routine");
-  EXPECT_EQ(store.pool().buffers_held(), 0);
+  EXPECT_EQ(PoolOf(store).buffers_held(), 0);
 }
 
 TEST_F(PagePoolTest, FilePresentFindsFilesAndDirectories) {
@@ -361,8 +362,8 @@ TEST_F(PagePoolTest, CreateStoreFileReplacesTheFileAndForgetsItsPages) {
   Write("a.dat", 0, 7);
   store.CreateStoreFile("a.dat");
   EXPECT_EQ(FileSize("a.dat"), 0);
-  EXPECT_FALSE(store.pool().IsHeld("a.dat", 0));
-  EXPECT_TRUE(store.table().IsOpen("a.dat"));
+  EXPECT_FALSE(PoolOf(store).IsHeld("a.dat", 0));
+  EXPECT_TRUE(TableOf(store).IsOpen("a.dat"));
   store.FlushAllBuffers();
   EXPECT_EQ(FileSize("a.dat"), 0);
 }
@@ -372,7 +373,7 @@ TEST_F(PagePoolTest, EraseStoreFileDeletesAndForgets) {
   Write("a.dat", 0, 7);
   store.EraseStoreFile("a.dat");
   EXPECT_FALSE(Exists("a.dat"));
-  EXPECT_FALSE(store.table().IsOpen("a.dat"));
+  EXPECT_FALSE(TableOf(store).IsOpen("a.dat"));
   store.FlushAllBuffers();
   EXPECT_FALSE(Exists("a.dat"));
   store.EraseStoreFile("a.dat");  // not present: nothing
@@ -421,7 +422,7 @@ TEST_F(PagePoolTest, WritingFromAViewOfAPageTheWriteGivesUp) {
   store.CreateStoreFile("a.dat");
   store.SetMaxBufferPages(1);
   Write("a.dat", 0, 5);
-  const std::uint8_t* view = store.pool().ViewPage("a.dat", 0);
+  const std::uint8_t* view = PoolOf(store).ViewPage("a.dat", 0);
   store.WritePage("a.dat", 1, view);  // evicts page 0, whose bytes are the source
   EXPECT_EQ(Read("a.dat", 1), Filled(5));
 }
@@ -489,7 +490,7 @@ TEST_F(PagePoolTest, RandomOperationsAgreeWithAModel) {
         if (k.first == f) disk[k] = v;
     } else if (op < 97) {
       store.SetMaxBufferPages(std::uint16_t(1 + rng() % 30));
-      ASSERT_LE(store.pool().buffers_held(), store.pool().max_buffer_pages());
+      ASSERT_LE(PoolOf(store).buffers_held(), PoolOf(store).max_buffer_pages());
     } else {
       store.DropFileBuffers(names[f]);
       for (auto it = pool.begin(); it != pool.end();)

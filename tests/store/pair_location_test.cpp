@@ -13,6 +13,7 @@
 #include "index_test_util.h"
 #include "index_tree_check.h"
 #include "store/byte_order.h"
+#include "support/record_store_parts.h"
 
 namespace qb {
 namespace {
@@ -72,7 +73,7 @@ class PairLocationTest : public test::IndexTest, public ::testing::WithParamInte
     store.FlushAllBuffers();
     store.SetWriteThrough(pool.write_through);
     store.SetMaxBufferPages(pool.pages);
-    store.index().locate_pairs = locate;
+    IndexOf(store).locate_pairs = locate;
     store.CreateIndexFile(name, std::uint8_t(s.k), s.type);
     std::mt19937 rng(19);
     auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };

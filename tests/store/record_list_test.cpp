@@ -8,6 +8,7 @@
 
 #include "store/record_store.h"
 #include "store_test_dir.h"
+#include "support/record_store_parts.h"
 
 namespace qb {
 namespace {
@@ -58,22 +59,22 @@ class RecordListTest : public test::StoreDirTest {
 };
 
 TEST_F(RecordListTest, ANewListIsEmpty) {
-  EXPECT_EQ(store.ListSize(a), 0);
+  EXPECT_EQ(ListSize(a), 0);
   EXPECT_EQ(store.FirstInList(a), 0);
   EXPECT_EQ(store.LastInList(a), 0);
   EXPECT_EQ(store.NextInList(a), 0);
   EXPECT_EQ(store.PrevInList(a), 0);
-  EXPECT_EQ(store.CurrentInList(a), 0);
+  EXPECT_EQ(CurrentInList(a), 0);
 }
 
 TEST_F(RecordListTest, AddingStandsOnTheNewLastEntry) {
   Fill(a, {5, 9, 2});
-  EXPECT_EQ(store.CurrentInList(a), 2);
+  EXPECT_EQ(CurrentInList(a), 2);
   EXPECT_EQ(store.NextInList(a), 0);
   EXPECT_EQ(store.PrevInList(a), 9);
   EXPECT_EQ(store.PrevInList(a), 5);
   EXPECT_EQ(store.PrevInList(a), 0);
-  EXPECT_EQ(store.CurrentInList(a), 5);
+  EXPECT_EQ(CurrentInList(a), 5);
 }
 
 TEST_F(RecordListTest, The129thEntryCreatesTheOverflowFileWithPageOne) {
@@ -118,7 +119,7 @@ TEST_F(RecordListTest, NextFrom128ReadsPageTwoAndPrevFrom129ReadsPageOne) {
   Fill(a, Range(1001, 1200));
   store.FirstInList(a);
   for (int i = 1; i < 128; ++i) store.NextInList(a);
-  EXPECT_EQ(store.CurrentInList(a), 1128);
+  EXPECT_EQ(CurrentInList(a), 1128);
   EXPECT_EQ(a.current_page, 1);
   EXPECT_EQ(store.NextInList(a), 1129);
   EXPECT_EQ(a.current_page, 2);
@@ -126,7 +127,7 @@ TEST_F(RecordListTest, NextFrom128ReadsPageTwoAndPrevFrom129ReadsPageOne) {
   EXPECT_EQ(a.current_page, 1);
   EXPECT_EQ(store.LastInList(a), 1200);
   EXPECT_EQ(store.NextInList(a), 0);
-  EXPECT_EQ(store.CurrentInList(a), 1200);
+  EXPECT_EQ(CurrentInList(a), 1200);
 }
 
 TEST_F(RecordListTest, DeletingTheCurrentEntryAtEveryPosition) {
@@ -140,14 +141,14 @@ TEST_F(RecordListTest, DeletingTheCurrentEntryAtEveryPosition) {
       for (int i = 1; i < p; ++i) store.NextInList(a);
       store.DeleteCurrentFromList(a);
       entries.erase(entries.begin() + (p - 1));
-      EXPECT_EQ(store.ListSize(a), n - 1);
+      EXPECT_EQ(ListSize(a), n - 1);
       if (p == n) {
-        EXPECT_EQ(store.CurrentInList(a), 0);
+        EXPECT_EQ(CurrentInList(a), 0);
         EXPECT_EQ(store.NextInList(a), 0);
         EXPECT_EQ(store.PrevInList(a), 0);
       } else {
         // The entry that followed takes the position.
-        EXPECT_EQ(store.CurrentInList(a), entries[std::size_t(p - 1)]);
+        EXPECT_EQ(CurrentInList(a), entries[std::size_t(p - 1)]);
         EXPECT_EQ(store.PrevInList(a), p > 1 ? entries[std::size_t(p - 2)] : 0);
       }
       EXPECT_EQ(Forward(a), entries);
@@ -173,9 +174,9 @@ TEST_F(RecordListTest, DeletionsAndAdditionsInAnyOrderKeepTheEntriesOfAModel) {
       for (std::size_t i = 0; i < p; ++i) store.NextInList(a);
       store.DeleteCurrentFromList(a);
       model.erase(model.begin() + std::ptrdiff_t(p));
-      ASSERT_EQ(store.CurrentInList(a), p < model.size() ? model[p] : 0) << step;
+      ASSERT_EQ(CurrentInList(a), p < model.size() ? model[p] : 0) << step;
     }
-    ASSERT_EQ(store.ListSize(a), std::int32_t(model.size())) << step;
+    ASSERT_EQ(ListSize(a), std::int32_t(model.size())) << step;
     ASSERT_EQ(a.overflow_name.empty(), model.size() <= 128) << step;
     if (step % 50 == 0) {
       ASSERT_EQ(Forward(a), model) << step;
@@ -198,15 +199,15 @@ TEST_F(RecordListTest, AppendingABatchEqualsAddingEachEntry) {
   for (int batch = 0; batch < 120; ++batch) {
     std::vector<RecordNumber> entries(rng() % 140);
     for (RecordNumber& e : entries) e = next++;
-    store.AppendToList(entries, a);
+    AppendToList(PoolOf(store), entries, a);
     for (RecordNumber e : entries) other.AddToList(e, one_by_one);
-    ASSERT_EQ(store.ListSize(a), other.ListSize(one_by_one));
-    ASSERT_EQ(store.CurrentInList(a), other.CurrentInList(one_by_one));
+    ASSERT_EQ(ListSize(a), ListSize(one_by_one));
+    ASSERT_EQ(CurrentInList(a), CurrentInList(one_by_one));
     ASSERT_EQ(a.overflow_name.empty(), one_by_one.overflow_name.empty());
     if (!a.overflow_name.empty())
       for (std::int32_t page = 0; page <= a.count / 128 + 1; ++page) {
-        ASSERT_EQ(store.pool().IsHeld(a.overflow_name.view(), page), other.pool().IsHeld(one_by_one.overflow_name.view(), page));
-        ASSERT_EQ(store.pool().IsDirty(a.overflow_name.view(), page), other.pool().IsDirty(one_by_one.overflow_name.view(), page));
+        ASSERT_EQ(PoolOf(store).IsHeld(a.overflow_name.view(), page), PoolOf(other).IsHeld(one_by_one.overflow_name.view(), page));
+        ASSERT_EQ(PoolOf(store).IsDirty(a.overflow_name.view(), page), PoolOf(other).IsDirty(one_by_one.overflow_name.view(), page));
       }
   }
   std::vector<RecordNumber> model;
@@ -227,13 +228,13 @@ TEST_F(RecordListTest, DeletingFromAListOf129LeavesItInMemoryAndDeletesTheFile) 
 
 TEST_F(RecordListTest, DeleteAtPositionZeroRemovesNothing) {
   Fill(a, Range(1, 10));
-  store.CreateList(b);
+  CreateList(b);
   a.position = 0;
   store.DeleteCurrentFromList(a);
   EXPECT_EQ(Forward(a), Range(1, 10));
   store.DeleteCurrentFromList(b);  // an empty list
-  EXPECT_EQ(store.ListSize(b), 0);
-  EXPECT_EQ(store.CurrentInList(b), 0);
+  EXPECT_EQ(ListSize(b), 0);
+  EXPECT_EQ(CurrentInList(b), 0);
 }
 
 TEST_F(RecordListTest, DestroyListDeletesTheOverflowFileButCreateListLeavesIt) {
@@ -244,9 +245,9 @@ TEST_F(RecordListTest, DestroyListDeletesTheOverflowFileButCreateListLeavesIt) {
   EXPECT_EQ(store.NextInList(a), 0);
   Fill(a, Range(1, 200));
   name = a.overflow_name.str();
-  store.CreateList(a);
+  CreateList(a);
   EXPECT_TRUE(Exists(name));
-  EXPECT_EQ(store.ListSize(a), 0);
+  EXPECT_EQ(ListSize(a), 0);
   EXPECT_EQ(store.PrevInList(a), 0);
   store.EraseStoreFile(name);  // tidy up what CreateList left
 }
@@ -261,7 +262,7 @@ TEST_F(RecordListTest, CopyIsIndependentAndKeepsThePosition) {
     }
     store.DestroyList(b);
     store.CopyList(a, b);
-    EXPECT_EQ(store.CurrentInList(b), store.CurrentInList(a));
+    EXPECT_EQ(CurrentInList(b), CurrentInList(a));
     EXPECT_EQ(b.position, a.position);
     if (n > 128) {
       EXPECT_NE(b.overflow_name.str(), a.overflow_name.str());
@@ -278,15 +279,15 @@ TEST_F(RecordListTest, ReadingOperationsLeaveTheirListsUnchanged) {
   store.FirstInList(a);
   store.NextInList(a);
   RecordList before = a;
-  store.CurrentInList(a);
-  store.ListSize(a);
+  CurrentInList(a);
+  ListSize(a);
   store.CopyList(a, c);
   store.DestroyList(c);
   store.IntersectLists(a, b, c);
   EXPECT_EQ(a.position, before.position);
   EXPECT_EQ(a.current_page, before.current_page);
   EXPECT_EQ(a.page, before.page);
-  EXPECT_EQ(store.CurrentInList(b), 150);
+  EXPECT_EQ(CurrentInList(b), 150);
 }
 
 struct IntersectCase {
@@ -298,7 +299,7 @@ class IntersectTest : public RecordListTest, public ::testing::WithParamInterfac
 
 TEST_P(IntersectTest, KeepsTheOrderOfAAndItsRepeats) {
   bool with_map = GetParam();
-  store.intersect_map_limit = with_map ? kDefaultIntersectMapLimit : 0;
+  store.Configure({.intersect_map_limit = with_map ? kDefaultIntersectMapLimit : 0});
   std::vector<RecordNumber> big = Range(1, 500), evens, big_reversed = Range(1, 500);
   std::reverse(big_reversed.begin(), big_reversed.end());
   for (int i = 2; i <= 600; i += 2) evens.push_back(i);
@@ -321,8 +322,8 @@ TEST_P(IntersectTest, KeepsTheOrderOfAAndItsRepeats) {
     Fill(b, k.b);
     store.DestroyList(c);
     store.IntersectLists(a, b, c);
-    EXPECT_EQ(store.ListSize(c), std::int32_t(k.expected.size()));
-    EXPECT_EQ(store.CurrentInList(c), k.expected.empty() ? 0 : k.expected.back());
+    EXPECT_EQ(ListSize(c), std::int32_t(k.expected.size()));
+    EXPECT_EQ(CurrentInList(c), k.expected.empty() ? 0 : k.expected.back());
     EXPECT_EQ(store.NextInList(c), 0);
     EXPECT_EQ(Forward(c), k.expected);
   }

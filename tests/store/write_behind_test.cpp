@@ -9,6 +9,7 @@
 
 #include "store/record_store.h"
 #include "store_test_dir.h"
+#include "support/record_store_parts.h"
 
 namespace qb {
 namespace {
@@ -22,8 +23,8 @@ class WriteBehindTest : public test::StoreDirTest {
   void SetUp() override {
     StoreDirTest::SetUp();
     for (RecordStore* s : {&plain, &behind}) s->SetMaxOpenFiles(4);
-    plain.pool().SetWriteBehind(0, 1);
-    behind.pool().SetWriteBehind(1, 5);
+    PoolOf(plain).SetWriteBehind(0, 1);
+    PoolOf(behind).SetWriteBehind(1, 5);
   }
   std::vector<std::uint8_t> OnDisk(const std::string& name, int page) {
     std::vector<std::uint8_t> all = FileBytes(name);
@@ -68,11 +69,11 @@ TEST_F(WriteBehindTest, RandomOperationsSeeTheSameBytesAndLeaveTheSameFiles) {
     } else if (op < 860) {
       ASSERT_EQ(plain.PageExists(kPlain[f], p + 10), behind.PageExists(kBehind[f], p + 10)) << step;
     } else if (op < 880) {
-      ASSERT_EQ(plain.pool().PagesInFile(kPlain[f]), behind.pool().PagesInFile(kBehind[f])) << step;
+      ASSERT_EQ(PoolOf(plain).PagesInFile(kPlain[f]), PoolOf(behind).PagesInFile(kBehind[f])) << step;
     } else if (op < 900) {
       if (!plain.PageExists(kPlain[f], p)) continue;
-      plain.pool().PeekPage(kPlain[f], p, a);
-      behind.pool().PeekPage(kBehind[f], p, b);
+      PoolOf(plain).PeekPage(kPlain[f], p, a);
+      PoolOf(behind).PeekPage(kBehind[f], p, b);
       ASSERT_EQ(0, std::memcmp(a, b, 512)) << step;
     } else if (op < 930) {
       plain.FlushAllBuffers();
@@ -108,7 +109,7 @@ TEST_F(WriteBehindTest, RandomOperationsSeeTheSameBytesAndLeaveTheSameFiles) {
 }
 
 TEST_F(WriteBehindTest, PagesGivenUpReachTheFileTogetherOrWhenTheFileIsLookedAt) {
-  behind.pool().SetWriteBehind(1, 3);
+  PoolOf(behind).SetWriteBehind(1, 3);
   behind.CreateStoreFile("ba.dat");
   behind.SetMaxBufferPages(2);
   for (int p = 0; p < 5; ++p) behind.WritePage("ba.dat", p, Filled(std::uint8_t(10 + p)).data());
@@ -118,14 +119,14 @@ TEST_F(WriteBehindTest, PagesGivenUpReachTheFileTogetherOrWhenTheFileIsLookedAt)
   EXPECT_EQ(FileSize("ba.dat"), 3 * 512);
   EXPECT_EQ(OnDisk("ba.dat", 2), Filled(12));
   EXPECT_TRUE(behind.PageExists("ba.dat", 3));
-  EXPECT_EQ(behind.pool().PagesInFile("ba.dat"), 4);  // written before the length is told
+  EXPECT_EQ(PoolOf(behind).PagesInFile("ba.dat"), 4);  // written before the length is told
   EXPECT_EQ(OnDisk("ba.dat", 3), Filled(13));
 }
 
 TEST_F(WriteBehindTest, PagesWaitingAreWrittenWhenThePoolEndsAndForgottenWithAnErasedFile) {
   {
     RecordStore store{&console, 7};
-    store.pool().SetWriteBehind(1, 10);
+    PoolOf(store).SetWriteBehind(1, 10);
     store.CreateStoreFile("gone.dat");
     store.CreateStoreFile("kept.dat");
     store.SetMaxBufferPages(1);

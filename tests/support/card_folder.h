@@ -53,30 +53,27 @@ inline void WriteCardFile(const std::filesystem::path& folder, const std::vector
   std::filesystem::remove(kCardDataFile);
   std::filesystem::remove(kNotePadFile);
   for (const CardIndexInfo& info : kCardIndexes) std::filesystem::remove(info.file);
-  RecordStore store;
-  store.SetMaxOpenFiles(4);
-  CardFile file(store);
+  CardFile file;
+  file.SetMaxOpenFiles(4);
   file.CreateMissingFiles();
   std::vector<RecordNumber> numbers;
   for (const CardRecord& c : cards) numbers.push_back(file.AddCard(c));
   if (options.deleted)
     for (std::size_t i = 0; i < cards.size(); ++i)
       if (options.deleted(i)) file.DeleteCard(numbers[i], cards[i]);
-  store.FlushAllBuffers();
-  store.CloseAllFiles();
+  file.FlushAll();
+  file.CloseAll();
 }
 
 // The cards of the card file in `folder` by record number, read by a card file of their own
 // (so nothing the pool of a run still holds is seen).
 inline std::vector<std::pair<RecordNumber, CardRecord>> StoredCards(const std::filesystem::path& folder = ".") {
   InFolder here(folder);
-  RecordStore store;
-  CardFile file(store);
-  RecordList all;
+  CardFile file;
+  CardList all = file.NewList();
   file.ListRecords(all);
   std::vector<std::pair<RecordNumber, CardRecord>> cards;
-  for (RecordNumber r = store.FirstInList(all); r != 0; r = store.NextInList(all)) cards.emplace_back(r, file.GetCard(r));
-  store.DestroyList(all);
+  for (RecordNumber r : all) cards.emplace_back(r, file.GetCard(r));
   return cards;
 }
 
