@@ -280,10 +280,11 @@ std::uint16_t CardFile::max_buffer_pages() const { return store_.max_buffer_page
 
 namespace {
 
-// What a caught failure is, from its operation: the store's own error numbers are not the
-// system's.
+// What a caught failure is: the store's own error numbers (from kErrorPastEndOfFile up) tell
+// of a file cut short or contradicting its structure; a system error number is a failure of
+// the operation.
 Status CaughtFailure(const FileErrorReport& report) {
-  const int system_error = report.error < kErrorPastEndOfFile ? report.error : 0;
+  if (report.error >= kErrorPastEndOfFile) return {Status::Kind::kBadData, FileErrorText(report)};
   Status::Kind kind = Status::Kind::kFailed;
   switch (report.operation) {
     case FileOperation::kAssign:
@@ -296,8 +297,7 @@ Status CaughtFailure(const FileErrorReport& report) {
     case FileOperation::kRename:
     case FileOperation::kClose: kind = Status::Kind::kWriteFailed; break;
   }
-  if (report.error == kErrorDamagedFile) kind = Status::Kind::kBadData;
-  return {kind, FileErrorText(report), system_error};
+  return {kind, FileErrorText(report), report.error};
 }
 
 }  // namespace

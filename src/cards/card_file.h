@@ -86,8 +86,9 @@ class CardFile {
   std::uint16_t max_buffer_pages() const;
   // Runs `operation` with its file failures caught instead of reported (RecordStore::
   // CatchFileErrors): ok when it ran through, else the failure that ended it, its message the
-  // lines of the report that was not shown (FileErrorText), its kind from the operation
-  // (kBadData for a damaged file) and the system's error number where there is one.
+  // lines of the report that was not shown (FileErrorText), its kind kBadData for a damaged
+  // file (one of the store's own error numbers), else from the operation with the system's
+  // error number.
   Status CatchFileErrors(const std::function<void()>& operation);
   // Every changed page written to its file.
   void FlushAll();
