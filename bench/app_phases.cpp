@@ -32,7 +32,7 @@ AppPhaseResult RunAppPhases() {
     double start = -1, end = -1;
     ProcessCounters before, after;
   };
-  enum { kStart, kDowns, kDelete, kAdd, kAddAgain, kDeleteAdded, kSearch, kExport, kQuit, kSteps };
+  enum { kStart, kDowns, kDelete, kAdd, kAddAgain, kDeleteAdded, kSearch, kExport, kShutdown, kSteps };
   std::vector<Step> steps{{"start"},     {"1000 Down"},  {"delete"},      {"add"},    {"add again"},
                           {"delete new"}, {"name search"}, {"export"}, {"shutdown"}};
   auto begin = [&](int s) {
@@ -101,13 +101,13 @@ AppPhaseResult RunAppPhases() {
     }
   });
   term.Key(' ');
-  term.Then([&] { begin(kQuit); });
+  term.Then([&] { begin(kShutdown); });
 
   steps[kStart].before = ProcessCounters::Now();
   clock.Restart();
   steps[kStart].start = 0;
   out.exit_code = RunApplication(term);
-  finish(kQuit);
+  finish(kShutdown);
 
   for (const Step& s : steps) {
     if (s.start < 0 || s.end < 0) {
@@ -128,7 +128,7 @@ AppPhaseResult RunAppPhases() {
   out.add_again_s = took(kAddAgain);
   out.delete_after_add_s = took(kDeleteAdded);
   out.search_s = took(kSearch);
-  out.quit_s = took(kQuit);
+  out.quit_s = took(kShutdown);
   out.export_s = took(kExport);
   return out;
 }

@@ -1,5 +1,7 @@
 #include "app/browse_mode.h"
 
+#include <utility>
+
 #include "app/application.h"
 #include "app/help_screens.h"
 #include "platform/program_end.h"
@@ -80,7 +82,7 @@ std::span<const BrowseMode::Binding> BrowseMode::Bindings() {
       {.line = "K) Code + Note", .action = [](M& m) { m.app_.searches.SearchByCodeAndNote(); }},
 
       {.key = Extended(kAltA), .title = "Add        "},
-      {.line = "Add card", .action = [](M& m) { m.app_.cards.AddCards(); }},
+      {.line = "Add card", .action = [](M& m) { m.AddCards(); }},
 
       {.key = Extended(kAltE), .title = "Edit       "},
       {.line = "Edit card", .action = [](M& m) { m.app_.cards.EditByName(); }},
@@ -149,6 +151,7 @@ void BrowseMode::Step() {
   kit.ClearArea(21, 20, 69, 20, s.FrameColour, s.CardBack);
   app_.screen.ModeTitle("Browse Mode", true);
   app_.forms.Display_All_Fields();
+  if (std::exchange(empty_again_, false)) return EmptyFileCheck();
   kit.PlaceCursor(1, 1);
   kit.CursorHidden();
   std::uint8_t key = kit.ReadKeyCode();
@@ -189,6 +192,16 @@ void BrowseMode::OpenMenu() {
 void BrowseMode::DispatchMenuPick() {
   const Binding* b = LineAt(Bindings(), {app_.state.MenuPick, app_.state.SubPick});
   if (b != nullptr) b->action(*this);
+}
+
+void BrowseMode::AddCards() {
+  app_.cards.AddCards();
+  // Add left with no card in the list (an empty file): what was typed is no card, so nothing
+  // of it stays on the form, and the window and the menu of the start come again.
+  if (app_.state.BrowseList.Empty()) {
+    app_.screen.ClearCard();
+    empty_again_ = true;
+  }
 }
 
 void BrowseMode::Import() {

@@ -40,6 +40,7 @@ class BrowseMode {
   void EmptyFileCheck();
   void Previous();  // the card before, the last after the first
   void Next();      // the card after, the first after the last
+  void AddCards();  // Add mode, then the start's window again when the file is still empty
   void Import();
   void Export();
   void LetterZoom(std::uint8_t letter);
@@ -49,6 +50,7 @@ class BrowseMode {
 
   Application& app_;
   MenuDefinition definition_{};
+  bool empty_again_ = false;  // Add ended with no card in the list: EmptyFileCheck after the next display
 };
 
 }  // namespace qb

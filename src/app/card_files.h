@@ -40,7 +40,6 @@ class CardFiles {
   // when out of step, in the Reindex window with a line saying why. Not when an index file was
   // missing or the card list is empty: the empty card list's message then says so.
   void HealAfterStart();
-  bool last_run_unclean() const { return unclean_; }
 
  private:
   Application& app_;

@@ -94,8 +94,7 @@ void SearchMode::Quit() {
 }
 
 void SearchMode::ShowCountLine(std::string_view rest) {
-  match_count_ = std::to_string(app_.state.SearchList.Size());
-  app_.screen.ModeTitle(match_count_.str() + std::string(rest));
+  app_.screen.ModeTitle(std::to_string(app_.state.SearchList.Size()) + std::string(rest));
 }
 
 void SearchMode::ToggleOnDisplay() {

@@ -10,7 +10,6 @@
 #include <string_view>
 
 #include "app/key_bindings.h"
-#include "platform/counted_string.h"
 
 namespace qb {
 
@@ -33,9 +32,8 @@ class SearchMode {
   void HandleSearchKey();
 
   // Line 6 cleared over columns 10-70; the size of SearchList, then `rest`, centred there,
-  // in error colours. The size is kept as the match count text.
+  // in error colours.
   void ShowCountLine(std::string_view rest);
-  const CountedString<20>& MatchCount() const { return match_count_; }
 
  private:
   void Previous();  // the card before; the first card stays
@@ -55,7 +53,6 @@ class SearchMode {
 
   Application& app_;
   bool extended_ = false;  // whether Last_Key came from an extended key or a mouse event
-  CountedString<20> match_count_;
 };
 
 }  // namespace qb

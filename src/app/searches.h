@@ -36,10 +36,6 @@ class Searches {
   void ListTaggedCards();
   void SearchByCodeAndNote();
 
-  // The number of cards the last search listed, as shown on its count line.
-  const CountedString<20>& MatchCount() const { return mode_.MatchCount(); }
-  SearchMode& mode() { return mode_; }
-
  private:
   struct Box {
     int x1, y1, x2, y2;

@@ -34,17 +34,4 @@ std::string UpperAscii(std::string_view text) {
   return s;
 }
 
-bool FieldContains(const CardRecord& card, const CardField& field, std::string_view needle) {
-  return UpperAscii(FieldText(card, field)).find(needle) != std::string::npos;
-}
-
-bool AnyMemberContains(const CardRecord& card, std::string_view needle) {
-  for (std::string_view member : {card.FirstName.view(), card.LastName.view(), card.Company.view(),
-                                  card.Address1.view(), card.Address2.view(), card.City.view(), card.State.view(),
-                                  card.ZipCode.view(), card.Phone.view(), card.Note1.view(), card.Note2.view(),
-                                  card.Note3.view(), card.Code.view()})
-    if (UpperAscii(member).find(needle) != std::string::npos) return true;
-  return false;
-}
-
 }  // namespace qb::cli

@@ -45,9 +45,4 @@ std::string FieldText(const CardRecord& card, const CardField& field);
 // Upper-cases a..z only, as the card form does (PC letters above 127 are left as they are).
 std::string UpperAscii(std::string_view text);
 
-// True when `needle` (already upper-cased) occurs in the member, letter case not minding.
-bool FieldContains(const CardRecord& card, const CardField& field, std::string_view needle);
-// True when `needle` occurs in any member of the card (the thirteen text members).
-bool AnyMemberContains(const CardRecord& card, std::string_view needle);
-
 }  // namespace qb::cli

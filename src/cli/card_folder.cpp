@@ -36,13 +36,6 @@ Result<std::vector<RecordNumber>> CardFolder::CardsInOrder(CardIndex index, bool
   return both.Numbers();
 }
 
-std::vector<std::string> CardFolder::MissingIndexes() {
-  std::vector<std::string> missing;
-  for (const CardIndexInfo& info : kCardIndexes)
-    if (!cards_.FilePresent(info.file)) missing.emplace_back(info.file);
-  return missing;
-}
-
 Status CardFolder::RequireIndex(CardIndex index) {
   if (cards_.FilePresent(FileOf(index))) return {};
   return {Status::Kind::kOpenFailed,

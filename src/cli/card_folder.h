@@ -41,8 +41,6 @@ class CardFolder {
   // is the one the print and export dialogues give: the index's order, within the scope. An
   // error when an index it reads is missing.
   Result<std::vector<RecordNumber>> CardsInOrder(CardIndex index, bool tagged_only);
-  // The index files missing from the folder.
-  std::vector<std::string> MissingIndexes();
   // An error when an index the command reads is missing.
   Status RequireIndex(CardIndex index);
   // Writes every buffered page and closes the files (a command's last step after changes).

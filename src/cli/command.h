@@ -42,7 +42,8 @@ struct CommandContext {
 
   // A file name the user gave, as a path that does not depend on the current folder ("-" stays).
   std::string UserPath(std::string_view name) const;
-  // Writes "quillonderbrook: " + text + a line break on err.
+  // Writes "quillonderbrook: " + text + a line break on err, control codes escaped
+  // (EscapeControls): a message may quote what a file holds.
   void Say(std::string_view text) const;
 };
 

@@ -10,11 +10,15 @@
 #include <string_view>
 #include <vector>
 
+#include "cards/card_indexes.h"
 #include "cli/arguments.h"
 #include "cli/command.h"
 #include "cli/command_table.h"
+#include "cli/data_folder.h"
+#include "cli/shell_completion.h"
 #include "platform/instance_lock.h"
 #include "platform/program_end.h"
+#include "platform/utf8.h"
 
 #ifndef QB_VERSION
 #define QB_VERSION "0"
@@ -27,8 +31,8 @@ namespace {
 constexpr std::string_view kProgram = "quillonderbrook";
 
 int Fail(std::string_view message) {
-  std::fprintf(stderr, "%s: %.*s\n%s", kProgram.data(), static_cast<int>(message.size()), message.data(),
-               ShortUsage().c_str());
+  const std::string shown = EscapeControls(message);
+  std::fprintf(stderr, "%s: %s\n%s", kProgram.data(), shown.c_str(), ShortUsage().c_str());
   return kExitUsage;
 }
 
@@ -91,9 +95,10 @@ std::string HelpText() {
   std::string text =
       "usage: quillonderbrook [--dir DIR]            the full-screen card file in DIR\n"
       "       quillonderbrook [--dir DIR] COMMAND [OPTIONS]\n"
-      "       quillonderbrook --help | -h | --version\n"
+      "       quillonderbrook --help | -h | --version | --completion bash|zsh\n"
       "\n"
-      "Without a command the full-screen program runs in DIR (default: the current folder).\n"
+      "Without a command the full-screen program runs in DIR (default: the current folder; one\n"
+      "without card.dat stands for the data folder of QB_DATA or of the settings file).\n"
       "A command draws no screen and asks nothing: results on standard output, messages on\n"
       "standard error.\n"
       "\n"
@@ -122,7 +127,10 @@ std::string CommandContext::UserPath(std::string_view name) const {
 }
 
 void CommandContext::Say(std::string_view text) const {
-  std::fprintf(err, "%s: %.*s\n", kProgram.data(), static_cast<int>(text.size()), text.data());
+  // Messages quote what files and arguments hold: no byte of it may reach the terminal as a
+  // control code.
+  const std::string shown = EscapeControls(text);
+  std::fprintf(err, "%s: %.*s\n", kProgram.data(), static_cast<int>(shown.size()), shown.data());
 }
 
 int RunCommandLine(int argc, char** argv, FullScreenProgram full_screen) {
@@ -137,6 +145,14 @@ int RunCommandLine(int argc, char** argv, FullScreenProgram full_screen) {
     }
     if (a == "--version") {
       std::fputs(VersionText().c_str(), stdout);
+      return kExitSuccess;
+    }
+    if (a == "--completion" || a.starts_with("--completion=")) {
+      if (a == "--completion" && i + 1 >= args.size()) return Fail("option --completion needs a value");
+      const std::string shell = a == "--completion" ? args[i + 1] : a.substr(13);
+      const std::optional<std::string> script = CompletionScript(shell);
+      if (!script) return Fail("option --completion takes bash or zsh, not " + shell);
+      std::fputs(script->c_str(), stdout);
       return kExitSuccess;
     }
     if (a == "--dir" || a.starts_with("--dir=")) {
@@ -160,6 +176,15 @@ int RunCommandLine(int argc, char** argv, FullScreenProgram full_screen) {
     if (!command) return Fail("unknown command " + args[i]);
   }
 
+  // Without --dir, a folder with no card file sends the program to the data folder set up
+  // for it (QB_DATA or the settings file), if there is one.
+  std::string named_by = "--dir";
+  if (!dir) {
+    if (auto chosen = ChooseDataFolder(DataFolderEnvironment::OfProcess(), std::filesystem::exists(kCardDataFile))) {
+      dir = chosen->folder;
+      named_by = chosen->source;
+    }
+  }
   CommandContext ctx;
   ctx.start_folder = Absolute(".");
   ctx.folder = dir ? Absolute(*dir) : ctx.start_folder;
@@ -176,7 +201,8 @@ int RunCommandLine(int argc, char** argv, FullScreenProgram full_screen) {
 
   if (dir && chdir(dir->c_str()) != 0) {
     const int error = errno;
-    ctx.Say("cannot use the folder " + *dir + ": " + std::strerror(error));
+    ctx.Say("cannot use the folder " + *dir + (named_by == "--dir" ? "" : " (named by " + named_by + ")") + ": " +
+            std::strerror(error));
     return kExitUsage;
   }
   if (!command) return full_screen(argc, argv);

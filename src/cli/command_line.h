@@ -1,8 +1,10 @@
 // RunCommandLine: the program's arguments read and dispatched. With no command (nothing, or
-// only --dir DIR) the full-screen program runs in DIR exactly as without arguments; --help and
-// --version answer on stdout; a command from the command table runs in the card file's folder
-// and its exit code is returned. Bad usage gets a short usage on stderr and exit 2 before any
-// file is touched. Messages go to stderr prefixed "quillonderbrook: ".
+// only --dir DIR) the full-screen program runs in DIR exactly as without arguments; --help,
+// --version and --completion SHELL answer on stdout; a command from the command table runs in the card file's folder
+// and its exit code is returned. Without --dir, a current folder with no card file stands for
+// the data folder set up for the user (cli/data_folder.h). Bad usage gets a short usage on
+// stderr and exit 2 before any file is touched. Messages go to stderr prefixed
+// "quillonderbrook: ".
 #pragma once
 
 #include <cstdio>

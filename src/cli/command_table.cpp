@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 
+#include "cli/shell_completion.h"
+
 namespace qb::cli {
 
 #define QB_COMMAND(variable) extern const Command variable;
@@ -19,11 +21,19 @@ const Command* const kTable[] = {
 
 constexpr std::string_view kProgram = "quillonderbrook";
 
+std::vector<std::string_view> Shells() {
+  const std::span<const std::string_view> shells = CompletionShells();
+  return {shells.begin(), shells.end()};
+}
+
 constexpr Option kProgramOptions[] = {
-    {"--dir", "DIR", "the folder that holds the card file (default: the current folder)"},
+    {"--dir", "DIR",
+     "the folder that holds the card file (default: the current folder, or the data folder when it holds no "
+     "card.dat)"},
     {"--help", "", "the usage, then exit"},
     {"-h", "", "the usage, then exit"},
     {"--version", "", "the version, then exit"},
+    {"--completion", "", "the shell's completion script, made from the commands, then exit", &Shells},
 };
 
 bool NameCharacter(char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-'; }

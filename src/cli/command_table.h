@@ -17,7 +17,8 @@ std::span<const Command* const> AllCommands();
 // The command of that name, or nullptr.
 const Command* FindCommand(std::string_view name);
 
-// The program's own options, given before the command: --dir DIR, --help, -h, --version.
+// The program's own options, given before the command: --dir DIR, --help, -h, --version,
+// --completion bash|zsh.
 std::span<const Option> ProgramOptions();
 
 // The command's usage forms, each option shown with its value:

@@ -1,5 +1,5 @@
-// find: the cards whose FIELD contains TEXT, in last-name order, printed in a format of the
-// find format table; exit 1 when none is found.
+// find: the cards whose FIELD contains TEXT ("--field FIELD TEXT", or "FIELD TEXT"), in
+// last-name order, printed in a format of the find format table; exit 1 when none is found.
 #include <cerrno>
 #include <cstring>
 
@@ -39,6 +39,12 @@ std::vector<std::string_view> FieldNamesAndAny() {
   return names;
 }
 
+bool IsFieldName(std::string_view name) {
+  for (std::string_view n : FieldNamesAndAny())
+    if (n == name) return true;
+  return false;
+}
+
 constexpr Option kOptions[] = {
     {"--field", "FIELD|any", "the member to look in (default: any, every member)", &FieldNamesAndAny},
     {"--format", "", "text (aligned columns, the default), tsv, json, or mutt (a mail client's query)", &FormatNames},
@@ -57,10 +63,20 @@ Status RunFind(CommandContext& ctx, const Arguments& args) {
     if (args.Has("--field")) return Status::Usage("--field does not go with --format " + format_name);
     return format->run(ctx, args);
   }
-  const Result<std::optional<CardField>> field = FieldOption(args.ValueOr("--field", "any"), true);
+  // "find any TEXT" and "find FIELD TEXT" read as with --field.
+  std::string field_name = args.ValueOr("--field", "any");
+  std::string text;
+  const std::vector<std::string>& operands = args.operands();
+  if (!args.Has("--field") && operands.size() == 2 && IsFieldName(operands[0])) {
+    field_name = operands[0];
+    text = operands[1];
+  } else {
+    if (Status one = args.RequireOperands(1, 1, "the TEXT to find"); !one.ok()) return one;
+    text = operands[0];
+  }
+  const Result<std::optional<CardField>> field = FieldOption(field_name, true);
   if (!field.ok()) return field.status();
-  if (Status operands = args.RequireOperands(1, 1, "the TEXT to find"); !operands.ok()) return operands;
-  const CardMatch match(*field, args.operands()[0]);
+  const CardMatch match(*field, text);
 
   CardFolder folder(ctx);
   if (Status opened = folder.Open(CardFolder::Access::Read); !opened.ok()) return opened;
@@ -79,7 +95,7 @@ Status RunFind(CommandContext& ctx, const Arguments& args) {
   format->write(job);
   if (!job.written.ok()) return job.written;
   if (std::fflush(ctx.out) != 0) return {Status::Kind::kWriteFailed, "cannot write standard output", errno};
-  if (job.found.empty()) return Status::Problems("no card matches " + args.operands()[0]);
+  if (job.found.empty()) return Status::Problems("no card matches " + text);
   return {};
 }
 

@@ -21,7 +21,6 @@ Progress::~Progress() {
 }
 
 void Progress::Show(std::int64_t done) {
-  done_ = done;
   if (!drawing_) return;
   const int percent = static_cast<int>(total_ > 0 ? std::min<std::int64_t>(100, done * 100 / total_) : 100);
   if (percent == shown_) return;

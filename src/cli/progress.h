@@ -21,14 +21,11 @@ class Progress {
 
   // `done` of `total` steps are done.
   void Show(std::int64_t done);
-  void Step() { Show(++done_); }
-  bool drawing() const { return drawing_; }
 
  private:
   std::FILE* err_;
   std::string label_;
   std::int64_t total_;
-  std::int64_t done_ = 0;
   int shown_ = -1;
   bool drawing_ = false;
 };

@@ -7,6 +7,7 @@
 #include "cards/card_file.h"
 #include "cli/card_folder.h"
 #include "platform/atomic_file.h"
+#include "platform/utf8.h"
 #include "formats/vcard_card.h"
 #include "formats/vcard_exchange.h"
 #include "formats/vcard_side_store.h"
@@ -32,7 +33,6 @@ class VCardSession {
   }
 
   CardFile& cards() { return cards_; }
-  VCardSideStore& side() { return side_; }
   VCardExchange& exchange() { return exchange_; }
 
   Status Save() { return side_.Save(); }
@@ -171,7 +171,7 @@ Status FindForMutt(CommandContext& ctx, const Arguments& args) {
       for (char& c : s) {
         if (c == '\t' || c == '\n' || c == '\r') c = ' ';
       }
-      return s;
+      return EscapeControls(s);  // the vCards' texts may hold any byte
     };
     for (const auto& m : mails) {
       lines += clean(m) + "\t" + clean(name) + "\t" + clean(company) + "\n";

@@ -4,6 +4,8 @@
 #include <cctype>
 #include <map>
 
+#include "platform/utf8.h"
+
 namespace qb {
 namespace {
 
@@ -151,11 +153,22 @@ Role Classify(std::string_view header) {
   return {};
 }
 
+// The header's names for a message, quoted; a file that is no CSV at all (a binary file read
+// as one long name) is cut short: 20 names of at most 40 characters each.
 std::string Quoted(const std::vector<std::string>& names) {
+  constexpr std::size_t kNames = 20, kChars = 40;
   std::string out;
-  for (const std::string& n : names) {
+  for (std::size_t i = 0; i < names.size(); ++i) {
     if (!out.empty()) out += ", ";
-    out += "\"" + n + "\"";
+    if (i == kNames) return out + "...";
+    const std::string& n = names[i];
+    std::size_t end = 0, chars = 0;
+    while (end < n.size() && chars < kChars) {
+      const std::size_t len = Utf8SequenceAt(n, end);
+      end += len ? len : 1;
+      ++chars;
+    }
+    out += "\"" + n.substr(0, end) + (end < n.size() ? "...\"" : "\"");
   }
   return out;
 }

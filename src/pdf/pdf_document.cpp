@@ -42,9 +42,9 @@ struct PdfDocument::Impl {
   }
 };
 
-PdfDocument::PdfDocument(PdfSink sink, double width, double height) : impl_(new Impl) {
+PdfDocument::PdfDocument(PdfSink sink, double width, double height) : impl_(std::make_unique<Impl>()) {
   impl_->sink = std::move(sink);
-  impl_->surface = cairo_pdf_surface_create_for_stream(&Impl::Write, impl_, width, height);
+  impl_->surface = cairo_pdf_surface_create_for_stream(&Impl::Write, impl_.get(), width, height);
   cairo_pdf_surface_set_metadata(impl_->surface, CAIRO_PDF_METADATA_CREATOR, "Quillonderbrook");
   impl_->cr = cairo_create(impl_->surface);
   // A font map of the document's own rather than pango's shared one, so that the fonts it
@@ -64,10 +64,7 @@ PdfDocument::PdfDocument(PdfSink sink, double width, double height) : impl_(new 
   cairo_set_source_rgb(impl_->cr, 0, 0, 0);
 }
 
-PdfDocument::~PdfDocument() {
-  Finish();
-  delete impl_;
-}
+PdfDocument::~PdfDocument() { Finish(); }
 
 void PdfDocument::Text(double x, double y, std::string_view text, double size, Face face) {
   impl_->SetFont(text, size, face);

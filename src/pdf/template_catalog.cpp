@@ -103,7 +103,9 @@ void ReadTemplates(const std::filesystem::path& path, const std::map<std::string
     if (t.page_width <= 0 || t.page_height <= 0 || !ReadLabel(n, t)) continue;
     out.push_back(std::move(t));
   }
-  for (auto& [t, equiv] : equivalents) {
+  for (const auto& entry : equivalents) {
+    const LabelTemplate& t = entry.first;
+    const std::string& equiv = entry.second;
     const auto base = std::find_if(out.begin(), out.end(), [&](const LabelTemplate& b) {
       return b.brand == t.brand && b.part == equiv;
     });

@@ -54,12 +54,6 @@ std::string MatchCase(const std::string& base, std::string_view rest) {
   return out;
 }
 
-std::string Lower(std::string_view s) {
-  std::string r(s);
-  for (char& c : r) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  while (!r.empty() && r.back() == ':') r.pop_back();
-  return r;
-}
 
 // The drive's directory (empty, or ending in '/') and the rest of the name with '/' for '\\';
 // nullopt when the drive has no directory set.
@@ -96,16 +90,6 @@ std::optional<FileIdentity> IdentifyHostFile(std::string_view dos_name) {
     if (auto id = IdentifyPath(split->first + split->second)) return id;
   return IdentifyPath(MatchCase(split->first, split->second));
 }
-
-int PrinterPortOf(std::string_view name) {
-  std::string n = Lower(name);
-  if (n == "prn" || n == "lpt1") return 1;
-  if (n == "lpt2") return 2;
-  if (n == "lpt3") return 3;
-  return 0;
-}
-
-bool IsConsoleName(std::string_view name) { return Lower(name) == "con"; }
 
 std::string PrinterPortSetting(int port) {
   if (port < 1 || port > 3) return {};

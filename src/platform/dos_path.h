@@ -3,7 +3,7 @@
 // with no disk in it); backslashes are directory separators. As on DOS, case does not matter:
 // each component of the name is matched against what exists, ignoring ASCII case, and a
 // component that does not exist (a file about to be created) is kept as written. Printer
-// ports "lpt1".."lpt3" (also "prn") stand for what QB_LPT1..QB_LPT3 say: a path, "|command"
+// ports 1..3 stand for what QB_LPT1..QB_LPT3 say: a path, "|command"
 // to pipe into, or "cups:QUEUE" for a queue of the print system.
 #pragma once
 
@@ -23,13 +23,6 @@ std::optional<std::string> HostPath(std::string_view dos_name);
 // The file that HostPath(dos_name) leads to, links followed (see IdentifyPath); nullopt when
 // there is none or the drive has no directory set. One look when the name exists as written.
 std::optional<FileIdentity> IdentifyHostFile(std::string_view dos_name);
-
-// 1..3 when the name is a printer port (lpt1..lpt3, prn = lpt1, case and a trailing ':'
-// ignored); 0 otherwise.
-int PrinterPortOf(std::string_view name);
-
-// True when the name is the screen ("con").
-bool IsConsoleName(std::string_view name);
 
 // What printer port n (1..3) is set to: empty when nothing is set.
 std::string PrinterPortSetting(int port);

@@ -77,12 +77,10 @@ bool PrintQueueJob::Start(std::string_view queue, std::string_view title) {
   Quiet();
   Cancel();
   failed_ = false;
-  last_error_.clear();
   queue_ = std::string(queue);
   http_t* http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1,
                               30000, nullptr);
   if (http == nullptr) {
-    last_error_ = "cannot reach the print system";
     failed_ = true;
     return false;
   }
@@ -90,14 +88,12 @@ bool PrintQueueJob::Start(std::string_view queue, std::string_view title) {
   const std::string name(title);
   job_id_ = cupsCreateJob(http, queue_.c_str(), name.c_str(), 0, nullptr);
   if (job_id_ == 0) {
-    last_error_ = cupsLastErrorString();
     Release();
     failed_ = true;
     return false;
   }
   if (cupsStartDocument(http, queue_.c_str(), job_id_, name.c_str(), CUPS_FORMAT_RAW, 1) !=
       HTTP_STATUS_CONTINUE) {
-    last_error_ = cupsLastErrorString();
     Cancel();
     failed_ = true;
     return false;
@@ -110,7 +106,6 @@ bool PrintQueueJob::Write(std::string_view bytes) {
   if (bytes.empty()) return true;
   if (cupsWriteRequestData(static_cast<http_t*>(http_), bytes.data(), bytes.size()) !=
       HTTP_STATUS_CONTINUE) {
-    last_error_ = cupsLastErrorString();
     failed_ = true;
     return false;
   }
@@ -125,7 +120,6 @@ bool PrintQueueJob::Finish() {
   }
   const ipp_status_t status = cupsFinishDocument(static_cast<http_t*>(http_), queue_.c_str());
   const bool ok = status <= IPP_STATUS_OK_EVENTS_COMPLETE;
-  if (!ok) last_error_ = cupsLastErrorString();
   job_id_ = 0;
   Release();
   return ok;

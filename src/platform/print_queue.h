@@ -40,8 +40,6 @@ class PrintQueueJob {
   // Cancels a started job; nothing is printed.
   void Cancel();
   bool started() const { return job_id_ != 0; }
-  // The scheduler's last message, for a log.
-  const std::string& last_error() const { return last_error_; }
 
  private:
   void Release();
@@ -50,7 +48,6 @@ class PrintQueueJob {
   std::string queue_;
   int job_id_ = 0;
   bool failed_ = false;
-  std::string last_error_;
 };
 
 }  // namespace qb

@@ -65,6 +65,33 @@ bool IsUtf8(std::string_view text) {
   return true;
 }
 
+std::string EscapeControls(std::string_view text) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string out;
+  out.reserve(text.size());
+  const auto escape = [&](unsigned char b) {
+    out += "\\x";
+    out += kHex[b >> 4];
+    out += kHex[b & 15];
+  };
+  for (std::size_t i = 0; i < text.size();) {
+    const auto b = static_cast<unsigned char>(text[i]);
+    const std::size_t n = Utf8SequenceAt(text, i);
+    if (n == 0 || b < 0x20 || b == 0x7F) {
+      escape(b);
+      ++i;
+    } else if (n == 2 && b == 0xC2 && static_cast<unsigned char>(text[i + 1]) < 0xA0) {
+      escape(b);
+      escape(static_cast<unsigned char>(text[i + 1]));
+      i += 2;
+    } else {
+      out.append(text.substr(i, n));
+      i += n;
+    }
+  }
+  return out;
+}
+
 std::string Windows1252ToUtf8(std::string_view text) {
   // 0x80-0x9F of Windows-1252; 0 where the code page leaves the code unassigned.
   static constexpr char32_t kHigh[32] = {

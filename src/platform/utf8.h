@@ -17,6 +17,10 @@ std::string Utf8Of(char32_t ch);
 std::size_t Utf8SequenceAt(std::string_view s, std::size_t i);
 // True when text is well-formed UTF-8.
 bool IsUtf8(std::string_view text);
+// Text as it may be written to a terminal: the control codes (U+0000-U+001F, U+007F and the
+// C1 controls U+0080-U+009F) and bytes that are not UTF-8 become \xNN (a C1 control as the
+// bytes of its UTF-8), a backslash stays itself; everything else is kept.
+std::string EscapeControls(std::string_view text);
 // Windows-1252 text (what spreadsheet programs write as "ANSI") as UTF-8; the five codes the
 // code page leaves unassigned stay the C1 controls of the same number.
 std::string Windows1252ToUtf8(std::string_view text);

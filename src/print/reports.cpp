@@ -63,21 +63,19 @@ std::string AddressText(const CardRecord& c) {
 // opens the next with its header. The first write of every page is checked.
 class ReportPages {
  public:
-  ReportPages(PrintContext& app, PrintWriter& out, ReportKind kind, const std::string& title)
-      : app_(app), out_(out), kind_(kind), title_(title) {}
-
-  bool ok() const { return ok_; }
+  ReportPages(PrintWriter& out, ReportKind kind, const std::string& title)
+      : out_(out), kind_(kind), title_(title) {}
 
   bool Header() {
     if (kind_ == ReportKind::kDetailed) {
-      if (!out_.CheckedLine()) return ok_ = false;
+      if (!out_.CheckedLine()) return false;
       Count();
       Put(std::string(32, ' ') + "Quillonderbrook");
       Put(std::string(36, ' ') + "Report");
       Put(CentredOn(title_, 40));
       Put("");
     } else {
-      if (!out_.CheckedRaw("\x0F")) return ok_ = false;
+      if (!out_.CheckedRaw("\x0F")) return false;
       Put("");
       Put(std::string(59, ' ') + "Quillonderbrook");
       Put(std::string(64, ' ') + "Report");
@@ -101,18 +99,16 @@ class ReportPages {
     return Header();
   }
 
-  PrintContext& app_;
   PrintWriter& out_;
   ReportKind kind_;
   const std::string& title_;
   unsigned lines_ = 0;
-  bool ok_ = true;
 };
 
 // False when a page could not be started (the error has not been shown yet).
 bool PrintReport(PrintContext& app, PrintWriter& out, ReportKind kind, const std::string& title,
                  OutputCards& cards) {
-  ReportPages pages(app, out, kind, title);
+  ReportPages pages(out, kind, title);
   if (!pages.Header()) return false;
   for (RecordNumber r : cards.selection) {
     app.state.SavedRecord = r;

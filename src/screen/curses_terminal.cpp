@@ -403,13 +403,15 @@ void CursesTerminal::Tone(int hz, int ms) {
     if (linux_console_) {
       // The console's bell pitch and duration, then the bell itself.
       WriteRaw("\x1b[10;" + std::to_string(hz) + "]\x1b[11;" + std::to_string(ms) + "]\a");
-    } else if (MonotonicMs() > tone_end_ms_ + 20) {
-      Bell();  // one bell for a run of tones that follow each other without a pause
+    } else if (tone_end_ms_ < 0 || MonotonicMs() > tone_end_ms_ + 20) {
+      Bell();  // one bell for a sound, however many tones it has
     }
   }
   Sleep(ms);
   tone_end_ms_ = MonotonicMs();
 }
+
+void CursesTerminal::Silence() { tone_end_ms_ = -1; }
 
 DateTime CursesTerminal::Now() { return SystemNow(); }
 

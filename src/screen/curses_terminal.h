@@ -40,6 +40,7 @@ class CursesTerminal : public Terminal {
   TermEvent Poll(int timeout_ms) override;
   void FlushInput() override;
   void Tone(int hz, int ms) override;
+  void Silence() override;
   DateTime Now() override;
   void Sleep(int ms) override;
   void Restore() override;
@@ -80,7 +81,7 @@ class CursesTerminal : public Terminal {
   std::string leave_sequence_;    // what undoes our own modes (mouse, cursor shape, bell)
   KeyDecoder decoder_;
   long long last_byte_ms_ = 0;
-  long long tone_end_ms_ = -1;
+  long long tone_end_ms_ = -1;  // when the last tone of the sound ended; -1: silent
 
   int rows_ = 0, cols_ = 0;
   bool too_small_ = false;

@@ -43,6 +43,8 @@ class HeadlessTerminal : public Terminal {
   int Fg(int x, int y) const { return cells_.at(x, y).attr & 0x0F; }
   int Bg(int x, int y) const { return (cells_.at(x, y).attr >> 4) & 0x07; }
   const std::vector<ToneRecord>& tones() const { return tones_; }
+  // The sounds made: runs of tones ended by Silence, each one bell on a terminal.
+  int sounds() const { return sounds_; }
   int presents() const { return presents_; }
   bool restored() const { return restored_; }
   // Called with every presented screen, for tests that look at screens shown only briefly.
@@ -59,7 +61,12 @@ class HeadlessTerminal : public Terminal {
   void Present(const CellBuffer& cells, const CursorState& cursor) override;
   TermEvent Poll(int timeout_ms) override;
   void FlushInput() override;
-  void Tone(int hz, int ms) override { tones_.push_back({hz, ms}); }
+  void Tone(int hz, int ms) override {
+    if (!sounding_) ++sounds_;
+    sounding_ = true;
+    tones_.push_back({hz, ms});
+  }
+  void Silence() override { sounding_ = false; }
   DateTime Now() override;
   void Sleep(int ms) override { Advance(ms); }
   void Restore() override { restored_ = true; }
@@ -78,6 +85,8 @@ class HeadlessTerminal : public Terminal {
   CellBuffer cells_;
   CursorState cursor_;
   std::vector<ToneRecord> tones_;
+  int sounds_ = 0;
+  bool sounding_ = false;
   int presents_ = 0;
   std::function<void(const CellBuffer&)> present_hook_;
   bool restored_ = false;

@@ -26,7 +26,6 @@ class ScreenKit {
   ScreenKit& operator=(const ScreenKit&) = delete;
 
   bool IsColourScreen() const { return colour_; }
-  Terminal& terminal() { return term_; }
 
   // Windows. Style 0 blank border, 1 single lines, 2 double lines, 3 double across and single
   // down, 4 single across and double down; 5..9 as style - 5 with a dark-grey shadow one column
@@ -63,7 +62,6 @@ class ScreenKit {
 
   // Cursor.
   void PlaceCursor(int x, int y);
-  void GetCursor(int& x, int& y) const { x = cursor_.x; y = cursor_.y; }
   void GetCursor(int& x, int& y, std::uint8_t& start, std::uint8_t& end) const;
   void SetCursorShape(std::uint8_t start, std::uint8_t end);
   void CursorUnderline();
@@ -86,6 +84,7 @@ class ScreenKit {
 
   // Tones, time and the end of the run.
   void Sound(int hz, int ms) { term_.Tone(hz, ms); }
+  void Silence() { term_.Silence(); }
   DateTime Now() { return term_.Now(); }
   void Delay(int ms) { term_.Sleep(ms); }
   void Refresh() { term_.Present(cells_, cursor_); }

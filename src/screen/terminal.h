@@ -38,8 +38,11 @@ class Terminal {
   virtual TermEvent Poll(int timeout_ms) = 0;
   // Discards input that is waiting.
   virtual void FlushInput() = 0;
-  // A tone of hz for ms milliseconds (the bell where tones cannot be played).
+  // A tone of hz for ms milliseconds (the bell where tones cannot be played). Tones that
+  // follow each other are one sound, up until Silence.
   virtual void Tone(int hz, int ms) = 0;
+  // The speaker off: the sound has ended, and the next tone begins another (another bell).
+  virtual void Silence() = 0;
   virtual DateTime Now() = 0;
   virtual void Sleep(int ms) = 0;
   // Gives the terminal back as it was found. Idempotent.

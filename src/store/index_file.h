@@ -64,7 +64,6 @@ class IndexFile {
   // Writes the header back (not when it is unchanged since Open read it).
   void WriteHeader();
 
-  std::string_view name() const { return name_; }
   IndexHeader& header() { return *header_; }
   int key_length() const { return k_; }
   int capacity() const { return capacity_; }

@@ -52,8 +52,6 @@ void Identify(int fd, OpenFileEntry& e) {
 
 // ---- UntypedFile ----
 
-std::uint32_t UntypedFile::record_size() const { return entry_ ? entry_->record_size : 0; }
-
 std::int64_t UntypedFile::SizeInRecords() const {
   if (entry_ == nullptr || entry_->record_size == 0) return 0;
   return entry_->size_bytes / entry_->record_size;

@@ -39,7 +39,6 @@ struct OpenFileEntry;
 class UntypedFile {
  public:
   bool IsOpen() const { return entry_ != nullptr; }
-  std::uint32_t record_size() const;
   // Size of the file in whole records.
   std::int64_t SizeInRecords() const;
   // Positions on record `record`: 0, or EINVAL for a negative record number.
@@ -76,7 +75,6 @@ class OpenFileTable {
   OpenFileTable& operator=(const OpenFileTable&) = delete;
 
   void set_console(ErrorConsole* console) { console_ = console; }
-  ErrorConsole* console() const { return console_; }
 
   void CloseFile(std::string_view name);
   void OpenUntypedFile(std::string_view name, UntypedFile& handle, std::uint32_t record_size);

@@ -655,11 +655,6 @@ const std::uint8_t* PagePool::ViewPage(FileRef file, std::int32_t page) {
   return data;
 }
 
-const std::uint8_t* PagePool::ViewPageIfHeld(std::string_view name, std::int32_t page) {
-  FileState* f = FindFile(name);
-  return f != nullptr ? ViewPageIfHeld(FileRef{f}, page) : nullptr;
-}
-
 const std::uint8_t* PagePool::ViewPageIfHeld(FileRef file, std::int32_t page) {
   Id b = Lookup(file.state, page);
   if (b == kNone) return nullptr;

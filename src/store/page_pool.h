@@ -62,6 +62,8 @@ class PagePool {
   };
   FileRef Ref(std::string_view name);
   const std::uint8_t* ViewPage(FileRef file, std::int32_t page);
+  // ViewPage of a page that is held; nullptr, with nothing done, when it is not. A call that
+  // finds the page held gives up no buffer, so views taken before it stay valid.
   const std::uint8_t* ViewPageIfHeld(FileRef file, std::int32_t page);
   void WritePage(FileRef file, std::int32_t page, const std::uint8_t* source);
   void ReadPage(FileRef file, std::int32_t page, std::uint8_t* destination) {
@@ -74,9 +76,6 @@ class PagePool {
   // only until the next call to the pool (or to anything that uses it); it may be passed as
   // the source of WritePage.
   const std::uint8_t* ViewPage(std::string_view name, std::int32_t page);
-  // ViewPage of a page that is held; nullptr, with nothing done, when it is not. A call that
-  // finds the page held gives up no buffer, so views taken before it stay valid.
-  const std::uint8_t* ViewPageIfHeld(std::string_view name, std::int32_t page);
   // The page's current bytes into `destination` without making it held: the pool's copy if
   // held (its use order untouched), else the file's. For one pass over a whole file that must
   // not push every other page out of the pool. Failures are reported as "ReadFromDisk".

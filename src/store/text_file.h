@@ -28,7 +28,6 @@ class TextFile {
 
   // Writing (a file bound by RewriteTextFile).
   void Write(std::string_view text);
-  void Write(char c) { Write(std::string_view(&c, 1)); }
   // The text, then the line end CR LF.
   void WriteLine(std::string_view text = {});
 

@@ -43,7 +43,6 @@ struct FormEngine::Table {
   FormTableSettings settings;
   KeyHook hook;  // empty: a hook that does nothing
 
-  bool Has(int id) const { return id >= 1 && id <= static_cast<int>(fields.size()); }
   Field& At(int id) { return fields[static_cast<std::size_t>(id - 1)]; }
 };
 
@@ -262,7 +261,9 @@ void FormEngine::SetCursorShape(const Table& t) {
 }
 
 void FormEngine::Beep(const Table& t) {
-  if (t.settings.BeepOn) kit_.Sound(kBeepHz, kBeepMs);
+  if (!t.settings.BeepOn) return;
+  kit_.Sound(kBeepHz, kBeepMs);
+  kit_.Silence();
 }
 
 // ---- the edit

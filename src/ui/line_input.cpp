@@ -57,7 +57,9 @@ LineInput::LineInput(ScreenKit& kit) : kit_(kit) {
 }
 
 void LineInput::Beep() {
-  if (BeepOn) kit_.Sound(kBeepHz, kBeepMs);
+  if (!BeepOn) return;
+  kit_.Sound(kBeepHz, kBeepMs);
+  kit_.Silence();
 }
 
 bool LineInput::IsTerminator(std::uint8_t key, bool extended) const {

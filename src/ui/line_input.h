@@ -27,8 +27,6 @@ class KeySet {
     for (std::uint8_t c : codes) bits_.set(c);
   }
   void Add(std::uint8_t code) { bits_.set(code); }
-  void Remove(std::uint8_t code) { bits_.reset(code); }
-  void Clear() { bits_.reset(); }
   bool Contains(std::uint8_t code) const { return bits_.test(code); }
   bool operator==(const KeySet&) const = default;
 

@@ -179,6 +179,7 @@ void Utilities::ShowClock() { kit_.PutText(ClockColumn, ClockLine, ClockText, Cl
 void Utilities::Beep() {
   kit_.Sound(800, 150);
   kit_.Sound(600, 100);
+  kit_.Silence();
 }
 
 int Utilities::PrinterStatus() { return JudgePrinterStatus(ReadPrinterStatusByte(PrinterPort)); }

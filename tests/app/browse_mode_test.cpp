@@ -56,6 +56,40 @@ TEST_F(CardFile, EmptyFolderStartsInTheAddMenuAndTheFirstCardIsShown) {
   EXPECT_EQ(test::CheckIndexes(), "");
 }
 
+TEST_F(CardFile, EscOutOfAddOnAnEmptyFileShowsNoCardAndTheStartsWindowAgain) {
+  struct Seen {
+    std::string first, last, line20, line21, menu_line3;
+  };
+  auto look = [&](Seen& seen) {
+    term_.Then([&] {
+      seen = {test::FieldText(term_, 23, 9, 25), test::FieldText(term_, 23, 10, 25), test::Trimmed(term_, 20),
+              test::Trimmed(term_, 21), test::Trimmed(term_, 3)};
+    });
+  };
+  Seen at_start, after_add, in_browse;
+  look(at_start);
+  term_.Key(13);  // Add
+  term_.Text("GHOST").Key(13).Text("CARD").Key(27);
+  look(after_add);
+  term_.Key(27);  // out of the menu
+  std::string title;
+  look(in_browse);
+  term_.Then([&] { title = test::Trimmed(term_, 6); });
+  // Ctrl+E and Ctrl+D find no card to act on.
+  term_.Key(5).Key(4).Key(17);
+  EXPECT_EQ(test::RunApp(term_), 0);
+  EXPECT_TRUE(test::StoredCards().empty());
+  EXPECT_EQ(after_add.first, "");
+  EXPECT_EQ(after_add.last, "");
+  EXPECT_EQ(after_add.line20, at_start.line20);
+  EXPECT_EQ(after_add.line21, at_start.line21);
+  EXPECT_EQ(after_add.menu_line3, at_start.menu_line3);
+  EXPECT_NE(after_add.line20.find("Data File is Empty"), std::string::npos);
+  EXPECT_EQ(in_browse.first, "");
+  EXPECT_EQ(in_browse.last, "");
+  EXPECT_NE(title.find("Browse Mode"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace qb
 
@@ -79,7 +113,6 @@ class Browse : public testing::Test {
     term_.Key(27);
   }
   std::string ShownLast() { return test::FieldText(term_, 23, 10, 25); }
-  std::string ShownFirst() { return test::FieldText(term_, 23, 9, 25); }
   TempDir dir_;
   HeadlessTerminal term_;
 };

@@ -631,6 +631,7 @@ TEST_F(ExchangeTest, ALineShortOfTheMappedFieldsStopsTheImport) {
   EXPECT_EQ(kit_.OpenWindowCount(), 0);
   const std::vector<HeadlessTerminal::ToneRecord> two_beeps{{800, 150}, {600, 100}, {800, 150}, {600, 100}};
   EXPECT_EQ(term_.tones(), two_beeps);
+  EXPECT_EQ(term_.sounds(), 2);
 }
 
 TEST_F(ExchangeTest, AShortFirstLineOrAnEmptyLineStoresNothing) {
@@ -722,6 +723,7 @@ TEST_F(ExchangeTest, AFailedBackupHaltsTheProgram) {
   EXPECT_TRUE(ShownCentred(11, "*** Backup failed ***"));
   EXPECT_TRUE(ShownCentred(13, "Halting program!"));
   EXPECT_EQ(term_.tones().size(), 6u);  // three beeps of two tones
+  EXPECT_EQ(term_.sounds(), 3);
   EXPECT_EQ(Stored().size(), 1u);
 }
 

@@ -69,7 +69,6 @@ class UtilitiesMenu : public testing::Test {
   void Pick(char letter) { term_.Ext(kAltU).Key(static_cast<std::uint8_t>(letter)); }
   void Look(std::function<void()> fn) { term_.Then(std::move(fn)); }
   std::string ShownLast() const { return test::FieldText(term_, 23, 10, 25); }
-  std::string TagShown() const { return term_.TextAt(11, 20, 10); }
   // Text and colours of a centred text as the terminal shows it.
   void ExpectCentred(int line, std::string_view text, int fg, int bg) const {
     const int x = Centred(text);

@@ -77,10 +77,6 @@ class SearchTest : public testing::Test {
     int x = 40 - static_cast<int>(text.size()) / 2;
     return term_.TextAt(x, y, static_cast<int>(text.size())) == text && term_.Fg(x, y) == 15 && term_.Bg(x, y) == 4;
   }
-  bool Centred(int y, const std::string& text) {
-    int x = 40 - static_cast<int>(text.size()) / 2;
-    return term_.TextAt(x, y, static_cast<int>(text.size())) == text;
-  }
   std::size_t ListFilesLeft() const {
     std::size_t n = 0;
     for (auto& e : std::filesystem::directory_iterator(".")) n += e.path().extension() == ".LRF";

@@ -188,6 +188,24 @@ TEST(Exchange, AnUnknownHeaderListsTheColumnsFound) {
   EXPECT_NE(r.err.find("Hat"), std::string::npos) << r.err;
 }
 
+TEST(Exchange, WhatABinaryFileHoldsReachesTheTerminalOnlyEscaped) {
+  TempDir dir;
+  for (const char* format : {"csv", "dos"}) {
+    WriteFile(dir.path() / "a.out", std::string("\x7f" "ELF\x02\x01\x00\x1b[2J\x1b]0;owned\x07,\xc2\x9b" "1m\n\"x\x1b\",\"\n", 26));
+    ProgramResult r = RunProgram({"import", "--format", format, "a.out"}, dir.path());
+    EXPECT_EQ(r.code, 2) << format;
+    if (format == std::string("csv")) {
+      EXPECT_NE(r.err.find("\\x7fELF\\x02"), std::string::npos) << r.err;
+    }
+    for (std::size_t i = 0; i < r.err.size(); ++i) {
+      const auto b = static_cast<unsigned char>(r.err[i]);
+      EXPECT_TRUE(b == '\n' || (b >= 0x20 && b != 0x7f)) << format << ": byte " << int(b) << " at " << i;
+      EXPECT_FALSE(b == 0xc2 && i + 1 < r.err.size() && static_cast<unsigned char>(r.err[i + 1]) < 0xa0)
+          << format << ": a C1 control at " << i;
+    }
+  }
+}
+
 TEST(Exchange, AMapAndAReportOfEveryChange) {
   TempDir dir;
   WriteFile(dir.path() / "in.csv", "Surname,Given,Town\nAbcdefghijklmnopqrstuvwxyzABC,Łukasz,Kraków\n");
@@ -233,6 +251,11 @@ TEST(Exchange, FindFormatsAndTagging) {
       {{"find", "--field", "zip", "02110-1234"}, 0, "SMITH, JOHN  ACME \"TOOLS\"  BOSTON  MA  (617)555-1234\n"},
       {{"find", "--field", "phone", "(212)555"}, 0, "DOE, JANE    NEW YORK  NY  (212)555-0000\n"},
       {{"find", "--field", "company", "boston"}, 1, ""},
+      {{"find", "any", "boston"}, 0, "BLOGGS       JOE'S         BOSTON  MA\nSMITH, JOHN  ACME \"TOOLS\"  BOSTON  MA  (617)555-1234\n"},
+      {{"find", "company", "acme"}, 0, "SMITH, JOHN  ACME \"TOOLS\"  BOSTON  MA  (617)555-1234\n"},
+      {{"find", "company", "boston"}, 1, ""},
+      {{"find", "--field", "city", "any", "boston"}, 2, ""},  // with --field, one TEXT only
+      {{"find", "john", "smith"}, 2, ""},                      // not a field: one TEXT only
       {{"find", "--format", "json", "--field", "last-name", "smith"}, 0,
        "[\n  {\"FirstName\": \"JOHN\", \"LastName\": \"SMITH\", \"Company\": \"ACME \\\"TOOLS\\\"\", \"Address1\": \"1 MAIN\", "
        "\"Address2\": \"\", \"City\": \"BOSTON\", \"State\": \"MA\", \"ZipCode\": \"02110-1234\", \"Phone\": "

@@ -68,6 +68,11 @@ TEST(ImportCsv, ErrorsGiveNoCards) {
       {"\n\n", "the file is empty: no header line"},
       {"Vorname,Ort\nA,B\n", "line 1: no column of the header is known (columns found: \"Vorname\", \"Ort\")"},
       {"\n\nLast Name\nAl\n\"Bo\nCy\n", "line 5: a quoted field is not closed before the end of the file"},
+      // No CSV at all: the names are cut at 40 characters, the list at 20 names.
+      {std::string(50, 'x') + ",1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18,19,20,21\n",
+       "line 1: no column of the header is known (columns found: \"" + std::string(40, 'x') +
+           "...\", \"1\", \"2\", \"3\", \"4\", \"5\", \"6\", \"7\", \"8\", \"9\", \"10\", \"11\", \"12\", \"13\", \"14\", "
+           "\"15\", \"16\", \"17\", \"18\", \"19\", ...)"},
       {"Last Name\nAl\n\"Bo\"x\n", "line 3: field 1 has text after its closing quote"},
   };
   for (const Case& c : cases) {

@@ -447,6 +447,13 @@ TEST_F(CursesTerminalPty, TonesOnTheLinuxConsoleAndElsewhere) {
   t->Tone(800, 20);
   t->Tone(600, 10);  // one sound: one bell
   EXPECT_EQ(Output(), "\a");
+  // Three sounds, as three beeps make them: three bells, each after the last one's tones.
+  for (int i = 0; i < 3; ++i) {
+    t->Silence();
+    t->Tone(800, 20);
+    t->Tone(600, 10);
+  }
+  EXPECT_EQ(Output(), "\a\a\a");
 }
 
 }  // namespace

@@ -71,6 +71,7 @@ class FormTest : public ::testing::Test {
   int Beeps() const {
     int n = 0;
     for (const auto& t : term.tones()) n += t == HeadlessTerminal::ToneRecord{750, 150};
+    EXPECT_EQ(term.sounds(), n);  // each beep a sound (a bell) of its own
     return n;
   }
   std::string Shown(Place p, int n) {

@@ -32,6 +32,7 @@ class LineInputTest : public ::testing::Test {
   int Beeps() const {
     int n = 0;
     for (const auto& t : term.tones()) n += t == HeadlessTerminal::ToneRecord{500, 50};
+    EXPECT_EQ(term.sounds(), n);  // each beep a sound (a bell) of its own
     return n;
   }
   // What the screen shows now (the kit presents on every key read; this shows the rest).

@@ -163,6 +163,10 @@ TEST(ClockTexts, ShowClockWritesAtItsPlaceAndLeavesTheCursor) {
   EXPECT_EQ(kit.cursor().x, 10);
   u.Beep();
   EXPECT_EQ(term.tones(), (std::vector<HeadlessTerminal::ToneRecord>{{800, 150}, {600, 100}}));
+  EXPECT_EQ(term.sounds(), 1);
+  u.Beep();
+  u.Beep();
+  EXPECT_EQ(term.sounds(), 3);  // each beep a sound (a bell) of its own
 }
 
 TEST(Printer, StatusBitsAreJudgedInOrder) {
