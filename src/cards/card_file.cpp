@@ -262,6 +262,8 @@ CardFile::~CardFile() = default;
 
 void CardFile::SetConsole(ErrorConsole* console) { store_.set_console(console); }
 
+void CardFile::SetFileRecorder(FileRecorder* recorder) { store_.SetFileRecorder(recorder); }
+
 void CardFile::SetMaxOpenFiles(std::uint8_t limit) { store_.SetMaxOpenFiles(limit); }
 
 std::int32_t CardFile::AvailableMemoryForBuffers() { return RecordStore::AvailableMemoryForBuffers(); }

@@ -37,6 +37,7 @@
 
 namespace qb {
 
+class FileRecorder;
 class RecordStore;
 
 // Told of each change CardFile makes to a card, after the store calls for it have run. All
@@ -76,6 +77,9 @@ class CardFile {
 
   // ---- The store under the card file ----
   void SetConsole(ErrorConsole* console);
+  // For tests: told of every change made to the files through the store
+  // (platform/file_recorder.h); null, the default, for none.
+  void SetFileRecorder(FileRecorder* recorder);
   // The most files the store keeps open at once (4 for the program).
   void SetMaxOpenFiles(std::uint8_t limit);
   // Memory to size the pool by (RecordStore::AvailableMemoryForBuffers).

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <optional>
 #include <span>
 
@@ -28,7 +27,11 @@ constexpr int kLinesPerFile = 40;
 std::optional<std::vector<std::uint8_t>> ReadAll(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return std::nullopt;
-  return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  // In blocks: a character at a time costs more than the checks themselves.
+  std::vector<std::uint8_t> bytes;
+  char block[65536];
+  while (in.read(block, sizeof block) || in.gcount() > 0) bytes.insert(bytes.end(), block, block + in.gcount());
+  return bytes;
 }
 
 // A key as a message shows it: a string in quotes, a byte as its number.

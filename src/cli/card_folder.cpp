@@ -4,7 +4,9 @@
 
 namespace qb::cli {
 
-CardFolder::CardFolder(const CommandContext& ctx) : console_(ctx.err), cards_(&console_), folder_(ctx.folder) {}
+CardFolder::CardFolder(const CommandContext& ctx) : console_(ctx.err), cards_(&console_), folder_(ctx.folder) {
+  cards_.SetFileRecorder(ctx.recorder);
+}
 
 Status CardFolder::Open(Access access) {
   if (access != Access::Read) held_ = lock_.Acquire(".");

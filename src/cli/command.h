@@ -22,6 +22,10 @@
 
 #include "platform/status.h"
 
+namespace qb {
+class FileRecorder;
+}
+
 namespace qb::cli {
 
 // Exit codes of every command, from the Status it returns:
@@ -39,6 +43,9 @@ struct CommandContext {
   std::string start_folder;            // absolute path of the folder the program was started in
   std::FILE* out = stdout;
   std::FILE* err = stderr;
+  // For tests: told of every change the command makes to the card file's files through the
+  // store (platform/file_recorder.h); null for none.
+  FileRecorder* recorder = nullptr;
 
   // A file name the user gave, as a path that does not depend on the current folder ("-" stays).
   std::string UserPath(std::string_view name) const;

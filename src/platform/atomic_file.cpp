@@ -4,10 +4,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <vector>
+
+#include "platform/file_recorder.h"
 
 namespace qb {
 namespace {
+
+std::atomic<FileRecorder*> g_recorder{nullptr};
 
 // Names tried for the temporary before giving up: each taken one means a leftover of another
 // process of the same number, or something planted.
@@ -17,6 +23,8 @@ constexpr int kNameAttempts = 100;
 constexpr std::size_t kNameRoom = 200;
 
 }  // namespace
+
+void AtomicFile::RecordInto(FileRecorder* recorder) { g_recorder.store(recorder); }
 
 bool AtomicFile::Open(const std::string& path, const std::string& bits_like) {
   return Begin(path, -1, bits_like);
@@ -66,6 +74,7 @@ bool AtomicFile::Begin(const std::string& path, int bits, const std::string& bit
       temp_.clear();
       return false;
     }
+    if (FileRecorder* r = g_recorder.load()) r->Created(temp_);
   }
   stream_ = ::fdopen(fd, "wb");
   if (stream_ == nullptr) {
@@ -97,13 +106,17 @@ bool AtomicFile::Flush() {
 bool AtomicFile::Commit() {
   if (stream_ == nullptr) return Fail(EBADF);
   bool ok = Flush();
+  FileRecorder* recorder = in_place_ ? nullptr : g_recorder.load();
+  if (ok && recorder != nullptr) RecordBytes(*recorder);
   if (ok && !in_place_ && ::fdatasync(::fileno(stream_)) != 0) ok = Fail(errno);
+  if (ok && recorder != nullptr) recorder->Synced(temp_);
   std::FILE* stream = stream_;
   stream_ = nullptr;
   if (std::fclose(stream) != 0 && ok) ok = Fail(errno);
   if (in_place_) return ok;
   if (ok && ::rename(temp_.c_str(), target_.c_str()) != 0) ok = Fail(errno);
-  if (!ok) ::unlink(temp_.c_str());
+  if (ok && recorder != nullptr) recorder->Renamed(temp_, target_);
+  if (!ok && ::unlink(temp_.c_str()) == 0 && recorder != nullptr) recorder->Removed(temp_);
   temp_.clear();
   return ok && SyncFolder();
 }
@@ -111,8 +124,22 @@ bool AtomicFile::Commit() {
 void AtomicFile::Abandon() {
   if (stream_ != nullptr) std::fclose(stream_);
   stream_ = nullptr;
-  if (!temp_.empty()) ::unlink(temp_.c_str());
+  if (!temp_.empty() && ::unlink(temp_.c_str()) == 0)
+    if (FileRecorder* r = g_recorder.load()) r->Removed(temp_);
   temp_.clear();
+}
+
+// The temporary's bytes, read back, told as one write from the start.
+void AtomicFile::RecordBytes(FileRecorder& recorder) const {
+  std::vector<std::uint8_t> bytes;
+  const int fd = ::open(temp_.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd >= 0) {
+    std::uint8_t buffer[65536];
+    for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;) bytes.insert(bytes.end(), buffer, buffer + n);
+    ::close(fd);
+  }
+  const FileRecorder::Bytes part(bytes.data(), bytes.size());
+  recorder.Wrote(temp_, 0, {&part, 1});
 }
 
 bool AtomicFile::Fail(int error) {
@@ -129,6 +156,8 @@ bool AtomicFile::SyncFolder() {
   // A file system that cannot sync a folder (EINVAL) keeps its entries by other means.
   const bool ok = ::fsync(fd) == 0 || errno == EINVAL || Fail(errno);
   ::close(fd);
+  if (ok)
+    if (FileRecorder* r = g_recorder.load()) r->SyncedFolder(folder);
   return ok;
 }
 

@@ -23,6 +23,8 @@
 
 namespace qb {
 
+class FileRecorder;
+
 class AtomicFile {
  public:
   AtomicFile() = default;
@@ -53,10 +55,17 @@ class AtomicFile {
   // The error number of the first failure since Open; 0 when none.
   int error() const { return error_; }
 
+  // For tests: every AtomicFile of the process tells `recorder` (platform/file_recorder.h) of
+  // its temporary's creation, its bytes (one write, told at Commit), sync, rename and removal,
+  // and of the folder's sync; null, the default, for none. A hook for the whole process
+  // because files are written whole from every layer, each writer making its own AtomicFile.
+  static void RecordInto(FileRecorder* recorder);
+
  private:
   bool Begin(const std::string& path, int bits, const std::string& bits_like);
   bool Fail(int error);
   bool SyncFolder();
+  void RecordBytes(FileRecorder& recorder) const;
 
   std::FILE* stream_ = nullptr;
   std::string target_;

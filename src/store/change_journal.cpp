@@ -131,7 +131,8 @@ void ChangeJournal::End() {
   if (!active()) return;
   table_.CloseFile(name_);
   table_.ForgetParked(name_);
-  if (std::optional<std::string> path = HostPath(name_)) ::unlink(path->c_str());
+  if (std::optional<std::string> path = HostPath(name_))
+    if (::unlink(path->c_str()) == 0 && table_.recorder() != nullptr) table_.recorder()->Removed(*path);
   name_.clear();
   holds_change_ = false;
 }

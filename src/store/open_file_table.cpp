@@ -48,6 +48,9 @@ void Identify(int fd, OpenFileEntry& e) {
   e.inode = id->inode;
 }
 
+// The host path of a table's name, as the recorder is told it.
+std::string RecordedPath(std::string_view name) { return HostPath(name).value_or(std::string(name)); }
+
 }  // namespace
 
 // ---- UntypedFile ----
@@ -129,6 +132,10 @@ int UntypedFile::WriteRecord(const void* source) {
     if (n == 0) return ENOSPC;
     done += static_cast<std::size_t>(n);
   }
+  if (FileRecorder* r = entry_->table->recorder()) {
+    const FileRecorder::Bytes part(static_cast<const std::uint8_t*>(source), size);
+    r->Wrote(RecordedPath(entry_->name), offset, {&part, 1});
+  }
   std::int64_t end = static_cast<std::int64_t>(offset) + static_cast<std::int64_t>(size);
   if (end > entry_->size_bytes) entry_->size_bytes = end;
   OpenFileEntry& e = *entry_;
@@ -166,6 +173,11 @@ int UntypedFile::WriteRecords(const void* const* sources, int count) {
       parts[first].iov_len -= skip;
     }
   }
+  if (FileRecorder* r = e.table->recorder()) {
+    FileRecorder::Bytes written[kMaxRecordsPerWrite];
+    for (int i = 0; i < count; ++i) written[i] = {static_cast<const std::uint8_t*>(sources[i]), size};
+    r->Wrote(RecordedPath(e.name), offset, {written, std::size_t(count)});
+  }
   std::int64_t end = static_cast<std::int64_t>(offset) + static_cast<std::int64_t>(total);
   if (end > e.size_bytes) e.size_bytes = end;
   for (int i = 0; i < count; ++i) {
@@ -199,7 +211,9 @@ int UntypedFile::Sync() {
   do {
     r = ::fdatasync(entry_->fd);
   } while (r != 0 && errno == EINTR);
-  return r == 0 ? 0 : errno;
+  if (r != 0) return errno;
+  if (FileRecorder* recorder = entry_->table->recorder()) recorder->Synced(RecordedPath(entry_->name));
+  return 0;
 }
 
 int UntypedFile::Truncate(std::int64_t records) {
@@ -207,6 +221,7 @@ int UntypedFile::Truncate(std::int64_t records) {
   OpenFileEntry& e = *entry_;
   const std::int64_t bytes = records * std::int64_t(e.record_size);
   if (::ftruncate(e.fd, static_cast<off_t>(bytes)) != 0) return errno;
+  if (FileRecorder* r = e.table->recorder()) r->Truncated(RecordedPath(e.name), bytes);
   e.size_bytes = bytes;
   e.ahead_count = 0;
   e.last_read = -2;
@@ -413,6 +428,7 @@ void OpenFileTable::RewriteUntypedFile(std::string_view name, UntypedFile& handl
     RemoveEntry(e);
     CheckFileOperation("RewriteUntypedFile", name, FileOperation::kRewrite, error);
   }
+  if (recorder_ != nullptr) recorder_->Created(RecordedPath(name));
   e->fd = fd;
   e->kind = 1;
   e->record_size = record_size == 0 ? 1 : record_size;
@@ -460,6 +476,7 @@ void OpenFileTable::RewriteTextFile(std::string_view name, TextFile& handle) {
     RemoveEntry(e);
     CheckFileOperation("RewriteTextFile", name, FileOperation::kRewrite, error);
   }
+  if (recorder_ != nullptr) recorder_->Created(RecordedPath(name));
   e->fd = fd;
   e->kind = 0;
   e->text = std::make_unique<TextFileState>();
@@ -568,7 +585,8 @@ void OpenFileTable::ForgetParked(std::string_view name) {
 
 void OpenFileTable::DeleteFile(std::string_view name) {
   std::optional<Parked> p = TakeParked(name);
-  if (std::optional<std::string> path = HostPath(name)) ::unlink(path->c_str());
+  if (std::optional<std::string> path = HostPath(name))
+    if (::unlink(path->c_str()) == 0 && recorder_ != nullptr) recorder_->Removed(*path);
   if (p) closer_.Close(p->fd);
 }
 

@@ -24,6 +24,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/file_recorder.h"
 #include "store/background_closer.h"
 #include "store/error_console.h"
 #include "store/file_error.h"
@@ -75,6 +76,10 @@ class OpenFileTable {
   OpenFileTable& operator=(const OpenFileTable&) = delete;
 
   void set_console(ErrorConsole* console) { console_ = console; }
+  // For tests: told of every change made to a file through the table (platform/file_recorder.h);
+  // null (the default) for none. It must outlive its use.
+  void set_recorder(FileRecorder* recorder) { recorder_ = recorder; }
+  FileRecorder* recorder() const { return recorder_; }
 
   void CloseFile(std::string_view name);
   void OpenUntypedFile(std::string_view name, UntypedFile& handle, std::uint32_t record_size);
@@ -154,6 +159,7 @@ class OpenFileTable {
 
   UseCounter& counter_;
   ErrorConsole* console_;
+  FileRecorder* recorder_ = nullptr;
   std::string report_note_;
   std::int64_t write_budget_ = -1;  // bytes until an injected failure; -1 none
   int injected_error_ = 0;

@@ -60,6 +60,8 @@ class RecordStore {
   RecordStore& operator=(const RecordStore&) = delete;
 
   void set_console(ErrorConsole* console) { table_.set_console(console); }
+  // For tests: told of every change made to the store's files (platform/file_recorder.h).
+  void SetFileRecorder(FileRecorder* recorder) { table_.set_recorder(recorder); }
   void Configure(const Settings& settings) { settings_ = settings; }
 
   // Memory to size the pool by: the platform's available memory, capped at
