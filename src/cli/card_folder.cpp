@@ -11,7 +11,8 @@ CardFolder::CardFolder(const CommandContext& ctx) : console_(ctx.err), cards_(&c
 Status CardFolder::Open(Access access) {
   if (access != Access::Read) held_ = lock_.Acquire(".");
   if (!held_ && (access == Access::Change || access == Access::Create)) {
-    return Status::Failed("the card file in " + folder_ + " is open in another copy of the program; close it there first");
+    return Status::Failed("the card file in " + folder_ +
+                          " is open in another copy of the program; close it there first");
   }
   const bool present = cards_.FilePresent(kCardDataFile);
   if (!present && access != Access::Create) {

@@ -204,7 +204,8 @@ Result<std::vector<std::string>> ReturnAddress(const CommandContext& ctx, const 
     lines.push_back(line);
   }
   while (!lines.empty() && lines.back().find_first_not_of(" \t") == std::string::npos) lines.pop_back();
-  if (lines.size() > 4) return Status(Status::Kind::kBadData, "the return address " + name + " has more than four lines");
+  if (lines.size() > 4)
+    return Status(Status::Kind::kBadData, "the return address " + name + " has more than four lines");
   return lines;
 }
 

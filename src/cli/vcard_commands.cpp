@@ -20,7 +20,8 @@ namespace {
 // Open has read it.
 class VCardSession {
  public:
-  explicit VCardSession(CardFolder& folder) : cards_(folder.cards()), side_(""), keeper_(side_), exchange_(cards_, side_) {}
+  explicit VCardSession(CardFolder& folder)
+      : cards_(folder.cards()), side_(""), keeper_(side_), exchange_(cards_, side_) {}
   ~VCardSession() { cards_.SetObserver(nullptr); }
 
   // The side store read (one that cannot be read is left as it is) and kept in step from now on.

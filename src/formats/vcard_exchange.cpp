@@ -51,7 +51,8 @@ Status WriteWhole(const fs::path& path, std::string_view bytes, const fs::path& 
   AtomicFile out;
   if (!out.Open(path.string(), bits_like.string()) || !out.Write(bytes) || !out.Flush())
     return {Status::Kind::kWriteFailed, path.string() + ": cannot be written", out.error()};
-  if (!out.Commit()) return {Status::Kind::kWriteFailed, path.string() + ": " + std::strerror(out.error()), out.error()};
+  if (!out.Commit())
+    return {Status::Kind::kWriteFailed, path.string() + ": " + std::strerror(out.error()), out.error()};
   return {};
 }
 

@@ -33,7 +33,8 @@ Status CopyFileWhole(const std::string& source, const std::string& target) {
   struct stat source_stat {};
   const mode_t bits = ::fstat(in.fd, &source_stat) == 0 ? (source_stat.st_mode & 07777) : 0644;
   AtomicFile out;
-  if (!out.OpenWithBits(target, bits)) return Failure(Status::Kind::kCreateFailed, "cannot create ", target, out.error());
+  if (!out.OpenWithBits(target, bits))
+    return Failure(Status::Kind::kCreateFailed, "cannot create ", target, out.error());
   char block[2048];
   for (;;) {
     const ssize_t got = ::read(in.fd, block, sizeof block);

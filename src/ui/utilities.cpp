@@ -58,15 +58,19 @@ bool FileExists(std::string_view name) {
 
 Status CopyFile(std::string_view source, std::string_view target) {
   if (source == target) return {Status::Kind::kSameFile, "cannot copy " + std::string(source) + " onto itself"};
+  const std::string no_disk = ": no disk in that drive";
   const std::optional<std::string> from = HostPath(source);
-  if (!from) return {Status::Kind::kOpenFailed, "cannot open " + std::string(source) + ": no disk in that drive", ENOMEDIUM};
+  if (!from) return {Status::Kind::kOpenFailed, "cannot open " + std::string(source) + no_disk, ENOMEDIUM};
   const std::optional<std::string> to = HostPath(target);
   if (to) return CopyFileWhole(*from, *to);
   // A target on a drive with no disk: the source is looked at first, as for any copy.
   const int in = open(from->c_str(), O_RDONLY | O_CLOEXEC);
-  if (in < 0) return {Status::Kind::kOpenFailed, "cannot open " + *from + ": " + std::strerror(errno), errno};
+  if (in < 0) {
+    const int error = errno;
+    return {Status::Kind::kOpenFailed, "cannot open " + *from + ": " + std::strerror(error), error};
+  }
   close(in);
-  return {Status::Kind::kCreateFailed, "cannot create " + std::string(target) + ": no disk in that drive", ENOMEDIUM};
+  return {Status::Kind::kCreateFailed, "cannot create " + std::string(target) + no_disk, ENOMEDIUM};
 }
 
 std::int32_t FileSizeOf(std::string_view name) {
