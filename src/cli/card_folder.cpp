@@ -20,6 +20,8 @@ Status CardFolder::Open(Access access) {
             "no card file in " + folder_ + " (" + std::string(kCardDataFile) + " is missing)"};
   }
   cards_.SetMaxOpenFiles(4);
+  // Holding the folder, the command clears away the lists' files a killed run left there.
+  if (held_) cards_.RemoveLeftoverLists();
   if (access == Access::Create) cards_.CreateMissingFiles();
   return {};
 }

@@ -11,8 +11,11 @@ Status FileSink::TakeError() {
 }
 
 void PrintWriter::Check() {
-  if (const Status written = sink_.TakeError(); !written.ok())
-    cards_.CheckFileOperation("WriteLine", name_, FileOperation::kWrite, written.system_error());
+  if (const Status written = sink_.TakeError(); !written.ok()) {
+    const std::string_view file = sink_.FailedFile();
+    cards_.CheckFileOperation("WriteLine", file.empty() ? std::string_view(name_) : file, FileOperation::kWrite,
+                              written.system_error());
+  }
 }
 
 void PrintWriter::Raw(std::string_view text) {

@@ -19,6 +19,8 @@ class OutputSink {
   virtual void Write(std::string_view text) = 0;
   // The first failure since the last call (kWriteFailed, with its error number), then ok again.
   virtual Status TakeError() = 0;
+  // The file a failure is about when it is not the output itself (empty: the output).
+  virtual std::string_view FailedFile() const { return {}; }
 };
 
 // A text file bound by the open-file table (RewriteTextFile).
