@@ -29,6 +29,7 @@
 #include "cards/card_indexes.h"
 #include "cards/card_list.h"
 #include "cards/card_record.h"
+#include "platform/status.h"
 #include "store/error_console.h"
 #include "store/file_error.h"
 #include "store/scan_conditions.h"
@@ -88,17 +89,21 @@ class CardFile {
   void SizeBufferPool(std::int32_t free_bytes);
   std::uint16_t max_buffer_pages() const;
   // Runs `operation` with its file failures caught instead of reported (RecordStore::
-  // CatchFileErrors); nothing is returned when it ran through.
-  std::optional<FileErrorReport> CatchFileErrors(const std::function<void()>& operation);
+  // CatchFileErrors): ok when it ran through, else the failure that ended it, its message the
+  // lines of the report that was not shown (FileErrorText), its kind kBadData for a damaged
+  // file (one of the store's own error numbers), else from the operation with the system's
+  // error number.
+  Status CatchFileErrors(const std::function<void()>& operation);
   // Every changed page written to its file.
   void FlushAll();
   // Every open file closed (a command's end, and after export and import).
   void CloseAll();
 
   // ---- The run: the journal of changes beside the files ----
-  // Start-up, before the files are created: the journal `journal` begun beside card.dat, a
-  // change it holds complete written again to the files, and each of the thirteen files cut
-  // back to end with its bitmap when a run ended just after the bitmap moved. True when the
+  // Start-up, before the files are created: the lists' files a killed run left deleted
+  // (RemoveLeftoverLists), the journal `journal` begun beside card.dat, a change it holds
+  // complete written again to the files, and each of the thirteen files cut back to end with
+  // its bitmap when a run ended just after the bitmap moved. True when the
   // last run did not end cleanly (the journal was there, or a file was cut).
   bool BeginRun(std::string_view journal);
   // The clean end: the journal deleted (kept after a failed write, for the next start to see).
@@ -151,6 +156,10 @@ class CardFile {
   bool CreateCardDataIfMissing();
   // True when the file of the card file (card.dat, an index) is in the folder.
   bool FilePresent(std::string_view name) const;
+  // Deletes the lists' files a run that was killed left in the folder (RemoveLeftoverListFiles):
+  // for a command that holds the folder, at its start (BeginRun does it for the program).
+  // Returns how many.
+  int RemoveLeftoverLists();
 
   // The store learns the eleven indexes now (RecordStore::LearnIndex), so that the first
   // change of a card costs no more than the next. An index that cannot be read is left for
@@ -233,9 +242,9 @@ class CardFile {
   // ---- Text files beside the card file (through the store's open-file table) ----
   // Binds `in` to the file for reading; a failure is reported (ends the program).
   void OpenTextFile(std::string_view name, TextFile& in);
-  // 0 when `out` is bound to the newly emptied file `name`; else the system's error number
-  // (nothing reported).
-  int RewriteOutputFile(std::string_view name, TextFile& out);
+  // Ok when `out` is bound to the newly emptied file `name`; else why not (nothing reported),
+  // always with an error number.
+  Status RewriteOutputFile(std::string_view name, TextFile& out);
   void CloseFile(std::string_view name);
   // A failed operation on a text file (error not 0) reported as the store reports its own.
   void CheckFileOperation(std::string_view routine, std::string_view file, FileOperation op, int error);

@@ -11,29 +11,32 @@ namespace qb::cli {
 
 namespace {
 
-std::string ReadMap(const CommandContext& ctx, const std::string& name) {
+Result<std::string> ReadMap(const CommandContext& ctx, const std::string& name) {
   std::ifstream in(ctx.UserPath(name), std::ios::binary);
-  if (!in) throw CommandError{kExitUsage, "cannot read the map " + name};
+  if (!in) return Status(Status::Kind::kOpenFailed, "cannot read the map " + name);
   std::ostringstream s;
   s << in.rdbuf();
   return s.str();
 }
 
-ImportResult ReadCsv(ImportJob& job) {
+Result<ImportResult> ReadCsv(ImportJob& job) {
   std::vector<ColumnMapEntry> map;
   if (auto name = job.arguments.Value("--map")) {
-    std::string error;
-    if (!ParseColumnMap(ReadMap(job.ctx, *name), map, error)) throw CommandError{kExitUsage, *name + ": " + error};
+    const Result<std::string> text = ReadMap(job.ctx, *name);
+    if (!text.ok()) return text.status();
+    Result<std::vector<ColumnMapEntry>> parsed = ParseColumnMap(*text);
+    if (!parsed.ok()) return parsed.status().WithMessage(*name + ": " + parsed.status().message());
+    map = std::move(parsed).value();
   }
   CsvImporter importer(std::move(map), job.limits);
-  const std::string error = importer.Check(job.Input());
-  job.RequireInputRead();
-  if (!error.empty()) throw CommandError{kExitUsage, job.source + ": " + error + "; nothing imported"};
+  const Status checked = importer.Check(job.Input());
+  if (Status input = job.InputStatus(); !input.ok()) return input;
+  if (!checked.ok()) return checked.WithMessage(job.source + ": " + checked.message() + "; nothing imported");
   ImportResult result;
   CsvImportSummary summary;
-  std::string stopped;
-  job.StoreCards(importer.records(), [&](const ImportJob::CardSink& store) {
-    stopped = importer.Read(
+  Status read;
+  const Status stored = job.StoreCards(importer.records(), [&](const ImportJob::CardSink& store) {
+    read = importer.Read(
         job.Input(),
         [&](CsvImportedCard& c) {
           store(c.card);
@@ -45,8 +48,9 @@ ImportResult ReadCsv(ImportJob& job) {
           result.report.Add(ReportLine(s));
         });
   });
-  if (!job.InputError().empty()) result.error = job.InputError();
-  else if (!stopped.empty()) result.error = job.source + ": " + stopped;
+  if (!stored.ok()) return stored;
+  if (Status input = job.InputStatus(); !input.ok()) result.stopped = input;
+  else if (!read.ok()) result.stopped = read.WithMessage(job.source + ": " + read.message());
   summary.ForEachLine(importer.windows1252(), importer.ignored_columns(),
                       [&](const std::string& line) { result.summary.Add(line); });
   return result;

@@ -31,7 +31,7 @@ bool NextLine(std::streambuf& in, std::size_t keep, std::string& line, std::size
   return true;
 }
 
-ImportResult ReadDos(ImportJob& job) {
+Result<ImportResult> ReadDos(ImportJob& job) {
   // The menu's import looks at no more of a line than it holds.
   constexpr std::size_t kKeep = QuotedLine::kMaxLength;
   std::string line;
@@ -40,13 +40,14 @@ ImportResult ReadDos(ImportJob& job) {
   bool delimited = false;
   for (std::streambuf& in = *job.Input().rdbuf(); NextLine(in, kKeep, line, length); ++lines)
     if (lines == 0) delimited = IsCommaDelimited(QuotedLine(line).text());
-  job.RequireInputRead();
+  if (Status input = job.InputStatus(); !input.ok()) return input;
   if (lines == 0 || !delimited)
-    throw CommandError{kExitUsage, job.source + ": not comma-delimited lines (the first line neither begins nor ends with a double quote); nothing imported"};
+    return Status(Status::Kind::kBadData, job.source + ": not comma-delimited lines (the first line neither begins "
+                                                       "nor ends with a double quote); nothing imported");
   ImportResult result;
   CardRecord card;  // one buffer for every line, as the menu's import keeps it
   std::size_t skipped = 0, cut = 0;
-  job.StoreCards(lines, [&](const ImportJob::CardSink& store) {
+  const Status stored = job.StoreCards(lines, [&](const ImportJob::CardSink& store) {
     std::streambuf& in = *job.Input().rdbuf();
     for (std::size_t i = 0; NextLine(in, kKeep, line, length); ++i) {
       const std::string where = "line " + std::to_string(i + 1);
@@ -70,7 +71,8 @@ ImportResult ReadDos(ImportJob& job) {
       store(card);
     }
   });
-  result.error = job.InputError();
+  if (!stored.ok()) return stored;
+  result.stopped = job.InputStatus();
   if (cut) result.summary.Add(std::to_string(cut) + (cut == 1 ? " line" : " lines") + " shortened to 255 characters");
   if (skipped)
     result.summary.Add(std::to_string(skipped) + (skipped == 1 ? " line" : " lines") +

@@ -36,26 +36,25 @@
 #include "formats/record_limits.h"
 #include "platform/input_file.h"
 #include "platform/line_spool.h"
+#include "platform/status.h"
 
 namespace qb::cli {
 
-
 class ImportJob {
  public:
-  // The import command, for every format: exit code, or UsageError / CommandError thrown.
-  static int Run(CommandContext& ctx);
+  // The import command, for every format.
+  static Status Run(CommandContext& ctx, const Arguments& args);
 
   // The input from its start (again); none for a folder.
   std::istream& Input() { return input_.Rewind(); }
-  // Empty, or what stopped the reading of the input ("cannot read FILE"); RequireInputRead
-  // throws it as a CommandError.
-  std::string InputError() const;
-  void RequireInputRead() const;
+  // Ok, or what stopped the reading of the input (kReadFailed, "cannot read FILE").
+  Status InputStatus() const;
   // `read`: opens the card file and stores the cards that `cards` gives to the function it is
   // handed, in order, as one change (`count`: how many records there are, for the progress
-  // bar); then rebuilds the indexes.
+  // bar); then rebuilds the indexes. An error when the card file cannot be opened or card.dat
+  // cannot be kept as card.bak (nothing is stored then).
   using CardSink = std::function<void(const CardRecord&)>;
-  void StoreCards(std::int64_t count, const std::function<void(const CardSink&)>& cards);
+  Status StoreCards(std::int64_t count, const std::function<void(const CardSink&)>& cards);
 
   CommandContext& ctx;
   const Arguments& arguments;       // every option given (--map, the format's own)
@@ -66,7 +65,7 @@ class ImportJob {
 
  private:
   ImportJob(CommandContext& c, const Arguments& a) : ctx(c), arguments(a) {}
-  CardFolder& OpenFolder();
+  Status OpenFolder();
 
   InputFile input_;
   std::string input_name_;           // as given
@@ -79,17 +78,18 @@ struct ImportResult {
   LineSpool summary;              // lines for stderr (after "N cards stored" for `read`)
   LineSpool report;               // lines for --report FILE
   bool report_on_stderr = false;  // without --report, the report's lines go to stderr
-  std::string error;              // the input could not be read to its end (what was stored
+  Status stopped;                 // the input could not be read to its end (what was stored
                                   // stays, and the report is written)
 };
 
 struct ImportFormat {
   std::string_view name;
-  // Throws CommandError (nothing is stored) when the input cannot be imported at all, before
-  // it hands its cards to job.StoreCards.
-  ImportResult (*read)(ImportJob&);
-  // Or: stores the input into job.folder and writes it out (CardFolder::Finish).
-  ImportResult (*store)(ImportJob&) = nullptr;
+  // An error (nothing is stored) when the input cannot be imported at all, found before it
+  // hands its cards to job.StoreCards.
+  Result<ImportResult> (*read)(ImportJob&);
+  // Or: stores the input into job.folder and writes it out (CardFolder::Finish); an error
+  // when it could not begin.
+  Result<ImportResult> (*store)(ImportJob&) = nullptr;
 };
 
 }  // namespace qb::cli

@@ -81,31 +81,37 @@ void CsvImportSummary::ForEachLine(bool windows1252, const std::vector<std::stri
   }
 }
 
-std::string CsvImporter::Check(std::istream& in) {
+Status CsvImporter::Check(std::istream& in) {
   windows1252_ = !AllUtf8(FromStart(in));
   separator_ = GuessSeparator(FromStart(in), limits_.longest);
   CsvReader reader(FromStart(in), CsvReadOptions{separator_, windows1252_, limits_});
   CsvRecord header;
-  if (!reader.Next(header)) return reader.error().empty() ? "the file is empty: no header line" : reader.error();
+  if (!reader.Next(header)) {
+    if (!reader.status().ok()) return reader.status();
+    return Status(Status::Kind::kBadData, "the file is empty: no header line");
+  }
   const std::string at = "line " + std::to_string(header.line) + ": ";
-  if (header.over != CsvRecord::Over::kNone) return at + OverText(header, limits_, "the header");
-  std::string error;
-  columns_ = CsvColumns::FromHeader(header.fields, map_, error);
-  if (!columns_) return at + error;
+  if (header.over != CsvRecord::Over::kNone)
+    return Status(Status::Kind::kBadData, at + OverText(header, limits_, "the header"));
+  Result<CsvColumns> columns = CsvColumns::FromHeader(header.fields, map_);
+  if (!columns.ok()) return columns.status().WithMessage(at + columns.status().message());
+  columns_ = std::move(columns).value();
   ignored_ = columns_->ignored();
   // Every record, for the errors that leave nothing imported.
   records_ = 0;
   CsvRecord record;
   while (reader.Next(record)) ++records_;
-  return reader.error();
+  return reader.status();
 }
 
-std::string CsvImporter::Read(std::istream& in, const std::function<void(CsvImportedCard&)>& card,
-                              const std::function<void(const CsvSkippedRecord&)>& skipped) {
+Status CsvImporter::Read(std::istream& in, const std::function<void(CsvImportedCard&)>& card,
+                         const std::function<void(const CsvSkippedRecord&)>& skipped) {
   CsvReader reader(FromStart(in), CsvReadOptions{separator_, windows1252_, limits_});
   CsvRecord record;
-  if (!reader.Next(record) || record.over != CsvRecord::Over::kNone || !columns_)
-    return reader.error().empty() ? "the file has changed since it was read" : reader.error();
+  if (!reader.Next(record) || record.over != CsvRecord::Over::kNone || !columns_) {
+    if (!reader.status().ok()) return reader.status();
+    return Status(Status::Kind::kBadData, "the file has changed since it was read");
+  }
   CardTextConverter converter;
   while (reader.Next(record)) {
     if (record.over != CsvRecord::Over::kNone) {
@@ -120,26 +126,21 @@ std::string CsvImporter::Read(std::istream& in, const std::function<void(CsvImpo
     CsvImportedCard c{record.line, r.card, std::move(r.changes), std::move(r.remarks)};
     card(c);
   }
-  return reader.error();
+  return reader.status();
 }
 
-CsvImport ImportCsv(std::string_view bytes, const std::vector<ColumnMapEntry>& map, RecordLimits limits) {
+Result<CsvImport> ImportCsv(std::string_view bytes, const std::vector<ColumnMapEntry>& map, RecordLimits limits) {
   CsvImport result;
   std::istringstream in{std::string(bytes)};
   CsvImporter importer(map, limits);
-  result.error = importer.Check(in);
+  if (Status checked = importer.Check(in); !checked.ok()) return checked;
   result.windows1252 = importer.windows1252();
   result.separator = importer.separator();
   result.ignored_columns = importer.ignored_columns();
-  if (result.error.empty()) {
-    result.error = importer.Read(
-        in, [&](CsvImportedCard& c) { result.cards.push_back(std::move(c)); },
-        [&](const CsvSkippedRecord& s) { result.skipped.push_back(s); });
-  }
-  if (!result.error.empty()) {
-    result.cards.clear();
-    result.skipped.clear();
-  }
+  const Status read = importer.Read(
+      in, [&](CsvImportedCard& c) { result.cards.push_back(std::move(c)); },
+      [&](const CsvSkippedRecord& s) { result.skipped.push_back(s); });
+  if (!read.ok()) return read;
   return result;
 }
 

@@ -6,7 +6,7 @@
 // header line has semicolons or tabs and no comma. The first record is the header
 // (formats/csv_columns.h); every further record gives a card (formats/csv_cards.h) or is
 // skipped with its reason. A CSV error (an unterminated quote, ...) or an unusable header gives
-// no cards at all, so that nothing half-read is stored.
+// no cards at all, so that nothing half-read is stored: a kBadData error instead of the import.
 //
 // A record over the limits of formats/csv_reader.h (4 MiB, 65,536 fields) is skipped like any
 // other: "line 9 skipped: the record is longer than 4 MiB"; a header over them is an error.
@@ -31,6 +31,7 @@
 #include "formats/member_text.h"
 #include "formats/record_limits.h"
 #include "platform/line_spool.h"
+#include "platform/status.h"
 
 namespace qb {
 
@@ -70,7 +71,6 @@ class CsvImportSummary {
 };
 
 struct CsvImport {
-  std::string error;  // empty unless nothing can be imported: "line 3: ...", "no column ..."
   std::vector<CsvImportedCard> cards;
   std::vector<CsvSkippedRecord> skipped;
   std::vector<std::string> ignored_columns;  // header columns that give no member
@@ -89,16 +89,17 @@ struct CsvImport {
   std::vector<std::string> Report() const;
 };
 
-CsvImport ImportCsv(std::string_view bytes, const std::vector<ColumnMapEntry>& map, RecordLimits limits = {});
+// The import; or, when nothing can be imported, why: "line 3: ...", "the file is empty: ...".
+Result<CsvImport> ImportCsv(std::string_view bytes, const std::vector<ColumnMapEntry>& map, RecordLimits limits = {});
 
 class CsvImporter {
  public:
   explicit CsvImporter(std::vector<ColumnMapEntry> map, RecordLimits limits = {})
       : map_(std::move(map)), limits_(limits) {}
 
-  // The first reading, of all of `in` from its start: empty when the file can be imported,
-  // else why not ("line 3: ...", "the file is empty: no header line").
-  std::string Check(std::istream& in);
+  // The first reading, of all of `in` from its start: ok when the file can be imported, else
+  // why not (kBadData: "line 3: ...", "the file is empty: no header line").
+  Status Check(std::istream& in);
   // What Check found (the encoding and separator even when it found an error).
   bool windows1252() const { return windows1252_; }
   char separator() const { return separator_; }
@@ -106,10 +107,10 @@ class CsvImporter {
   long records() const { return records_; }  // after the header
 
   // The second reading, from the start of `in` again, after a Check that found no error: each
-  // card and each skipped record in file order. Empty, or the error that stopped it (the file
-  // is not what Check read).
-  std::string Read(std::istream& in, const std::function<void(CsvImportedCard&)>& card,
-                   const std::function<void(const CsvSkippedRecord&)>& skipped);
+  // card and each skipped record in file order. Ok, or the error that stopped it (the file is
+  // not what Check read).
+  Status Read(std::istream& in, const std::function<void(CsvImportedCard&)>& card,
+              const std::function<void(const CsvSkippedRecord&)>& skipped);
 
  private:
   std::vector<ColumnMapEntry> map_;

@@ -24,7 +24,14 @@ bool PrinterPortOutput::Start() {
     return false;
   }
   if (setting[0] == '|') {
-    if (!command_.Start(setting.substr(1), kPrinterLogName)) failed_ = true;
+    if (!command_.Start(setting.substr(1), kPrinterLogName)) {
+      failed_ = true;
+      // A link in the log's place: nothing is run, and the failure names the log.
+      if (command_.error() == ELOOP) {
+        error_ = ELOOP;
+        failed_file_ = kPrinterLogName;
+      }
+    }
     return command_.started();
   }
   if (const auto queue = PrintQueueName(setting)) {
@@ -62,10 +69,12 @@ void PrinterPortOutput::Write(std::string_view text) {
   }
 }
 
-int PrinterPortOutput::TakeError() {
-  const int e = error_;
+Status PrinterPortOutput::TakeError() {
+  const int error = error_;
   error_ = 0;
-  return e;
+  if (error == 0) return {};
+  const std::string what = failed_file_.empty() ? "printer port " + std::to_string(port_) : std::string(failed_file_);
+  return {Status::Kind::kWriteFailed, "cannot write to " + what, error};
 }
 
 bool PrinterPortOutput::Finish() {
@@ -76,6 +85,7 @@ bool PrinterPortOutput::Finish() {
   fd_ = -1;
   started_ = false;
   failed_ = false;
+  failed_file_ = {};
   port_ = 0;
   return ok;
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -99,8 +100,6 @@ TEST(Check, EachDamageIsOneLineAndRepairMendsIt) {
        "zipcode.ndx: key \"10005\" for card 5 (NAME4, F4), which holds \"10004\""},
       {"keys out of order", [](const fs::path& d) { PatchFile(d / "code.ndx", 2 * 512 + 4, "\x01Z"); },
        "code.ndx: node 2: key 2 is below the key before it"},
-      {"stray list file", [](const fs::path& d) { WriteFile(d / "xxx12345.LRF", std::string(1024, '\0')); },
-       "xxx12345.LRF: a record list's file left behind"},
       {"card.dat header", [](const fs::path& d) { PatchFile(d / "card.dat", 282, std::string("\x63\0\0\0", 4)); },
        "card.dat: the header's last record number is 99, the bitmap gives 20"},
       {"card.dat cut short",
@@ -128,10 +127,35 @@ TEST(Check, EachDamageIsOneLineAndRepairMendsIt) {
     EXPECT_NE(fix.out.find("repair: rebuilt the 11 indexes"), std::string::npos) << fix.out;
     EXPECT_EQ(LastLine(fix.out), std::to_string(dmg.cards_after) + " cards, no problems found") << fix.out;
     EXPECT_TRUE(fs::exists(dir.path() / "card.chk"));
-    EXPECT_FALSE(fs::exists(dir.path() / "xxx12345.LRF"));
     ProgramResult again = RunProgram({"check"}, dir.path());
     EXPECT_EQ(again.code, 0) << again.out;
   }
+}
+
+// A list's file left by a killed run is not part of the card file: check passes with it there,
+// and the next run that holds the folder deletes it, but never one a running copy holds.
+TEST(Check, ALeftOverListFileIsNoProblemAndTheNextChangeDeletesIt) {
+  TempDir dir;
+  test::WriteCardFile(dir.path(), test::ManyCards(20), kSeventhsDeleted);
+  WriteFile(dir.path() / "xxx12345.LRF", std::string(1024, '\0'));
+  WriteFile(dir.path() / "XXX  777.lrf", std::string(1024, '\0'));
+  WriteFile(dir.path() / "xxx00042.LRF", std::string(1024, '\0'));
+  const int in_use = open((dir.path() / "xxx00042.LRF").c_str(), O_RDONLY);
+  ASSERT_EQ(flock(in_use, LOCK_SH), 0);  // as a running copy holds the files of its lists
+  ProgramResult r = RunProgram({"check"}, dir.path());
+  EXPECT_EQ(r.code, 0) << r.out << r.err;
+  EXPECT_EQ(r.out, "18 cards, no problems found\n");
+  EXPECT_TRUE(fs::exists(dir.path() / "xxx12345.LRF")) << "check changes nothing";
+  ProgramResult fix = RunProgram({"check", "--repair"}, dir.path());
+  EXPECT_EQ(fix.code, 0) << fix.out << fix.err;
+  EXPECT_EQ(fix.out, "18 cards, no problems found\n");
+  EXPECT_FALSE(fs::exists(dir.path() / "xxx12345.LRF"));
+  EXPECT_FALSE(fs::exists(dir.path() / "XXX  777.lrf"));
+  EXPECT_TRUE(fs::exists(dir.path() / "xxx00042.LRF"));
+  close(in_use);
+  ProgramResult tag = RunProgram({"tag", "--all"}, dir.path());
+  EXPECT_EQ(tag.code, 0) << tag.err;
+  EXPECT_FALSE(fs::exists(dir.path() / "xxx00042.LRF"));
 }
 
 TEST(Check, RepairOfADamagedCardFileKeepsEveryReadableCard) {
@@ -142,6 +166,40 @@ TEST(Check, RepairOfADamagedCardFileKeepsEveryReadableCard) {
   EXPECT_EQ(r.code, 0) << r.out << r.err;
   EXPECT_NE(r.out.find("repair: recovered 18 cards into a new card.dat"), std::string::npos) << r.out;
   EXPECT_EQ(LastLine(r.out), "18 cards, no problems found");
+}
+
+// The copies kept by a repair are written whole with the bits of what they copy: a link
+// planted at a copy's name is replaced, and the file it points to is never written; a copy
+// that cannot be made stops the repair with the reason.
+TEST(Check, RepairsCopiesReplaceALinkAndNeverWriteThroughIt) {
+  TempDir dir;
+  test::WriteCardFile(dir.path(), test::ManyCards(10), kSeventhsDeleted);
+  fs::resize_file(dir.path() / "notepad.dat", 700);
+  ASSERT_EQ(chmod((dir.path() / "card.dat").c_str(), 0600), 0);
+  ASSERT_EQ(chmod((dir.path() / "notepad.dat").c_str(), 0640), 0);
+  const std::string cards = ReadFile(dir.path() / "card.dat");
+  const std::string pad = ReadFile(dir.path() / "notepad.dat");
+  WriteFile(dir.path() / "elsewhere", "not this one");
+  fs::create_symlink("elsewhere", dir.path() / "card.chk");
+  fs::create_symlink("elsewhere", dir.path() / "notepad.chk");
+  ProgramResult fix = RunProgram({"check", "--repair"}, dir.path());
+  EXPECT_EQ(fix.code, 0) << fix.out << fix.err;
+  EXPECT_EQ(ReadFile(dir.path() / "elsewhere"), "not this one");
+  for (const char* copy : {"card.chk", "notepad.chk"}) {
+    EXPECT_FALSE(fs::is_symlink(dir.path() / copy)) << copy;
+    struct stat st {};
+    ASSERT_EQ(stat((dir.path() / copy).c_str(), &st), 0) << copy;
+    EXPECT_EQ(st.st_mode & 07777, std::string(copy) == "card.chk" ? 0600u : 0640u) << copy;
+  }
+  EXPECT_EQ(ReadFile(dir.path() / "card.chk"), cards);
+  EXPECT_EQ(ReadFile(dir.path() / "notepad.chk"), pad);
+
+  fs::resize_file(dir.path() / "notepad.dat", 700);
+  fs::remove(dir.path() / "card.chk");
+  fs::create_directory(dir.path() / "card.chk");
+  ProgramResult refused = RunProgram({"check", "--repair"}, dir.path());
+  EXPECT_EQ(refused.code, 2);
+  EXPECT_EQ(refused.err, "quillonderbrook: cannot keep a copy of card.dat as card.chk: Is a directory\n");
 }
 
 TEST(Check, RepairIsRefusedWhileTheFolderIsOpenButCheckReads) {
