@@ -51,10 +51,10 @@ Status SayReport(CommandContext& ctx, const VCardReport& report, const std::stri
   if (!report_file.empty()) {
     AtomicFile out;
     bool ok = out.Open(report_file, std::string(kCardDataFile));
-    for (const auto& line : report.lines) ok = ok && out.Write(line) && out.Write("\n");
+    report.lines.ForEach([&](const std::string& line) { ok = ok && out.Write(line) && out.Write("\n"); });
     if (!ok || !out.Commit()) return {Status::Kind::kWriteFailed, report_file + ": cannot be written", out.error()};
   } else {
-    for (const auto& line : report.lines) ctx.Say(line);
+    report.lines.ForEach([&](const std::string& line) { ctx.Say(line); });
   }
   return {};
 }
@@ -134,7 +134,7 @@ Result<ImportResult> StoreVCards(ImportJob& job) {
   if (Status saved = session.Save(); !saved.ok()) return saved;
 
   ImportResult result;
-  for (std::string& line : report.lines) result.report.Add(std::move(line));
+  result.report = std::move(report.lines);
   result.report_on_stderr = true;
   result.stopped = job.vdir ? imported : job.InputStatus();
   const int stored = report.added + report.updated;

@@ -111,12 +111,12 @@ Status ReadVdir(const std::string& dir, std::vector<VdirFile>& files, VCardRepor
     f.name = name;
     const std::uintmax_t size = fs::file_size(fs::path(dir) / name, ec);
     if (!ec && size > limits.longest) {
-      report.lines.push_back(name + ": longer than " + SizeText(limits.longest) + ", skipped");
+      report.lines.Add(name + ": longer than " + SizeText(limits.longest) + ", skipped");
       ++report.skipped;
       continue;
     }
     if (!ReadWhole(fs::path(dir) / name, f.bytes)) {
-      report.lines.push_back(name + ": cannot be read, skipped");
+      report.lines.Add(name + ": cannot be read, skipped");
       ++report.skipped;
       continue;
     }
@@ -125,13 +125,13 @@ Status ReadVdir(const std::string& dir, std::vector<VdirFile>& files, VCardRepor
     // Only the vCard read is kept: a folder of many files is held one file at a time.
     f.bytes.clear();
     f.bytes.shrink_to_fit();
-    for (const auto& p : r.problems) report.lines.push_back(name + " line " + std::to_string(p.line) + ": " + p.text);
+    for (const auto& p : r.problems) report.lines.Add(name + " line " + std::to_string(p.line) + ": " + p.text);
     if (r.cards.empty()) {
-      report.lines.push_back(name + ": no vCard in it, skipped");
+      report.lines.Add(name + ": no vCard in it, skipped");
       ++report.skipped;
       continue;
     }
-    if (r.cards.size() > 1) report.lines.push_back(name + ": more than one vCard, only the first read");
+    if (r.cards.size() > 1) report.lines.Add(name + ": more than one vCard, only the first read");
     f.vcard = std::move(r.cards[0]);
     f.uid = UidOf(f.vcard);
     if (f.uid.empty()) f.uid = name.substr(0, name.size() - 4);
@@ -267,12 +267,12 @@ RecordNumber VCardExchange::Store(const VCard& vcard, std::string_view where, VC
   CardFromVCard cv = CardOfVCard(vcard, text_);
   const std::string name = NameOf(vcard, cv.card);
   if (EmptyCard(cv.card)) {
-    report.lines.push_back(std::string(where) + ": " + (name.empty() ? "a vCard" : name) +
+    report.lines.Add(std::string(where) + ": " + (name.empty() ? "a vCard" : name) +
                            ": nothing a card can hold, skipped");
     ++report.skipped;
     return 0;
   }
-  for (const auto& c : cv.changes) report.lines.push_back(std::string(where) + ": " + name + ": " + c);
+  for (const auto& c : cv.changes) report.lines.Add(std::string(where) + ": " + name + ": " + c);
   if (uid.empty()) uid = UidOf(vcard);
   SideEntry* e = uid.empty() ? nullptr : side_.ForUid(uid);
   if (uid.empty()) {
@@ -318,7 +318,7 @@ void VCardExchange::ImportText(std::istream& in, std::string_view source, VCardR
   VCardReport stored;
   const auto problems = [&] {
     for (const auto& p : reader.problems())
-      report.lines.push_back(std::string(source) + " line " + std::to_string(p.line) + ": " + p.text);
+      report.lines.Add(std::string(source) + " line " + std::to_string(p.line) + ": " + p.text);
     reader.problems().clear();
   };
   // The cards of the file are one change.
@@ -332,7 +332,7 @@ void VCardExchange::ImportText(std::istream& in, std::string_view source, VCardR
   report.added += stored.added;
   report.updated += stored.updated;
   report.skipped += stored.skipped + reader.skipped();
-  for (std::string& line : stored.lines) report.lines.push_back(std::move(line));
+  stored.lines.ForEach([&](const std::string& line) { report.lines.Add(line); });
   batch.Commit();
 }
 
@@ -368,7 +368,7 @@ Status VCardExchange::SyncVdir(const std::string& dir, VCardReport& report) {
   std::map<std::string, const VdirFile*> remote;
   for (const auto& f : files) {
     if (!remote.emplace(f.uid, &f).second) {
-      report.lines.push_back(f.name + ": UID " + f.uid + " also in " + remote[f.uid]->name + ", skipped");
+      report.lines.Add(f.name + ": UID " + f.uid + " also in " + remote[f.uid]->name + ", skipped");
       ++report.skipped;
     }
   }
@@ -414,7 +414,7 @@ Status VCardExchange::SyncVdir(const std::string& dir, VCardReport& report) {
         ++report.removed;
         side_.RemoveUid(uid);
       } else {
-        report.lines.push_back(f->name + ": deleted here but changed in the vdir: the vdir's version kept");
+        report.lines.Add(f->name + ": deleted here but changed in the vdir: the vdir's version kept");
         side_.RemoveUid(uid);
         take(*f, uid);
       }
@@ -430,7 +430,7 @@ Status VCardExchange::SyncVdir(const std::string& dir, VCardReport& report) {
         ++report.deleted;
         continue;
       }
-      if (synced) report.lines.push_back(NameOf(VCard{}, card) + ": deleted in the vdir but changed here: kept and written again");
+      if (synced) report.lines.Add(NameOf(VCard{}, card) + ": deleted in the vdir but changed here: kept and written again");
       if (Status written = write(r, *e, e->file.empty() ? VdirFileName(uid) : e->file); !written.ok()) return written;
       continue;
     }
@@ -457,7 +457,7 @@ Status VCardExchange::SyncVdir(const std::string& dir, VCardReport& report) {
       SideEntry* n = side_.ForRecord(added);
       if (Status written = write(added, *n, VdirFileName(n->uid)); !written.ok()) return written;
     }
-    report.lines.push_back(f->name + ": " + name + ": changed on both sides: this card file's version kept as " + uid +
+    report.lines.Add(f->name + ": " + name + ": changed on both sides: this card file's version kept as " + uid +
                            ", the vdir's added as " + (added ? side_.ForRecord(added)->uid : std::string("nothing")));
   }
   for (const auto& f : files) {

@@ -26,6 +26,7 @@
 #include "formats/member_text.h"
 #include "formats/vcard.h"
 #include "formats/vcard_side_store.h"
+#include "platform/line_spool.h"
 #include "platform/status.h"
 
 namespace qb {
@@ -39,7 +40,7 @@ struct VCardReport {
   int deleted = 0;    // cards deleted from the card file
   int conflicts = 0;  // cards changed on both sides, kept twice
   int skipped = 0;    // vCards or files not read into a card
-  std::vector<std::string> lines;  // one per change of text, skip or conflict, for stderr
+  LineSpool lines;  // one per change of text, skip or conflict, for stderr
 };
 
 class VCardExchange {

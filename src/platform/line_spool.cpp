@@ -76,7 +76,7 @@ void LineSpool::Add(std::string line) {
   after_.push_back(std::move(line));
 }
 
-bool LineSpool::WriteOut() {
+bool LineSpool::WriteOut() const {
   std::size_t done = 0;
   bool ok = true;
   while (done < out_.size()) {
@@ -93,7 +93,7 @@ bool LineSpool::WriteOut() {
   return ok;
 }
 
-void LineSpool::ForEach(const std::function<void(const std::string&)>& each) {
+void LineSpool::ForEach(const std::function<void(const std::string&)>& each) const {
   for (const std::string& line : first_) each(line);
   if (fd_ >= 0) {
     if (!file_failed_ && !out_.empty() && !WriteOut()) file_failed_ = true;
@@ -137,7 +137,7 @@ void LineSpool::ForEach(const std::function<void(const std::string&)>& each) {
   for (const std::string& line : after_) each(line);
 }
 
-std::vector<std::string> LineSpool::Lines() {
+std::vector<std::string> LineSpool::Lines() const {
   std::vector<std::string> lines;
   ForEach([&](const std::string& line) { lines.push_back(line); });
   return lines;

@@ -30,12 +30,12 @@ class LineSpool {
   bool empty() const { return count_ == 0; }
 
   // Calls `each` with every line, in the order they were added.
-  void ForEach(const std::function<void(const std::string&)>& each);
+  void ForEach(const std::function<void(const std::string&)>& each) const;
   // Every line, in memory at once: for spools known to be small.
-  std::vector<std::string> Lines();
+  std::vector<std::string> Lines() const;
 
  private:
-  bool WriteOut();  // what `out_` holds written to the file; false when the file fails
+  bool WriteOut() const;  // what `out_` holds written to the file; false when the file fails
   void Close();
 
   std::size_t memory_;
@@ -43,9 +43,10 @@ class LineSpool {
   std::size_t held_ = 0;            // memory `first_` takes
   std::vector<std::string> first_;  // the lines before the file's
   int fd_ = -1;
-  off_t file_size_ = 0;
-  std::string out_;                 // bytes for the file not yet written
-  bool file_failed_ = false;
+  // Reading back writes out what waits for the file: these change then, the lines do not.
+  mutable off_t file_size_ = 0;
+  mutable std::string out_;          // bytes for the file not yet written
+  mutable bool file_failed_ = false;
   std::vector<std::string> after_;  // the lines after the file failed
 };
 
