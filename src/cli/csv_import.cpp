@@ -34,6 +34,8 @@ Result<ImportResult> ReadCsv(ImportJob& job) {
   if (!checked.ok()) return checked.WithMessage(job.source + ": " + checked.message() + "; nothing imported");
   ImportResult result;
   CsvImportSummary summary;
+  // The report's lines are kept only for --report FILE.
+  const bool reporting = job.arguments.Value("--report").has_value();
   Status read;
   const Status stored = job.StoreCards(importer.records(), [&](const ImportJob::CardSink& store) {
     read = importer.Read(
@@ -41,11 +43,12 @@ Result<ImportResult> ReadCsv(ImportJob& job) {
         [&](CsvImportedCard& c) {
           store(c.card);
           summary.Add(c);
-          for (std::string& line : ReportLines(c)) result.report.Add(std::move(line));
+          if (reporting)
+            for (std::string& line : ReportLines(c)) result.report.Add(std::move(line));
         },
         [&](const CsvSkippedRecord& s) {
           summary.Add(s);
-          result.report.Add(ReportLine(s));
+          if (reporting) result.report.Add(ReportLine(s));
         });
   });
   if (!stored.ok()) return stored;

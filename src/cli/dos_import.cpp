@@ -45,6 +45,8 @@ Result<ImportResult> ReadDos(ImportJob& job) {
     return Status(Status::Kind::kBadData, job.source + ": not comma-delimited lines (the first line neither begins "
                                                        "nor ends with a double quote); nothing imported");
   ImportResult result;
+  // The report's lines are kept only for --report FILE.
+  const bool reporting = job.arguments.Value("--report").has_value();
   CardRecord card;  // one buffer for every line, as the menu's import keeps it
   std::size_t skipped = 0, cut = 0;
   const Status stored = job.StoreCards(lines, [&](const ImportJob::CardSink& store) {
@@ -53,7 +55,8 @@ Result<ImportResult> ReadDos(ImportJob& job) {
       const std::string where = "line " + std::to_string(i + 1);
       if (length > QuotedLine::kMaxLength) {
         ++cut;
-        result.report.Add(where + ": shortened to " + std::to_string(QuotedLine::kMaxLength) + " characters");
+        if (reporting)
+          result.report.Add(where + ": shortened to " + std::to_string(QuotedLine::kMaxLength) + " characters");
       }
       QuotedLine quoted(line);
       EmptyMembers(card);
@@ -65,7 +68,7 @@ Result<ImportResult> ReadDos(ImportJob& job) {
       }
       if (!whole) {
         ++skipped;
-        result.report.Add(where + ": skipped: fewer than 13 quoted fields");
+        if (reporting) result.report.Add(where + ": skipped: fewer than 13 quoted fields");
         continue;
       }
       store(card);
