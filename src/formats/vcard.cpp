@@ -277,6 +277,12 @@ VCardReader::Physical VCardReader::Take() {
   return std::move(next_);
 }
 
+void VCardReader::Problem(long line, std::string text) {
+  VCardProblem problem{static_cast<int>(line), std::move(text)};
+  if (sink_) sink_(std::move(problem));
+  else problems_.push_back(std::move(problem));
+}
+
 void VCardReader::CountCardBytes() {
   // The bytes of the lines read since the last count belong to the card in progress, unless
   // they were a line skipped for its length.

@@ -30,6 +30,7 @@
 // ReadVCards, given bytes already in memory, takes no limits unless told.
 #pragma once
 
+#include <functional>
 #include <istream>
 #include <string>
 #include <string_view>
@@ -83,10 +84,13 @@ struct VCardReadResult {
 // input gives no cards and no problems.
 class VCardReader {
  public:
-  explicit VCardReader(std::istream& in, RecordLimits limits = {}) : in_(*in.rdbuf()), limits_(limits) {}
+  using ProblemSink = std::function<void(VCardProblem)>;
 
-  // The next card; false at the end of the input. The problems met on the way are added to
-  // problems(), for the caller to take when it likes.
+  // The problems met go to `problems` as they are met when it is given, else into problems().
+  explicit VCardReader(std::istream& in, RecordLimits limits = {}, ProblemSink problems = nullptr)
+      : in_(*in.rdbuf()), limits_(limits), sink_(std::move(problems)) {}
+
+  // The next card; false at the end of the input.
   bool Next(VCard& card);
   std::vector<VCardProblem>& problems() { return problems_; }
   // The cards left out for their length so far.
@@ -107,12 +111,13 @@ class VCardReader {
   bool Read(Physical& line);  // false at the end of the input
   bool HasNext();             // a line is waiting in next_
   Physical Take();            // the waiting line (REQUIRES: HasNext())
-  void Problem(long line, std::string text) { problems_.push_back({static_cast<int>(line), std::move(text)}); }
+  void Problem(long line, std::string text);
   // Counts the last line's bytes into the card in progress; past the limit its properties go.
   void CountCardBytes();
 
   std::streambuf& in_;
   RecordLimits limits_;
+  ProblemSink sink_;
   bool started_ = false;
   std::string pending_;  // bytes read ahead at the start
   bool has_next_ = false;

@@ -313,22 +313,15 @@ void VCardExchange::ImportText(std::string_view bytes, std::string_view source, 
 }
 
 void VCardExchange::ImportText(std::istream& in, std::string_view source, VCardReport& report) {
-  VCardReader reader(in, limits_);
   // The problems of the whole file come first, then what storing the cards had to say.
+  VCardReader reader(in, limits_, [&](const VCardProblem& p) {
+    report.lines.Add(std::string(source) + " line " + std::to_string(p.line) + ": " + p.text);
+  });
   VCardReport stored;
-  const auto problems = [&] {
-    for (const auto& p : reader.problems())
-      report.lines.Add(std::string(source) + " line " + std::to_string(p.line) + ": " + p.text);
-    reader.problems().clear();
-  };
   // The cards of the file are one change.
   CardFile::Change batch(cards_);
   VCard v;
-  while (reader.Next(v)) {
-    problems();
-    Store(v, std::string(source) + " line " + std::to_string(v.line), stored);
-  }
-  problems();
+  while (reader.Next(v)) Store(v, std::string(source) + " line " + std::to_string(v.line), stored);
   report.added += stored.added;
   report.updated += stored.updated;
   report.skipped += stored.skipped + reader.skipped();
