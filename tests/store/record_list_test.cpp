@@ -299,7 +299,7 @@ class IntersectTest : public RecordListTest, public ::testing::WithParamInterfac
 
 TEST_P(IntersectTest, KeepsTheOrderOfAAndItsRepeats) {
   bool with_map = GetParam();
-  store.Configure({.intersect_map_limit = with_map ? kDefaultIntersectMapLimit : 0});
+  SettingsOf(store) = {.intersect_map_limit = with_map ? kDefaultIntersectMapLimit : 0};
   std::vector<RecordNumber> big = Range(1, 500), evens, big_reversed = Range(1, 500);
   std::reverse(big_reversed.begin(), big_reversed.end());
   for (int i = 2; i <= 600; i += 2) evens.push_back(i);

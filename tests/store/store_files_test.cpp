@@ -17,6 +17,7 @@
 #include "store/record_store.h"
 #include "store_test_dir.h"
 #include "support/file_bytes.h"
+#include "support/record_store_parts.h"
 
 namespace qb {
 namespace {
@@ -75,7 +76,8 @@ TEST_F(StoreFiles, ALinkInPlaceOfAStoreFileIsAnErrorNamingIt) {
 // A list's file goes to a name not taken: a link planted under the name drawn is passed by.
 TEST_F(StoreFiles, ALinkWhereAListsFileWouldGoIsPassedBy) {
   RecordStore twin(&console, 99), store(&console, 99);
-  const std::string first = twin.UniqueFileName("", ".LRF"), second = twin.UniqueFileName("", ".LRF");
+  const std::string first = PoolOf(twin).UniqueFileName("", ".LRF");
+  const std::string second = PoolOf(twin).UniqueFileName("", ".LRF");
   PutFileBytes("victim", {'k', 'e', 'e', 'p'});
   fs::create_symlink("victim", first);
   RecordList list;
