@@ -10,6 +10,7 @@
 #include "store/store_header.h"
 #include "store_test_dir.h"
 #include "support/record_store_parts.h"
+#include "support/list_entries.h"
 
 namespace qb {
 namespace {
@@ -55,8 +56,7 @@ class DataFileTest : public test::StoreDirTest {
   std::vector<RecordNumber> Listed(const std::string& name) {
     RecordList list;
     store.ListDataRecords(name, list);
-    std::vector<RecordNumber> out;
-    for (RecordNumber r = store.FirstInList(list); r != 0; r = store.NextInList(list)) out.push_back(r);
+    std::vector<RecordNumber> out = test::Entries(PoolOf(store), list);
     store.DestroyList(list);
     return out;
   }

@@ -18,6 +18,7 @@
 #include "store_test_dir.h"
 #include "support/file_bytes.h"
 #include "support/record_store_parts.h"
+#include "support/list_entries.h"
 
 namespace qb {
 namespace {
@@ -149,9 +150,9 @@ TEST_F(StoreFiles, LeftOverListFilesAreDeletedButNotThoseInUse) {
   EXPECT_TRUE(Exists("xxx123456.LRF"));
   EXPECT_TRUE(fs::is_symlink("xxx00001.LRF"));
   EXPECT_EQ(test::FileBytes("victim"), "k");
-  RecordNumber last = 0;
-  for (RecordNumber r = running.FirstInList(list); r != 0; r = running.NextInList(list)) last = r;
-  EXPECT_EQ(last, 300);
+  const std::vector<RecordNumber> held = test::Entries(PoolOf(running), list);
+  ASSERT_FALSE(held.empty());
+  EXPECT_EQ(held.back(), 300);
   running.DestroyList(list);
   EXPECT_EQ(RemoveLeftoverListFiles(), 0);
   EXPECT_FALSE(Exists(in_use));
