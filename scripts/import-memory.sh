@@ -30,7 +30,8 @@ run() {
   read -r kib seconds <<END
 $(tail -1 "$work/time")
 END
-  printf '%-28s peak %6d MiB  %6s s  %s\n' "$name" $((kib / 1024)) "$seconds" "$(grep -v '^Command' "$work/err" | tail -1)"
+  said=$(grep -v '^Command' "$work/err" | tail -1)
+  printf '%-28s peak %6d MiB  %6s s  %s\n' "$name" $((kib / 1024)) "$seconds" "$said"
 }
 # bytes N CHAR: N times CHAR
 bytes() { head -c "$1" /dev/zero | tr '\0' "$2"; }
@@ -41,5 +42,9 @@ cat "$work/in.csv" | run "the same from a pipe" -
 { printf 'LastName,FirstName\n'; bytes 100000000 ,; printf '\nSMITH,after\n'; } >"$work/in.csv"
 run "100 million empty fields" "$work/in.csv"
 rm "$work/in.csv"
-{ printf 'BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Ann\r\nNOTE:'; bytes 200000000 y; printf '\r\nEND:VCARD\r\n'; } >"$work/in.vcf"
+{
+  printf 'BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Ann\r\nNOTE:'
+  bytes 200000000 y
+  printf '\r\nEND:VCARD\r\n'
+} >"$work/in.vcf"
 run "vCard with a 200 MB line" "$work/in.vcf" --format vcard

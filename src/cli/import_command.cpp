@@ -163,16 +163,19 @@ Status ImportJob::Run(CommandContext& ctx, const Arguments& args) {
   }
   // A format that reads has read its input through before the card file is touched: an input
   // that cannot be imported leaves the folder as it was.
-  Result<ImportResult> done = Status::Failed("no format ran");
-  if (format->read) {
-    done = format->read(job);
-    if (done.ok() && job.stored_ < 0) {
+  const auto import = [&]() -> Result<ImportResult> {
+    if (!format->read) {
+      if (Status opened = job.OpenFolder(); !opened.ok()) return opened;
+      return format->store(job);
+    }
+    Result<ImportResult> read = format->read(job);
+    // A format that handed over no cards has made the card file all the same.
+    if (read.ok() && job.stored_ < 0) {
       if (Status stored = job.StoreCards(0, [](const CardSink&) {}); !stored.ok()) return stored;
     }
-  } else {
-    if (Status opened = job.OpenFolder(); !opened.ok()) return opened;
-    done = format->store(job);
-  }
+    return read;
+  };
+  Result<ImportResult> done = import();
   if (!done.ok()) return done.status();
   ImportResult& result = *done;
   job.folder->Finish();

@@ -71,7 +71,8 @@ void CsvImportSummary::ForEachLine(bool windows1252, const std::vector<std::stri
   if (std::size_t n = Count(TextChangeKind::Transliterated))
     each(Counted(n, "field", "fields", "with characters transliterated"));
   if (std::size_t n = Count(TextChangeKind::LeftOut)) each(Counted(n, "value", "values", "left out"));
-  if (std::size_t n = Count(TextChangeKind::Abbreviated)) each(Counted(n, "state", "states", "named in full abbreviated"));
+  if (std::size_t n = Count(TextChangeKind::Abbreviated))
+    each(Counted(n, "state", "states", "named in full abbreviated"));
   if (remarks_) each(Counted(remarks_, "field", "fields", "past the header's columns not imported"));
   skipped_.ForEach(each);
   if (!ignored_columns.empty()) {

@@ -94,7 +94,8 @@ bool CsvReader::Next(CsvRecord& record) {
       for (;;) {
         c = Get();
         if (c < 0) {
-          status_ = Fail("line " + std::to_string(opened) + ": a quoted field is not closed before the end of the file");
+          status_ =
+              Fail("line " + std::to_string(opened) + ": a quoted field is not closed before the end of the file");
           return false;
         }
         if (c == '"') {

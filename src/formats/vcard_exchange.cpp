@@ -86,7 +86,6 @@ std::string KeptText(VCard v, const std::string& uid) {
 
 struct VdirFile {
   std::string name;
-  std::string bytes;
   std::uint64_t hash = 0;
   VCard vcard;
   std::string uid;
@@ -115,16 +114,15 @@ Status ReadVdir(const std::string& dir, std::vector<VdirFile>& files, VCardRepor
       ++report.skipped;
       continue;
     }
-    if (!ReadWhole(fs::path(dir) / name, f.bytes)) {
+    // Of each file only its hash and the vCard read are kept.
+    std::string bytes;
+    if (!ReadWhole(fs::path(dir) / name, bytes)) {
       report.lines.Add(name + ": cannot be read, skipped");
       ++report.skipped;
       continue;
     }
-    f.hash = ContentHash(f.bytes);
-    VCardReadResult r = ReadVCards(f.bytes, limits);
-    // Only the vCard read is kept: a folder of many files is held one file at a time.
-    f.bytes.clear();
-    f.bytes.shrink_to_fit();
+    f.hash = ContentHash(bytes);
+    VCardReadResult r = ReadVCards(bytes, limits);
     for (const auto& p : r.problems) report.lines.Add(name + " line " + std::to_string(p.line) + ": " + p.text);
     if (r.cards.empty()) {
       report.lines.Add(name + ": no vCard in it, skipped");
@@ -268,7 +266,7 @@ RecordNumber VCardExchange::Store(const VCard& vcard, std::string_view where, VC
   const std::string name = NameOf(vcard, cv.card);
   if (EmptyCard(cv.card)) {
     report.lines.Add(std::string(where) + ": " + (name.empty() ? "a vCard" : name) +
-                           ": nothing a card can hold, skipped");
+                     ": nothing a card can hold, skipped");
     ++report.skipped;
     return 0;
   }
@@ -423,7 +421,8 @@ Status VCardExchange::SyncVdir(const std::string& dir, VCardReport& report) {
         ++report.deleted;
         continue;
       }
-      if (synced) report.lines.Add(NameOf(VCard{}, card) + ": deleted in the vdir but changed here: kept and written again");
+      if (synced)
+        report.lines.Add(NameOf(VCard{}, card) + ": deleted in the vdir but changed here: kept and written again");
       if (Status written = write(r, *e, e->file.empty() ? VdirFileName(uid) : e->file); !written.ok()) return written;
       continue;
     }

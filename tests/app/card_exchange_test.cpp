@@ -761,10 +761,11 @@ TEST_F(ExchangeTest, AnImportFileIsReadInItsOwnEncoding) {
       {"not quite UTF-8", "\"M\xC3\x9CLLER\",\"\x81\"\r\n", "M\xC3\x9CLLER", "\x81"},
       // A long line is looked at in pieces of 64 KiB: the first piece ends inside an "é".
       {"UTF-8 across the pieces of a long line",
-       "\"Doe\",\"Jane\"\r\n\"Ren\xC3\xA9" "e\",\"Jo\",\"" + Repeated("\xC3\xA9", 40000) + "\"\r\n", "REN\x82" "E", "JO"},
+       "\"Doe\",\"Jane\"\r\n\"Ren\xC3\xA9" "e\",\"Jo\",\"" + Repeated("\xC3\xA9", 40000) + "\"\r\n", "REN\x82" "E",
+       "JO"},
       // Of a line longer than 4 MiB the rest is read over: the next line is a line of its own.
-      {"a line longer than is kept", "\"Doe\",\"Jane\"\r\n\"Zed\",\"Al\",\"" + std::string(5 << 20, 'x') + "\"\r\n\"Roe\",\"Bo\"\r\n",
-       "ROE", "BO"},
+      {"a line longer than is kept",
+       "\"Doe\",\"Jane\"\r\n\"Zed\",\"Al\",\"" + std::string(5 << 20, 'x') + "\"\r\n\"Roe\",\"Bo\"\r\n", "ROE", "BO"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

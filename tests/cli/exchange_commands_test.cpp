@@ -221,7 +221,8 @@ TEST(Exchange, ARecordOverTheLimitIsSkippedAndTheRestImported) {
             "quillonderbrook: line 3 skipped: the record is longer than 64 bytes\n"
             "quillonderbrook: line 5 skipped: the record is longer than 64 bytes\n");
   EXPECT_EQ(ReadFile(dir.path() / "changes.txt"),
-            "line 3: skipped: the record is longer than 64 bytes\nline 5: skipped: the record is longer than 64 bytes\n");
+            "line 3: skipped: the record is longer than 64 bytes\n"
+            "line 5: skipped: the record is longer than 64 bytes\n");
   EXPECT_EQ(RunProgram({"find", "--field", "last-name", "Y"}, dir.path()).out, "CY, DI\n");
   r = RunProgram({"import", "-"}, dir.path(), csv, limit);
   ASSERT_EQ(r.code, 0) << r.err;

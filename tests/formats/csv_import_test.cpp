@@ -138,7 +138,8 @@ TEST(CsvImporter, ChecksTheWholeFileThenHandsOverItsRecordsInOrder) {
                   summary.Add(s);
                 })
                   .ok());
-  EXPECT_EQ(seen, (std::vector<std::string>{"2 AL", "line 3: skipped: no value in the columns imported", "4 BO", "6 CY"}));
+  EXPECT_EQ(seen,
+            (std::vector<std::string>{"2 AL", "line 3: skipped: no value in the columns imported", "4 BO", "6 CY"}));
   std::vector<std::string> lines;
   summary.ForEachLine(false, importer.ignored_columns(), [&](const std::string& line) { lines.push_back(line); });
   EXPECT_EQ(lines, (std::vector<std::string>{"1 field with characters replaced",

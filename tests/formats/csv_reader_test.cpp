@@ -90,13 +90,15 @@ TEST(CsvReading, ARecordOverALimitComesWithoutItsFields) {
   const Limited cases[] = {
       {"TooLong", "a,b\n0123456789X\nc,d\n", {Over::kNone, Over::kLength, Over::kNone}, {{"a", "b"}, {}, {"c", "d"}},
        {1, 2, 3}, ""},
-      {"TenBytesFit", "0123456789\n\"0123\"\"56\"\n", {Over::kNone, Over::kNone}, {{"0123456789"}, {"0123\"56"}}, {1, 2},
+      {"TenBytesFit", "0123456789\n\"0123\"\"56\"\n", {Over::kNone, Over::kNone}, {{"0123456789"}, {"0123\"56"}},
+       {1, 2}, ""},
+      {"QuotesAndSeparatorsCount", "\"012345678\"\n012,456,890\n", {Over::kLength, Over::kLength}, {{}, {}}, {1, 2},
        ""},
-      {"QuotesAndSeparatorsCount", "\"012345678\"\n012,456,890\n", {Over::kLength, Over::kLength}, {{}, {}}, {1, 2}, ""},
       {"LinesInsideCounted", "\"0123\n4567\r\n89X\"\nz\n", {Over::kLength, Over::kNone}, {{}, {"z"}}, {1, 4}, ""},
       {"TooManyFields", "a,b,c\n,,,\nx\n", {Over::kNone, Over::kFields, Over::kNone}, {{"a", "b", "c"}, {}, {"x"}},
        {1, 2, 3}, ""},
-      {"ErrorsStillFound", "0123456789X,\"open\n", {}, {}, {}, "line 1: a quoted field is not closed before the end of the file"},
+      {"ErrorsStillFound", "0123456789X,\"open\n", {}, {}, {},
+       "line 1: a quoted field is not closed before the end of the file"},
       {"ErrorsAfterTheLimit", "0123456789X\"y\"z\n", {Over::kLength}, {{}}, {1}, ""},
   };
   for (const Limited& c : cases) {
