@@ -6,23 +6,9 @@
 
 namespace qb::cli {
 
-CardFolder::CardFolder(const CommandContext& ctx, Access access)
-    : console_(ctx.err), cards_(&console_), folder_(ctx.folder) {
+CardFolder::CardFolder(const CommandContext& ctx)
+    : ctx_(ctx), console_(ctx.err), cards_(&console_), folder_(ctx.folder) {
   cards_.SetFileRecorder(ctx.recorder);
-  const bool changes = access == Access::Change || access == Access::Create || access == Access::Rebuild;
-  if (access != Access::Read) held_ = lock_.Acquire(".");
-  if (!held_ && changes) {
-    throw CommandError{kExitUsage, "the card file in " + ctx.folder +
-                                       " is open in another copy of the program; close it there first"};
-  }
-  const bool present = cards_.FilePresent(kCardDataFile);
-  if (!present && access != Access::Create) {
-    throw CommandError{kExitUsage, "no card file in " + ctx.folder + " (" + std::string(kCardDataFile) + " is missing)"};
-  }
-  cards_.SetMaxOpenFiles(4);
-  // Holding the folder, the command clears away the lists' files a killed run left there.
-  if (held_ && !changes) cards_.RemoveLeftoverLists();
-  if (changes) Recover(ctx, access);
 }
 
 CardFolder::~CardFolder() {
@@ -34,25 +20,45 @@ CardFolder::~CardFolder() {
   }
 }
 
-void CardFolder::Recover(const CommandContext& ctx, Access access) {
+Status CardFolder::Open(Access access) {
+  const bool changes = access == Access::Change || access == Access::Create || access == Access::Rebuild;
+  if (access != Access::Read) held_ = lock_.Acquire(".");
+  if (!held_ && changes) {
+    return Status::Failed("the card file in " + folder_ +
+                          " is open in another copy of the program; close it there first");
+  }
+  const bool present = cards_.FilePresent(kCardDataFile);
+  if (!present && access != Access::Create) {
+    return {Status::Kind::kOpenFailed,
+            "no card file in " + folder_ + " (" + std::string(kCardDataFile) + " is missing)"};
+  }
+  cards_.SetMaxOpenFiles(4);
+  // Holding the folder, the command clears away the lists' files a killed run left there (a
+  // run that changes the card file does so as it begins).
+  if (held_ && !changes) cards_.RemoveLeftoverLists();
+  if (changes) Recover(access);
+  return {};
+}
+
+void CardFolder::Recover(Access access) {
   cards_.SetSyncMode(SyncModeFromEnvironment().value_or(SyncMode::kFull));
   const CardFile::RunStart start = cards_.BeginRun(kJournalName);
   run_ = true;
-  if (start.change_completed) ctx.Say("the change the last run left unfinished is completed");
+  if (start.change_completed) ctx_.Say("the change the last run left unfinished is completed");
   if (access == Access::Rebuild) return;
   cards_.CreateMissingFiles();
   const CardFile::Rebuild rebuild = cards_.IndexesToRebuild(start);
   if (rebuild == CardFile::Rebuild::kNone) return;
   {
     const std::int32_t count = cards_.CountCards();
-    Progress progress(ctx.err, "reindex", 11, count);
+    Progress progress(ctx_.err, "reindex", 11, count);
     CardList all = cards_.NewList();
     CardRecord card;
     cards_.RebuildIndexes(all, card, [&](int pass, std::string_view) { progress.Show(pass - 1); });
   }
-  ctx.Say(rebuild == CardFile::Rebuild::kOutOfStep
-              ? "the indexes were out of step with card.dat: rebuilt first"
-              : "the last run did not end properly and left the indexes out of step: rebuilt first");
+  ctx_.Say(rebuild == CardFile::Rebuild::kOutOfStep
+               ? "the indexes were out of step with card.dat: rebuilt first"
+               : "the last run did not end properly and left the indexes out of step: rebuilt first");
 }
 
 void CardFolder::Finish() {
@@ -66,9 +72,9 @@ void CardFolder::Finish() {
   }
 }
 
-std::vector<RecordNumber> CardFolder::CardsInOrder(CardIndex index, bool tagged_only) {
-  RequireIndex(index);
-  RequireIndex(CardIndex::Tag);
+Result<std::vector<RecordNumber>> CardFolder::CardsInOrder(CardIndex index, bool tagged_only) {
+  if (Status present = RequireIndex(index); !present.ok()) return present;
+  if (Status present = RequireIndex(CardIndex::Tag); !present.ok()) return present;
   CardList scope = cards_.NewList(), sorted = cards_.NewList(), both = cards_.NewList();
   cards_.ListByTag(tagged_only, scope);
   cards_.ListInOrder(index, sorted);
@@ -76,10 +82,10 @@ std::vector<RecordNumber> CardFolder::CardsInOrder(CardIndex index, bool tagged_
   return both.Numbers();
 }
 
-void CardFolder::RequireIndex(CardIndex index) {
-  if (!cards_.FilePresent(FileOf(index)))
-    throw CommandError{kExitUsage, std::string(FileOf(index)) + " is missing in " + folder_ +
-                                       " (quillonderbrook reindex rebuilds it)"};
+Status CardFolder::RequireIndex(CardIndex index) {
+  if (cards_.FilePresent(FileOf(index))) return {};
+  return {Status::Kind::kOpenFailed,
+          std::string(FileOf(index)) + " is missing in " + folder_ + " (quillonderbrook reindex rebuilds it)"};
 }
 
 std::string BatchesLine(const std::vector<std::size_t>& batches) {

@@ -7,6 +7,7 @@
 // that keeps a file beside the card file when it can (held() says whether it may).
 // A folder without card.dat is refused (exit 2) and nothing is created, except for
 // Access::Create (the import), which creates the missing files once it holds the lock.
+// Nothing is taken or read until Open.
 //
 // A command that changes the card file runs as the full-screen program does: it begins the
 // card file's run (its journal, QB_SYNC's mode) and its one recovery from what a crashed run
@@ -16,6 +17,7 @@
 // the whole card file itself (reindex, check --repair). Finish ends the run cleanly.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -23,6 +25,7 @@
 #include "cli/command.h"
 #include "cli/stderr_console.h"
 #include "platform/instance_lock.h"
+#include "platform/status.h"
 
 namespace qb::cli {
 
@@ -30,9 +33,10 @@ class CardFolder {
  public:
   enum class Access { Read, ReadHoldIfFree, Change, Create, Rebuild };
 
-  // Throws CommandError{kExitUsage} when the folder has no card file (all but Create) or when
-  // another copy holds it (Change, Create, Rebuild).
-  CardFolder(const CommandContext& ctx, Access access);
+  explicit CardFolder(const CommandContext& ctx);
+  // The card file opened for `access`: an error when the folder has no card file (all but
+  // Create) or when another copy holds it (Change, Create, Rebuild).
+  Status Open(Access access);
   // A run not finished (a failure unwinds through the command) ends without writing what is
   // not committed: the files stay as the last commit left them.
   ~CardFolder();
@@ -45,17 +49,19 @@ class CardFolder {
   bool held() const { return held_; }
 
   // Every card in the key order of `index`; only the tagged ones when tagged_only. The order
-  // is the one the print and export dialogues give: the index's order, within the scope.
-  std::vector<RecordNumber> CardsInOrder(CardIndex index, bool tagged_only);
-  // Throws CommandError{kExitUsage} when an index the command reads is missing.
-  void RequireIndex(CardIndex index);
+  // is the one the print and export dialogues give: the index's order, within the scope. An
+  // error when an index it reads is missing.
+  Result<std::vector<RecordNumber>> CardsInOrder(CardIndex index, bool tagged_only);
+  // An error when an index the command reads is missing.
+  Status RequireIndex(CardIndex index);
   // A command's last step after changes: what is pending committed, every page written, the
   // files synced and closed, and the run ended (its journal gone).
   void Finish();
 
  private:
-  void Recover(const CommandContext& ctx, Access access);
+  void Recover(Access access);
 
+  const CommandContext& ctx_;
   StderrConsole console_;
   CardFile cards_;
   InstanceLock lock_;

@@ -8,10 +8,10 @@ namespace qb::cli {
 
 namespace {
 
-int RunReindex(CommandContext& ctx) {
-  Arguments args(ctx.arguments, {});
-  args.RequireOperands(0, 0, "");
-  CardFolder folder(ctx, CardFolder::Access::Rebuild);
+Status RunReindex(CommandContext& ctx, const Arguments& args) {
+  if (Status operands = args.RequireOperands(0, 0, ""); !operands.ok()) return operands;
+  CardFolder folder(ctx);
+  if (Status opened = folder.Open(CardFolder::Access::Rebuild); !opened.ok()) return opened;
   CardFile& cards = folder.cards();
   const std::int32_t count = cards.CountCards();
   Progress progress(ctx.err, "reindex", 11, count);
@@ -25,7 +25,7 @@ int RunReindex(CommandContext& ctx) {
   ctx.Say("rebuilt the 11 indexes over " + std::to_string(indexed) + (indexed == 1 ? " card" : " cards") +
           (not_cards > 0 ? "; " + std::to_string(not_cards) + (not_cards == 1 ? " record" : " records") +
                                " of card.dat that held no card deleted" : ""));
-  return kExitSuccess;
+  return {};
 }
 
 }  // namespace
