@@ -122,8 +122,8 @@ class CardFile {
   // killed run left deleted (RemoveLeftoverLists), the journal `journal` begun beside card.dat,
   // a change it holds complete written again to the files, each of the thirteen files cut back
   // to end with its bitmap when a run ended just after the bitmap moved, and the temporaries of
-  // a file being replaced whole removed. From here until
-  // EndRun, the changed pages of the thirteen files reach them only through their commits.
+  // a file being replaced whole removed. From here until EndRun, the changed pages of the
+  // thirteen files reach them only through their commits.
   RunStart BeginRun(std::string_view journal);
   // Why the indexes must be rebuilt before a run goes on, asked after BeginRun and
   // CreateMissingFiles (the files must be there): kOutOfStep when an index disagrees with
@@ -311,8 +311,8 @@ class CardFile {
   // the fills' pools have its memory. The new indexes are built under temporary names and
   // renamed into place once all eleven are complete: at no moment is an index missing or
   // written in part. A record whose bytes are no card (CardRecord::IsCard) is never indexed:
-  // it is deleted from card.dat first, and the rebuild made over the rest. Returns how many
-  // such records were deleted.
+  // it is deleted from card.dat (a change of its own) and the indexes are built over the rest.
+  // Returns how many such records were deleted.
   std::int32_t RebuildIndexes(CardList& all, CardRecord& card, const PassCallback& on_pass);
   // Most memory the rebuild holds keys in: the passes whose keys fit are gathered in one
   // reading of card.dat, the others in further readings. The files are the same for any value.
