@@ -250,13 +250,19 @@ void FillPasses(RecordStore& store, PassBuilds& builds, std::size_t first, std::
 
 }  // namespace
 
+// Every file the store creates from now on (the indexes, notepad.dat, the journal, the lists'
+// files) takes card.dat's permission bits, whatever the umask.
 CardFile::CardFile(ErrorConsole* console)
-    : own_store_(std::make_unique<RecordStore>(console)), store_(*own_store_) {}
+    : own_store_(std::make_unique<RecordStore>(console)), store_(*own_store_) {
+  store_.SetFileBitsLike(kCardDataFile);
+}
 
 CardFile::CardFile(ErrorConsole* console, std::uint32_t random_seed)
-    : own_store_(std::make_unique<RecordStore>(console, random_seed)), store_(*own_store_) {}
+    : own_store_(std::make_unique<RecordStore>(console, random_seed)), store_(*own_store_) {
+  store_.SetFileBitsLike(kCardDataFile);
+}
 
-CardFile::CardFile(RecordStore& store) : store_(store) {}
+CardFile::CardFile(RecordStore& store) : store_(store) { store_.SetFileBitsLike(kCardDataFile); }
 
 CardFile::~CardFile() = default;
 
@@ -289,6 +295,7 @@ void CardFile::FlushAll() { store_.FlushAllBuffers(); }
 void CardFile::CloseAll() { store_.CloseAllFiles(); }
 
 bool CardFile::BeginRun(std::string_view journal) {
+  RemoveLeftoverLists();
   bool unclean = store_.BeginJournal(journal, kCardDataFile);
   run_begun_ = true;
   if (unclean) store_.ReplayJournal();
@@ -358,6 +365,8 @@ bool CardFile::CreateCardDataIfMissing() {
 }
 
 bool CardFile::FilePresent(std::string_view name) const { return store_.FilePresent(name); }
+
+int CardFile::RemoveLeftoverLists() { return RemoveLeftoverListFiles(); }
 
 void CardFile::LearnIndexes() {
   for (const CardIndexInfo& info : kCardIndexes) store_.CatchFileErrors([&] { store_.LearnIndex(info.file); });

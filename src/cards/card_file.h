@@ -96,9 +96,10 @@ class CardFile {
   void CloseAll();
 
   // ---- The run: the journal of changes beside the files ----
-  // Start-up, before the files are created: the journal `journal` begun beside card.dat, a
-  // change it holds complete written again to the files, and each of the thirteen files cut
-  // back to end with its bitmap when a run ended just after the bitmap moved. True when the
+  // Start-up, before the files are created: the lists' files a killed run left deleted
+  // (RemoveLeftoverLists), the journal `journal` begun beside card.dat, a change it holds
+  // complete written again to the files, and each of the thirteen files cut back to end with
+  // its bitmap when a run ended just after the bitmap moved. True when the
   // last run did not end cleanly (the journal was there, or a file was cut).
   bool BeginRun(std::string_view journal);
   // The clean end: the journal deleted (kept after a failed write, for the next start to see).
@@ -151,6 +152,10 @@ class CardFile {
   bool CreateCardDataIfMissing();
   // True when the file of the card file (card.dat, an index) is in the folder.
   bool FilePresent(std::string_view name) const;
+  // Deletes the lists' files a run that was killed left in the folder (RemoveLeftoverListFiles):
+  // for a command that holds the folder, at its start (BeginRun does it for the program).
+  // Returns how many.
+  int RemoveLeftoverLists();
 
   // The store learns the eleven indexes now (RecordStore::LearnIndex), so that the first
   // change of a card costs no more than the next. An index that cannot be read is left for

@@ -416,15 +416,6 @@ std::vector<Pair> CheckIndex(const std::vector<std::uint8_t>& bytes, const CardI
   return tree.TakePairs();
 }
 
-bool IsListFileName(const std::string& name) {
-  if (name.size() != 12) return false;
-  auto lower = [](std::string s) {
-    for (char& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-  };
-  return lower(name.substr(0, 3)) == "xxx" && lower(name.substr(8)) == ".lrf";
-}
-
 // True when the bytes hold a card that looks whole: lengths within capacity, a tag mark of 0
 // or 1, and not all zero.
 bool LooksLikeCard(const std::uint8_t* r) {
@@ -521,17 +512,6 @@ CardFileCheckResult CardFileCheck::Run(const Progress& progress) const {
     if (p.count() != before) result.indexes_sound = false;
   }
   if (progress) progress(total, total);
-
-  // Record lists left behind.
-  std::error_code ec;
-  std::vector<std::string> lists;
-  for (const auto& entry : fs::directory_iterator(dir, ec)) {
-    const std::string name = entry.path().filename().string();
-    if (list_files_are_stray && IsListFileName(name)) lists.push_back(name);
-  }
-  std::sort(lists.begin(), lists.end());
-  for (const std::string& name : lists) problems.push_back({name, "a record list's file left behind"});
-  result.list_files = lists;
   return result;
 }
 

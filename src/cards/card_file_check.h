@@ -15,7 +15,9 @@
 //                of the tree; lowest free number
 //   in step      exactly one key per card in use in each index, under the card's member (the
 //                tag byte for tag.ndx) and its record number; no key for a free number
-//   list files   no overflow file of a record list ("xxx?????.LRF") left in the folder
+//
+// The overflow files of record lists ("xxx?????.LRF") are not part of the card file: one left
+// by a killed run is no problem, and the next run that holds the folder deletes it.
 //
 // Keys are compared as the index compares them: a counted string by its length and characters.
 #pragma once
@@ -31,7 +33,7 @@
 namespace qb {
 
 struct CardFileProblem {
-  std::string file;  // the file the problem is in ("card.dat", "lname.ndx", "xxx00012.LRF")
+  std::string file;  // the file the problem is in ("card.dat", "lname.ndx")
   std::string text;  // what is wrong, without the file name
   std::string Line() const { return file + ": " + text; }
 };
@@ -42,7 +44,6 @@ struct CardFileCheckResult {
   bool data_file_sound = false;   // card.dat's header, bitmap and cards have no problem
   bool notepad_sound = false;     // notepad.dat's header and bitmap have no problem
   bool indexes_sound = false;     // every index is sound and in step with card.dat
-  std::vector<std::string> list_files;  // stray record-list files found
   bool ok() const { return problems.empty(); }
 };
 
@@ -63,10 +64,6 @@ class CardFileCheck {
 
   // Works on the files of `folder`.
   explicit CardFileCheck(std::string folder = ".") : folder_(std::move(folder)) {}
-
-  // While the program runs in the folder its record lists' files are in use, not left behind:
-  // set false then, and they are neither reported nor listed.
-  bool list_files_are_stray = true;
 
   CardFileCheckResult Run(const Progress& progress = {}) const;
 

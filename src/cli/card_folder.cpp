@@ -17,6 +17,8 @@ CardFolder::CardFolder(const CommandContext& ctx, Access access)
     throw CommandError{kExitUsage, "no card file in " + ctx.folder + " (" + std::string(kCardDataFile) + " is missing)"};
   }
   cards_.SetMaxOpenFiles(4);
+  // Holding the folder, the command clears away the lists' files a killed run left there.
+  if (held_) cards_.RemoveLeftoverLists();
   if (access == Access::Create) cards_.CreateMissingFiles();
 }
 

@@ -1,8 +1,13 @@
 // check [--repair]: the card file's thirteen files verified (cards/card_file_check.h); with
 // --repair, card.dat kept as card.chk, the readable cards recovered into a sound card.dat when
-// it is damaged, a damaged notepad.dat set aside, left-over list files removed and the indexes
-// rebuilt; then the files are checked again.
+// it is damaged, a damaged notepad.dat set aside and the indexes rebuilt; then the files are
+// checked again. (Lists' files a killed run left are no problem; holding the folder for the
+// repair deletes them, as every run that holds it does.)
+#include <unistd.h>
+
+#include <cerrno>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "cards/card_file_check.h"
@@ -10,7 +15,6 @@
 #include "cli/card_folder.h"
 #include "cli/command.h"
 #include "cli/progress.h"
-#include "platform/instance_lock.h"
 
 namespace qb::cli {
 
@@ -23,13 +27,12 @@ constexpr std::string_view kNotePadCopy = "notepad.chk";
 
 std::string Cards(std::int64_t n) { return std::to_string(n) + (n == 1 ? " card" : " cards"); }
 
-CardFileCheckResult CheckAndShow(CommandContext& ctx, bool program_running) {
+CardFileCheckResult CheckAndShow(CommandContext& ctx) {
   std::error_code ec;
   const auto size = fs::file_size(kCardDataFile, ec);
   const std::int64_t about = ec ? 0 : std::int64_t(size / 512);  // one card per page at most
   Progress progress(ctx.err, "check", static_cast<std::int64_t>(kCardIndexes.size()), about);
   CardFileCheck check(".");
-  check.list_files_are_stray = !program_running;
   CardFileCheckResult result = check.Run([&](std::int64_t done, std::int64_t) { progress.Show(done); });
   for (const CardFileProblem& p : result.problems) std::fprintf(ctx.out, "%s\n", p.Line().c_str());
   return result;
@@ -41,10 +44,37 @@ void Summary(CommandContext& ctx, const CardFileCheckResult& r) {
                n == 0 ? "no problems found" : (std::to_string(n) + (n == 1 ? " problem" : " problems")).c_str());
 }
 
+std::string KiB(std::uintmax_t bytes) { return std::to_string((bytes + 1023) / 1024) + " KB"; }
+
+// The room the repair needs beside the file it first copies aside (as much as the file holds),
+// and what the disk has free for this user; nullopt when either cannot be told.
+struct Room {
+  std::uintmax_t needed, free;
+  std::string Text(std::string_view file) const {
+    return "the repair needs " + KiB(needed) + " free beside " + std::string(file) + " (" + KiB(free) + " free now)";
+  }
+};
+std::optional<Room> RoomFor(std::string_view file) {
+  std::error_code ec;
+  const std::uintmax_t size = fs::file_size(file, ec);
+  if (ec) return std::nullopt;
+  const fs::space_info space = fs::space(".", ec);
+  if (ec) return std::nullopt;
+  return Room{size, ::geteuid() == 0 ? space.free : space.available};  // the superuser has the reserve too
+}
+
 void CopyAside(std::string_view from, std::string_view to) {
+  // Without room for the copy nothing is begun, so that no copy is left cut short.
+  const std::optional<Room> room = RoomFor(from);
+  if (room && room->free < room->needed)
+    throw CommandError{kExitUsage, "no room to keep a copy of " + std::string(from) + " as " + std::string(to) + ": " +
+                                       room->Text(from) + "; nothing was changed"};
   std::error_code ec;
   fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec);
-  if (ec) throw CommandError{kExitUsage, "cannot keep a copy of " + std::string(from) + " as " + std::string(to) + ": " + ec.message()};
+  if (!ec) return;
+  const bool full = ec == std::errc::no_space_on_device || ec == std::errc::file_too_large || ec.value() == EDQUOT;
+  throw CommandError{kExitUsage, "cannot keep a copy of " + std::string(from) + " as " + std::string(to) + ": " +
+                                     ec.message() + (full && room ? "; " + room->Text(from) : "")};
 }
 
 int Repair(CommandContext& ctx, CardFolder& folder, const CardFileCheckResult& found) {
@@ -53,11 +83,6 @@ int Repair(CommandContext& ctx, CardFolder& folder, const CardFileCheckResult& f
 
   CopyAside(kCardDataFile, kCardCopy);
   did("kept a copy of card.dat as " + std::string(kCardCopy));
-  for (const std::string& name : found.list_files) {
-    std::error_code ec;
-    fs::remove(name, ec);
-    did("removed the left-over list file " + name);
-  }
   if (!found.data_file_sound) {
     RecoveredCards recovered = CardFileCheck(".").RecoverCards();
     Progress progress(ctx.err, "recover", static_cast<std::int64_t>(recovered.cards.size()));
@@ -87,7 +112,7 @@ int Repair(CommandContext& ctx, CardFolder& folder, const CardFileCheckResult& f
   }
   folder.Finish();
   did("rebuilt the 11 indexes");
-  CardFileCheckResult after = CheckAndShow(ctx, false);
+  CardFileCheckResult after = CheckAndShow(ctx);
   Summary(ctx, after);
   return after.ok() ? kExitSuccess : kExitProblems;
 }
@@ -102,14 +127,7 @@ int RunCheck(CommandContext& ctx) {
   args.RequireOperands(0, 0, "");
   const bool repair = args.Has("--repair");
   CardFolder folder(ctx, repair ? CardFolder::Access::Change : CardFolder::Access::Read);
-  // With --repair the folder is held; else the full-screen program may be running in it, and
-  // its record lists' files are then in use.
-  bool running = false;
-  if (!repair) {
-    InstanceLock probe;
-    running = !probe.Acquire(".");
-  }
-  CardFileCheckResult found = CheckAndShow(ctx, running);
+  CardFileCheckResult found = CheckAndShow(ctx);
   if (found.ok() || !repair) {
     Summary(ctx, found);
     return found.ok() ? kExitSuccess : kExitProblems;

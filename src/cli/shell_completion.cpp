@@ -239,18 +239,18 @@ std::string ZshDescription(std::string_view text) {
 }
 
 std::string ZshOption(const OptionWords& o) {
-  std::string spec = (o.alone ? "(- *)" : "") + o.name;
-  if (o.value != Value::None) spec += "=";
-  spec += "[" + ZshDescription(o.help) + "]";
+  std::string words = (o.alone ? "(- *)" : "") + o.name;
+  if (o.value != Value::None) words += "=";
+  words += "[" + ZshDescription(o.help) + "]";
   const std::string message = o.argument.empty() ? "value" : ZshDescription(o.argument);
   switch (o.value) {
-    case Value::Choices: spec += ":" + message + ":(" + Joined(o.choices) + ")"; break;
-    case Value::Files: spec += ":" + message + ":_files"; break;
-    case Value::Folders: spec += ":" + message + ":_files -/"; break;
-    case Value::Text: spec += ":" + message + ": "; break;
+    case Value::Choices: words += ":" + message + ":(" + Joined(o.choices) + ")"; break;
+    case Value::Files: words += ":" + message + ":_files"; break;
+    case Value::Folders: words += ":" + message + ":_files -/"; break;
+    case Value::Text: words += ":" + message + ": "; break;
     case Value::None: break;
   }
-  return "    " + Quoted(spec) + " \\\n";
+  return "    " + Quoted(words) + " \\\n";
 }
 
 std::string ZshScript() {

@@ -1,5 +1,7 @@
 #include "cli/vcard_commands.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <string>
@@ -105,9 +107,14 @@ void WriteVCards(ExportJob& job) {
   job.ForEachCard([&](RecordNumber r, const CardRecord& card) { job.Write(session.exchange().ExportCard(r, card)); });
   job.Commit();
   // Each card's UID and vCard are recorded in the side store, which needs the card file to
-  // itself: while the full-screen program has it open, the export runs without recording.
-  if (job.folder.held()) session.Save();
-  else job.ctx.Say("the card file is open in the full-screen program: the UIDs of cards new to vCard are not kept");
+  // itself: while the full-screen program has it open, or in a folder that cannot be written,
+  // the export runs without recording.
+  if (!job.folder.held())
+    job.ctx.Say("the card file is open in the full-screen program: the UIDs of cards new to vCard are not kept");
+  else if (::access(".", W_OK) != 0)
+    job.ctx.Say("the card file's folder cannot be written: the UIDs of cards new to vCard are not kept");
+  else
+    session.Save();
 }
 
 ImportResult StoreVCards(ImportJob& job) {

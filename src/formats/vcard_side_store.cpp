@@ -1,5 +1,7 @@
 #include "formats/vcard_side_store.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -208,9 +210,13 @@ bool VCardSideStore::Save(std::string& error) const {
   out += "END " + std::to_string(entries_.size()) + "\n";
 
   AtomicFile file;
-  // A side store new to the folder is as private as the card file.
+  // The side store is as private as the card file: it takes card.dat's bits, whatever it had.
   const std::string card_data = (folder_.empty() ? "" : folder_ + "/") + std::string(kCardDataFile);
-  if (!file.Open(path_, card_data) || !file.Write(out) || !file.Commit()) {
+  struct stat model {};
+  const bool opened = ::stat(card_data.c_str(), &model) == 0 && S_ISREG(model.st_mode)
+                          ? file.OpenWithBits(path_, model.st_mode & 0777)
+                          : file.Open(path_);
+  if (!opened || !file.Write(out) || !file.Commit()) {
     error = path_ + ": " + std::strerror(file.error());
     return false;
   }

@@ -24,12 +24,18 @@ constexpr int kPatienceMs = 30000;
 bool CommandPipe::Start(const std::string& command, const std::string& log_path) {
   Finish();
   error_ = 0;
+  // Never through a link planted in the log's place: the command is not started then.
+  const int log = ::open(log_path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0644);
+  if (log < 0 && errno == ELOOP) {
+    error_ = ELOOP;
+    return false;
+  }
   int pipe_fds[2];
   if (::pipe2(pipe_fds, O_CLOEXEC) != 0) {
     error_ = errno;
+    if (log >= 0) ::close(log);
     return false;
   }
-  const int log = ::open(log_path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
   const int out = log >= 0 ? log : ::open("/dev/null", O_WRONLY | O_CLOEXEC);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);

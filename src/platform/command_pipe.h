@@ -18,7 +18,8 @@ class CommandPipe {
   CommandPipe(const CommandPipe&) = delete;
   CommandPipe& operator=(const CommandPipe&) = delete;
 
-  // Starts `/bin/sh -c command` with its output appended to log_path. False when it cannot run.
+  // Starts `/bin/sh -c command` with its output appended to log_path (never through a symbolic
+  // link in its place: error() is ELOOP then). False when it cannot run.
   bool Start(const std::string& command, const std::string& log_path);
   // Writes all of bytes; false (and errno kept in error()) once the command stopped reading.
   bool Write(std::string_view bytes);

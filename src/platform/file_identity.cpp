@@ -13,18 +13,20 @@ FileIdentity FromStat(const struct stat& st) {
   id.inode = std::uint64_t(st.st_ino);
   id.size = std::int64_t(st.st_size);
   id.regular = S_ISREG(st.st_mode);
+  id.bits = std::uint32_t(st.st_mode & 07777);
   return id;
 }
 
 std::optional<FileIdentity> Look(int dirfd, const char* path, int flags) {
   struct statx sx {};
-  if (::statx(dirfd, path, flags, STATX_TYPE | STATX_INO | STATX_SIZE, &sx) == 0) {
+  if (::statx(dirfd, path, flags, STATX_TYPE | STATX_MODE | STATX_INO | STATX_SIZE, &sx) == 0) {
     FileIdentity id;
     // Encoded as the device numbers of stat(), so that both kinds of look compare equal.
     id.device = std::uint64_t(makedev(sx.stx_dev_major, sx.stx_dev_minor));
     id.inode = sx.stx_ino;
     id.size = std::int64_t(sx.stx_size);
     id.regular = S_ISREG(sx.stx_mode);
+    id.bits = std::uint32_t(sx.stx_mode & 07777);
     return id;
   }
   // Where statx is not to be had (an older kernel, or a sandbox that refuses it), the plain

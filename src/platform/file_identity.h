@@ -15,6 +15,7 @@ struct FileIdentity {
   std::uint64_t inode = 0;
   std::int64_t size = 0;    // in bytes
   bool regular = false;     // a regular file (not a directory, device or pipe)
+  std::uint32_t bits = 0;   // its permission bits (st_mode & 07777)
 };
 
 // The file at `path` (a link followed, or with follow_links false the link itself); nullopt

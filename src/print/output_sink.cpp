@@ -5,8 +5,10 @@
 namespace qb {
 
 void PrintWriter::Check() {
-  if (int error = sink_.TakeError(); error != 0)
-    cards_.CheckFileOperation("WriteLine", name_, FileOperation::kWrite, error);
+  if (int error = sink_.TakeError(); error != 0) {
+    const std::string_view file = sink_.FailedFile();
+    cards_.CheckFileOperation("WriteLine", file.empty() ? std::string_view(name_) : file, FileOperation::kWrite, error);
+  }
 }
 
 void PrintWriter::Raw(std::string_view text) {

@@ -18,6 +18,8 @@ class OutputSink {
   virtual void Write(std::string_view text) = 0;
   // The error number of the first failure since the last call, then 0 again.
   virtual int TakeError() = 0;
+  // The file a failure is about when it is not the output itself (empty: the output).
+  virtual std::string_view FailedFile() const { return {}; }
 };
 
 // A text file bound by the open-file table (RewriteTextFile).

@@ -24,7 +24,14 @@ bool PrinterPortOutput::Start() {
     return false;
   }
   if (setting[0] == '|') {
-    if (!command_.Start(setting.substr(1), kPrinterLogName)) failed_ = true;
+    if (!command_.Start(setting.substr(1), kPrinterLogName)) {
+      failed_ = true;
+      // A link in the log's place: nothing is run, and the failure names the log.
+      if (command_.error() == ELOOP) {
+        error_ = ELOOP;
+        failed_file_ = kPrinterLogName;
+      }
+    }
     return command_.started();
   }
   if (const auto queue = PrintQueueName(setting)) {
@@ -76,6 +83,7 @@ bool PrinterPortOutput::Finish() {
   fd_ = -1;
   started_ = false;
   failed_ = false;
+  failed_file_ = {};
   port_ = 0;
   return ok;
 }

@@ -4,7 +4,8 @@
 // job of the print system per run. The port is opened at the first write, so a run cancelled
 // before printing sends nothing; a port with nothing set, or one that cannot be opened, fails.
 // A device or file fails its writes; a command or a queue keeps going and reports the failure
-// (a command that ended, exited non-zero, or a job the print system refused) from Finish.
+// (a command that ended, exited non-zero, or a job the print system refused) from Finish. A
+// symbolic link where the log should be is a failure of the first write, naming the log.
 #pragma once
 
 #include <cstdio>
@@ -35,6 +36,7 @@ class PrinterPortOutput : public OutputSink {
   bool Finish();
   void Write(std::string_view text) override;
   int TakeError() override;
+  std::string_view FailedFile() const override { return failed_file_; }
 
  private:
   bool Start();
@@ -42,6 +44,7 @@ class PrinterPortOutput : public OutputSink {
   int port_ = 0;
   bool started_ = false;
   bool failed_ = false;  // a command or queue that went wrong, reported by Finish
+  std::string_view failed_file_;  // the log, when a link in its place kept the command from running
   int fd_ = -1;
   CommandPipe command_;
   PrintQueueJob job_;

@@ -1,6 +1,5 @@
 #include "store/change_journal.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -17,9 +16,10 @@ constexpr char kMagic[4] = {'Q', 'B', 'J', '1'};
 constexpr std::size_t kNameMax = 80;
 constexpr int kPageNumberOffset = 84;
 
-bool Present(std::string_view name, struct stat& st) {
+// A link in the journal's place counts as there: opening it then reports it.
+bool Present(std::string_view name) {
   std::optional<std::string> path = HostPath(name);
-  return path && ::stat(path->c_str(), &st) == 0;
+  return path && IdentifyPath(*path, false).has_value();
 }
 
 }  // namespace
@@ -34,17 +34,16 @@ std::uint32_t JournalCheckValue(const std::uint8_t* bytes, std::size_t n) {
 }
 
 bool ChangeJournal::Begin(std::string_view name, std::string_view like) {
-  name_.assign(name);
-  struct stat st {};
-  const bool was_there = Present(name_, st);
+  name_.clear();
+  const bool was_there = Present(name);
   if (was_there) {
-    table_.OpenUntypedFile(name_, handle_, kRecord);
+    table_.OpenUntypedFile(name, handle_, kRecord);
   } else {
-    table_.RewriteUntypedFile(name_, handle_, kRecord);
-    struct stat source {};
-    std::optional<std::string> path = HostPath(name_);
-    if (path && Present(like, source)) ::chmod(path->c_str(), source.st_mode & 07777);
+    table_.RewriteUntypedFile(name, handle_, kRecord, like);
   }
+  // Only a journal that could be opened is this run's, to delete at the end (not a link
+  // planted in its place, which the opening reported).
+  name_.assign(name);
   holds_change_ = was_there;
   return was_there;
 }

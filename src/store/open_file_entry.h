@@ -47,6 +47,9 @@ struct OpenFileEntry {
   // descriptor is then told apart without asking the system again.
   bool identified = false;
   std::uint64_t device = 0, inode = 0;
+  // Not 0 when the file could be opened for reading only: the error that kept it from being
+  // opened for writing, which every write, reservation and cut then fails with.
+  int write_error = 0;
   // Read-ahead of an untyped file read in sequence: records ahead_first .. + ahead_count − 1
   // as they are in the file (kept equal to it by the writes through the table).
   static constexpr int kReadAheadRecords = 128;

@@ -1,6 +1,8 @@
 #include "store/open_file_table.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
@@ -18,7 +20,7 @@ namespace qb {
 
 namespace {
 
-int OpenFd(const std::string& name, int flags) {
+int OpenFd(const std::string& name, int flags, mode_t mode = 0666) {
   // DOS-style names ("a:\\CARD.DAT") lead to their host paths; a drive with nothing set
   // has no disk in it.
   std::optional<std::string> path = HostPath(name);
@@ -28,7 +30,7 @@ int OpenFd(const std::string& name, int flags) {
   }
   int fd;
   do {
-    fd = ::open(path->c_str(), flags | O_CLOEXEC, 0666);
+    fd = ::open(path->c_str(), flags | O_CLOEXEC, mode);
   } while (fd < 0 && errno == EINTR);
   return fd;
 }
@@ -45,6 +47,14 @@ void Identify(int fd, OpenFileEntry& e) {
   e.identified = id->regular;
   e.device = id->device;
   e.inode = id->inode;
+}
+
+// The permission bits of the file of that name; -1 when it is not there.
+int BitsOf(std::string_view name) {
+  std::optional<std::string> path = HostPath(name);
+  if (!path) return -1;
+  std::optional<FileIdentity> file = IdentifyPath(*path);
+  return file && file->regular ? int(file->bits & 0777) : -1;
 }
 
 // The host path of a table's name, as the recorder is told it.
@@ -117,6 +127,7 @@ int UntypedFile::ReadRecord(void* destination) {
 
 int UntypedFile::WriteRecord(const void* source) {
   if (entry_ == nullptr) return EBADF;
+  if (entry_->write_error != 0) return entry_->write_error;
   std::size_t size = entry_->record_size;
   if (int injected = entry_->table->InjectedFailure(std::int64_t(size), entry_->name)) return injected;
   off_t offset = static_cast<off_t>(position_) * static_cast<off_t>(size);
@@ -149,6 +160,7 @@ int UntypedFile::WriteRecords(const void* const* sources, int count) {
   if (count <= 0) return 0;
   if (count > kMaxRecordsPerWrite) count = kMaxRecordsPerWrite;
   OpenFileEntry& e = *entry_;
+  if (e.write_error != 0) return e.write_error;
   std::size_t size = e.record_size;
   if (int injected = e.table->InjectedFailure(std::int64_t(size) * count, e.name)) return injected;
   iovec parts[kMaxRecordsPerWrite];
@@ -193,6 +205,7 @@ int UntypedFile::Reserve(std::int64_t records) {
   OpenFileEntry& e = *entry_;
   const std::int64_t want = records * std::int64_t(e.record_size);
   if (want <= e.size_bytes) return 0;
+  if (e.write_error != 0) return e.write_error;
   if (int injected = e.table->InjectedFailure(0, e.name)) return injected;
   int r;
   do {
@@ -219,6 +232,7 @@ int UntypedFile::Truncate(std::int64_t records) {
   if (entry_ == nullptr) return EBADF;
   OpenFileEntry& e = *entry_;
   const std::int64_t bytes = records * std::int64_t(e.record_size);
+  if (e.write_error != 0) return e.write_error;
   if (::ftruncate(e.fd, static_cast<off_t>(bytes)) != 0) return errno;
   if (FileRecorder* r = e.table->recorder()) r->Truncated(RecordedPath(e.name), bytes);
   e.size_bytes = bytes;
@@ -265,6 +279,7 @@ OpenFileTable::~OpenFileTable() {
     RemoveEntry(e);
   }
   for (Parked& p : parked_) ::close(p.fd);
+  for (Held& h : held_) ::close(h.fd);
   delete reserve_;
   delete lru_head_;
   delete head_;
@@ -347,6 +362,7 @@ void OpenFileTable::AddEntry(OpenFileEntry* e, std::string_view name) {
   e->name.assign(name);
   e->table = this;
   e->identified = false;  // an entry is used again for other files
+  e->write_error = 0;
   e->prev = head_;
   e->next = head_->next;
   head_->next->prev = e;
@@ -415,18 +431,20 @@ void OpenFileTable::CloseFile(std::string_view name) {
 }
 
 void OpenFileTable::RewriteUntypedFile(std::string_view name, UntypedFile& handle,
-                                       std::uint32_t record_size) {
+                                       std::uint32_t record_size, std::string_view bits_like) {
   CloseFile(name);
   ForgetParked(name);
   OpenFileEntry* e = AcquireSlot();
   AddEntry(e, name);
   CheckFileOperation("RewriteUntypedFile", name, FileOperation::kAssign, 0);
-  int fd = OpenFd(e->name, O_RDWR | O_CREAT | O_TRUNC);
+  const int bits = BitsFor(name, bits_like);
+  int fd = OpenFd(e->name, O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW, bits < 0 ? 0666 : 0600);
   if (fd < 0) {
     int error = errno;
     RemoveEntry(e);
     CheckFileOperation("RewriteUntypedFile", name, FileOperation::kRewrite, error);
   }
+  SetBits(fd, bits);
   if (recorder_ != nullptr) recorder_->Created(RecordedPath(name));
   e->fd = fd;
   e->kind = 1;
@@ -446,7 +464,13 @@ void OpenFileTable::OpenUntypedFile(std::string_view name, UntypedFile& handle,
     CheckFileOperation("OpenUntypedFile", name, FileOperation::kAssign, 0);
     int fd = Unpark(name, *e);
     if (fd < 0) {
-      fd = OpenFd(e->name, O_RDWR);
+      fd = OpenFd(e->name, O_RDWR | O_NOFOLLOW);
+      if (fd < 0 && (errno == EACCES || errno == EROFS)) {
+        // Readable but not writable: read it, and let a write say why it cannot be made.
+        const int write_error = errno;
+        fd = OpenFd(e->name, O_RDONLY | O_NOFOLLOW);
+        if (fd >= 0) e->write_error = write_error;
+      }
       if (fd < 0) {
         int error = errno;
         RemoveEntry(e);
@@ -469,7 +493,7 @@ void OpenFileTable::RewriteTextFile(std::string_view name, TextFile& handle) {
   OpenFileEntry* e = AcquireSlot();
   AddEntry(e, name);
   CheckFileOperation("RewriteUntypedFile", name, FileOperation::kAssign, 0);
-  int fd = OpenFd(e->name, O_WRONLY | O_CREAT | O_TRUNC);
+  int fd = OpenFd(e->name, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW);
   if (fd < 0) {
     int error = errno;
     RemoveEntry(e);
@@ -542,7 +566,7 @@ void OpenFileTable::Park(const OpenFileEntry& e) {
     inode = id->inode;
   }
   if (parked_.size() >= kParkedFiles) CloseOldestParked();
-  parked_.push_back({e.name, e.fd, device, inode});
+  parked_.push_back({e.name, e.fd, device, inode, e.write_error});
 }
 
 int OpenFileTable::Unpark(std::string_view name, OpenFileEntry& e) {
@@ -558,6 +582,7 @@ int OpenFileTable::Unpark(std::string_view name, OpenFileEntry& e) {
   e.identified = true;
   e.device = p->device;
   e.inode = p->inode;
+  e.write_error = p->write_error;
   return p->fd;
 }
 
@@ -583,10 +608,93 @@ void OpenFileTable::ForgetParked(std::string_view name) {
 }
 
 void OpenFileTable::DeleteFile(std::string_view name) {
+  // The model of the bits, deleted to be made anew, is made with the bits it had.
+  if (!bits_like_.empty() && name == bits_like_)
+    if (const int bits = BitsOf(name); bits >= 0) model_bits_ = bits;
   std::optional<Parked> p = TakeParked(name);
   if (std::optional<std::string> path = HostPath(name))
     if (::unlink(path->c_str()) == 0 && recorder_ != nullptr) recorder_->Removed(*path);
   if (p) closer_.Close(p->fd);
+  // The lock goes once the file is gone, so that no one takes it for a file left behind.
+  for (std::size_t i = 0; i < held_.size(); ++i)
+    if (held_[i].name == name) {
+      ::close(held_[i].fd);
+      held_.erase(held_.begin() + std::ptrdiff_t(i));
+      break;
+    }
+}
+
+int OpenFileTable::CreateHeldFile(std::string_view name, UntypedFile& handle, std::uint32_t record_size) {
+  CloseFile(name);
+  ForgetParked(name);
+  OpenFileEntry* e = AcquireSlot();
+  AddEntry(e, name);
+  const int bits = BitsFor(name, {});
+  int fd = OpenFd(e->name, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, bits < 0 ? 0666 : 0600);
+  int error = fd < 0 ? errno : 0;
+  int hold = -1;
+  if (fd >= 0) {
+    hold = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    // A run clearing away left-over files may have taken the new file for one between its
+    // creation and the lock: then it is gone, or about to be, and the name is not to be had.
+    std::optional<std::string> path = HostPath(name);
+    std::optional<FileIdentity> mine = IdentifyDescriptor(fd);
+    std::optional<FileIdentity> there = path ? IdentifyPath(*path, false) : std::nullopt;
+    if (hold < 0) {
+      error = errno;
+    } else if (::flock(hold, LOCK_SH | LOCK_NB) != 0 || !mine || !there || mine->device != there->device ||
+               mine->inode != there->inode) {
+      error = EEXIST;
+    }
+  }
+  if (error != 0) {
+    if (hold >= 0) ::close(hold);
+    if (fd >= 0) ::close(fd);
+    RemoveEntry(e);
+    return error;
+  }
+  SetBits(fd, bits);
+  if (recorder_ != nullptr) recorder_->Created(RecordedPath(name));
+  held_.push_back({e->name, hold});
+  e->fd = fd;
+  e->kind = 1;
+  e->record_size = record_size == 0 ? 1 : record_size;
+  Identify(fd, *e);
+  Stamp(e);
+  handle.entry_ = e;
+  handle.position_ = 0;
+  return 0;
+}
+
+bool OpenFileTable::DeleteUnheldFile(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  bool deleted = false;
+  std::optional<FileIdentity> id = IdentifyDescriptor(fd);
+  if (id && id->regular && ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+    // Deleted only while the name still leads to the file locked.
+    std::optional<FileIdentity> there = IdentifyPath(path, false);
+    deleted = there && there->device == id->device && there->inode == id->inode && ::unlink(path.c_str()) == 0;
+  }
+  ::close(fd);
+  return deleted;
+}
+
+void OpenFileTable::set_bits_like(std::string name) {
+  bits_like_ = std::move(name);
+  model_bits_ = bits_like_.empty() ? -1 : BitsOf(bits_like_);
+}
+
+int OpenFileTable::BitsFor(std::string_view name, std::string_view like) {
+  if (!like.empty()) return name == like ? -1 : BitsOf(like);
+  if (bits_like_.empty()) return -1;
+  const int bits = BitsOf(bits_like_);
+  if (bits >= 0) model_bits_ = bits;
+  return model_bits_;
+}
+
+void OpenFileTable::SetBits(int fd, int bits) {
+  if (bits >= 0) (void)::fchmod(fd, mode_t(bits));
 }
 
 // Closes the oldest parked descriptor; a failure is reported as the close of its file.

@@ -11,6 +11,13 @@
 // file (device and inode); the table's entries, stamps, victims and checks are unchanged by
 // this. CloseAllFiles closes the parked descriptors as well.
 //
+// Files are opened and created without following a symbolic link in their place: a link where
+// a file of the store should be fails the opening (ELOOP), reported with the file's name. A
+// file the user may read but not write (a read-only folder or file) is opened for reading, and
+// a write to it fails with the error that kept it from being opened for writing. A file the
+// table creates takes the permission bits of the file named by set_bits_like (card.dat, for
+// the card file) when that file is there, whatever the umask.
+//
 // Every file operation is checked as soon as it is performed. A failure is never returned:
 // CheckFileOperation writes the five-line I/O error report to the ErrorConsole, waits for a
 // key and throws ProgramAbort{0, report}. Damaged files are reported the same way, as a READ
@@ -83,9 +90,25 @@ class OpenFileTable {
 
   void CloseFile(std::string_view name);
   void OpenUntypedFile(std::string_view name, UntypedFile& handle, std::uint32_t record_size);
-  void RewriteUntypedFile(std::string_view name, UntypedFile& handle, std::uint32_t record_size);
+  // Creates (empties) the file; it takes the bits of the file named `bits_like` when that is
+  // given and there, else those set_bits_like says.
+  void RewriteUntypedFile(std::string_view name, UntypedFile& handle, std::uint32_t record_size,
+                          std::string_view bits_like = {});
   void OpenTextFile(std::string_view name, TextFile& handle);
   void RewriteTextFile(std::string_view name, TextFile& handle);
+  // Creates the file of that name, which must not be there (EEXIST, a link included), for a
+  // caller that can take another name or folder: 0, or the error number, nothing reported.
+  // Until DeleteFile the table holds a shared lock on the file (on a descriptor of its own,
+  // which closing the entry does not touch), so that a file in use is told from one left by
+  // a run that ended (DeleteUnheldFile).
+  int CreateHeldFile(std::string_view name, UntypedFile& handle, std::uint32_t record_size);
+  // Deletes the file at the host path `path` unless a run holds it (CreateHeldFile) or it is
+  // not a regular file; true when it was deleted.
+  static bool DeleteUnheldFile(const std::string& path);
+  // The files the table creates from now on take the permission bits of the file of that name;
+  // empty: the umask decides. That file itself, made anew after it was deleted (a repair),
+  // takes the bits it had; made where it never was, the umask's.
+  void set_bits_like(std::string name);
   void SetMaxOpenFiles(std::uint8_t limit);
   void CloseAllFiles();
   // Closes a parked descriptor of that name, if any (before the file is deleted or replaced).
@@ -147,7 +170,14 @@ class OpenFileTable {
     std::string name;
     int fd = -1;
     std::uint64_t device = 0, inode = 0;
+    int write_error = 0;
   };
+  // The bits a file created now takes (those of `like`, else set_bits_like's), or -1 for the
+  // umask's default.
+  int BitsFor(std::string_view name, std::string_view like);
+  // The descriptor of a new file given its bits (a failure to set them is not one to report:
+  // a file that is not ours keeps its own).
+  static void SetBits(int fd, int bits);
   void Park(const OpenFileEntry& e);
   // The fd, or -1; the file's size and identity into the entry.
   int Unpark(std::string_view name, OpenFileEntry& e);
@@ -155,6 +185,13 @@ class OpenFileTable {
   std::optional<Parked> TakeParked(std::string_view name);
   void CloseOldestParked();
   std::vector<Parked> parked_;  // oldest first
+  struct Held {
+    std::string name;
+    int fd = -1;  // the descriptor holding the shared lock
+  };
+  std::vector<Held> held_;  // files made by CreateHeldFile and not yet deleted
+  std::string bits_like_;
+  int model_bits_ = -1;  // the bits bits_like_'s file had when last looked at; -1 unknown
   BackgroundCloser closer_;     // after parked_: its closes end before the table goes
 
   UseCounter& counter_;

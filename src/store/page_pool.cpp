@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <algorithm>
 #include <cstring>
 #include <new>
@@ -957,6 +958,35 @@ std::string PagePool::UniqueFileName(std::string_view directory, std::string_vie
     name.reserve(directory.size() + 8 + extension.size());
     name.append(directory).append("xxx").append(digits).append(extension);
     if (!FilePresent(name)) return name;
+  }
+}
+
+namespace {
+
+// The temporary folder as a prefix of names, short enough for a list's name (80 characters).
+std::string TemporaryFolder() {
+  constexpr std::size_t kRoom = 80 - 12;  // "xxx12345.LRF"
+  const char* dir = std::getenv("TMPDIR");
+  std::string folder = dir != nullptr && dir[0] == '/' ? dir : "/tmp";
+  if (folder.back() != '/') folder += '/';
+  return folder.size() <= kRoom ? folder : "/tmp/";
+}
+
+}  // namespace
+
+std::string PagePool::CreateListFile(std::string_view extension) {
+  for (;;) {
+    std::string name = UniqueFileName(list_folder_, extension);
+    // Pages given up and not yet written would have been written to an older file of the name.
+    if (FileState* f = FindFile(name)) DiscardStaged(f);
+    const int error = table_.CreateHeldFile(name, handle_, kPageSize);
+    if (error == 0) return name;
+    if (error == EEXIST) continue;  // made by another run since the name was drawn
+    if (list_folder_.empty() && (error == EACCES || error == EROFS || error == EPERM)) {
+      list_folder_ = TemporaryFolder();
+      continue;
+    }
+    table_.CheckFileOperation("RewriteUntypedFile", name, FileOperation::kRewrite, error);
   }
 }
 

@@ -165,6 +165,11 @@ class PagePool {
   // directory + "xxx" + a random number 1..65534 right-aligned in five characters + extension,
   // a name FilePresent does not find.
   std::string UniqueFileName(std::string_view directory, std::string_view extension);
+  // A new file of pages for a record list (OpenFileTable::CreateHeldFile), named by
+  // UniqueFileName("", extension) in the current folder; where no file can be made there (a
+  // folder the user may only read) in the temporary folder ($TMPDIR, else /tmp) instead,
+  // from then on. Returns its name.
+  std::string CreateListFile(std::string_view extension);
   // The first n (≤ 512) bytes of page 0; WriteHeader replaces them, keeping the rest.
   void ReadHeader(std::string_view name, std::uint8_t* destination, std::size_t n);
   void WriteHeader(std::string_view name, const std::uint8_t* source, std::size_t n);
@@ -306,6 +311,7 @@ class PagePool {
   bool written_since_commit_ = false;           // a page of them written outside a commit since
   std::vector<Id> commit_ids_;                  // the buffers of the change being committed
   UntypedFile handle_;
+  std::string list_folder_;  // where CreateListFile makes files: "" for the current folder
   std::uint8_t scratch_[kPageSize];
   std::vector<Id> flush_;  // the dirty buffers of the file being flushed
   std::vector<Id> moving_, zeros_;  // MovePagesUp's buffers

@@ -1,6 +1,9 @@
 #include "store/record_list.h"
 
+#include <dirent.h>
+
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -48,6 +51,27 @@ void ForEachPage(PagePool& pool, const RecordList& list, F f) {
 
 }  // namespace
 
+bool IsListFileName(std::string_view name) {
+  auto same = [](std::string_view a, std::string_view b) {
+    for (std::size_t i = 0; i < a.size(); ++i)
+      if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
+    return true;
+  };
+  return name.size() == 12 && same(name.substr(0, 3), "xxx") && same(name.substr(8), kListFileExtension);
+}
+
+int RemoveLeftoverListFiles() {
+  DIR* dir = ::opendir(".");
+  if (dir == nullptr) return 0;
+  std::vector<std::string> names;
+  while (const dirent* entry = ::readdir(dir))
+    if (IsListFileName(entry->d_name)) names.emplace_back(entry->d_name);
+  ::closedir(dir);
+  int removed = 0;
+  for (const std::string& name : names) removed += OpenFileTable::DeleteUnheldFile(name) ? 1 : 0;
+  return removed;
+}
+
 void CreateList(RecordList& list) {
   list.overflow_name.assign("");
   list.current_page = 1;
@@ -78,9 +102,8 @@ void AppendToList(PagePool& pool, std::span<const RecordNumber> entries, RecordL
       unwritten = false;
       if (list.current_page == 1) {
         // The 129th entry: the list moves its pages to an overflow file.
-        std::string name = pool.UniqueFileName("", ".LRF");
+        std::string name = pool.CreateListFile(kListFileExtension);
         list.overflow_name.assign(name);
-        pool.CreateStoreFile(name);
         pool.WritePage(name, 1, list.page.data());
       }
       ++list.current_page;
@@ -187,9 +210,8 @@ void CopyList(PagePool& pool, const RecordList& source, RecordList& destination)
   if (&source == &destination) return;
   destination = source;
   if (source.count <= kListPageEntries) return;
-  std::string name = pool.UniqueFileName("", ".LRF");
+  std::string name = pool.CreateListFile(kListFileExtension);
   destination.overflow_name.assign(name);
-  pool.CreateStoreFile(name);
   std::uint8_t buffer[kPageSize];
   std::int32_t last_page = PageOfEntry(source.count);
   for (std::int32_t page = 1; page <= last_page; ++page) {

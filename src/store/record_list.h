@@ -1,8 +1,11 @@
 // RecordList: an ordered list of record numbers with a current position. Up to 128 entries
 // live in the descriptor itself; a longer list keeps its entries in 512-byte pages of a
-// temporary overflow file ("xxx" + five characters + ".LRF" in the current directory),
+// temporary overflow file ("xxx" + five characters + ".LRF" in the current directory, or in
+// the temporary folder when the current one cannot take it: PagePool::CreateListFile),
 // reached through the page pool, with one page held in the descriptor. The owner must call
 // DestroyList before a list that may own an overflow file is dropped or made empty again.
+// The run that made an overflow file holds it until it is deleted; one a run left behind when
+// it ended is deleted by RemoveLeftoverListFiles.
 //
 // Overflow file: page k (k ≥ 1) at byte 512 × k holds entries (k − 1) × 128 + 1 .. k × 128 as
 // 128 little-endian signed 32-bit record numbers, unused slots of the last page zero; page 0
@@ -16,6 +19,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string_view>
 
 #include "platform/counted_string.h"
 #include "store/byte_order.h"
@@ -27,6 +31,13 @@ class PagePool;
 using RecordNumber = std::int32_t;
 
 inline constexpr std::int32_t kListPageEntries = 128;
+inline constexpr std::string_view kListFileExtension = ".LRF";
+
+// True for the name of a list's overflow file ("xxx" + five characters + ".LRF", in any case).
+bool IsListFileName(std::string_view name);
+// Deletes the overflow files in the current folder that no run holds (left by a run that was
+// killed or crashed); files still in use by a running copy are kept. Returns how many.
+int RemoveLeftoverListFiles();
 
 struct RecordList {
   CountedString<80> overflow_name;       // empty while count ≤ 128

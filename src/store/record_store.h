@@ -74,6 +74,9 @@ class RecordStore {
   void OpenTextFile(std::string_view name, TextFile& handle) { table_.OpenTextFile(name, handle); }
   void RewriteTextFile(std::string_view name, TextFile& handle) { table_.RewriteTextFile(name, handle); }
   void SetMaxOpenFiles(std::uint8_t limit) { table_.SetMaxOpenFiles(limit); }
+  // The files the store creates from now on take the permission bits of that file when it is
+  // there (OpenFileTable::set_bits_like).
+  void SetFileBitsLike(std::string_view name) { table_.set_bits_like(std::string(name)); }
   void CloseAllFiles() { table_.CloseAllFiles(); }
   void CheckFileOperation(std::string_view routine, std::string_view file, FileOperation op,
                           int error) {

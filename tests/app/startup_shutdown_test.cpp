@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <filesystem>
+#include <string>
 
 #include "app/application.h"
 #include "platform/program_end.h"
 #include "platform/signals.h"
 #include "screen/headless_terminal.h"
+#include "support/file_bytes.h"
 #include "support/temp_dir.h"
 
 namespace qb {
@@ -109,6 +112,35 @@ TEST_F(Shutdown, MonochromeScreenUsesTheMonochromeColumn) {
   EXPECT_EQ(farewell_attr, MakeAttr(0, 7));
   EXPECT_EQ(app.scheme().CardText, 7);
   EXPECT_EQ(app.scheme().CardBack, 0);
+}
+
+// The start clears away the lists' files a killed run left, and never writes through a link
+// planted in the journal's place: it stops on the I/O error report, which names the journal.
+TEST_F(Shutdown, TheStartDeletesLeftOverListsAndRefusesALinkForTheJournal) {
+  test::WriteBytes("xxx12345.LRF", std::string(1024, '\0'));
+  {
+    HeadlessTerminal term;
+    ScreenKit kit(term);
+    Application app(kit);
+    EXPECT_EQ(app.Run(), 0);
+  }
+  EXPECT_FALSE(std::filesystem::exists("xxx12345.LRF"));
+
+  test::WriteBytes("victim", "untouched");
+  std::filesystem::create_symlink("victim", "card.jnl");
+  HeadlessTerminal term;
+  term.Key(' ');  // the key the report waits for
+  ScreenKit kit(term);
+  Application app(kit);
+  bool named = false;
+  term.SetPresentHook([&](const CellBuffer& cells) {
+    for (int y = 1; y <= 25; ++y)
+      named = named || HeadlessTerminal::LineOf(cells, y).find("attempting to access card.jnl") != std::string::npos;
+  });
+  EXPECT_EQ(app.Run(), 0);
+  EXPECT_TRUE(named);
+  EXPECT_TRUE(std::filesystem::is_symlink("card.jnl"));
+  EXPECT_EQ(test::FileBytes("victim"), "untouched");
 }
 
 }  // namespace

@@ -99,8 +99,6 @@ TEST(Check, EachDamageIsOneLineAndRepairMendsIt) {
        "zipcode.ndx: key \"10005\" for card 5 (NAME4, F4), which holds \"10004\""},
       {"keys out of order", [](const fs::path& d) { PatchFile(d / "code.ndx", 2 * 512 + 4, "\x01Z"); },
        "code.ndx: node 2: key 2 is below the key before it"},
-      {"stray list file", [](const fs::path& d) { WriteFile(d / "xxx12345.LRF", std::string(1024, '\0')); },
-       "xxx12345.LRF: a record list's file left behind"},
       {"card.dat header", [](const fs::path& d) { PatchFile(d / "card.dat", 282, std::string("\x63\0\0\0", 4)); },
        "card.dat: the header's last record number is 99, the bitmap gives 20"},
       {"card.dat cut short",
@@ -128,10 +126,35 @@ TEST(Check, EachDamageIsOneLineAndRepairMendsIt) {
     EXPECT_NE(fix.out.find("repair: rebuilt the 11 indexes"), std::string::npos) << fix.out;
     EXPECT_EQ(LastLine(fix.out), std::to_string(dmg.cards_after) + " cards, no problems found") << fix.out;
     EXPECT_TRUE(fs::exists(dir.path() / "card.chk"));
-    EXPECT_FALSE(fs::exists(dir.path() / "xxx12345.LRF"));
     ProgramResult again = RunProgram({"check"}, dir.path());
     EXPECT_EQ(again.code, 0) << again.out;
   }
+}
+
+// A list's file left by a killed run is not part of the card file: check passes with it there,
+// and the next run that holds the folder deletes it, but never one a running copy holds.
+TEST(Check, ALeftOverListFileIsNoProblemAndTheNextChangeDeletesIt) {
+  TempDir dir;
+  test::WriteCardFile(dir.path(), test::ManyCards(20), kSeventhsDeleted);
+  WriteFile(dir.path() / "xxx12345.LRF", std::string(1024, '\0'));
+  WriteFile(dir.path() / "XXX  777.lrf", std::string(1024, '\0'));
+  WriteFile(dir.path() / "xxx00042.LRF", std::string(1024, '\0'));
+  const int in_use = open((dir.path() / "xxx00042.LRF").c_str(), O_RDONLY);
+  ASSERT_EQ(flock(in_use, LOCK_SH), 0);  // as a running copy holds the files of its lists
+  ProgramResult r = RunProgram({"check"}, dir.path());
+  EXPECT_EQ(r.code, 0) << r.out << r.err;
+  EXPECT_EQ(r.out, "18 cards, no problems found\n");
+  EXPECT_TRUE(fs::exists(dir.path() / "xxx12345.LRF")) << "check changes nothing";
+  ProgramResult fix = RunProgram({"check", "--repair"}, dir.path());
+  EXPECT_EQ(fix.code, 0) << fix.out << fix.err;
+  EXPECT_EQ(fix.out, "18 cards, no problems found\n");
+  EXPECT_FALSE(fs::exists(dir.path() / "xxx12345.LRF"));
+  EXPECT_FALSE(fs::exists(dir.path() / "XXX  777.lrf"));
+  EXPECT_TRUE(fs::exists(dir.path() / "xxx00042.LRF"));
+  close(in_use);
+  ProgramResult tag = RunProgram({"tag", "--all"}, dir.path());
+  EXPECT_EQ(tag.code, 0) << tag.err;
+  EXPECT_FALSE(fs::exists(dir.path() / "xxx00042.LRF"));
 }
 
 TEST(Check, RepairOfADamagedCardFileKeepsEveryReadableCard) {

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <csignal>
+#include <filesystem>
 #include <string>
 
 #include "support/file_bytes.h"
@@ -32,6 +34,23 @@ TEST(CommandPipe, AFailingOrMissingCommandIsReportedAtFinish) {
   }
   EXPECT_NE(test::FileBytes("cmd.log").find("no-such-command-here"), std::string::npos)
       << "the shell's complaint is in the log";
+}
+
+// A link where the log should be is never written through: the command is not started.
+TEST(CommandPipe, ALinkInPlaceOfTheLogKeepsTheCommandFromStarting) {
+  TempDir dir;
+  test::WriteBytes("victim", "untouched");
+  std::filesystem::create_symlink("victim", "cmd.log");
+  std::filesystem::create_symlink("nowhere", "other.log");
+  for (const char* log : {"cmd.log", "other.log"}) {
+    CommandPipe pipe;
+    EXPECT_FALSE(pipe.Start("echo ran > ran.txt; cat", log)) << log;
+    EXPECT_EQ(pipe.error(), ELOOP) << log;
+    EXPECT_FALSE(pipe.started());
+  }
+  EXPECT_EQ(test::FileBytes("victim"), "untouched");
+  EXPECT_FALSE(std::filesystem::exists("nowhere"));
+  EXPECT_FALSE(std::filesystem::exists("ran.txt"));
 }
 
 TEST(CommandPipe, ACommandThatEndedFailsTheWritesWithoutASignal) {

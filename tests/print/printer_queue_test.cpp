@@ -9,9 +9,11 @@
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <thread>
 
+#include "platform/program_end.h"
 #include "print_fixture.h"
 #include "support/print_queue_lock.h"
 
@@ -147,6 +149,26 @@ TEST_F(PrinterQueueTest, ACommandsOwnOutputGoesToTheLogAndItsBytesToItsInput) {
   EXPECT_EQ(FileBytes("piped.out"), CrLf({"ANN QUEUEBELL", "1 OAK", "TROY NY  12180", "", "", "",
                                          "CY QUEUEDOE", "2 ELM", "RYE NH  03870", "", "", ""}));
   EXPECT_EQ(FileBytes("printer.log"), "request id is office-7\nnote\n");
+}
+
+// A link where the command's log should be: nothing is run or written through the link, and
+// the I/O error report names the log.
+TEST_F(PrinterQueueTest, ALinkInPlaceOfTheLogIsAnErrorNamingIt) {
+  AddTwo();
+  test::WriteBytes("victim", "untouched");
+  std::filesystem::create_symlink("victim", "printer.log");
+  ::setenv("QB_LPT1", "|cat > piped.out", 1);
+  Labels();
+  std::string reason;
+  try {
+    app_.printing.Labels(LabelSize::kA);
+  } catch (const ProgramAbort& abort) {
+    reason = abort.reason;
+  }
+  EXPECT_NE(reason.find("Catestrophic I/O error --->> 40\n"), std::string::npos) << reason;
+  EXPECT_NE(reason.find("Error Occurred when attempting to access printer.log\n"), std::string::npos) << reason;
+  EXPECT_EQ(test::FileBytes("victim"), "untouched");
+  EXPECT_FALSE(std::filesystem::exists("piped.out"));
 }
 
 TEST_F(PrinterQueueTest, ACommandThatFailsOrEndsEarlyIsAPrinterErrorNotTheEnd) {

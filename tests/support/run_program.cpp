@@ -1,6 +1,7 @@
 #include "support/run_program.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -30,8 +31,10 @@ std::vector<std::string> FilesIn(const std::string& folder) {
   return names;
 }
 
-ProgramResult RunProgram(const std::vector<std::string>& args, const std::string& cwd, const std::string& input,
-                         const std::vector<std::string>& env) {
+namespace {
+
+ProgramResult Run(const std::vector<std::string>& args, const std::string& cwd, const std::string& input,
+                  const std::vector<std::string>& env, bool unprivileged) {
   static int serial = 0;
   const std::string base =
       std::filesystem::temp_directory_path() / ("qb_cli_run_" + std::to_string(getpid()) + "_" + std::to_string(++serial));
@@ -45,6 +48,10 @@ ProgramResult RunProgram(const std::vector<std::string>& args, const std::string
     dup2(in, 0);
     dup2(out, 1);
     dup2(err, 2);
+    if (unprivileged && geteuid() == 0) {
+      const uid_t nobody = 65534;
+      if (setgroups(0, nullptr) != 0 || setgid(nobody) != 0 || setuid(nobody) != 0) _exit(125);
+    }
     if (chdir(cwd.c_str()) != 0) _exit(126);
     for (const std::string& e : env) putenv(const_cast<char*>(e.c_str()));
     std::vector<char*> argv;
@@ -66,6 +73,18 @@ ProgramResult RunProgram(const std::vector<std::string>& args, const std::string
   std::filesystem::remove(out_path);
   std::filesystem::remove(err_path);
   return r;
+}
+
+}  // namespace
+
+ProgramResult RunProgram(const std::vector<std::string>& args, const std::string& cwd, const std::string& input,
+                         const std::vector<std::string>& env) {
+  return Run(args, cwd, input, env, false);
+}
+
+ProgramResult RunProgramUnprivileged(const std::vector<std::string>& args, const std::string& cwd,
+                                     const std::vector<std::string>& env) {
+  return Run(args, cwd, "", env, true);
 }
 
 }  // namespace qb::clitest

@@ -16,6 +16,10 @@ struct ProgramResult {
 // it), and stderr not a terminal. `env` entries ("NAME=value") are added to the environment.
 ProgramResult RunProgram(const std::vector<std::string>& args, const std::string& cwd,
                          const std::string& input = "", const std::vector<std::string>& env = {});
+// RunProgram without the superuser's rights, so that permission bits hold: as the user nobody
+// when the tests run as root.
+ProgramResult RunProgramUnprivileged(const std::vector<std::string>& args, const std::string& cwd,
+                                     const std::vector<std::string>& env = {});
 
 std::string ReadFile(const std::string& path);
 void WriteFile(const std::string& path, const std::string& text);
