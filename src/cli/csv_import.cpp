@@ -10,22 +10,27 @@ namespace qb::cli {
 
 namespace {
 
-std::string ReadMap(const CommandContext& ctx, const std::string& name) {
+Result<std::string> ReadMap(const CommandContext& ctx, const std::string& name) {
   std::ifstream in(ctx.UserPath(name), std::ios::binary);
-  if (!in) throw CommandError{kExitUsage, "cannot read the map " + name};
+  if (!in) return Status(Status::Kind::kOpenFailed, "cannot read the map " + name);
   std::ostringstream s;
   s << in.rdbuf();
   return s.str();
 }
 
-ImportResult ReadCsv(ImportJob& job) {
+Result<ImportResult> ReadCsv(ImportJob& job) {
   std::vector<ColumnMapEntry> map;
   if (auto name = job.arguments.Value("--map")) {
-    std::string error;
-    if (!ParseColumnMap(ReadMap(job.ctx, *name), map, error)) throw CommandError{kExitUsage, *name + ": " + error};
+    const Result<std::string> text = ReadMap(job.ctx, *name);
+    if (!text.ok()) return text.status();
+    Result<std::vector<ColumnMapEntry>> parsed = ParseColumnMap(*text);
+    if (!parsed.ok()) return parsed.status().WithMessage(*name + ": " + parsed.status().message());
+    map = std::move(parsed).value();
   }
-  CsvImport read = ImportCsv(job.bytes, map);
-  if (!read.error.empty()) throw CommandError{kExitUsage, job.source + ": " + read.error + "; nothing imported"};
+  Result<CsvImport> imported = ImportCsv(job.bytes, map);
+  if (!imported.ok())
+    return imported.status().WithMessage(job.source + ": " + imported.status().message() + "; nothing imported");
+  CsvImport& read = *imported;
   ImportResult result;
   for (CsvImportedCard& c : read.cards) result.cards.push_back(c.card);
   result.summary = read.Summary();

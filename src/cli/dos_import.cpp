@@ -11,7 +11,7 @@ namespace qb::cli {
 
 namespace {
 
-ImportResult ReadDos(ImportJob& job) {
+Result<ImportResult> ReadDos(ImportJob& job) {
   const std::string& text = job.bytes;
   // Lines end with LF, CR LF or a lone CR, as text files are read.
   std::vector<std::string> lines;
@@ -24,7 +24,8 @@ ImportResult ReadDos(ImportJob& job) {
     if (p < text.size() && text[p] == '\n' && (p == e || text[e] == '\r')) ++p;
   }
   if (lines.empty() || !IsCommaDelimited(QuotedLine(lines[0]).text()))
-    throw CommandError{kExitUsage, job.source + ": not comma-delimited lines (the first line neither begins nor ends with a double quote); nothing imported"};
+    return Status(Status::Kind::kBadData, job.source + ": not comma-delimited lines (the first line neither begins "
+                                                       "nor ends with a double quote); nothing imported");
   ImportResult result;
   CardRecord card;  // one buffer for every line, as the menu's import keeps it
   std::size_t skipped = 0, cut = 0;

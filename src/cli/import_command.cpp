@@ -14,6 +14,7 @@
 #include "cli/import_format.h"
 #include "cli/progress.h"
 #include "platform/atomic_file.h"
+#include "platform/file_copy.h"
 
 namespace qb::cli {
 
@@ -53,35 +54,36 @@ constexpr Option kOptions[] = {
      .formats = "vcard"},
 };
 
-std::string ReadInput(const CommandContext& ctx, const std::string& name) {
+Result<std::string> ReadInput(const CommandContext& ctx, const std::string& name) {
   if (name == "-") {
     std::string bytes;
     char buffer[65536];
     std::size_t n;
     while ((n = std::fread(buffer, 1, sizeof buffer, stdin)) > 0) bytes.append(buffer, n);
-    if (std::ferror(stdin)) throw CommandError{kExitUsage, "cannot read standard input"};
+    if (std::ferror(stdin)) return Status(Status::Kind::kReadFailed, "cannot read standard input");
     return bytes;
   }
   const std::string path = ctx.UserPath(name);
   std::error_code ec;
-  if (fs::is_directory(path, ec)) throw CommandError{kExitUsage, "cannot read " + name + ": it is a folder"};
+  if (fs::is_directory(path, ec)) return Status(Status::Kind::kOpenFailed, "cannot read " + name + ": it is a folder");
   std::ifstream in(path, std::ios::binary);
   if (!in) {
     const int error = errno;
-    throw CommandError{kExitUsage, "cannot read " + name + ": " + std::strerror(error)};
+    return Status(Status::Kind::kOpenFailed, "cannot read " + name + ": " + std::strerror(error), error);
   }
   std::ostringstream s;
   s << in.rdbuf();
-  if (in.bad()) throw CommandError{kExitUsage, "cannot read " + name};
+  if (in.bad()) return Status(Status::Kind::kReadFailed, "cannot read " + name);
   return s.str();
 }
 
-void WriteReport(const CommandContext& ctx, const std::string& name, const std::vector<std::string>& lines) {
+Status WriteReport(const CommandContext& ctx, const std::string& name, const std::vector<std::string>& lines) {
   const std::string path = ctx.UserPath(name);
   AtomicFile out;
   bool ok = out.Open(path, std::string(kCardDataFile));
   for (const std::string& line : lines) ok = ok && out.Write(line) && out.Write("\n");
-  if (!ok || !out.Commit()) throw CommandError{kExitUsage, "cannot write the report " + name};
+  if (!ok || !out.Commit()) return {Status::Kind::kWriteFailed, "cannot write the report " + name, out.error()};
+  return {};
 }
 
 // The cards read, added without their keys, then the eleven indexes rebuilt, as the Utilities
@@ -112,8 +114,7 @@ std::string Cards(std::size_t n) { return std::to_string(n) + (n == 1 ? " card" 
 
 }  // namespace
 
-int ImportJob::Run(CommandContext& ctx) {
-  const Arguments args(ctx.arguments, kOptions);
+Status ImportJob::Run(CommandContext& ctx, const Arguments& args) {
   const std::string format_name = args.ValueOr("--format", Formats().front()->name);
   const ImportFormat* format = nullptr;
   std::string names;
@@ -121,33 +122,43 @@ int ImportJob::Run(CommandContext& ctx) {
     if (f->name == format_name) format = f;
     names += (names.empty() ? "" : "|") + std::string(f->name);
   }
-  if (!format) throw UsageError{"unknown format '" + format_name + "' (one of " + names + ")"};
-  args.RequireFormatOptions(kOptions, format->name);
+  if (!format) return Status::Usage("unknown format '" + format_name + "' (one of " + names + ")");
+  if (Status fits = args.RequireFormatOptions(kOptions, format->name); !fits.ok()) return fits;
 
   ImportJob job(ctx, args);
   job.vdir = args.Value("--vdir");
   if (job.vdir) {
-    args.RequireOperands(0, 0, "");
-    if (job.vdir->empty()) throw UsageError{"--vdir needs a folder"};
+    if (Status operands = args.RequireOperands(0, 0, ""); !operands.ok()) return operands;
+    if (job.vdir->empty()) return Status::Usage("--vdir needs a folder");
     std::error_code ec;
-    if (!fs::is_directory(ctx.UserPath(*job.vdir), ec)) throw CommandError{kExitUsage, *job.vdir + ": not a folder"};
+    if (!fs::is_directory(ctx.UserPath(*job.vdir), ec))
+      return {Status::Kind::kOpenFailed, *job.vdir + ": not a folder"};
   } else {
-    args.RequireOperands(1, 1, "the file to import (or - for standard input)");
+    const Status operands = args.RequireOperands(1, 1, "the file to import (or - for standard input)");
+    if (!operands.ok()) return operands;
     const std::string name = args.operands()[0];
-    job.bytes = ReadInput(ctx, name);
+    Result<std::string> input = ReadInput(ctx, name);
+    if (!input.ok()) return input.status();
+    job.bytes = std::move(input).value();
     job.source = name == "-" ? "standard input" : name;
   }
   // A format that reads has everything converted before the card file is touched: an input
   // that cannot be imported leaves the folder as it was.
   ImportResult result;
-  if (format->read) result = format->read(job);
+  if (format->read) {
+    Result<ImportResult> read = format->read(job);
+    if (!read.ok()) return read.status();
+    result = std::move(read).value();
+  }
 
   const bool had_cards = fs::exists(kCardDataFile);
-  CardFolder folder(ctx, CardFolder::Access::Create);
+  CardFolder folder(ctx);
+  if (Status opened = folder.Open(CardFolder::Access::Create); !opened.ok()) return opened;
   if (had_cards) {
-    std::error_code ec;
-    fs::copy_file(kCardDataFile, kCardBackupFile, fs::copy_options::overwrite_existing, ec);
-    if (ec) throw CommandError{kExitUsage, "cannot copy card.dat to card.bak: " + ec.message() + "; nothing imported"};
+    // The copy is written whole beside its name and synced (platform/file_copy.h).
+    const Status kept = CopyFileWhole(std::string(kCardDataFile), std::string(kCardBackupFile));
+    if (!kept.ok())
+      return kept.WithMessage("cannot copy card.dat to card.bak: " + kept.SystemText() + "; nothing imported");
   }
   job.folder = &folder;
   if (format->read) {
@@ -155,16 +166,20 @@ int ImportJob::Run(CommandContext& ctx) {
     result.summary.insert(result.summary.begin(), Cards(result.cards.size()) + " stored from " + job.source +
                                                       "; the card file holds " + std::to_string(count));
   } else {
-    result = format->store(job);
+    Result<ImportResult> stored = format->store(job);
+    if (!stored.ok()) return stored.status();
+    result = std::move(stored).value();
   }
   folder.Finish();
 
-  if (auto report = args.Value("--report")) WriteReport(ctx, *report, result.report);
-  else if (result.report_on_stderr)
+  if (auto report = args.Value("--report")) {
+    if (Status written = WriteReport(ctx, *report, result.report); !written.ok()) return written;
+  } else if (result.report_on_stderr) {
     for (const std::string& line : result.report) ctx.Say(line);
-  if (!result.error.empty()) throw CommandError{kExitUsage, result.error};
+  }
+  if (!result.stopped.ok()) return result.stopped;
   for (const std::string& line : result.summary) ctx.Say(line);
-  return kExitSuccess;
+  return {};
 }
 
 extern const Command kImportCommand{

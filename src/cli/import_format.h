@@ -27,6 +27,7 @@
 #include "cards/card_record.h"
 #include "cli/arguments.h"
 #include "cli/command.h"
+#include "platform/status.h"
 
 namespace qb::cli {
 
@@ -34,8 +35,8 @@ class CardFolder;
 
 class ImportJob {
  public:
-  // The import command, for every format: exit code, or UsageError / CommandError thrown.
-  static int Run(CommandContext& ctx);
+  // The import command, for every format.
+  static Status Run(CommandContext& ctx, const Arguments& args);
 
   CommandContext& ctx;
   const Arguments& arguments;       // every option given (--map, the format's own)
@@ -53,15 +54,17 @@ struct ImportResult {
   std::vector<std::string> summary;  // lines for stderr (after "N cards stored" for `read`)
   std::vector<std::string> report;   // lines for --report FILE
   bool report_on_stderr = false;     // without --report, the report's lines go to stderr
-  std::string error;                 // `store`: the input could not be read to its end
+  Status stopped;                    // `store`: the input could not be read to its end (what
+                                     // was stored stays, and the report is written)
 };
 
 struct ImportFormat {
   std::string_view name;
-  // Throws CommandError (nothing is stored) when the input cannot be imported at all.
-  ImportResult (*read)(ImportJob&);
-  // Or: stores the input into job.folder and writes it out (CardFolder::Finish).
-  ImportResult (*store)(ImportJob&) = nullptr;
+  // An error (nothing is stored) when the input cannot be imported at all.
+  Result<ImportResult> (*read)(ImportJob&);
+  // Or: stores the input into job.folder and writes it out (CardFolder::Finish); an error
+  // when it could not begin.
+  Result<ImportResult> (*store)(ImportJob&) = nullptr;
 };
 
 }  // namespace qb::cli

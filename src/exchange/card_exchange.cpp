@@ -157,10 +157,12 @@ void CardExchange::ExportCards() {
   // The export is written whole: a failed one leaves the old file as it was. A file new to
   // the folder takes the card file's permission bits.
   AtomicFile out;
-  const auto create = [&out](std::string_view file) {
+  const auto create = [&out](std::string_view file) -> Status {
     const std::optional<std::string> path = HostPath(file);
-    if (!path) return ENOMEDIUM;
-    return out.Open(*path, HostPath(kCardDataFile).value_or(std::string(kCardDataFile))) ? 0 : out.error();
+    if (!path) return {Status::Kind::kCreateFailed, "cannot create " + std::string(file), ENOMEDIUM};
+    if (!out.Open(*path, HostPath(kCardDataFile).value_or(std::string(kCardDataFile))))
+      return {Status::Kind::kCreateFailed, "cannot create " + std::string(file), out.error()};
+    return {};
   };
   if (!ConfirmFileOutput(app_, name, create, ask_name)) return;
 
@@ -297,16 +299,18 @@ void CardExchange::BackUpCardFile() {
   kit.OpenWindow(20, 10, 60, 14, s.MessageText, s.MessageBack, 7);
   kit.PutCentred(12, s.MessageText, s.MessageBack, "Creating Backup file");
   kit.Refresh();
-  const int result = CopyFile(kCardDataFile, kCardBackupFile);
+  const Status copied = CopyFile(kCardDataFile, kCardBackupFile);
+  // A card file that cannot be read to its end is a run-time error: the program ends there.
+  if (copied.kind() == Status::Kind::kReadFailed) throw ProgramAbort{copied.system_error(), copied.message()};
   kit.CloseWindow();
-  if (result == 0) return;
+  if (copied.ok()) return;
   for (int i = 0; i < 3; ++i) app_.util.Beep();
   kit.OpenWindow(20, 9, 60, 15, s.ErrorText, s.ErrorBack, 7);
   kit.PutCentred(11, s.ErrorText, s.ErrorBack, "*** Backup failed ***");
   kit.PutCentred(13, s.ErrorText, s.ErrorBack, "Halting program!");
   kit.Refresh();
   kit.Delay(3000);
-  throw ProgramAbort{result, "Backup failed"};
+  throw ProgramAbort{copied.system_error(), "Backup failed: " + copied.message()};
 }
 
 bool CardExchange::MapFields() {

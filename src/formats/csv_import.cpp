@@ -14,7 +14,7 @@ std::string Counted(std::size_t n, std::string_view one, std::string_view many, 
 
 }  // namespace
 
-CsvImport ImportCsv(std::string_view bytes, const std::vector<ColumnMapEntry>& map) {
+Result<CsvImport> ImportCsv(std::string_view bytes, const std::vector<ColumnMapEntry>& map) {
   CsvImport result;
   std::string text;
   std::string_view body = bytes;
@@ -33,14 +33,13 @@ CsvImport ImportCsv(std::string_view bytes, const std::vector<ColumnMapEntry>& m
   CsvReader reader(in, result.separator);
   CsvRecord header;
   if (!reader.Next(header)) {
-    result.error = reader.error().empty() ? "the file is empty: no header line" : reader.error();
-    return result;
+    if (!reader.status().ok()) return reader.status();
+    return Status(Status::Kind::kBadData, "the file is empty: no header line");
   }
-  std::string error;
-  std::optional<CsvColumns> columns = CsvColumns::FromHeader(header.fields, map, error);
-  if (!columns) {
-    result.error = "line " + std::to_string(header.line) + ": " + error;
-    return result;
+  Result<CsvColumns> columns = CsvColumns::FromHeader(header.fields, map);
+  if (!columns.ok()) {
+    const Status& why = columns.status();
+    return why.WithMessage("line " + std::to_string(header.line) + ": " + why.message());
   }
   result.ignored_columns = columns->ignored();
   CardTextConverter converter;
@@ -53,11 +52,7 @@ CsvImport ImportCsv(std::string_view bytes, const std::vector<ColumnMapEntry>& m
     }
     result.cards.push_back({record.line, r.card, std::move(r.changes), std::move(r.remarks)});
   }
-  if (!reader.error().empty()) {
-    result.error = reader.error();
-    result.cards.clear();
-    result.skipped.clear();
-  }
+  if (!reader.status().ok()) return reader.status();
   return result;
 }
 

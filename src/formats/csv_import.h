@@ -5,7 +5,7 @@
 // header line has semicolons or tabs and no comma. The first record is the header
 // (formats/csv_columns.h); every further record gives a card (formats/csv_cards.h) or is
 // skipped with its reason. A CSV error (an unterminated quote, ...) or an unusable header gives
-// no cards at all, so that nothing half-read is stored.
+// no cards at all, so that nothing half-read is stored: a kBadData error instead of the import.
 #pragma once
 
 #include <string>
@@ -15,6 +15,7 @@
 #include "cards/card_record.h"
 #include "formats/csv_columns.h"
 #include "formats/member_text.h"
+#include "platform/status.h"
 
 namespace qb {
 
@@ -31,7 +32,6 @@ struct CsvSkippedRecord {
 };
 
 struct CsvImport {
-  std::string error;  // empty unless nothing can be imported: "line 3: ...", "no column ..."
   std::vector<CsvImportedCard> cards;
   std::vector<CsvSkippedRecord> skipped;
   std::vector<std::string> ignored_columns;  // header columns that give no member
@@ -50,6 +50,7 @@ struct CsvImport {
   std::vector<std::string> Report() const;
 };
 
-CsvImport ImportCsv(std::string_view bytes, const std::vector<ColumnMapEntry>& map);
+// The import; or, when nothing can be imported, why: "line 3: ...", "the file is empty: ...".
+Result<CsvImport> ImportCsv(std::string_view bytes, const std::vector<ColumnMapEntry>& map);
 
 }  // namespace qb

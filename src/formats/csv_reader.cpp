@@ -3,6 +3,11 @@
 #include <sstream>
 
 namespace qb {
+namespace {
+
+Status Fail(std::string message) { return {Status::Kind::kBadData, std::move(message)}; }
+
+}  // namespace
 
 int CsvReader::Get() {
   if (!pending_.empty()) {
@@ -31,15 +36,14 @@ void CsvReader::Start() {
   if (pending_.rfind("\xEF\xBB\xBF", 0) == 0) {
     pending_.erase(0, 3);
   } else if (pending_.rfind("\xFF\xFE", 0) == 0 || pending_.rfind("\xFE\xFF", 0) == 0) {
-    failed_ = true;
-    error_ = "line 1: the file is in UTF-16; save it as UTF-8";
+    status_ = Fail("line 1: the file is in UTF-16; save it as UTF-8");
   }
 }
 
 bool CsvReader::Next(CsvRecord& record) {
   if (!started_) Start();
   record.fields.clear();
-  if (failed_) return false;
+  if (!status_.ok()) return false;
   // Empty lines hold no record.
   for (;;) {
     int c = Peek();
@@ -67,8 +71,8 @@ bool CsvReader::Next(CsvRecord& record) {
       for (;;) {
         c = Get();
         if (c < 0) {
-          failed_ = true;
-          error_ = "line " + std::to_string(opened) + ": a quoted field is not closed before the end of the file";
+          status_ =
+              Fail("line " + std::to_string(opened) + ": a quoted field is not closed before the end of the file");
           return false;
         }
         if (c == '"') {
@@ -84,9 +88,8 @@ bool CsvReader::Next(CsvRecord& record) {
       }
       c = Peek();
       if (c >= 0 && c != separator_ && c != '\n' && c != '\r') {
-        failed_ = true;
-        error_ = "line " + std::to_string(line_) + ": field " + std::to_string(record.fields.size() + 1) +
-                 " has text after its closing quote";
+        status_ = Fail("line " + std::to_string(line_) + ": field " + std::to_string(record.fields.size() + 1) +
+                       " has text after its closing quote");
         return false;
       }
     } else {
@@ -101,14 +104,12 @@ bool CsvReader::Next(CsvRecord& record) {
   }
 }
 
-std::vector<CsvRecord> ParseCsv(std::string_view text, std::string& error, char separator) {
+Status ParseCsv(std::string_view text, std::vector<CsvRecord>& records, char separator) {
   std::istringstream in{std::string(text)};
   CsvReader reader(in, separator);
-  std::vector<CsvRecord> records;
   CsvRecord r;
   while (reader.Next(r)) records.push_back(r);
-  error = reader.error();
-  return records;
+  return reader.status();
 }
 
 char GuessSeparator(std::string_view header) {

@@ -15,6 +15,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/status.h"
+
 namespace qb {
 
 struct CsvRecord {
@@ -26,10 +28,10 @@ class CsvReader {
  public:
   explicit CsvReader(std::istream& in, char separator = ',') : in_(in), separator_(separator) {}
 
-  // The next record; false at the end of the input or on an error (error() then says which).
+  // The next record; false at the end of the input or on an error (status() then says which).
   bool Next(CsvRecord& record);
-  // Empty unless reading stopped on an error: "line 12: ...".
-  const std::string& error() const { return error_; }
+  // Ok unless reading stopped on an error: kBadData, "line 12: ...".
+  const Status& status() const { return status_; }
 
  private:
   int Get();   // the next byte, or -1 at the end
@@ -40,13 +42,13 @@ class CsvReader {
   char separator_;
   long line_ = 1;
   bool started_ = false;
-  bool failed_ = false;
-  std::string error_;
+  Status status_;
   std::string pending_;  // bytes read ahead at the start
 };
 
-// The whole text's records; stops at the first error, which `error` then names.
-std::vector<CsvRecord> ParseCsv(std::string_view text, std::string& error, char separator = ',');
+// The whole text's records appended to `records`; stops at the first error, which it returns
+// (the records before it are kept).
+Status ParseCsv(std::string_view text, std::vector<CsvRecord>& records, char separator = ',');
 
 // The separator of a file whose first line is `header`: a semicolon or a tab when the line has
 // one of those and no comma outside quotes, else a comma.

@@ -47,17 +47,13 @@ bool ReadWhole(const fs::path& path, std::string& out) {
 fs::path CardDataOf(const VCardSideStore& side) { return fs::path(side.path()).replace_filename(kCardDataFile); }
 
 // Writes `bytes` to `path` whole; a new file takes the permission bits of `bits_like`.
-bool WriteWhole(const fs::path& path, std::string_view bytes, const fs::path& bits_like, std::string& error) {
+Status WriteWhole(const fs::path& path, std::string_view bytes, const fs::path& bits_like) {
   AtomicFile out;
-  if (!out.Open(path.string(), bits_like.string()) || !out.Write(bytes) || !out.Flush()) {
-    error = path.string() + ": cannot be written";
-    return false;
-  }
-  if (!out.Commit()) {
-    error = path.string() + ": " + std::strerror(out.error());
-    return false;
-  }
-  return true;
+  if (!out.Open(path.string(), bits_like.string()) || !out.Write(bytes) || !out.Flush())
+    return {Status::Kind::kWriteFailed, path.string() + ": cannot be written", out.error()};
+  if (!out.Commit())
+    return {Status::Kind::kWriteFailed, path.string() + ": " + std::strerror(out.error()), out.error()};
+  return {};
 }
 
 // The name shown for a vCard in report lines.
@@ -97,12 +93,9 @@ struct VdirFile {
 };
 
 // The *.vcf files of `dir`, in name order.
-bool ReadVdir(const std::string& dir, std::vector<VdirFile>& files, VCardReport& report, std::string& error) {
+Status ReadVdir(const std::string& dir, std::vector<VdirFile>& files, VCardReport& report) {
   std::error_code ec;
-  if (!fs::is_directory(dir, ec)) {
-    error = dir + ": not a folder";
-    return false;
-  }
+  if (!fs::is_directory(dir, ec)) return {Status::Kind::kOpenFailed, dir + ": not a folder", ec.value()};
   std::vector<std::string> names;
   for (const auto& item : fs::directory_iterator(dir, ec)) {
     const std::string name = item.path().filename().string();
@@ -111,10 +104,7 @@ bool ReadVdir(const std::string& dir, std::vector<VdirFile>& files, VCardReport&
       names.push_back(name);
     }
   }
-  if (ec) {
-    error = dir + ": " + ec.message();
-    return false;
-  }
+  if (ec) return {Status::Kind::kReadFailed, dir + ": " + ec.message(), ec.value()};
   std::sort(names.begin(), names.end());
   for (const auto& name : names) {
     VdirFile f;
@@ -138,7 +128,7 @@ bool ReadVdir(const std::string& dir, std::vector<VdirFile>& files, VCardReport&
     if (f.uid.empty()) f.uid = name.substr(0, name.size() - 4);
     files.push_back(std::move(f));
   }
-  return true;
+  return {};
 }
 
 
@@ -228,13 +218,10 @@ std::string VCardExchange::ExportCard(RecordNumber r, const CardRecord& card) {
   return w.text;
 }
 
-bool VCardExchange::ExportVdir(const std::string& dir, VCardReport& report, std::string& error) {
+Status VCardExchange::ExportVdir(const std::string& dir, VCardReport& report) {
   std::error_code ec;
   fs::create_directories(dir, ec);
-  if (!fs::is_directory(dir, ec)) {
-    error = dir + ": cannot be made a folder";
-    return false;
-  }
+  if (!fs::is_directory(dir, ec)) return {Status::Kind::kCreateFailed, dir + ": cannot be made a folder", ec.value()};
   UseVdir(fs::canonical(dir, ec).string());
   CardList all = cards_.NewList();
   cards_.ListInOrder(CardIndex::LName, all);
@@ -249,7 +236,7 @@ bool VCardExchange::ExportVdir(const std::string& dir, VCardReport& report, std:
     if (ReadWhole(path, existing) && existing == w.text) {
       ++report.unchanged;
     } else {
-      if (!WriteWhole(path, w.text, CardDataOf(side_), error)) return false;
+      if (Status written = WriteWhole(path, w.text, CardDataOf(side_)); !written.ok()) return written;
       ++report.written;
     }
     Exported(*e, card, w.text);
@@ -264,7 +251,7 @@ bool VCardExchange::ExportVdir(const std::string& dir, VCardReport& report, std:
     if (!e->file.empty() && fs::remove(fs::path(dir) / e->file, ec)) ++report.removed;
     side_.RemoveUid(uid);
   }
-  return true;
+  return {};
 }
 
 RecordNumber VCardExchange::Store(const VCard& vcard, std::string_view where, VCardReport& report, std::string uid) {
@@ -322,9 +309,9 @@ void VCardExchange::ImportText(std::string_view bytes, std::string_view source, 
   batch.Commit();
 }
 
-bool VCardExchange::ImportVdir(const std::string& dir, VCardReport& report, std::string& error) {
+Status VCardExchange::ImportVdir(const std::string& dir, VCardReport& report) {
   std::vector<VdirFile> files;
-  if (!ReadVdir(dir, files, report, error)) return false;
+  if (Status read = ReadVdir(dir, files, report); !read.ok()) return read;
   std::error_code ec;
   UseVdir(fs::canonical(dir, ec).string());
   // The cards of the vdir are one change.
@@ -338,14 +325,14 @@ bool VCardExchange::ImportVdir(const std::string& dir, VCardReport& report, std:
     e->local_hash = ContentHash(Render(r, cards_.GetCard(r), *e).text);
   }
   batch.Commit();
-  return true;
+  return {};
 }
 
-bool VCardExchange::SyncVdir(const std::string& dir, VCardReport& report, std::string& error) {
+Status VCardExchange::SyncVdir(const std::string& dir, VCardReport& report) {
   std::error_code ec;
   fs::create_directories(dir, ec);
   std::vector<VdirFile> files;
-  if (!ReadVdir(dir, files, report, error)) return false;
+  if (Status read = ReadVdir(dir, files, report); !read.ok()) return read;
   UseVdir(fs::canonical(dir, ec).string());
   // What the sync changes in the card file is one change; a sync that stops part way leaves
   // what it changed pending, for the next commit.
@@ -363,11 +350,11 @@ bool VCardExchange::SyncVdir(const std::string& dir, VCardReport& report, std::s
     const CardRecord card = cards_.GetCard(r);
     const Written w = Render(r, card, e);
     e.file = name;
-    if (!WriteWhole(fs::path(dir) / name, w.text, CardDataOf(side_), error)) return false;
+    if (Status written = WriteWhole(fs::path(dir) / name, w.text, CardDataOf(side_)); !written.ok()) return written;
     Exported(e, card, w.text);
     e.local_hash = e.remote_hash = ContentHash(w.text);
     ++report.written;
-    return true;
+    return Status();
   };
   // Takes the vdir's version of a card: the card replaced (or added), the states recorded.
   const auto take = [&](const VdirFile& f, const std::string& uid) {
@@ -416,7 +403,7 @@ bool VCardExchange::SyncVdir(const std::string& dir, VCardReport& report, std::s
         continue;
       }
       if (synced) report.lines.push_back(NameOf(VCard{}, card) + ": deleted in the vdir but changed here: kept and written again");
-      if (!write(r, *e, e->file.empty() ? VdirFileName(uid) : e->file)) return false;
+      if (Status written = write(r, *e, e->file.empty() ? VdirFileName(uid) : e->file); !written.ok()) return written;
       continue;
     }
     if (!local_changed && !remote_changed) {
@@ -424,7 +411,7 @@ bool VCardExchange::SyncVdir(const std::string& dir, VCardReport& report, std::s
       continue;
     }
     if (local_changed && !remote_changed) {
-      if (!write(r, *e, f->name)) return false;
+      if (Status written = write(r, *e, f->name); !written.ok()) return written;
       continue;
     }
     if (!local_changed || SameMembers(CardOfVCard(f->vcard, text_).card, card)) {
@@ -436,11 +423,11 @@ bool VCardExchange::SyncVdir(const std::string& dir, VCardReport& report, std::s
     const std::string other = NewUid();
     VCard theirs = f->vcard;
     const std::string name = NameOf(theirs, card);
-    if (!write(r, *e, f->name)) return false;
+    if (Status written = write(r, *e, f->name); !written.ok()) return written;
     const RecordNumber added = Store(theirs, f->name, report, other);
     if (added != 0) {
       SideEntry* n = side_.ForRecord(added);
-      if (!write(added, *n, VdirFileName(n->uid))) return false;
+      if (Status written = write(added, *n, VdirFileName(n->uid)); !written.ok()) return written;
     }
     report.lines.push_back(f->name + ": " + name + ": changed on both sides: this card file's version kept as " + uid +
                            ", the vdir's added as " + (added ? side_.ForRecord(added)->uid : std::string("nothing")));
@@ -450,7 +437,7 @@ bool VCardExchange::SyncVdir(const std::string& dir, VCardReport& report, std::s
     take(f, f.uid);
   }
   batch.Commit();
-  return true;
+  return {};
 }
 
 }  // namespace qb

@@ -25,6 +25,7 @@
 #include "formats/member_text.h"
 #include "formats/vcard.h"
 #include "formats/vcard_side_store.h"
+#include "platform/status.h"
 
 namespace qb {
 
@@ -51,20 +52,22 @@ class VCardExchange {
   // exported.
   std::string ExportCard(RecordNumber r, const CardRecord& card);
   // One file per card in `dir` (created if missing); only files whose content changes are
-  // written, the files of deleted cards are removed. False with `error` when a file cannot be
-  // written.
-  bool ExportVdir(const std::string& dir, VCardReport& report, std::string& error);
+  // written, the files of deleted cards are removed. An error when the folder cannot be made
+  // (kCreateFailed) or a file cannot be written (kWriteFailed).
+  Status ExportVdir(const std::string& dir, VCardReport& report);
 
   // Stores the cards of `bytes`: a UID the card file knows replaces that card, any other is
   // added; a vCard without a UID whose card the card file holds already, member for member,
   // replaces that card. `source` names the input in report lines.
   void ImportText(std::string_view bytes, std::string_view source, VCardReport& report);
   // Every *.vcf file of `dir`, in name order, as ImportText does; the vdir's state is kept for
-  // later exports and syncs. False with `error` when the folder cannot be read.
-  bool ImportVdir(const std::string& dir, VCardReport& report, std::string& error);
+  // later exports and syncs. An error when the folder cannot be read (kOpenFailed: not a
+  // folder; kReadFailed).
+  Status ImportVdir(const std::string& dir, VCardReport& report);
 
-  // Both directions with `dir`, by the rule at the top of this file.
-  bool SyncVdir(const std::string& dir, VCardReport& report, std::string& error);
+  // Both directions with `dir`, by the rule at the top of this file. An error as for ImportVdir,
+  // or when a file cannot be written (kWriteFailed); what was done before it stays done.
+  Status SyncVdir(const std::string& dir, VCardReport& report);
 
   // The vCard that card r gives now (without changing the side store).
   VCard CurrentVCard(RecordNumber r);

@@ -121,6 +121,32 @@ TEST(Exchange, ImportAddsToTheCardsThereAndKeepsCardBak) {
             "ONE\tOLD\t\t\t\t\t\t\t\t\t\t\t\n");
 }
 
+// card.bak is written whole with card.dat's bits: a link planted at its name is replaced, and
+// the file it points to is never written; a card.bak that cannot be made stops the import.
+TEST(Exchange, CardBakReplacesALinkAndNeverWritesThroughIt) {
+  TempDir dir;
+  test::WriteCardFile(dir.path(), {test::Card{.last = "OLD", .first = "ONE"}});
+  ASSERT_EQ(chmod((dir.path() / "card.dat").c_str(), 0600), 0);
+  const std::string before = ReadFile(dir.path() / "card.dat");
+  WriteFile(dir.path() / "elsewhere", "not this one");
+  fs::create_symlink("elsewhere", dir.path() / "card.bak");
+  WriteFile(dir.path() / "in.csv", "LastName,FirstName\nNew,Two\n");
+  ProgramResult r = RunProgram({"import", "in.csv"}, dir.path());
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_FALSE(fs::is_symlink(dir.path() / "card.bak"));
+  EXPECT_EQ(ReadFile(dir.path() / "card.bak"), before);
+  EXPECT_EQ(fs::status(dir.path() / "card.bak").permissions(), fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ(ReadFile(dir.path() / "elsewhere"), "not this one");
+
+  fs::remove(dir.path() / "card.bak");
+  fs::create_directory(dir.path() / "card.bak");
+  const std::string two = ReadFile(dir.path() / "card.dat");
+  r = RunProgram({"import", "in.csv"}, dir.path());
+  EXPECT_EQ(r.code, 2);
+  EXPECT_EQ(r.err, "quillonderbrook: cannot copy card.dat to card.bak: Is a directory; nothing imported\n");
+  EXPECT_EQ(ReadFile(dir.path() / "card.dat"), two);
+}
+
 struct ImportError {
   std::vector<std::string> args;
   std::string input;    // in.csv (or standard input)

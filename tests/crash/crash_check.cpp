@@ -157,8 +157,7 @@ std::string Judge(const CardFileContent& acknowledged, const CardFileContent* ne
   std::error_code ec;
   if (fs::exists(kSideStoreFile, ec)) {
     VCardSideStore side("");
-    std::string error;
-    if (!side.Load(error)) return "vcard.side: " + error;
+    if (const Status loaded = side.Load(); !loaded.ok()) return "vcard.side: " + loaded.message();
   }
   return {};
 }

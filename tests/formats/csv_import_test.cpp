@@ -18,8 +18,9 @@ TEST(ImportCsv, AGoogleFileWithItsSummaryAndReport) {
       "Ann,Abcdefghijklmnopqrstuvwxyz,a@example.org,New York,\r\n"
       ",,b@example.org,,\r\n"
       "Bo,\"Ø\",,TX,\"two\r\nlines\"\r\n";
-  CsvImport r = ImportCsv(file, {});
-  EXPECT_EQ(r.error, "");
+  Result<CsvImport> imported = ImportCsv(file, {});
+  ASSERT_TRUE(imported.ok()) << imported.status().message();
+  const CsvImport& r = *imported;
   EXPECT_FALSE(r.windows1252);
   EXPECT_EQ(LastNames(r), (std::vector<std::string>{"ABCDEFGHIJKLMNOPQRSTUVWXY", "O"}));
   ASSERT_EQ(r.cards.size(), 2u);
@@ -41,13 +42,17 @@ TEST(ImportCsv, AGoogleFileWithItsSummaryAndReport) {
 
 TEST(ImportCsv, WindowsAnsiAndSemicolons) {
   // The German header is not known: it takes a map.
-  CsvImport r = ImportCsv("Vorname;Nachname;Ort\nJ\xFCrgen;M\xFCller;K\xF6ln \x80\n", {});
-  EXPECT_EQ(r.error, "line 1: no column of the header is known (columns found: \"Vorname\", \"Nachname\", \"Ort\")");
+  const Result<CsvImport> unknown = ImportCsv("Vorname;Nachname;Ort\nJ\xFCrgen;M\xFCller;K\xF6ln \x80\n", {});
+  ASSERT_FALSE(unknown.ok());
+  EXPECT_EQ(unknown.status().kind(), Status::Kind::kBadData);
+  EXPECT_EQ(unknown.status().message(),
+            "line 1: no column of the header is known (columns found: \"Vorname\", \"Nachname\", \"Ort\")");
+  Result<CsvImport> mapped = ImportCsv("Vorname;Nachname;Ort\nJ\xFCrgen;M\xFCller;K\xF6ln \x80\n",
+                                       {{"FirstName", "Vorname", 1}, {"LastName", "Nachname", 2}, {"City", "Ort", 3}});
+  ASSERT_TRUE(mapped.ok()) << mapped.status().message();
+  const CsvImport& r = *mapped;
   EXPECT_TRUE(r.windows1252);
   EXPECT_EQ(r.separator, ';');
-  r = ImportCsv("Vorname;Nachname;Ort\nJ\xFCrgen;M\xFCller;K\xF6ln \x80\n",
-                {{"FirstName", "Vorname", 1}, {"LastName", "Nachname", 2}, {"City", "Ort", 3}});
-  ASSERT_EQ(r.error, "");
   ASSERT_EQ(r.cards.size(), 1u);
   EXPECT_EQ(MemberToUtf8(r.cards[0].card, CardMember::FirstName), "JüRGEN");
   EXPECT_EQ(MemberToUtf8(r.cards[0].card, CardMember::City), "KöLN EUR");
@@ -71,9 +76,10 @@ TEST(ImportCsv, ErrorsGiveNoCards) {
       {"Last Name\nAl\n\"Bo\"x\n", "line 3: field 1 has text after its closing quote"},
   };
   for (const Case& c : cases) {
-    CsvImport r = ImportCsv(c.file, {});
-    EXPECT_EQ(r.error, c.error) << c.file;
-    EXPECT_TRUE(r.cards.empty()) << c.file;
+    const Result<CsvImport> r = ImportCsv(c.file, {});
+    ASSERT_FALSE(r.ok()) << c.file;
+    EXPECT_EQ(r.status().kind(), Status::Kind::kBadData) << c.file;
+    EXPECT_EQ(r.status().message(), c.error) << c.file;
   }
 }
 

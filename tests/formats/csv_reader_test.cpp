@@ -22,8 +22,8 @@ class CsvReading : public testing::TestWithParam<Case> {};
 
 TEST_P(CsvReading, RecordsLinesAndErrors) {
   const Case& c = GetParam();
-  std::string error;
-  std::vector<CsvRecord> records = ParseCsv(c.text, error);
+  std::vector<CsvRecord> records;
+  const Status read = ParseCsv(c.text, records);
   Rows rows;
   std::vector<long> lines;
   for (const CsvRecord& r : records) {
@@ -32,7 +32,8 @@ TEST_P(CsvReading, RecordsLinesAndErrors) {
   }
   EXPECT_EQ(rows, c.rows);
   EXPECT_EQ(lines, c.lines);
-  EXPECT_EQ(error, c.error);
+  EXPECT_EQ(read.message(), c.error);
+  EXPECT_EQ(read.kind(), c.error.empty() ? Status::Kind::kOk : Status::Kind::kBadData);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -67,7 +68,7 @@ TEST(CsvReading, OtherSeparatorsAndTheirGuess) {
   ASSERT_TRUE(reader.Next(r));
   EXPECT_EQ(r.fields, (std::vector<std::string>{"1", "2"}));
   EXPECT_FALSE(reader.Next(r));
-  EXPECT_EQ(reader.error(), "");
+  EXPECT_TRUE(reader.status().ok());
   EXPECT_EQ(GuessSeparator("First Name,Last Name;x"), ',');
   EXPECT_EQ(GuessSeparator("First Name;Last Name"), ';');
   EXPECT_EQ(GuessSeparator("\"a,b\";c"), ';');
@@ -89,9 +90,8 @@ TEST(CsvWriting, WhatIsWrittenReadsBackTheSame) {
   Rows rows = {{"a", "b,c", "\"q\"", ""}, {"line\r\nbreak", " x ", "ü", "end"}};
   std::string text;
   for (const auto& r : rows) text += CsvLine(r);
-  std::string error;
-  std::vector<CsvRecord> back = ParseCsv(text, error);
-  EXPECT_EQ(error, "");
+  std::vector<CsvRecord> back;
+  EXPECT_TRUE(ParseCsv(text, back).ok());
   ASSERT_EQ(back.size(), rows.size());
   for (std::size_t i = 0; i < rows.size(); ++i) EXPECT_EQ(back[i].fields, rows[i]);
 }

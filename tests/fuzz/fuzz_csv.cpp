@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "formats/csv_cards.h"
@@ -20,20 +21,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (bytes.substr(0, 4) == "MAP:") {
     const std::size_t end = bytes.find('\0');
     if (end != std::string_view::npos) {
-      std::string error;
-      if (!qb::ParseColumnMap(bytes.substr(4, end - 4), map, error)) map.clear();
+      qb::Result<std::vector<qb::ColumnMapEntry>> parsed = qb::ParseColumnMap(bytes.substr(4, end - 4));
+      if (parsed.ok()) map = std::move(parsed).value();
       bytes.remove_prefix(end + 1);
     }
   }
-  const qb::CsvImport import = qb::ImportCsv(bytes, map);
+  const qb::Result<qb::CsvImport> imported = qb::ImportCsv(bytes, map);
+  if (!imported.ok()) return 0;
+  const qb::CsvImport& import = *imported;
   (void)import.Summary();
   (void)import.Report();
   if (import.cards.empty()) return 0;
   std::string written = qb::CardsCsvHeader();
   for (const qb::CsvImportedCard& c : import.cards) written += qb::CardCsvLine(c.card);
-  const qb::CsvImport again = qb::ImportCsv(written, {});
-  if (!again.error.empty() || again.cards.size() != import.cards.size()) std::abort();
+  const qb::Result<qb::CsvImport> again = qb::ImportCsv(written, {});
+  if (!again.ok() || again->cards.size() != import.cards.size()) std::abort();
   for (std::size_t i = 0; i < import.cards.size(); ++i)
-    if (again.cards[i].card.ToBytes() != import.cards[i].card.ToBytes()) std::abort();
+    if (again->cards[i].card.ToBytes() != import.cards[i].card.ToBytes()) std::abort();
   return 0;
 }
