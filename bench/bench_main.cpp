@@ -16,7 +16,6 @@
 #include "platform/program_end.h"
 #include "search_texts.h"
 #include "sqlite_phases.h"
-#include "store/record_store.h"
 #include "store_phases.h"
 
 namespace qb::bench {
