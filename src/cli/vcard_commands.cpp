@@ -51,10 +51,10 @@ Status SayReport(CommandContext& ctx, const VCardReport& report, const std::stri
   if (!report_file.empty()) {
     AtomicFile out;
     bool ok = out.Open(report_file, std::string(kCardDataFile));
-    for (const auto& line : report.lines) ok = ok && out.Write(line) && out.Write("\n");
+    report.lines.ForEach([&](const std::string& line) { ok = ok && out.Write(line) && out.Write("\n"); });
     if (!ok || !out.Commit()) return {Status::Kind::kWriteFailed, report_file + ": cannot be written", out.error()};
   } else {
-    for (const auto& line : report.lines) ctx.Say(line);
+    report.lines.ForEach([&](const std::string& line) { ctx.Say(line); });
   }
   return {};
 }
@@ -125,19 +125,20 @@ Status WriteVCards(ExportJob& job) {
 Result<ImportResult> StoreVCards(ImportJob& job) {
   VCardSession session(*job.folder);
   if (Status opened = session.Open(); !opened.ok()) return opened;
+  session.exchange().set_limits(job.limits);
   VCardReport report;
   Status imported;
   if (job.vdir) imported = session.exchange().ImportVdir(job.ctx.UserPath(*job.vdir), report);
-  else session.exchange().ImportText(job.bytes, job.source, report);
+  else session.exchange().ImportText(job.Input(), job.source, report);
   job.folder->Finish();
   if (Status saved = session.Save(); !saved.ok()) return saved;
 
   ImportResult result;
-  result.report = report.lines;
+  result.report = std::move(report.lines);
   result.report_on_stderr = true;
-  result.stopped = imported;
+  result.stopped = job.vdir ? imported : job.InputStatus();
   const int stored = report.added + report.updated;
-  const int noted = static_cast<int>(report.lines.size());
+  const int noted = static_cast<int>(result.report.size());
   std::string summary = "imported " + Count(stored, stored == 1 ? "card" : "cards") + " (" + Count(report.added, "added") +
                         ", " + Count(report.updated, "updated") + "), " + Count(report.skipped, "skipped");
   if (noted > 0) {
@@ -145,7 +146,7 @@ Result<ImportResult> StoreVCards(ImportJob& job) {
     summary += ", " + Count(noted, noted == 1 ? "change or problem" : "changes or problems") +
                (file ? " in " + *file : std::string(" above"));
   }
-  result.summary.push_back(summary);
+  result.summary.Add(summary);
   return result;
 }
 

@@ -7,10 +7,12 @@
 #include "exchange/exchange_context.h"
 #include "formats/export_line.h"
 #include "formats/quoted_line.h"
+#include "formats/record_limits.h"
 #include "exchange/scrolling_text.h"
 #include "platform/atomic_file.h"
 #include "platform/dos_path.h"
 #include "platform/program_end.h"
+#include "platform/utf8.h"
 #include "formats/member_text.h"
 #include "screen/key_codes.h"
 #include "ui/file_output_question.h"
@@ -235,6 +237,10 @@ bool CardExchange::AskImportFile(std::string& name) {
 namespace {
 
 constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
+// The most of one line an import reads in (formats/record_limits.h), and the pieces the rest
+// and the first look at the file are read in.
+constexpr std::size_t kLongestLine = RecordLimits::kLongest;
+constexpr std::size_t kLinePiece = 65536;
 
 bool HasNonAscii(std::string_view text) {
   for (char c : text)
@@ -245,8 +251,15 @@ bool HasNonAscii(std::string_view text) {
 }  // namespace
 
 bool CardExchange::ReadImportLine(const std::string& name, TextFile& in, std::string& line) {
-  const bool got = in.ReadLine(line);
+  bool ended = false;
+  const bool got = in.ReadLinePart(line, kLongestLine, ended);
   app_.cardfile.CheckFileOperation("ImportCards", name, FileOperation::kRead, in.TakeError());
+  // A line is cut to 255 characters below: of a longer one than kLongestLine the rest is read
+  // over, so that no line takes more memory than that.
+  for (std::string rest; !ended;) {
+    in.ReadLinePart(rest, kLinePiece, ended);
+    app_.cardfile.CheckFileOperation("ImportCards", name, FileOperation::kRead, in.TakeError());
+  }
   if (at_first_line_ && line.starts_with(kUtf8Mark)) line.erase(0, kUtf8Mark.size());
   at_first_line_ = false;
   if (from_utf8_) line = CardTextConverter().ToPc(line);
@@ -260,15 +273,21 @@ void CardExchange::SenseImportText(const std::string& name) {
   TextFile in;
   app_.cardfile.OpenTextFile(name, in);
   bool valid = true, beyond_ascii = false;
-  std::string line;
+  std::string piece;
   bool first = true;
   while (valid && !in.AtEnd()) {
-    in.ReadLine(line);
-    app_.cardfile.CheckFileOperation("ImportCards", name, FileOperation::kRead, in.TakeError());
-    if (first && line.starts_with(kUtf8Mark)) line.erase(0, kUtf8Mark.size());
+    // A line is looked at a piece at a time, however long it is.
+    Utf8Check line;
+    bool ended = false;
+    for (bool start = true; !ended; start = false) {
+      in.ReadLinePart(piece, kLinePiece, ended);
+      app_.cardfile.CheckFileOperation("ImportCards", name, FileOperation::kRead, in.TakeError());
+      if (first && start && piece.starts_with(kUtf8Mark)) piece.erase(0, kUtf8Mark.size());
+      line.Add(piece);
+      beyond_ascii = beyond_ascii || HasNonAscii(piece);
+    }
     first = false;
-    valid = IsUtf8(line);
-    beyond_ascii = beyond_ascii || HasNonAscii(line);
+    valid = line.Valid();
   }
   app_.cardfile.CheckFileOperation("ImportCards", name, FileOperation::kRead, in.TakeError());
   app_.cardfile.CloseFile(name);

@@ -86,14 +86,13 @@ std::string KeptText(VCard v, const std::string& uid) {
 
 struct VdirFile {
   std::string name;
-  std::string bytes;
   std::uint64_t hash = 0;
   VCard vcard;
   std::string uid;
 };
 
-// The *.vcf files of `dir`, in name order.
-Status ReadVdir(const std::string& dir, std::vector<VdirFile>& files, VCardReport& report) {
+// The *.vcf files of `dir`, in name order; a file longer than limits.longest is skipped.
+Status ReadVdir(const std::string& dir, std::vector<VdirFile>& files, VCardReport& report, const RecordLimits& limits) {
   std::error_code ec;
   if (!fs::is_directory(dir, ec)) return {Status::Kind::kOpenFailed, dir + ": not a folder", ec.value()};
   std::vector<std::string> names;
@@ -109,20 +108,28 @@ Status ReadVdir(const std::string& dir, std::vector<VdirFile>& files, VCardRepor
   for (const auto& name : names) {
     VdirFile f;
     f.name = name;
-    if (!ReadWhole(fs::path(dir) / name, f.bytes)) {
-      report.lines.push_back(name + ": cannot be read, skipped");
+    const std::uintmax_t size = fs::file_size(fs::path(dir) / name, ec);
+    if (!ec && size > limits.longest) {
+      report.lines.Add(name + ": longer than " + SizeText(limits.longest) + ", skipped");
       ++report.skipped;
       continue;
     }
-    f.hash = ContentHash(f.bytes);
-    VCardReadResult r = ReadVCards(f.bytes);
-    for (const auto& p : r.problems) report.lines.push_back(name + " line " + std::to_string(p.line) + ": " + p.text);
+    // Of each file only its hash and the vCard read are kept.
+    std::string bytes;
+    if (!ReadWhole(fs::path(dir) / name, bytes)) {
+      report.lines.Add(name + ": cannot be read, skipped");
+      ++report.skipped;
+      continue;
+    }
+    f.hash = ContentHash(bytes);
+    VCardReadResult r = ReadVCards(bytes, limits);
+    for (const auto& p : r.problems) report.lines.Add(name + " line " + std::to_string(p.line) + ": " + p.text);
     if (r.cards.empty()) {
-      report.lines.push_back(name + ": no vCard in it, skipped");
+      report.lines.Add(name + ": no vCard in it, skipped");
       ++report.skipped;
       continue;
     }
-    if (r.cards.size() > 1) report.lines.push_back(name + ": more than one vCard, only the first read");
+    if (r.cards.size() > 1) report.lines.Add(name + ": more than one vCard, only the first read");
     f.vcard = std::move(r.cards[0]);
     f.uid = UidOf(f.vcard);
     if (f.uid.empty()) f.uid = name.substr(0, name.size() - 4);
@@ -258,12 +265,12 @@ RecordNumber VCardExchange::Store(const VCard& vcard, std::string_view where, VC
   CardFromVCard cv = CardOfVCard(vcard, text_);
   const std::string name = NameOf(vcard, cv.card);
   if (EmptyCard(cv.card)) {
-    report.lines.push_back(std::string(where) + ": " + (name.empty() ? "a vCard" : name) +
-                           ": nothing a card can hold, skipped");
+    report.lines.Add(std::string(where) + ": " + (name.empty() ? "a vCard" : name) +
+                     ": nothing a card can hold, skipped");
     ++report.skipped;
     return 0;
   }
-  for (const auto& c : cv.changes) report.lines.push_back(std::string(where) + ": " + name + ": " + c);
+  for (const auto& c : cv.changes) report.lines.Add(std::string(where) + ": " + name + ": " + c);
   if (uid.empty()) uid = UidOf(vcard);
   SideEntry* e = uid.empty() ? nullptr : side_.ForUid(uid);
   if (uid.empty()) {
@@ -299,19 +306,30 @@ RecordNumber VCardExchange::Store(const VCard& vcard, std::string_view where, VC
 }
 
 void VCardExchange::ImportText(std::string_view bytes, std::string_view source, VCardReport& report) {
-  VCardReadResult r = ReadVCards(bytes);
-  for (const auto& p : r.problems) {
-    report.lines.push_back(std::string(source) + " line " + std::to_string(p.line) + ": " + p.text);
-  }
+  std::istringstream in{std::string(bytes)};
+  ImportText(in, source, report);
+}
+
+void VCardExchange::ImportText(std::istream& in, std::string_view source, VCardReport& report) {
+  // The problems of the whole file come first, then what storing the cards had to say.
+  VCardReader reader(in, limits_, [&](const VCardProblem& p) {
+    report.lines.Add(std::string(source) + " line " + std::to_string(p.line) + ": " + p.text);
+  });
+  VCardReport stored;
   // The cards of the file are one change.
   CardFile::Change batch(cards_);
-  for (const auto& v : r.cards) Store(v, std::string(source) + " line " + std::to_string(v.line), report);
+  VCard v;
+  while (reader.Next(v)) Store(v, std::string(source) + " line " + std::to_string(v.line), stored);
+  report.added += stored.added;
+  report.updated += stored.updated;
+  report.skipped += stored.skipped + reader.skipped();
+  stored.lines.ForEach([&](const std::string& line) { report.lines.Add(line); });
   batch.Commit();
 }
 
 Status VCardExchange::ImportVdir(const std::string& dir, VCardReport& report) {
   std::vector<VdirFile> files;
-  if (Status read = ReadVdir(dir, files, report); !read.ok()) return read;
+  if (Status read = ReadVdir(dir, files, report, limits_); !read.ok()) return read;
   std::error_code ec;
   UseVdir(fs::canonical(dir, ec).string());
   // The cards of the vdir are one change.
@@ -368,7 +386,7 @@ VCardExchange::VdirSync::VdirSync(VCardExchange& x, const std::string& dir, cons
     : x_(x), dir_(dir), files_(files), report_(report) {
   for (const auto& f : files_) {
     if (!remote_.emplace(f.uid, &f).second) {
-      report_.lines.push_back(f.name + ": UID " + f.uid + " also in " + remote_[f.uid]->name + ", skipped");
+      report_.lines.Add(f.name + ": UID " + f.uid + " also in " + remote_[f.uid]->name + ", skipped");
       ++report_.skipped;
     }
   }
@@ -428,7 +446,7 @@ void VCardExchange::VdirSync::DeletedHere(const std::string& uid, const VdirFile
     ++report_.removed;
     x_.side_.RemoveUid(uid);
   } else {
-    report_.lines.push_back(f->name + ": deleted here but changed in the vdir: the vdir's version kept");
+    report_.lines.Add(f->name + ": deleted here but changed in the vdir: the vdir's version kept");
     x_.side_.RemoveUid(uid);
     Take(*f, uid);
   }
@@ -442,7 +460,8 @@ Status VCardExchange::VdirSync::GoneFromVdir(const std::string& uid, SideEntry& 
     ++report_.deleted;
     return {};
   }
-  if (synced) report_.lines.push_back(NameOf(VCard{}, card) + ": deleted in the vdir but changed here: kept and written again");
+  if (synced)
+    report_.lines.Add(NameOf(VCard{}, card) + ": deleted in the vdir but changed here: kept and written again");
   return Write(r, e, e.file.empty() ? VdirFileName(uid) : e.file);
 }
 
@@ -458,8 +477,8 @@ Status VCardExchange::VdirSync::ChangedOnBothSides(const std::string& uid, SideE
     SideEntry* n = x_.side_.ForRecord(added);
     if (Status written = Write(added, *n, VdirFileName(n->uid)); !written.ok()) return written;
   }
-  report_.lines.push_back(f.name + ": " + name + ": changed on both sides: this card file's version kept as " + uid +
-                          ", the vdir's added as " + (added ? x_.side_.ForRecord(added)->uid : std::string("nothing")));
+  report_.lines.Add(f.name + ": " + name + ": changed on both sides: this card file's version kept as " + uid +
+                    ", the vdir's added as " + (added ? x_.side_.ForRecord(added)->uid : std::string("nothing")));
   return {};
 }
 
@@ -486,8 +505,9 @@ void VCardExchange::VdirSync::Take(const VdirFile& f, const std::string& uid) {
 Status VCardExchange::SyncVdir(const std::string& dir, VCardReport& report) {
   std::error_code ec;
   fs::create_directories(dir, ec);
+  // A sync reads the vdir whole: a file it skipped would read as a card deleted there.
   std::vector<VdirFile> files;
-  if (Status read = ReadVdir(dir, files, report); !read.ok()) return read;
+  if (Status read = ReadVdir(dir, files, report, RecordLimits::None()); !read.ok()) return read;
   UseVdir(fs::canonical(dir, ec).string());
   // What the sync changes in the card file is one change; a sync that stops part way leaves
   // what it changed pending, for the next commit.

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 #include "formats/csv_import.h"
 #include "formats/state_names.h"
 
@@ -81,6 +83,79 @@ TEST(ImportCsv, ErrorsGiveNoCards) {
     EXPECT_EQ(r.status().kind(), Status::Kind::kBadData) << c.file;
     EXPECT_EQ(r.status().message(), c.error) << c.file;
   }
+}
+
+// With a limit of 30 bytes and 3 fields: a record over it is skipped and said like any other,
+// and the records after it are imported.
+TEST(ImportCsv, ARecordOverTheLimitIsSkippedWithItsLine) {
+  const RecordLimits limits{.longest = 30, .most_fields = 3};
+  const std::string file = "LastName,FirstName\n"
+                           "AL,ANN\n"
+                           "\"" + std::string(30, 'x') + "\",BO\n"
+                           "CY,DI\n"
+                           ",,,\n"
+                           "ED,EVE\n";
+  Result<CsvImport> read = ImportCsv(file, {}, limits);
+  ASSERT_TRUE(read.ok()) << read.status().message();
+  const CsvImport& r = *read;
+  EXPECT_EQ(LastNames(r), (std::vector<std::string>{"AL", "CY", "ED"}));
+  EXPECT_EQ(r.Summary(), (std::vector<std::string>{"line 3 skipped: the record is longer than 30 bytes",
+                                                   "line 5 skipped: the record has more than 3 fields"}));
+  EXPECT_EQ(r.Report(), (std::vector<std::string>{"line 3: skipped: the record is longer than 30 bytes",
+                                                  "line 5: skipped: the record has more than 3 fields"}));
+  // The limit counts the file's bytes; Windows-1252 text is read as such all the same.
+  Result<CsvImport> ansi = ImportCsv("LastName\nM\xFCller\n" + std::string(31, '\xE9') + "\n", {}, limits);
+  ASSERT_TRUE(ansi.ok());
+  EXPECT_TRUE(ansi->windows1252);
+  EXPECT_EQ(LastNames(*ansi), (std::vector<std::string>{"MüLLER"}));
+  EXPECT_EQ(ansi->skipped.size(), 1u);
+  // A header over the limit leaves nothing to import.
+  EXPECT_EQ(ImportCsv(std::string(31, 'x') + "\nAL\n", {}, limits).status().message(),
+            "line 1: the header is longer than 30 bytes");
+  EXPECT_EQ(ImportCsv("\nLastName,FirstName,City,Phone\nAL\n", {}, limits).status().message(),
+            "line 2: the header has more than 3 fields");
+}
+
+// The import read in two passes over a stream: Check through to the end, then Read from the
+// start, handing over cards and skipped records in file order.
+TEST(CsvImporter, ChecksTheWholeFileThenHandsOverItsRecordsInOrder) {
+  std::istringstream in("Last Name;City\r\nAl;Rome\r\n;\r\nBo;\"Paris\r\n\"\r\nCy;Oslo\r\n");
+  CsvImporter importer({}, {});
+  ASSERT_TRUE(importer.Check(in).ok());
+  EXPECT_EQ(importer.separator(), ';');
+  EXPECT_FALSE(importer.windows1252());
+  EXPECT_EQ(importer.records(), 4);
+  std::vector<std::string> seen;
+  CsvImportSummary summary;
+  EXPECT_TRUE(importer.Read(
+                in,
+                [&](CsvImportedCard& c) {
+                  seen.push_back(std::to_string(c.line) + " " + MemberToUtf8(c.card, CardMember::LastName));
+                  summary.Add(c);
+                },
+                [&](const CsvSkippedRecord& s) {
+                  seen.push_back(ReportLine(s));
+                  summary.Add(s);
+                })
+                  .ok());
+  EXPECT_EQ(seen,
+            (std::vector<std::string>{"2 AL", "line 3: skipped: no value in the columns imported", "4 BO", "6 CY"}));
+  std::vector<std::string> lines;
+  summary.ForEachLine(false, importer.ignored_columns(), [&](const std::string& line) { lines.push_back(line); });
+  EXPECT_EQ(lines, (std::vector<std::string>{"1 field with characters replaced",
+                                             "line 3 skipped: no value in the columns imported"}));
+  // An error anywhere in the file is found before anything is handed over.
+  std::istringstream broken("Last Name\nAl\n\"Bo\n");
+  EXPECT_EQ(CsvImporter({}, {}).Check(broken).message(),
+            "line 3: a quoted field is not closed before the end of the file");
+}
+
+TEST(SizeText, LimitsAreNamedInTheirLargestWholeUnit) {
+  EXPECT_EQ(SizeText(RecordLimits::kLongest), "4 MiB");
+  EXPECT_EQ(SizeText(65536), "64 KiB");
+  EXPECT_EQ(SizeText(1536), "1536 bytes");
+  EXPECT_EQ(SizeText(30), "30 bytes");
+  EXPECT_EQ(SizeText(1), "1 byte");
 }
 
 TEST(StateNames, FullNamesGiveTheirAbbreviation) {

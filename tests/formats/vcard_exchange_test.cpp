@@ -155,7 +155,7 @@ TEST(VCardImport, EmptyAndBrokenInputsAreClear) {
   });
   EXPECT_EQ(report.added, 1);
   EXPECT_EQ(report.skipped, 1);
-  EXPECT_EQ(report.lines, (std::vector<std::string>{
+  EXPECT_EQ(report.lines.Lines(), (std::vector<std::string>{
                               "cut.vcf line 4: no colon: line skipped",
                               "cut.vcf line 4: END:VCARD missing for the card begun on line 1: card kept",
                               "bare.vcf line 1: a vCard: nothing a card can hold, skipped"}));

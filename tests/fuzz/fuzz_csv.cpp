@@ -1,6 +1,7 @@
 // Fuzz target: the CSV import on any bytes: the reader, the header's columns (with a column map
 // taken from the input's first line when it holds one) and every record made into a card, with
-// the summary and report lines the import prints. Every card read is then written out as CSV
+// the summary and report lines the import prints, and again with small limits, which must give
+// the same records, each the same card or skipped. Every card read is then written out as CSV
 // and read in again, which must give the same cards, byte for byte.
 #include <cstddef>
 #include <cstdint>
@@ -31,6 +32,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const qb::CsvImport& import = *imported;
   (void)import.Summary();
   (void)import.Report();
+  // With small limits the same records come, each the same card as before or skipped.
+  const qb::Result<qb::CsvImport> limited = qb::ImportCsv(bytes, map, {.longest = 64, .most_fields = 8});
+  if (limited.ok()) {
+    if (limited->cards.size() + limited->skipped.size() != import.cards.size() + import.skipped.size()) std::abort();
+    std::size_t k = 0;
+    for (const qb::CsvImportedCard& c : limited->cards) {
+      while (k < import.cards.size() && import.cards[k].line < c.line) ++k;
+      if (k == import.cards.size() || import.cards[k].card.ToBytes() != c.card.ToBytes()) std::abort();
+    }
+  }
   if (import.cards.empty()) return 0;
   std::string written = qb::CardsCsvHeader();
   for (const qb::CsvImportedCard& c : import.cards) written += qb::CardCsvLine(c.card);
