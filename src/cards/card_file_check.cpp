@@ -329,7 +329,8 @@ bool TreeCheck::CheckShape(IndexNode nd, const std::string& at) {
 void TreeCheck::CheckKeys(const Visit& v, IndexNode nd, const std::string& at) {
   for (int i = 1; i <= nd.count(); ++i) {
     const std::uint8_t* key = nd.key(i);
-    if (i > 1 && Order(nd.key(i - 1), key) > 0) p_.Add(at + ": key " + std::to_string(i) + " is below the key before it");
+    if (i > 1 && Order(nd.key(i - 1), key) > 0)
+      p_.Add(at + ": key " + std::to_string(i) + " is below the key before it");
     if ((v.low && Order(key, v.low) < 0) || (v.high && Order(key, v.high) > 0))
       p_.Add(at + ": key " + std::to_string(i) + " " + ShowKey(key, std::size_t(k_), info_.key_type) +
              " lies outside the keys its parent gives it");
@@ -387,7 +388,8 @@ void TreeCheck::CheckBitmap(const Bitmap& bitmap) const {
   std::int64_t stray = 0, first_stray = 0;
   for (std::int32_t n = 1; n <= nodes_; ++n) {
     const bool used = bitmap.Get(n);
-    if (reached_[std::size_t(n)] && !used) p_.Add("node " + std::to_string(n) + " is in the tree but free in the bitmap");
+    if (reached_[std::size_t(n)] && !used)
+      p_.Add("node " + std::to_string(n) + " is in the tree but free in the bitmap");
     if (!reached_[std::size_t(n)] && used && stray++ == 0) first_stray = n;
   }
   for (std::int64_t n = nodes_ + 1; n <= bitmap.numbers; ++n)
