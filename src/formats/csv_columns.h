@@ -92,6 +92,7 @@ class CsvColumns {
   void TakeMiddleName(const std::vector<std::string>& fields, CardValues& v) const;  // after the first name
   void TakeFullName(const std::vector<std::string>& fields, CardValues& v) const;    // when neither name is given
   void TakeAddress(const std::vector<std::string>& fields, CardValues& v) const;     // the first one given, whole
+  // The address's columns into the card's address lines, city, state and zip code.
   static void PutAddress(const Address& a, const std::vector<std::string>& fields, CardValues& v);
   void TakeNotes(const std::vector<std::string>& fields, CardValues& v) const;  // unless note lines have columns
 };
