@@ -80,6 +80,7 @@ class VCardExchange {
   VCard CurrentVCard(RecordNumber r);
 
  private:
+  class VdirSync;  // the steps of SyncVdir
   struct Written {
     std::string text;
     VCard vcard;
