@@ -166,9 +166,10 @@ const Scenario kScenarios[] = {
     {"CheckRepairOfAnIndex", [] { MakeCardsOneKeyMissing(); },
      [](RecordedRun& run) { RunCommand(run, {"check", "--repair"}); }, 0, 0, {kPasses, kPasses, kPasses}},
     // Only the repair mends a card.dat whose header is wrong: the states before its new card.dat
-    // is renamed into place hold the damaged one the scenario starts from.
+    // is renamed into place hold the damaged one the scenario starts from, which the harness
+    // takes as the change lost whole.
     {"CheckRepairOfCardDat", [] { MakeCardsWrongFreeNumber(); },
-     [](RecordedRun& run) { RunCommand(run, {"check", "--repair"}); }, 0, 0, {kFails, kFails, kFails}},
+     [](RecordedRun& run) { RunCommand(run, {"check", "--repair"}); }, 0, 0, {kPasses, kPasses, kPasses}},
 };
 
 // One line per scenario, printed when the test program ends: the figures of every scenario
