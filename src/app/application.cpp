@@ -119,6 +119,7 @@ void Application::Startup() {
 void Application::AttachSideStore() {
   // Only a card file that has met vCards has a side store; one that cannot be read is left
   // alone rather than overwritten.
+  side_store.set_recorder(cardfile.file_recorder());
   if (std::filesystem::exists(kSideStoreFile) && side_store.Load().ok()) cardfile.SetObserver(&side_keeper);
 }
 

@@ -285,7 +285,10 @@ CardFile::~CardFile() = default;
 
 void CardFile::SetConsole(ErrorConsole* console) { store_.set_console(console); }
 
-void CardFile::SetFileRecorder(FileRecorder* recorder) { store_.SetFileRecorder(recorder); }
+void CardFile::SetFileRecorder(FileRecorder* recorder) {
+  recorder_ = recorder;
+  store_.SetFileRecorder(recorder);
+}
 
 void CardFile::SetMaxOpenFiles(std::uint8_t limit) { store_.SetMaxOpenFiles(limit); }
 

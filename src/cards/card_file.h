@@ -88,6 +88,8 @@ class CardFile {
   // For tests: told of every change made to the files through the store
   // (platform/file_recorder.h); null, the default, for none.
   void SetFileRecorder(FileRecorder* recorder);
+  // The recorder set, for the files written whole beside the card file (platform/atomic_file.h).
+  FileRecorder* file_recorder() const { return recorder_; }
   // The most files the store keeps open at once (4 for the program).
   void SetMaxOpenFiles(std::uint8_t limit);
   // Memory to size the pool by (RecordStore::AvailableMemoryForBuffers).
@@ -334,6 +336,7 @@ class CardFile {
   std::unique_ptr<RecordStore> own_store_;
   RecordStore& store_;
   CardFileObserver* observer_ = nullptr;
+  FileRecorder* recorder_ = nullptr;
   int open_changes_ = 0;
   bool run_begun_ = false;  // BeginRun to EndRun: the journal is there
   bool committing_ = false;

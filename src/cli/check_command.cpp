@@ -69,13 +69,13 @@ std::optional<Room> RoomFor(std::string_view file) {
 
 // The copy is written whole beside its name and synced (platform/file_copy.h). Without room
 // for it nothing is begun, and the message says how much the repair needs.
-Status CopyAside(std::string_view from, std::string_view to) {
+Status CopyAside(std::string_view from, std::string_view to, FileRecorder* recorder) {
   const std::optional<Room> room = RoomFor(from);
   if (room && room->free < room->needed)
     return {Status::Kind::kWriteFailed, "no room to keep a copy of " + std::string(from) + " as " + std::string(to) +
                                             ": " + room->Text(from) + "; nothing was changed",
             ENOSPC};
-  const Status copied = CopyFileWhole(std::string(from), std::string(to));
+  const Status copied = CopyFileWhole(std::string(from), std::string(to), recorder);
   if (copied.ok()) return {};
   const int error = copied.system_error();
   const bool full = error == ENOSPC || error == EFBIG || error == EDQUOT;
@@ -86,8 +86,9 @@ Status CopyAside(std::string_view from, std::string_view to) {
 Status Repair(CommandContext& ctx, CardFolder& folder, const CardFileCheckResult& found) {
   CardFile& cards = folder.cards();
   auto did = [&](const std::string& what) { std::fprintf(ctx.out, "repair: %s\n", what.c_str()); };
+  FileRecorder* const recorder = cards.file_recorder();
 
-  if (Status kept = CopyAside(kCardDataFile, kCardCopy); !kept.ok()) return kept;
+  if (Status kept = CopyAside(kCardDataFile, kCardCopy, recorder); !kept.ok()) return kept;
   did("kept a copy of card.dat as " + std::string(kCardCopy));
   if (!found.data_file_sound) {
     RecoveredCards recovered = CardFileCheck(".").RecoverCards();
@@ -101,7 +102,7 @@ Status Repair(CommandContext& ctx, CardFolder& folder, const CardFileCheckResult
   if (!found.notepad_sound) {
     std::error_code ec;
     if (fs::exists(kNotePadFile, ec)) {
-      if (Status kept = CopyAside(kNotePadFile, kNotePadCopy); !kept.ok()) return kept;
+      if (Status kept = CopyAside(kNotePadFile, kNotePadCopy, recorder); !kept.ok()) return kept;
       cards.EraseNotePad();
       did("set the damaged notepad.dat aside as " + std::string(kNotePadCopy) + " and made a new, empty one");
     } else {

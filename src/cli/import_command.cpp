@@ -95,7 +95,7 @@ Status ImportJob::OpenFolder() {
   if (Status status = opened.Open(CardFolder::Access::Create); !status.ok()) return status;
   if (had_cards) {
     // The copy is written whole beside its name and synced (platform/file_copy.h).
-    const Status kept = CopyFileWhole(std::string(kCardDataFile), std::string(kCardBackupFile));
+    const Status kept = CopyFileWhole(std::string(kCardDataFile), std::string(kCardBackupFile), opened.cards().file_recorder());
     if (!kept.ok())
       return kept.WithMessage("cannot copy card.dat to card.bak: " + kept.SystemText() + "; nothing imported");
   }

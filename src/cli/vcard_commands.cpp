@@ -23,7 +23,9 @@ namespace {
 class VCardSession {
  public:
   explicit VCardSession(CardFolder& folder)
-      : cards_(folder.cards()), side_(""), keeper_(side_), exchange_(cards_, side_) {}
+      : cards_(folder.cards()), side_(""), keeper_(side_), exchange_(cards_, side_) {
+    side_.set_recorder(cards_.file_recorder());
+  }
   ~VCardSession() { cards_.SetObserver(nullptr); }
 
   // The side store read (one that cannot be read is left as it is) and kept in step from now on.

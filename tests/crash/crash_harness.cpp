@@ -45,11 +45,9 @@ RecordedRun::RecordedRun(const fs::path& folder)
   fs::current_path(folder_);
   start_ = ReadFolder(folder_);
   stages_.push_back({0, ReadContent()});
-  AtomicFile::RecordInto(&trace_);
 }
 
 RecordedRun::~RecordedRun() {
-  AtomicFile::RecordInto(nullptr);
   std::error_code ec;
   fs::current_path(old_folder_, ec);
 }
@@ -90,7 +88,6 @@ int RecordedRun::RunCommand(const std::vector<std::string>& words) {
 }
 
 void RecordedRun::Finish() {
-  AtomicFile::RecordInto(nullptr);
   if (stages_.back().op != trace_.ops().size()) Acknowledge();
   end_ = ReadFolder(folder_);
 }
