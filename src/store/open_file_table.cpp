@@ -445,6 +445,21 @@ void OpenFileTable::CloseFile(std::string_view name) {
   if (OpenFileEntry* e = Find(name)) CloseEntry(e);
 }
 
+// A file just created for entry `e`: its bits set, the recorder told, the entry bound to it
+// as an untyped file and stamped, and the handle on its first record.
+void OpenFileTable::BindCreatedFile(OpenFileEntry* e, int fd, int bits, std::string_view name,
+                                    std::uint32_t record_size, UntypedFile& handle) {
+  SetBits(fd, bits);
+  if (recorder_ != nullptr) recorder_->Created(RecordedPath(name));
+  e->fd = fd;
+  e->kind = 1;
+  e->record_size = record_size == 0 ? 1 : record_size;
+  Identify(fd, *e);
+  Stamp(e);
+  handle.entry_ = e;
+  handle.position_ = 0;
+}
+
 void OpenFileTable::RewriteUntypedFile(std::string_view name, UntypedFile& handle,
                                        std::uint32_t record_size, std::string_view bits_like) {
   CloseFile(name);
@@ -459,15 +474,7 @@ void OpenFileTable::RewriteUntypedFile(std::string_view name, UntypedFile& handl
     RemoveEntry(e);
     CheckFileOperation("RewriteUntypedFile", name, FileOperation::kRewrite, error);
   }
-  SetBits(fd, bits);
-  if (recorder_ != nullptr) recorder_->Created(RecordedPath(name));
-  e->fd = fd;
-  e->kind = 1;
-  e->record_size = record_size == 0 ? 1 : record_size;
-  Identify(fd, *e);
-  Stamp(e);
-  handle.entry_ = e;
-  handle.position_ = 0;
+  BindCreatedFile(e, fd, bits, name, record_size, handle);
 }
 
 void OpenFileTable::OpenUntypedFile(std::string_view name, UntypedFile& handle,
@@ -668,16 +675,8 @@ int OpenFileTable::CreateHeldFile(std::string_view name, UntypedFile& handle, st
     RemoveEntry(e);
     return error;
   }
-  SetBits(fd, bits);
-  if (recorder_ != nullptr) recorder_->Created(RecordedPath(name));
   held_.push_back({e->name, hold});
-  e->fd = fd;
-  e->kind = 1;
-  e->record_size = record_size == 0 ? 1 : record_size;
-  Identify(fd, *e);
-  Stamp(e);
-  handle.entry_ = e;
-  handle.position_ = 0;
+  BindCreatedFile(e, fd, bits, name, record_size, handle);
   return 0;
 }
 

@@ -168,6 +168,8 @@ class OpenFileTable {
   OpenFileEntry* AcquireSlot();
   void AddEntry(OpenFileEntry* e, std::string_view name);
   void RemoveEntry(OpenFileEntry* e);
+  void BindCreatedFile(OpenFileEntry* e, int fd, int bits, std::string_view name, std::uint32_t record_size,
+                       UntypedFile& handle);
   void Stamp(OpenFileEntry* e);
   OpenFileEntry* LeastRecentlyUsed() const;
   void CloseEntry(OpenFileEntry* e);
