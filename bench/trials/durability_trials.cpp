@@ -3,13 +3,14 @@
 //   quillonderbrook-trials kill N DIR      N trials of SIGKILL 0-300 ms into a burst of adds
 //   quillonderbrook-trials signals N DIR   N trials of SIGHUP, SIGTERM and SIGINT in turn
 //   quillonderbrook-trials diskfull DIR    adds until DIR (a small file system) is full
-//   quillonderbrook-trials commands [--trials N] [--seed S] [--next start|command|both]
+//   quillonderbrook-trials commands [--trials N] [--seed S] [--next start|command|rerun|both|all]
 //                                   [--only OP,OP...] [--program PATH] [--verbose] DIR
 //       N trials (30) of SIGKILL during each long operation: an import of 20,000 cards into
 //       a file of 50, a reindex, check --repair of a damaged index and of a damaged card.dat,
 //       export --vdir (these four on the 20,050 cards), sync --vdir (5,000 new cards on each
 //       side of 50 synced) and a burst of adds in the full-screen program (a file of 50).
-//       One table row per operation and next run.
+//       One table row per operation and next run (--next: both is start and command; all,
+//       the default, adds rerun).
 //
 // The burst of adds runs the full-screen program headless in a child process; a card counts
 // as saved (acknowledged) when the program came back to wait for a key after its F10 (the
@@ -20,8 +21,8 @@
 // acknowledged when it exited 0 before the kill.
 //
 // After each kill: `check` (does the state pass as the kill left it?), the next run (the
-// full-screen program's start, headless, or a changing command that changes nothing; either
-// finds what the killed run left), `check` again, and the cards counted by their first names:
+// full-screen program's start, headless; a changing command that changes nothing; or the
+// killed command run again: each finds what the killed run left), `check` again, and the cards counted by their first names:
 // in card.dat as the program reads it, in card.dat as a repair reads it, and in the vdir.
 // Trials that lost something or left the files failing are told on a line each, and the
 // first three of each row kept in DIR/OP/kept-NEXT.
@@ -402,7 +403,7 @@ std::vector<std::string> VdirNames(const fs::path& vdir) {
   std::vector<std::string> names;
   if (!fs::is_directory(vdir)) return names;
   for (const fs::directory_entry& e : fs::directory_iterator(vdir)) {
-    if (e.path().extension() != ".vcf") continue;
+    if (e.path().extension() != ".vcf" || e.path().filename().string()[0] == '.') continue;
     std::istringstream in(ReadText(e.path()));
     for (std::string line; std::getline(in, line);)
       if (line.rfind("FN:", 0) == 0) {
@@ -411,6 +412,15 @@ std::vector<std::string> VdirNames(const fs::path& vdir) {
       }
   }
   return names;
+}
+
+// The files of a vdir that are no vCard of it (a write's temporary file left behind).
+int StrayFiles(const fs::path& vdir) {
+  int n = 0;
+  if (fs::is_directory(vdir))
+    for (const fs::directory_entry& e : fs::directory_iterator(vdir))
+      n += e.path().extension() != ".vcf" || e.path().filename().string()[0] == '.';
+  return n;
 }
 
 // A CSV of the program's own header: `n` cards named PREFIX000001...
@@ -450,6 +460,7 @@ struct Setup {
   Names recoverable;       // the same, as a repair can read them (card.dat damaged or not)
   Names vdir_before;       // the vCards of the vdir when it starts
   std::string check;       // what check says of the start
+  int run_ms = 0;          // the command's run time, measured
   Names acked;             // the cards card.dat holds once the command has exited 0
   Names vdir_acked;        // the vCards the vdir holds once it has exited 0
   Names known;             // every card that may rightly be there
@@ -612,13 +623,17 @@ Setup Operations::Adds() {
   return s;
 }
 
-enum class Next { kStart, kCommand };
+// The next run: the full-screen program's start, a changing command that changes nothing, or
+// the killed command run again (the burst: the start).
+enum class Next { kStart, kCommand, kRerun };
+const char* NextName(Next n) { return n == Next::kStart ? "start" : n == Next::kCommand ? "command" : "rerun"; }
 
 // The figures of one operation's trials with one kind of next run.
 struct Tally {
   int trials = 0, killed = 0, fail_before = 0, complaints = 0, fail_after = 0, unreadable = 0;
   int untouched = 0;  // of fail_after, those that check finds as it found the start
-  int lost = 0, losing = 0, past_repair = 0, acked_lost = 0, acked_losing = 0, foreign = 0, rebuilt = 0;
+  int lost = 0, losing = 0, past_repair = 0, acked_lost = 0, acked_losing = 0, foreign = 0, twice = 0, stray = 0;
+  int rebuilt = 0;
   long acked = 0;
 };
 
@@ -630,6 +645,9 @@ struct TrialRun {
   fs::path keep;  // where trials that failed are kept (the first few)
   int kept = 0;
 };
+
+// The names of `have` that are there more than once, each time after the first.
+int Twice(const std::vector<std::string>& have) { return int(have.size() - Names(have.begin(), have.end()).size()); }
 
 // Counts the names of `want` that `have` lacks.
 int Missing(const Names& want, const std::vector<std::string>& have) {
@@ -682,9 +700,9 @@ struct NextSeen {
 
 NextSeen NextRun(const TrialRun& run, const fs::path& dir) {
   NextSeen n;
-  if (run.next == Next::kCommand) {
-    const int code =
-        run.program.Run(dir, {"--dir", "cards", "untag", "--field", "first-name", "NO SUCH CARD"}, dir / "next.log");
+  if (run.next == Next::kCommand || (run.next == Next::kRerun && !run.setup.command.empty())) {
+    const std::vector<std::string> noop{"--dir", "cards", "untag", "--field", "first-name", "NO SUCH CARD"};
+    const int code = run.program.Run(dir, run.next == Next::kRerun ? run.setup.command : noop, dir / "next.log");
     if (code != 0) n.complaint = "exit " + std::to_string(code) + ": " + LastLine(ReadText(dir / "next.log"));
     return n;
   }
@@ -728,6 +746,8 @@ void OneTrial(TrialRun& run, const fs::path& dir, int t, int delay_ms, Tally& ta
       Missing(Union(s.recoverable, k.acked), recoverable) + Missing(Union(s.vdir_before, k.vdir_acked), in_vdir);
   int foreign = 0;
   for (const std::string& n : read) foreign += s.known.count(n) == 0 && k.acked.count(n) == 0;
+  const int twice = Twice(read) + Twice(in_vdir);
+  const int stray = StrayFiles(dir / "vdir");
 
   ++tally.trials;
   tally.killed += k.killed();
@@ -744,12 +764,16 @@ void OneTrial(TrialRun& run, const fs::path& dir, int t, int delay_ms, Tally& ta
   tally.acked_lost += acked_lost;
   tally.acked_losing += acked_lost > 0;
   tally.foreign += foreign;
+  tally.twice += twice;
+  tally.stray += stray;
 
-  const bool bad = lost > 0 || acked_lost > 0 || check_after != 0 || !names || !next.complaint.empty() || foreign > 0;
+  const bool bad = lost > 0 || acked_lost > 0 || check_after != 0 || !names || !next.complaint.empty() || foreign > 0 ||
+                   twice > 0 || stray > 0;
   if (run.verbose || bad) {
-    std::printf("  %-26s trial %2d  %5d ms  %s  check %d -> %d  lost %d (past repair %d)  acked lost %d of %d  foreign %d%s%s\n",
+    std::printf("  %-26s trial %2d  %5d ms  %s  check %d -> %d  lost %d (past repair %d)  acked lost %d of %d  foreign %d"
+                "  twice %d  stray %d%s%s\n",
                 s.name.c_str(), t, delay_ms, k.killed() ? "killed" : ("exit " + std::to_string(k.exit_code)).c_str(),
-                check_before, check_after, lost, past_repair, acked_lost, k.acked_cards(), foreign,
+                check_before, check_after, lost, past_repair, acked_lost, k.acked_cards(), foreign, twice, stray,
                 names ? "" : "  card.dat unreadable", next.rebuilt ? "  rebuilt" : "");
     if (!next.complaint.empty()) std::printf("      next run: %s\n", next.complaint.c_str());
     if (check_after != 0) std::printf("      check after: %s\n", LastLine(ReadText(dir / "check-after.log")).c_str());
@@ -778,24 +802,30 @@ void Survey(const Program& program, Setup& s) {
   s.check = ReadText(log);
 }
 
-// The command's run time on a copy of its start, in ms (the burst: 300, from its first card).
+// The command's run time on a copy of its start, in ms, the middle of three runs (the burst:
+// 300, from its first card).
 int MeasureMs(const Program& program, const Setup& s, const fs::path& dir) {
   if (s.command.empty()) return 300;
+  std::vector<int> times;
+  for (int i = 0; i < 3; ++i) {
+    fs::remove_all(dir);
+    fs::copy(s.folder, dir, fs::copy_options::recursive);
+    const auto begun = Clock::now();
+    const int code = program.Run(dir, s.command, dir / "run.log");
+    times.push_back(int(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - begun).count()));
+    if (code != 0)
+      std::fprintf(stderr, "%s: the command failed (exit %d): %s\n", s.name.c_str(), code,
+                   ReadText(dir / "run.log").c_str());
+  }
   fs::remove_all(dir);
-  fs::copy(s.folder, dir, fs::copy_options::recursive);
-  const auto begun = Clock::now();
-  const int code = program.Run(dir, s.command, dir / "run.log");
-  const int ms = int(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - begun).count());
-  if (code != 0) std::fprintf(stderr, "%s: the command failed (exit %d): %s\n", s.name.c_str(), code,
-                              ReadText(dir / "run.log").c_str());
-  fs::remove_all(dir);
-  return ms;
+  std::sort(times.begin(), times.end());
+  return times[1];
 }
 
 struct CommandOptions {
   int trials = 30;
   std::uint32_t seed = 1;
-  std::vector<Next> nexts{Next::kStart, Next::kCommand};
+  std::vector<Next> nexts{Next::kStart, Next::kCommand, Next::kRerun};
   std::vector<std::string> only;
   fs::path program;
   bool verbose = false;
@@ -803,27 +833,65 @@ struct CommandOptions {
 
 std::string Cell(int cards, int trials) { return std::to_string(cards) + " (" + std::to_string(trials) + ")"; }
 
-// The table: one row per operation and next run.
-constexpr const char* kRowFormat = "%-26s %-8s %7s %7s %7s %7s %11s %8s %15s %7s %7s  %-s\n";
+// The table: one row per operation and next run, a column per figure (its heading in up to
+// three lines; the legend below the table says what each counts).
+struct Column {
+  const char* head[3];
+  int width;
+  std::function<std::string(const Setup&, const Tally&)> value;
+};
 
-void PrintHeader() {
-  std::printf(kRowFormat, "operation", "next", "run", "killed", "check", "next", "lost", "lost", "acked lost", "foreign",
-              "unread-", "check bad");
-  std::printf(kRowFormat, "", "run", "ms", "", "bad", "run", "before", "past", "(trials)", "cards", "able", "after");
-  std::printf(kRowFormat, "", "", "", "", "before", "errs", "(trials)", "repair", "/acked", "", "", "");
+std::string N(int n) { return std::to_string(n); }
+
+const std::vector<Column>& Columns() {
+  static const std::vector<Column> columns = {
+      {{"run", "ms", ""}, 6, [](const Setup& s, const Tally&) { return N(s.run_ms); }},
+      {{"killed", "", ""}, 7, [](const Setup&, const Tally& t) { return N(t.killed) + "/" + N(t.trials); }},
+      {{"check", "bad", "before"}, 6, [](const Setup&, const Tally& t) { return N(t.fail_before); }},
+      {{"next", "run", "errs"}, 5, [](const Setup&, const Tally& t) { return N(t.complaints); }},
+      {{"lost", "before", "(trials)"}, 11, [](const Setup&, const Tally& t) { return Cell(t.lost, t.losing); }},
+      {{"lost", "past", "repair"}, 7, [](const Setup&, const Tally& t) { return N(t.past_repair); }},
+      {{"acked lost", "(trials)", "/acked"}, 16,
+       [](const Setup& s, const Tally& t) {
+         const bool acks = !s.acked.empty() || !s.vdir_acked.empty() || s.command.empty();
+         return acks ? Cell(t.acked_lost, t.acked_losing) + " /" + std::to_string(t.acked) : std::string("-");
+       }},
+      {{"foreign", "cards", ""}, 7, [](const Setup&, const Tally& t) { return N(t.foreign); }},
+      {{"cards", "twice", ""}, 6, [](const Setup&, const Tally& t) { return N(t.twice); }},
+      {{"stray", "vdir", "files"}, 6, [](const Setup&, const Tally& t) { return N(t.stray); }},
+      {{"unread-", "able", ""}, 7, [](const Setup&, const Tally& t) { return N(t.unreadable); }},
+      {{"check bad", "after", ""}, 0,
+       [](const Setup&, const Tally& t) {
+         return N(t.fail_after) + (t.untouched ? " (" + N(t.untouched) + " as start)" : "");
+       }},
+  };
+  return columns;
 }
 
-std::string Row(const Setup& setup, Next next, int ms, const Tally& t) {
-  const bool acks = !setup.acked.empty() || !setup.vdir_acked.empty() || setup.command.empty();
-  char row[300];
-  std::snprintf(row, sizeof row, kRowFormat, setup.name.c_str(), next == Next::kStart ? "start" : "command",
-                std::to_string(ms).c_str(), (std::to_string(t.killed) + "/" + std::to_string(t.trials)).c_str(),
-                std::to_string(t.fail_before).c_str(), std::to_string(t.complaints).c_str(),
-                Cell(t.lost, t.losing).c_str(), std::to_string(t.past_repair).c_str(),
-                acks ? (Cell(t.acked_lost, t.acked_losing) + " /" + std::to_string(t.acked)).c_str() : "-",
-                std::to_string(t.foreign).c_str(), std::to_string(t.unreadable).c_str(),
-                (std::to_string(t.fail_after) + (t.untouched ? " (" + std::to_string(t.untouched) + " as start)" : "")).c_str());
-  return row;
+void PrintHeader() {
+  const char* first[3][2] = {{"operation", "next"}, {"", "run"}, {"", ""}};
+  for (int line = 0; line < 3; ++line) {
+    std::string text;
+    char cell[64];
+    std::snprintf(cell, sizeof cell, "%-26s %-8s", first[line][0], first[line][1]);
+    text += cell;
+    for (const Column& c : Columns()) {
+      std::snprintf(cell, sizeof cell, " %*s", c.width, c.head[line]);
+      text += cell;
+    }
+    std::printf("%s\n", text.c_str());
+  }
+}
+
+std::string Row(const Setup& setup, Next next, const Tally& t) {
+  char cell[128];
+  std::snprintf(cell, sizeof cell, "%-26s %-8s", setup.name.c_str(), NextName(next));
+  std::string text = cell;
+  for (const Column& c : Columns()) {
+    std::snprintf(cell, sizeof cell, " %*s", c.width, c.value(setup, t).c_str());
+    text += cell;
+  }
+  return text + "\n";
 }
 
 int Commands(const CommandOptions& opt, const fs::path& root) {
@@ -838,7 +906,7 @@ int Commands(const CommandOptions& opt, const fs::path& root) {
     if (!opt.only.empty() && std::find(opt.only.begin(), opt.only.end(), e.key) == opt.only.end()) continue;
     Setup setup = (operations.*e.make)();
     Survey(program, setup);
-    const int ms = MeasureMs(program, setup, root / e.key / "measure");
+    const int ms = setup.run_ms = MeasureMs(program, setup, root / e.key / "measure");
     std::printf("%s: runs %d ms; %zu cards before (%zu recoverable)%s\n", setup.name.c_str(), ms, setup.before.size(),
                 setup.recoverable.size(),
                 setup.vdir_before.empty() ? "" : (", " + std::to_string(setup.vdir_before.size()) + " vCards").c_str());
@@ -847,18 +915,18 @@ int Commands(const CommandOptions& opt, const fs::path& root) {
       // The same delays for every next run: drawn from the seed and the operation.
       std::mt19937 random(opt.seed * 1000 + std::uint32_t(index));
       std::uniform_real_distribution<double> fraction(0.0, 1.0);
-      TrialRun run{program, setup, next, opt.verbose, root / e.key / (next == Next::kStart ? "kept-start" : "kept-command")};
+      TrialRun run{program, setup, next, opt.verbose, root / e.key / (std::string("kept-") + NextName(next))};
       fs::create_directories(run.keep);
       Tally tally;
       for (int t = 0; t < opt.trials; ++t) OneTrial(run, root / e.key / "trial", t, int(fraction(random) * ms), tally);
-      rows.push_back(Row(setup, next, ms, tally));
+      rows.push_back(Row(setup, next, tally));
       std::printf("%s", rows.back().c_str());
       std::fflush(stdout);
       clean = clean && tally.lost == 0 && tally.acked_lost == 0 && tally.fail_after == 0 && tally.unreadable == 0;
     }
   }
   std::printf("\nSIGKILL at random moments, %d trials each, seed %u. Next run: the full-screen program's start "
-              "(headless), or the changing command 'untag --field first-name \"NO SUCH CARD\"'.\n",
+              "(headless), the changing command 'untag --field first-name \"NO SUCH CARD\"', or the command rerun.\n",
               opt.trials, opt.seed);
   PrintHeader();
   for (const std::string& row : rows) std::printf("%s", row.c_str());
@@ -870,7 +938,9 @@ int Commands(const CommandOptions& opt, const fs::path& root) {
       "lost past repair: cards a repair could read at the start, or acknowledged, that no repair can read now\n"
       "  (the copies card.bak and card.chk left aside)\n"
       "acked lost: acknowledged cards missing after the next run / cards acknowledged\n"
-      "foreign cards: cards after the next run that no run stored; unreadable: card.dat could not be read\n"
+      "foreign cards: cards after the next run that no run stored\n"
+      "cards twice: copies of a card (in card.dat, in the vdir) beyond the first; stray vdir files: files not a vCard\n"
+      "unreadable: card.dat could not be read after the next run\n"
       "check bad after: check failed after the next run (as start: it found just what it found at the start)\n");
   return clean ? 0 : 1;
 }
@@ -889,7 +959,9 @@ std::optional<CommandOptions> ParseCommands(int argc, char** argv, fs::path& roo
       const std::string n = argv[++i];
       if (n == "start") opt.nexts = {Next::kStart};
       else if (n == "command") opt.nexts = {Next::kCommand};
-      else if (n != "both") return std::nullopt;
+      else if (n == "rerun") opt.nexts = {Next::kRerun};
+      else if (n == "both") opt.nexts = {Next::kStart, Next::kCommand};
+      else if (n != "all") return std::nullopt;
     } else if (a == "--only" && value) {
       std::istringstream in(argv[++i]);
       for (std::string key; std::getline(in, key, ',');) opt.only.push_back(key);
@@ -920,7 +992,7 @@ int main(int argc, char** argv) {
   }
   std::fprintf(stderr,
                "usage: %s kill|signals N DIR | diskfull DIR\n"
-               "       %s commands [--trials N] [--seed S] [--next start|command|both] [--only OP,...]\n"
+               "       %s commands [--trials N] [--seed S] [--next start|command|rerun|both|all] [--only OP,...]\n"
                "                   [--program PATH] [--verbose] DIR\n"
                "  OP: import reindex repair-index repair-card-dat export-vdir sync-vdir adds\n",
                argv[0], argv[0]);
