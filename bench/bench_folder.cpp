@@ -20,29 +20,19 @@ bool IsBenchFile(std::string_view name) {
   return name.size() == 12 && name.starts_with("xxx") && name.ends_with(".LRF");
 }
 
-bool PrepareBenchFolder(const std::filesystem::path& dir, std::string& error) {
+Status PrepareBenchFolder(const std::filesystem::path& dir) {
   namespace fs = std::filesystem;
   std::error_code ec;
   if (!fs::exists(dir, ec)) {
     fs::create_directories(dir, ec);
-    if (ec) {
-      error = "cannot create " + dir.string() + ": " + ec.message();
-      return false;
-    }
+    if (ec) return Status::Failed("cannot create " + dir.string() + ": " + ec.message());
   }
-  if (!fs::is_directory(dir, ec)) {
-    error = dir.string() + " is not a folder";
-    return false;
-  }
+  if (!fs::is_directory(dir, ec)) return Status::Failed(dir.string() + " is not a folder");
   bool marked = fs::exists(dir / kFolderMark, ec);
   bool empty = fs::is_empty(dir, ec);
-  if (ec) {
-    error = "cannot read " + dir.string() + ": " + ec.message();
-    return false;
-  }
+  if (ec) return Status::Failed("cannot read " + dir.string() + ": " + ec.message());
   if (!marked && !empty) {
-    error = dir.string() + " is not empty and was not made by the bench; give a new or empty folder";
-    return false;
+    return Status::Failed(dir.string() + " is not empty and was not made by the bench; give a new or empty folder");
   }
   // The import folder's own files first, then the folder if that emptied it.
   const fs::path imports = dir / kImportFolder;
@@ -56,29 +46,17 @@ bool PrepareBenchFolder(const std::filesystem::path& dir, std::string& error) {
     std::string name = entry.path().filename().string();
     if (name == kFolderMark || !IsBenchFile(name) || !entry.is_regular_file()) continue;
     fs::remove(entry.path(), ec);
-    if (ec) {
-      error = "cannot delete " + entry.path().string() + ": " + ec.message();
-      return false;
-    }
+    if (ec) return Status::Failed("cannot delete " + entry.path().string() + ": " + ec.message());
   }
-  if (ec) {
-    error = "cannot read " + dir.string() + ": " + ec.message();
-    return false;
-  }
+  if (ec) return Status::Failed("cannot read " + dir.string() + ": " + ec.message());
   if (!marked) {
     std::ofstream mark(dir / kFolderMark);
     mark << "Made by quillonderbrook-bench; the bench may delete its own files here.\n";
-    if (!mark) {
-      error = "cannot write in " + dir.string();
-      return false;
-    }
+    if (!mark) return Status::Failed("cannot write in " + dir.string());
   }
   fs::current_path(dir, ec);
-  if (ec) {
-    error = "cannot enter " + dir.string() + ": " + ec.message();
-    return false;
-  }
-  return true;
+  if (ec) return Status::Failed("cannot enter " + dir.string() + ": " + ec.message());
+  return {};
 }
 
 }  // namespace qb::bench

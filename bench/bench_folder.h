@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/status.h"
+
 namespace qb::bench {
 
 inline constexpr const char* kFolderMark = ".quillonderbrook-bench";
@@ -19,9 +21,9 @@ inline constexpr const char* kImportFolder = "import";      // where the export 
 // True for the names of the files a run makes.
 bool IsBenchFile(std::string_view name);
 
-// Creates the folder when missing; refuses (false, `error` set) a folder that holds anything
+// Creates the folder when missing; refuses (an error saying why) a folder that holds anything
 // and lacks the mark; otherwise deletes the bench's files in it, marks it and makes it the
 // working directory.
-bool PrepareBenchFolder(const std::filesystem::path& dir, std::string& error);
+Status PrepareBenchFolder(const std::filesystem::path& dir);
 
 }  // namespace qb::bench

@@ -16,7 +16,6 @@
 #include "platform/program_end.h"
 #include "search_texts.h"
 #include "sqlite_phases.h"
-#include "store/record_store.h"
 #include "store_phases.h"
 
 namespace qb::bench {
@@ -101,15 +100,15 @@ void PrintTable(const BenchOptions& o, const std::filesystem::path& dir, const s
 }
 
 int Main(int argc, char** argv) {
-  BenchOptions o;
-  std::string error;
-  if (!ParseBenchOptions(argc, argv, o, error)) {
-    std::fprintf(stderr, "quillonderbrook-bench: %s\n%s\n", error.c_str(), kBenchUsage);
+  const Result<BenchOptions> parsed = ParseBenchOptions(argc, argv);
+  if (!parsed.ok()) {
+    std::fprintf(stderr, "quillonderbrook-bench: %s\n%s\n", parsed.status().message().c_str(), kBenchUsage);
     return 2;
   }
+  const BenchOptions& o = *parsed;
   std::filesystem::path dir = std::filesystem::absolute(o.dir);
-  if (!PrepareBenchFolder(dir, error)) {
-    std::fprintf(stderr, "quillonderbrook-bench: %s\n", error.c_str());
+  if (const Status prepared = PrepareBenchFolder(dir); !prepared.ok()) {
+    std::fprintf(stderr, "quillonderbrook-bench: %s\n", prepared.message().c_str());
     return 2;
   }
 #if !QB_HAVE_SQLITE
@@ -169,8 +168,8 @@ int Main(int argc, char** argv) {
   SqliteResult sql;
   if (o.vs_sqlite) {
     sql.cache_kib = (std::int64_t(store.pool_pages) * 512 + 1023) / 1024;
-    if (!RunSqlitePhases(o.cards, o.seed, kSqliteFile, sql, error)) {
-      std::fprintf(stderr, "quillonderbrook-bench: %s\n", error.c_str());
+    if (const Status ran = RunSqlitePhases(o.cards, o.seed, kSqliteFile, sql); !ran.ok()) {
+      std::fprintf(stderr, "quillonderbrook-bench: %s\n", ran.message().c_str());
       return 1;
     }
   }

@@ -15,51 +15,38 @@ bool ParseNumber(std::string_view text, T& value) {
 
 }  // namespace
 
-bool ParseBenchOptions(int argc, char** argv, BenchOptions& options, std::string& error) {
+Result<BenchOptions> ParseBenchOptions(int argc, char** argv) {
+  BenchOptions options;
   for (int i = 1; i < argc; ++i) {
     std::string_view arg = argv[i];
     auto value = [&](std::string_view& out) {
-      if (i + 1 >= argc) {
-        error = std::string(arg) + " needs a value";
-        return false;
-      }
+      if (i + 1 >= argc) return false;
       out = argv[++i];
       return true;
     };
+    const auto no_value = [&] { return Status::Usage(std::string(arg) + " needs a value"); };
     std::string_view v;
     if (arg == "--cards") {
-      if (!value(v)) return false;
-      if (!ParseNumber(v, options.cards) || options.cards < 1 || options.cards > 2000000) {
-        error = "--cards takes a whole number from 1 to 2000000";
-        return false;
-      }
+      if (!value(v)) return no_value();
+      if (!ParseNumber(v, options.cards) || options.cards < 1 || options.cards > 2000000)
+        return Status::Usage("--cards takes a whole number from 1 to 2000000");
     } else if (arg == "--dir") {
-      if (!value(v)) return false;
+      if (!value(v)) return no_value();
       options.dir = v;
-      if (options.dir.empty()) {
-        error = "--dir needs a folder";
-        return false;
-      }
+      if (options.dir.empty()) return Status::Usage("--dir needs a folder");
     } else if (arg == "--seed") {
-      if (!value(v)) return false;
-      if (!ParseNumber(v, options.seed)) {
-        error = "--seed takes a whole number";
-        return false;
-      }
+      if (!value(v)) return no_value();
+      if (!ParseNumber(v, options.seed)) return Status::Usage("--seed takes a whole number");
     } else if (arg == "--json") {
       options.json = true;
     } else if (arg == "--vs-sqlite") {
       options.vs_sqlite = true;
     } else {
-      error = "unknown argument " + std::string(arg);
-      return false;
+      return Status::Usage("unknown argument " + std::string(arg));
     }
   }
-  if (options.cards < 0 || options.dir.empty()) {
-    error = "--cards and --dir are required";
-    return false;
-  }
-  return true;
+  if (options.cards < 0 || options.dir.empty()) return Status::Usage("--cards and --dir are required");
+  return options;
 }
 
 }  // namespace qb::bench

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/status.h"
+
 namespace qb::bench {
 
 struct BenchOptions {
@@ -18,7 +20,7 @@ struct BenchOptions {
 inline constexpr const char* kBenchUsage =
     "usage: quillonderbrook-bench --cards N --dir DIR [--seed S] [--json] [--vs-sqlite]";
 
-// False with a message in `error` when the command line is not valid.
-bool ParseBenchOptions(int argc, char** argv, BenchOptions& options, std::string& error);
+// The options; a kUsage error saying why when the command line is not valid.
+Result<BenchOptions> ParseBenchOptions(int argc, char** argv);
 
 }  // namespace qb::bench

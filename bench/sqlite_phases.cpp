@@ -78,14 +78,11 @@ bool BindCard(Db& db, const CardRecord& c) {
 
 }  // namespace
 
-bool RunSqlitePhases(int cards, std::uint64_t seed, const std::string& path, SqliteResult& out, std::string& error) {
+Status RunSqlitePhases(int cards, std::uint64_t seed, const std::string& path, SqliteResult& out) {
   for (const char* suffix : {"", "-journal", "-wal", "-shm"}) std::remove((path + suffix).c_str());
   out.version = sqlite3_libversion();
   Db db;
-  auto fail = [&] {
-    error = db.error();
-    return false;
-  };
+  auto fail = [&] { return Status::Failed(db.error()); };
   if (!db.Open(path) || !db.Exec("PRAGMA page_size=512; PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF;") ||
       !db.Exec(kSchema))
     return fail();
@@ -125,14 +122,13 @@ bool RunSqlitePhases(int cards, std::uint64_t seed, const std::string& path, Sql
   Stopwatch untag;
   if (!db.Exec("BEGIN; UPDATE card SET tag = 0; COMMIT;")) return fail();
   out.untag_all_s = untag.Seconds();
-  return true;
+  return {};
 }
 
 #else
 
-bool RunSqlitePhases(int, std::uint64_t, const std::string&, SqliteResult&, std::string& error) {
-  error = "this bench was built without SQLite 3 (libsqlite3-dev was not found)";
-  return false;
+Status RunSqlitePhases(int, std::uint64_t, const std::string&, SqliteResult&) {
+  return Status::Failed("this bench was built without SQLite 3 (libsqlite3-dev was not found)");
 }
 
 #endif

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/status.h"
+
 namespace qb::bench {
 
 struct SqliteResult {
@@ -18,8 +20,8 @@ struct SqliteResult {
   std::string version;
 };
 
-// False with a message when SQLite failed or the bench was built without it. `path` is the
+// An error saying why when SQLite failed or the bench was built without it. `path` is the
 // database file; it is replaced.
-bool RunSqlitePhases(int cards, std::uint64_t seed, const std::string& path, SqliteResult& out, std::string& error);
+Status RunSqlitePhases(int cards, std::uint64_t seed, const std::string& path, SqliteResult& out);
 
 }  // namespace qb::bench

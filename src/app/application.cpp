@@ -118,8 +118,7 @@ void Application::Startup() {
 void Application::AttachSideStore() {
   // Only a card file that has met vCards has a side store; one that cannot be read is left
   // alone rather than overwritten.
-  std::string error;
-  if (std::filesystem::exists(kSideStoreFile) && side_store.Load(error)) cardfile.SetObserver(&side_keeper);
+  if (std::filesystem::exists(kSideStoreFile) && side_store.Load().ok()) cardfile.SetObserver(&side_keeper);
 }
 
 void Application::Shutdown() {
@@ -150,10 +149,9 @@ void Application::Shutdown() {
     if (window) kit.CloseWindow();
   });
   step([&] { screen.ReleaseForms(); });
-  step([&] {
-    std::string error;
-    side_keeper.Flush(error);
-  });
+  // The program ends whatever happens here: a side store that cannot be written stays on disk
+  // as it was last written.
+  step([&] { static_cast<void>(side_keeper.Flush()); });
   step([&] { cardfile.CloseAll(); });
   step([&] { cardfile.EndRun(); });
   step([&] { kit.RestoreScreenMode(); });

@@ -23,7 +23,7 @@ void CardFiles::OpenCardFile() {
   Notice notice(kit, 20, 9, 60, 15, s.MessageText, s.MessageBack, {{11, "Please Stand-by"}, {13, "Loading Card.dat"}});
   // A damaged last-name index shows up as an empty card list, as a missing one does, so that
   // the user can reach Reindex instead of being stopped by the error report.
-  if (app_.cardfile.CatchFileErrors([&] { LoadBrowseList(true); })) {
+  if (!app_.cardfile.CatchFileErrors([&] { LoadBrowseList(true); }).ok()) {
     st.BrowseList.Clear();
     st.WorkListA.Clear();
     st.WorkListB.Clear();

@@ -9,6 +9,8 @@
 #include "ui/yes_no_question.h"
 #include "platform/available_memory.h"
 #include "platform/dos_path.h"
+#include "platform/program_end.h"
+#include "platform/status.h"
 #include "screen/key_codes.h"
 #include "ui/message_box.h"
 #include "ui/window_guard.h"
@@ -87,15 +89,19 @@ void Maintenance::BackupCardFile() {
   const std::string target = std::string(1, drive) + ":\\" + std::string(kCardDataFile);
   // A drive set to the folder of the card file would have the copy empty card.dat before
   // reading it: that counts as copying a file onto itself, which fails.
-  const int result = SameFile(kCardDataFile, target) ? 1 : CopyFile(kCardDataFile, target);
+  const Status copied = SameFile(kCardDataFile, target)
+                            ? Status(Status::Kind::kSameFile, "cannot copy card.dat onto itself")
+                            : CopyFile(kCardDataFile, target);
   notice.Close();
-  BackupResult(result);
+  BackupResult(copied);
 }
 
-void Maintenance::BackupResult(int copy_result) {
+void Maintenance::BackupResult(const Status& copied) {
   ScreenKit& kit = app_.kit;
   const ColourScheme& s = app_.scheme();
-  if (copy_result == 0) {
+  // A card file that cannot be read to its end is a run-time error: the program ends.
+  if (copied.kind() == Status::Kind::kReadFailed) throw ProgramAbort{copied.system_error(), copied.message()};
+  if (copied.ok()) {
     ShowMessage(app_.dialogue, {20, 9, 60, 15, s.MessageText, s.MessageBack,
                                 {{11, "*** File Saved ***"}, {13, "press any key to continue"}}});
     return;

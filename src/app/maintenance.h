@@ -7,6 +7,8 @@
 
 #include <string_view>
 
+#include "platform/status.h"
+
 namespace qb {
 
 class Application;
@@ -31,7 +33,7 @@ class Maintenance {
  private:
   // A yes/no question in a prompt-coloured window; No unless answered Yes.
   bool AskYesNo(int x1, int x2, std::string_view prompt);
-  void BackupResult(int copy_result);
+  void BackupResult(const Status& copied);
 
   Application& app_;
 };

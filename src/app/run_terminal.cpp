@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <memory>
 
 #include "app/run.h"
 #include "platform/instance_lock.h"
@@ -30,9 +31,14 @@ int RunOnTerminal(int, char**) {
   // symbols would appear, so fall back to the C library's own UTF-8 locale.
   if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0) std::setlocale(LC_CTYPE, "C.UTF-8");
   InstallSignalHandlers();
+  Result<std::unique_ptr<CursesTerminal>> opened = CursesTerminal::Open();
+  if (!opened.ok()) {
+    std::fprintf(stderr, "quillonderbrook: %s\n", opened.status().message().c_str());
+    return 1;
+  }
+  CursesTerminal& terminal = **opened;
   int code = 1;
   try {
-    CursesTerminal terminal;
     try {
       code = RunApplication(terminal);
     } catch (...) {

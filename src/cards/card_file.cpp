@@ -286,8 +286,34 @@ void CardFile::SizeBufferPool(std::int32_t free_bytes) {
 
 std::uint16_t CardFile::max_buffer_pages() const { return store_.max_buffer_pages(); }
 
-std::optional<FileErrorReport> CardFile::CatchFileErrors(const std::function<void()>& operation) {
-  return store_.CatchFileErrors(operation);
+namespace {
+
+// What a caught failure is: the store's own error numbers (from kErrorPastEndOfFile up) tell
+// of a file cut short or contradicting its structure; a system error number is a failure of
+// the operation.
+Status CaughtFailure(const FileErrorReport& report) {
+  if (report.error >= kErrorPastEndOfFile) return {Status::Kind::kBadData, FileErrorText(report)};
+  Status::Kind kind = Status::Kind::kFailed;
+  switch (report.operation) {
+    case FileOperation::kAssign:
+    case FileOperation::kReset:
+    case FileOperation::kAppend: kind = Status::Kind::kOpenFailed; break;
+    case FileOperation::kRewrite: kind = Status::Kind::kCreateFailed; break;
+    case FileOperation::kSeek:
+    case FileOperation::kRead: kind = Status::Kind::kReadFailed; break;
+    case FileOperation::kWrite:
+    case FileOperation::kRename:
+    case FileOperation::kClose: kind = Status::Kind::kWriteFailed; break;
+  }
+  return {kind, FileErrorText(report), report.error};
+}
+
+}  // namespace
+
+Status CardFile::CatchFileErrors(const std::function<void()>& operation) {
+  const std::optional<FileErrorReport> failed = store_.CatchFileErrors(operation);
+  if (!failed) return {};
+  return CaughtFailure(*failed);
 }
 
 void CardFile::FlushAll() { store_.FlushAllBuffers(); }
@@ -526,10 +552,10 @@ void CardFile::Copy(const CardList& from, CardList& to) {
 
 void CardFile::OpenTextFile(std::string_view name, TextFile& in) { store_.OpenTextFile(name, in); }
 
-int CardFile::RewriteOutputFile(std::string_view name, TextFile& out) {
-  const std::optional<FileErrorReport> failed = store_.CatchFileErrors([&] { store_.RewriteTextFile(name, out); });
-  if (!failed) return 0;
-  return failed->error != 0 ? failed->error : EIO;
+Status CardFile::RewriteOutputFile(std::string_view name, TextFile& out) {
+  const Status created = CatchFileErrors([&] { store_.RewriteTextFile(name, out); });
+  if (created.ok() || created.system_error() != 0) return created;
+  return {created.kind(), created.message(), EIO};
 }
 
 void CardFile::CloseFile(std::string_view name) { store_.CloseFile(name); }

@@ -29,6 +29,7 @@
 #include "cards/card_indexes.h"
 #include "cards/card_list.h"
 #include "cards/card_record.h"
+#include "platform/status.h"
 #include "store/error_console.h"
 #include "store/file_error.h"
 #include "store/scan_conditions.h"
@@ -88,8 +89,11 @@ class CardFile {
   void SizeBufferPool(std::int32_t free_bytes);
   std::uint16_t max_buffer_pages() const;
   // Runs `operation` with its file failures caught instead of reported (RecordStore::
-  // CatchFileErrors); nothing is returned when it ran through.
-  std::optional<FileErrorReport> CatchFileErrors(const std::function<void()>& operation);
+  // CatchFileErrors): ok when it ran through, else the failure that ended it, its message the
+  // lines of the report that was not shown (FileErrorText), its kind kBadData for a damaged
+  // file (one of the store's own error numbers), else from the operation with the system's
+  // error number.
+  Status CatchFileErrors(const std::function<void()>& operation);
   // Every changed page written to its file.
   void FlushAll();
   // Every open file closed (a command's end, and after export and import).
@@ -238,9 +242,9 @@ class CardFile {
   // ---- Text files beside the card file (through the store's open-file table) ----
   // Binds `in` to the file for reading; a failure is reported (ends the program).
   void OpenTextFile(std::string_view name, TextFile& in);
-  // 0 when `out` is bound to the newly emptied file `name`; else the system's error number
-  // (nothing reported).
-  int RewriteOutputFile(std::string_view name, TextFile& out);
+  // Ok when `out` is bound to the newly emptied file `name`; else why not (nothing reported),
+  // always with an error number.
+  Status RewriteOutputFile(std::string_view name, TextFile& out);
   void CloseFile(std::string_view name);
   // A failed operation on a text file (error not 0) reported as the store reports its own.
   void CheckFileOperation(std::string_view routine, std::string_view file, FileOperation op, int error);

@@ -2,12 +2,13 @@
 
 namespace qb::cli {
 
-Arguments::Arguments(std::span<const std::string> arguments, std::span<const Option> options) {
+Result<Arguments> Arguments::Read(std::span<const std::string> arguments, std::span<const Option> options) {
+  Arguments read;
   bool options_ended = false;
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     const std::string& a = arguments[i];
     if (options_ended || a == "-" || a.size() < 2 || a[0] != '-') {
-      operands_.push_back(a);
+      read.operands_.push_back(a);
       continue;
     }
     if (a == "--") {
@@ -23,19 +24,20 @@ Arguments::Arguments(std::span<const std::string> arguments, std::span<const Opt
     const Option* rule = nullptr;
     for (const Option& o : options)
       if (o.name == name) rule = &o;
-    if (!rule) throw UsageError{"unknown option " + name};
-    if (given_.count(name)) throw UsageError{"option " + name + " given twice"};
+    if (!rule) return Status::Usage("unknown option " + name);
+    if (read.given_.count(name)) return Status::Usage("option " + name + " given twice");
     if (!rule->takes_value()) {
-      if (inline_value) throw UsageError{"option " + name + " takes no value"};
-      given_[name] = "";
+      if (inline_value) return Status::Usage("option " + name + " takes no value");
+      read.given_[name] = "";
     } else if (inline_value) {
-      given_[name] = *inline_value;
+      read.given_[name] = *inline_value;
     } else if (i + 1 < arguments.size()) {
-      given_[name] = arguments[++i];
+      read.given_[name] = arguments[++i];
     } else {
-      throw UsageError{"option " + name + " needs a value"};
+      return Status::Usage("option " + name + " needs a value");
     }
   }
+  return read;
 }
 
 std::optional<std::string> Arguments::Value(std::string_view name) const {
@@ -44,15 +46,17 @@ std::optional<std::string> Arguments::Value(std::string_view name) const {
   return it->second;
 }
 
-void Arguments::RequireOperands(std::size_t least, std::size_t most, std::string_view what) const {
-  if (operands_.size() < least) throw UsageError{"missing " + std::string(what)};
-  if (operands_.size() > most) throw UsageError{"unexpected argument " + operands_[most]};
+Status Arguments::RequireOperands(std::size_t least, std::size_t most, std::string_view what) const {
+  if (operands_.size() < least) return Status::Usage("missing " + std::string(what));
+  if (operands_.size() > most) return Status::Usage("unexpected argument " + operands_[most]);
+  return {};
 }
 
-void Arguments::RequireFormatOptions(std::span<const Option> options, std::string_view format) const {
+Status Arguments::RequireFormatOptions(std::span<const Option> options, std::string_view format) const {
   for (const Option& o : options)
     if (Has(o.name) && !o.GoesWith(format))
-      throw UsageError{"option " + std::string(o.name) + " is for --format " + std::string(o.formats)};
+      return Status::Usage("option " + std::string(o.name) + " is for --format " + std::string(o.formats));
+  return {};
 }
 
 }  // namespace qb::cli

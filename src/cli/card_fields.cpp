@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "cli/command.h"
 
 namespace qb::cli {
 
@@ -12,12 +11,13 @@ std::vector<std::string_view> FieldNames() {
   return names;
 }
 
-const CardField& FieldNamed(std::string_view name, std::string_view option) {
+Result<CardField> FieldNamed(std::string_view name, std::string_view option) {
   for (const CardField& f : kCardFields)
     if (f.name == name) return f;
   std::string names;
   for (const CardField& f : kCardFields) names += (names.empty() ? "" : ", ") + std::string(f.name);
-  throw UsageError{"unknown field '" + std::string(name) + "' for " + std::string(option) + " (one of " + names + ")"};
+  return Status::Usage("unknown field '" + std::string(name) + "' for " + std::string(option) + " (one of " + names +
+                       ")");
 }
 
 std::string FieldText(const CardRecord& card, const CardField& field) {

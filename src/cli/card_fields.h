@@ -11,6 +11,7 @@
 
 #include "cards/card_indexes.h"
 #include "cards/card_record.h"
+#include "platform/status.h"
 
 namespace qb::cli {
 
@@ -35,8 +36,8 @@ inline constexpr std::array<CardField, 10> kCardFields{{
 // The FIELD names, in the order above (the values of --order and --field).
 std::vector<std::string_view> FieldNames();
 
-// The field of that name; throws UsageError naming the choices when there is none.
-const CardField& FieldNamed(std::string_view name, std::string_view option);
+// The field of that name; bad usage naming the choices when there is none.
+Result<CardField> FieldNamed(std::string_view name, std::string_view option);
 
 // The member's stored text (PC character set).
 std::string FieldText(const CardRecord& card, const CardField& field);

@@ -4,22 +4,26 @@
 
 namespace qb::cli {
 
-CardFolder::CardFolder(const CommandContext& ctx, Access access)
-    : console_(ctx.err), cards_(&console_), folder_(ctx.folder) {
+CardFolder::CardFolder(const CommandContext& ctx) : console_(ctx.err), cards_(&console_), folder_(ctx.folder) {
   cards_.SetFileRecorder(ctx.recorder);
+}
+
+Status CardFolder::Open(Access access) {
   if (access != Access::Read) held_ = lock_.Acquire(".");
   if (!held_ && (access == Access::Change || access == Access::Create)) {
-    throw CommandError{kExitUsage, "the card file in " + ctx.folder +
-                                       " is open in another copy of the program; close it there first"};
+    return Status::Failed("the card file in " + folder_ +
+                          " is open in another copy of the program; close it there first");
   }
   const bool present = cards_.FilePresent(kCardDataFile);
   if (!present && access != Access::Create) {
-    throw CommandError{kExitUsage, "no card file in " + ctx.folder + " (" + std::string(kCardDataFile) + " is missing)"};
+    return {Status::Kind::kOpenFailed,
+            "no card file in " + folder_ + " (" + std::string(kCardDataFile) + " is missing)"};
   }
   cards_.SetMaxOpenFiles(4);
   // Holding the folder, the command clears away the lists' files a killed run left there.
   if (held_) cards_.RemoveLeftoverLists();
   if (access == Access::Create) cards_.CreateMissingFiles();
+  return {};
 }
 
 void CardFolder::Finish() {
@@ -27,9 +31,9 @@ void CardFolder::Finish() {
   cards_.CloseAll();
 }
 
-std::vector<RecordNumber> CardFolder::CardsInOrder(CardIndex index, bool tagged_only) {
-  RequireIndex(index);
-  RequireIndex(CardIndex::Tag);
+Result<std::vector<RecordNumber>> CardFolder::CardsInOrder(CardIndex index, bool tagged_only) {
+  if (Status present = RequireIndex(index); !present.ok()) return present;
+  if (Status present = RequireIndex(CardIndex::Tag); !present.ok()) return present;
   CardList scope = cards_.NewList(), sorted = cards_.NewList(), both = cards_.NewList();
   cards_.ListByTag(tagged_only, scope);
   cards_.ListInOrder(index, sorted);
@@ -37,10 +41,10 @@ std::vector<RecordNumber> CardFolder::CardsInOrder(CardIndex index, bool tagged_
   return both.Numbers();
 }
 
-void CardFolder::RequireIndex(CardIndex index) {
-  if (!cards_.FilePresent(FileOf(index)))
-    throw CommandError{kExitUsage, std::string(FileOf(index)) + " is missing in " + folder_ +
-                                       " (quillonderbrook reindex rebuilds it)"};
+Status CardFolder::RequireIndex(CardIndex index) {
+  if (cards_.FilePresent(FileOf(index))) return {};
+  return {Status::Kind::kOpenFailed,
+          std::string(FileOf(index)) + " is missing in " + folder_ + " (quillonderbrook reindex rebuilds it)"};
 }
 
 }  // namespace qb::cli

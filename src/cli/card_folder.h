@@ -7,6 +7,7 @@
 // that keeps a file beside the card file when it can (held() says whether it may).
 // A folder without card.dat is refused (exit 2) and nothing is created, except for
 // Access::Create (the import), which creates the missing files once it holds the lock.
+// Nothing is taken or read until Open.
 #pragma once
 
 #include <string>
@@ -16,6 +17,7 @@
 #include "cli/command.h"
 #include "cli/stderr_console.h"
 #include "platform/instance_lock.h"
+#include "platform/status.h"
 
 namespace qb::cli {
 
@@ -23,9 +25,10 @@ class CardFolder {
  public:
   enum class Access { Read, ReadHoldIfFree, Change, Create };
 
-  // Throws CommandError{kExitUsage} when the folder has no card file (Read, Change) or when
-  // another copy holds it (Change, Create).
-  CardFolder(const CommandContext& ctx, Access access);
+  explicit CardFolder(const CommandContext& ctx);
+  // The card file opened for `access`: an error when the folder has no card file (all but
+  // Create) or when another copy holds it (Change, Create).
+  Status Open(Access access);
   CardFolder(const CardFolder&) = delete;
   CardFolder& operator=(const CardFolder&) = delete;
 
@@ -35,10 +38,11 @@ class CardFolder {
   bool held() const { return held_; }
 
   // Every card in the key order of `index`; only the tagged ones when tagged_only. The order
-  // is the one the print and export dialogues give: the index's order, within the scope.
-  std::vector<RecordNumber> CardsInOrder(CardIndex index, bool tagged_only);
-  // Throws CommandError{kExitUsage} when an index the command reads is missing.
-  void RequireIndex(CardIndex index);
+  // is the one the print and export dialogues give: the index's order, within the scope. An
+  // error when an index it reads is missing.
+  Result<std::vector<RecordNumber>> CardsInOrder(CardIndex index, bool tagged_only);
+  // An error when an index the command reads is missing.
+  Status RequireIndex(CardIndex index);
   // Writes every buffered page and closes the files (a command's last step after changes).
   void Finish();
 

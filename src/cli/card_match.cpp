@@ -1,6 +1,5 @@
 #include "cli/card_match.h"
 
-#include "cli/command.h"
 #include "formats/member_text.h"
 #include "formats/printed_forms.h"
 
@@ -28,9 +27,11 @@ bool CardMatch::operator()(const CardRecord& card) const {
   return zip() || phone();
 }
 
-std::optional<CardField> FieldOption(std::string_view name, bool any_allowed) {
-  if (any_allowed && name == "any") return std::nullopt;
-  return FieldNamed(name, "--field");
+Result<std::optional<CardField>> FieldOption(std::string_view name, bool any_allowed) {
+  if (any_allowed && name == "any") return std::optional<CardField>();
+  Result<CardField> field = FieldNamed(name, "--field");
+  if (!field.ok()) return field.status();
+  return std::optional<CardField>(*field);
 }
 
 }  // namespace qb::cli

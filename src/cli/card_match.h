@@ -26,7 +26,8 @@ class CardMatch {
   std::string needle_;  // PC characters, a..z upper-cased
 };
 
-// The --field option of find and tag: nothing for "any" (when `any_allowed`).
-std::optional<CardField> FieldOption(std::string_view name, bool any_allowed);
+// The --field option of find and tag: nothing for "any" (when `any_allowed`); bad usage for a
+// name that is no field.
+Result<std::optional<CardField>> FieldOption(std::string_view name, bool any_allowed);
 
 }  // namespace qb::cli

@@ -15,6 +15,7 @@
 #include "cli/card_folder.h"
 #include "cli/command.h"
 #include "cli/progress.h"
+#include "platform/file_copy.h"
 
 namespace qb::cli {
 
@@ -63,25 +64,27 @@ std::optional<Room> RoomFor(std::string_view file) {
   return Room{size, ::geteuid() == 0 ? space.free : space.available};  // the superuser has the reserve too
 }
 
-void CopyAside(std::string_view from, std::string_view to) {
-  // Without room for the copy nothing is begun, so that no copy is left cut short.
+// The copy is written whole beside its name and synced (platform/file_copy.h). Without room
+// for it nothing is begun, and the message says how much the repair needs.
+Status CopyAside(std::string_view from, std::string_view to) {
   const std::optional<Room> room = RoomFor(from);
   if (room && room->free < room->needed)
-    throw CommandError{kExitUsage, "no room to keep a copy of " + std::string(from) + " as " + std::string(to) + ": " +
-                                       room->Text(from) + "; nothing was changed"};
-  std::error_code ec;
-  fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec);
-  if (!ec) return;
-  const bool full = ec == std::errc::no_space_on_device || ec == std::errc::file_too_large || ec.value() == EDQUOT;
-  throw CommandError{kExitUsage, "cannot keep a copy of " + std::string(from) + " as " + std::string(to) + ": " +
-                                     ec.message() + (full && room ? "; " + room->Text(from) : "")};
+    return {Status::Kind::kWriteFailed, "no room to keep a copy of " + std::string(from) + " as " + std::string(to) +
+                                            ": " + room->Text(from) + "; nothing was changed",
+            ENOSPC};
+  const Status copied = CopyFileWhole(std::string(from), std::string(to));
+  if (copied.ok()) return {};
+  const int error = copied.system_error();
+  const bool full = error == ENOSPC || error == EFBIG || error == EDQUOT;
+  return copied.WithMessage("cannot keep a copy of " + std::string(from) + " as " + std::string(to) + ": " +
+                            copied.SystemText() + (full && room ? "; " + room->Text(from) : ""));
 }
 
-int Repair(CommandContext& ctx, CardFolder& folder, const CardFileCheckResult& found) {
+Status Repair(CommandContext& ctx, CardFolder& folder, const CardFileCheckResult& found) {
   CardFile& cards = folder.cards();
   auto did = [&](const std::string& what) { std::fprintf(ctx.out, "repair: %s\n", what.c_str()); };
 
-  CopyAside(kCardDataFile, kCardCopy);
+  if (Status kept = CopyAside(kCardDataFile, kCardCopy); !kept.ok()) return kept;
   did("kept a copy of card.dat as " + std::string(kCardCopy));
   if (!found.data_file_sound) {
     RecoveredCards recovered = CardFileCheck(".").RecoverCards();
@@ -95,7 +98,7 @@ int Repair(CommandContext& ctx, CardFolder& folder, const CardFileCheckResult& f
   if (!found.notepad_sound) {
     std::error_code ec;
     if (fs::exists(kNotePadFile, ec)) {
-      CopyAside(kNotePadFile, kNotePadCopy);
+      if (Status kept = CopyAside(kNotePadFile, kNotePadCopy); !kept.ok()) return kept;
       cards.EraseNotePad();
       did("set the damaged notepad.dat aside as " + std::string(kNotePadCopy) + " and made a new, empty one");
     } else {
@@ -114,7 +117,7 @@ int Repair(CommandContext& ctx, CardFolder& folder, const CardFileCheckResult& f
   did("rebuilt the 11 indexes");
   CardFileCheckResult after = CheckAndShow(ctx);
   Summary(ctx, after);
-  return after.ok() ? kExitSuccess : kExitProblems;
+  return after.ok() ? Status() : Status::Problems();
 }
 
 constexpr Option kOptions[] = {
@@ -122,15 +125,16 @@ constexpr Option kOptions[] = {
                      "the indexes rebuilt"},
 };
 
-int RunCheck(CommandContext& ctx) {
-  Arguments args(ctx.arguments, kOptions);
-  args.RequireOperands(0, 0, "");
+Status RunCheck(CommandContext& ctx, const Arguments& args) {
+  if (Status operands = args.RequireOperands(0, 0, ""); !operands.ok()) return operands;
   const bool repair = args.Has("--repair");
-  CardFolder folder(ctx, repair ? CardFolder::Access::Change : CardFolder::Access::Read);
+  CardFolder folder(ctx);
+  if (Status opened = folder.Open(repair ? CardFolder::Access::Change : CardFolder::Access::Read); !opened.ok())
+    return opened;
   CardFileCheckResult found = CheckAndShow(ctx);
   if (found.ok() || !repair) {
     Summary(ctx, found);
-    return found.ok() ? kExitSuccess : kExitProblems;
+    return found.ok() ? Status() : Status::Problems();
   }
   return Repair(ctx, folder, found);
 }

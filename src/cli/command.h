@@ -1,14 +1,17 @@
 // Command: one entry of the command table: the name, the usage forms, a line of help, every
 // option with its argument and help, and the function that runs it. Everything the program
 // says about a command's usage (--help, COMMAND --help, the usage after bad usage) is made
-// from the entry, and the option parser (cli/arguments.h) reads the same options. A command is
-// given a CommandContext and returns the exit code; it draws no screen and asks nothing.
-// Results go to ctx.out, messages to ctx.err through Say().
+// from the entry, and the dispatcher reads the command's arguments against the same options
+// (cli/arguments.h) before it runs. A command is given a CommandContext and the arguments read,
+// and returns a Status, which the dispatcher turns into the exit code (kExit*, below); it
+// draws no screen, asks nothing and throws nothing of its own. Results go to ctx.out, messages
+// to ctx.err through Say().
 //
 // Extension point: to add a command, write one file that defines
 //     constexpr Option kMyOptions[] = {{"--flag", "", "what it does"}, {"--file", "FILE", "..."}};
 //     extern const Command kMyCommand{"name", "name [--flag] --file", "one line of help", kMyOptions, &RunMy};
-// and add one line QB_COMMAND(kMyCommand) to cli/command_list.h.
+// with `Status RunMy(CommandContext&, const Arguments&)`, and add one line QB_COMMAND(kMyCommand)
+// to cli/command_list.h.
 #pragma once
 
 #include <cstdio>
@@ -17,16 +20,20 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/status.h"
+
 namespace qb {
 class FileRecorder;
 }
 
 namespace qb::cli {
 
-// Exit codes of every command.
-inline constexpr int kExitSuccess = 0;
-inline constexpr int kExitProblems = 1;   // check found problems, or find found nothing
-inline constexpr int kExitUsage = 2;      // bad usage, no or unreadable card file, folder held open
+// Exit codes of every command, from the Status it returns:
+inline constexpr int kExitSuccess = 0;    // ok
+inline constexpr int kExitProblems = 1;   // kProblems: check found problems, or find found nothing
+inline constexpr int kExitUsage = 2;      // kUsage (bad usage: the message, then the command's
+                                          // usage line), or any other error (no or an unreadable
+                                          // card file, a folder held open, a file not written)
 
 // What a command runs with. The process runs in `folder` (the card file's folder) while the
 // command runs; file names the user gave are resolved against `start_folder` by UserPath().
@@ -47,7 +54,12 @@ struct CommandContext {
   void Say(std::string_view text) const;
 };
 
-using CommandFunction = int (*)(CommandContext&);
+class Arguments;
+
+using CommandFunction = Status (*)(CommandContext&, const Arguments&);
+
+// The exit code of a command that returned `result`.
+int ExitCodeOf(const Status& result);
 
 // The values an option takes when they are a fixed set (the format names, the FIELD names).
 using OptionValues = std::vector<std::string_view> (*)();
@@ -79,17 +91,6 @@ struct Command {
 
   // The option of that name, or nullptr.
   const Option* FindOption(std::string_view option) const;
-};
-
-// Thrown by a command for bad usage: the message, then the command's usage line on stderr, exit 2.
-struct UsageError {
-  std::string message;
-};
-
-// Thrown by a command that cannot go on: the message on stderr, and the exit code.
-struct CommandError {
-  int code = kExitUsage;
-  std::string message;
 };
 
 }  // namespace qb::cli

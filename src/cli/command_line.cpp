@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "cards/card_indexes.h"
+#include "cli/arguments.h"
 #include "cli/command.h"
 #include "cli/command_table.h"
 #include "cli/data_folder.h"
@@ -44,17 +45,13 @@ std::string Absolute(const std::string& path) {
   return s;
 }
 
+// The command's arguments read and the command run; what it returns said on stderr (a usage
+// error with the command's usage line) and made the exit code.
 int RunCommand(const Command& command, CommandContext& ctx) {
+  Status result;
   try {
-    return command.run(ctx);
-  } catch (const UsageError& e) {
-    ctx.Say(e.message);
-    std::fprintf(ctx.err, "%sTry '%s %.*s --help' for more.\n", CommandUsage(command).c_str(), kProgram.data(),
-                 static_cast<int>(command.name.size()), command.name.data());
-    return kExitUsage;
-  } catch (const CommandError& e) {
-    ctx.Say(e.message);
-    return e.code;
+    const Result<Arguments> args = Arguments::Read(ctx.arguments, command.options);
+    result = args.ok() ? command.run(ctx, *args) : args.status();
   } catch (const ProgramAbort&) {
     // The store has written its report on stderr already.
     InstanceLock probe;
@@ -70,9 +67,22 @@ int RunCommand(const Command& command, CommandContext& ctx) {
     ctx.Say(e.what());
     return kExitUsage;
   }
+  if (!result.message().empty()) ctx.Say(result.message());
+  if (result.kind() == Status::Kind::kUsage)
+    std::fprintf(ctx.err, "%sTry '%s %.*s --help' for more.\n", CommandUsage(command).c_str(), kProgram.data(),
+                 static_cast<int>(command.name.size()), command.name.data());
+  return ExitCodeOf(result);
 }
 
 }  // namespace
+
+int ExitCodeOf(const Status& result) {
+  switch (result.kind()) {
+    case Status::Kind::kOk: return kExitSuccess;
+    case Status::Kind::kProblems: return kExitProblems;
+    default: return kExitUsage;
+  }
+}
 
 std::string VersionText() { return std::string(kProgram) + " " QB_VERSION "\n"; }
 

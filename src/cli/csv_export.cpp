@@ -7,9 +7,10 @@ namespace qb::cli {
 
 namespace {
 
-void WriteCsv(ExportJob& job) {
+Status WriteCsv(ExportJob& job) {
   job.Write(CardsCsvHeader());
   job.ForEachCard([&](RecordNumber, const CardRecord& card) { job.Write(CardCsvLine(card)); });
+  return {};
 }
 
 }  // namespace

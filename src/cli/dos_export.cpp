@@ -7,12 +7,13 @@ namespace qb::cli {
 
 namespace {
 
-void WriteDos(ExportJob& job) {
+Status WriteDos(ExportJob& job) {
   job.ForEachCard([&](RecordNumber, const CardRecord& stored) {
     CardRecord card = stored;
     FormatForExport(card);
     job.Write(ExportLine(card) + "\r\n");
   });
+  return {};
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // The dos import format: the program's own comma-delimited lines (PC character set), read as
 // the Utilities menu's import reads them with all thirteen positions taken in the order of
 // its export. A line with fewer fields is skipped and said, where the menu would stop.
+#include <cstdint>
+#include <streambuf>
 #include <string>
 
 #include "cli/import_format.h"
@@ -11,48 +13,73 @@ namespace qb::cli {
 
 namespace {
 
-ImportResult ReadDos(ImportJob& job) {
-  const std::string& text = job.bytes;
-  // Lines end with LF, CR LF or a lone CR, as text files are read.
-  std::vector<std::string> lines;
-  for (std::size_t p = 0; p < text.size();) {
-    std::size_t e = text.find_first_of("\r\n", p);
-    if (e == std::string::npos) e = text.size();
-    lines.push_back(text.substr(p, e - p));
-    p = e;
-    if (p < text.size() && text[p] == '\r') ++p;
-    if (p < text.size() && text[p] == '\n' && (p == e || text[e] == '\r')) ++p;
+// The next line of the input, ended by LF, CR LF or a lone CR as text files are read, of which
+// at most `keep` bytes are kept in `line`; `length` is the whole line's. False at the end.
+bool NextLine(std::streambuf& in, std::size_t keep, std::string& line, std::size_t& length) {
+  constexpr int kEnd = std::char_traits<char>::eof();
+  line.clear();
+  length = 0;
+  if (in.sgetc() == kEnd) return false;
+  for (int c; (c = in.sbumpc()) != kEnd;) {
+    if (c == '\n') break;
+    if (c == '\r') {
+      if (in.sgetc() == '\n') in.sbumpc();
+      break;
+    }
+    if (length++ < keep) line += static_cast<char>(c);
   }
-  if (lines.empty() || !IsCommaDelimited(QuotedLine(lines[0]).text()))
-    throw CommandError{kExitUsage, job.source + ": not comma-delimited lines (the first line neither begins nor ends with a double quote); nothing imported"};
+  return true;
+}
+
+Result<ImportResult> ReadDos(ImportJob& job) {
+  // The menu's import looks at no more of a line than it holds.
+  constexpr std::size_t kKeep = QuotedLine::kMaxLength;
+  std::string line;
+  std::size_t length = 0;
+  std::int64_t lines = 0;
+  bool delimited = false;
+  for (std::streambuf& in = *job.Input().rdbuf(); NextLine(in, kKeep, line, length); ++lines)
+    if (lines == 0) delimited = IsCommaDelimited(QuotedLine(line).text());
+  if (Status input = job.InputStatus(); !input.ok()) return input;
+  if (lines == 0 || !delimited)
+    return Status(Status::Kind::kBadData, job.source + ": not comma-delimited lines (the first line neither begins "
+                                                       "nor ends with a double quote); nothing imported");
   ImportResult result;
+  // The report's lines are kept only for --report FILE.
+  const bool reporting = job.arguments.Value("--report").has_value();
   CardRecord card;  // one buffer for every line, as the menu's import keeps it
   std::size_t skipped = 0, cut = 0;
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    const std::string where = "line " + std::to_string(i + 1);
-    if (lines[i].size() > QuotedLine::kMaxLength) {
-      ++cut;
-      result.report.push_back(where + ": shortened to " + std::to_string(QuotedLine::kMaxLength) + " characters");
+  const Status stored = job.StoreCards(lines, [&](const ImportJob::CardSink& store) {
+    std::streambuf& in = *job.Input().rdbuf();
+    for (std::size_t i = 0; NextLine(in, kKeep, line, length); ++i) {
+      const std::string where = "line " + std::to_string(i + 1);
+      if (length > QuotedLine::kMaxLength) {
+        ++cut;
+        if (reporting)
+          result.report.Add(where + ": shortened to " + std::to_string(QuotedLine::kMaxLength) + " characters");
+      }
+      QuotedLine quoted(line);
+      EmptyMembers(card);
+      bool whole = true;
+      for (std::uint8_t choice = 1; choice <= 13 && whole; ++choice) {
+        std::string field;
+        whole = quoted.NextField(field);
+        if (whole) StoreImportField(choice, field, card);
+      }
+      if (!whole) {
+        ++skipped;
+        if (reporting) result.report.Add(where + ": skipped: fewer than 13 quoted fields");
+        continue;
+      }
+      store(card);
     }
-    QuotedLine line(lines[i]);
-    EmptyMembers(card);
-    bool whole = true;
-    for (std::uint8_t choice = 1; choice <= 13 && whole; ++choice) {
-      std::string field;
-      whole = line.NextField(field);
-      if (whole) StoreImportField(choice, field, card);
-    }
-    if (!whole) {
-      ++skipped;
-      result.report.push_back(where + ": skipped: fewer than 13 quoted fields");
-      continue;
-    }
-    result.cards.push_back(card);
-  }
-  if (cut) result.summary.push_back(std::to_string(cut) + (cut == 1 ? " line" : " lines") + " shortened to 255 characters");
+  });
+  if (!stored.ok()) return stored;
+  result.stopped = job.InputStatus();
+  if (cut) result.summary.Add(std::to_string(cut) + (cut == 1 ? " line" : " lines") + " shortened to 255 characters");
   if (skipped)
-    result.summary.push_back(std::to_string(skipped) + (skipped == 1 ? " line" : " lines") +
-                             " skipped: fewer than 13 quoted fields");
+    result.summary.Add(std::to_string(skipped) + (skipped == 1 ? " line" : " lines") +
+                       " skipped: fewer than 13 quoted fields");
   return result;
 }
 

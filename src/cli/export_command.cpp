@@ -60,17 +60,14 @@ std::string Cards(std::size_t n) { return std::to_string(n) + (n == 1 ? " card" 
 // The output file is written whole, so a failed export leaves an existing file as it was.
 class ExportJob::OutputFile {
  public:
-  explicit OutputFile(std::string path) : path_(std::move(path)) {
-    if (!file_.Open(path_, std::string(kCardDataFile))) Fail();
-  }
+  explicit OutputFile(std::string path) : path_(std::move(path)) {}
+  Status Open() { return file_.Open(path_, std::string(kCardDataFile)) ? Status() : Failure(); }
   std::FILE* get() { return file_.stream(); }
-  void Commit() {
-    if (!file_.Commit()) Fail();
-  }
+  Status Commit() { return file_.Commit() ? Status() : Failure(); }
 
  private:
-  [[noreturn]] void Fail() {
-    throw CommandError{kExitUsage, "cannot write " + path_ + ": " + std::strerror(file_.error())};
+  Status Failure() const {
+    return {Status::Kind::kWriteFailed, "cannot write " + path_ + ": " + std::strerror(file_.error()), file_.error()};
   }
 
   std::string path_;
@@ -81,19 +78,19 @@ ExportJob::ExportJob(CommandContext& c, CardFolder& f, const Arguments& a) : ctx
 
 ExportJob::~ExportJob() = default;
 
-int ExportJob::Run(CommandContext& ctx) {
-  const Arguments args(ctx.arguments, kOptions);
-  args.RequireOperands(0, 0, "");
+Status ExportJob::Run(CommandContext& ctx, const Arguments& args) {
+  if (Status operands = args.RequireOperands(0, 0, ""); !operands.ok()) return operands;
   const std::string format_name = args.ValueOr("--format", ExportFormats().front()->name);
   const ExportFormat* format = FindExportFormat(format_name);
-  if (!format) throw UsageError{"unknown format '" + format_name + "' (one of " + Choices() + ")"};
-  args.RequireFormatOptions(kOptions, format->name);
-  const CardField& order = FieldNamed(args.ValueOr("--order", "last-name"), "--order");
+  if (!format) return Status::Usage("unknown format '" + format_name + "' (one of " + Choices() + ")");
+  if (Status fits = args.RequireFormatOptions(kOptions, format->name); !fits.ok()) return fits;
+  const Result<CardField> order = FieldNamed(args.ValueOr("--order", "last-name"), "--order");
+  if (!order.ok()) return order.status();
   const std::optional<std::string> vdir = args.Value("--vdir");
   if (vdir) {
-    if (args.Has("--output")) throw UsageError{"--vdir and --output cannot go together"};
-    if (vdir->empty()) throw UsageError{"--vdir needs a folder"};
-    if (args.Has("--tagged")) throw UsageError{"--tagged cannot go with --vdir (a vdir holds every card)"};
+    if (args.Has("--output")) return Status::Usage("--vdir and --output cannot go together");
+    if (vdir->empty()) return Status::Usage("--vdir needs a folder");
+    if (args.Has("--tagged")) return Status::Usage("--tagged cannot go with --vdir (a vdir holds every card)");
   }
 
   // Reading needs no lock; what a format records beside the card file needs the folder held,
@@ -101,54 +98,59 @@ int ExportJob::Run(CommandContext& ctx) {
   const CardFolder::Access access = !format->records_exports ? CardFolder::Access::Read
                                     : vdir                   ? CardFolder::Access::Change
                                                              : CardFolder::Access::ReadHoldIfFree;
-  CardFolder folder(ctx, access);
+  CardFolder folder(ctx);
+  if (Status opened = folder.Open(access); !opened.ok()) return opened;
   ExportJob job(ctx, folder, args);
   job.vdir = vdir;
   if (!vdir) {
-    job.records = folder.CardsInOrder(order.index, args.Has("--tagged"));
-    job.Open(args.ValueOr("--output", "-"));
+    Result<std::vector<RecordNumber>> records = folder.CardsInOrder(order->index, args.Has("--tagged"));
+    if (!records.ok()) return records.status();
+    job.records = std::move(records).value();
+    if (Status opened = job.Open(args.ValueOr("--output", "-")); !opened.ok()) return opened;
   }
-  format->write(job);
-  job.Commit();
+  if (Status written = format->write(job); !written.ok()) return written;
+  if (Status committed = job.Commit(); !committed.ok()) return committed;
   ctx.Say(!job.summary.empty() ? job.summary : "exported " + Cards(job.records.size()));
-  return kExitSuccess;
+  return {};
 }
 
-void ExportJob::Open(const std::string& name) {
+Status ExportJob::Open(const std::string& name) {
   if (name == "-") {
     output_ = ctx.out;
     output_name_ = "standard output";
-    return;
+    return {};
   }
   file_ = std::make_unique<OutputFile>(ctx.UserPath(name));
+  if (Status opened = file_->Open(); !opened.ok()) return opened;
   output_ = file_->get();
   output_name_ = name;
+  return {};
 }
 
-void ExportJob::Commit() {
-  if (committed_ || !output_) return;
+Status ExportJob::Commit() {
+  if (!written_.ok()) return written_;
+  if (committed_ || !output_) return {};
   committed_ = true;
-  if (file_) {
-    file_->Commit();
-  } else if (std::fflush(output_) != 0) {
-    throw CommandError{kExitUsage, "cannot write standard output"};
-  }
+  if (file_) return file_->Commit();
+  if (std::fflush(output_) != 0) return {Status::Kind::kWriteFailed, "cannot write standard output", errno};
+  return {};
 }
 
 void ExportJob::ForEachCard(const std::function<void(RecordNumber, const CardRecord&)>& write) {
   Progress progress(ctx.err, "export", static_cast<std::int64_t>(records.size()));
   std::int64_t done = 0;
   for (RecordNumber r : records) {
+    if (!written_.ok()) return;
     write(r, folder.cards().GetCard(r));
     progress.Show(++done);
   }
 }
 
 void ExportJob::Write(std::string_view bytes) {
-  if (bytes.empty()) return;
+  if (bytes.empty() || !written_.ok()) return;
   if (std::fwrite(bytes.data(), 1, bytes.size(), output_) != bytes.size()) {
     const int error = errno;
-    throw CommandError{kExitUsage, "cannot write " + output_name_ + ": " + std::strerror(error)};
+    written_ = {Status::Kind::kWriteFailed, "cannot write " + output_name_ + ": " + std::strerror(error), error};
   }
 }
 

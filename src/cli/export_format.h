@@ -32,6 +32,7 @@
 #include "cli/arguments.h"
 #include "cli/command.h"
 #include "cards/card_list.h"
+#include "platform/status.h"
 
 namespace qb::cli {
 
@@ -39,8 +40,8 @@ class CardFolder;
 
 class ExportJob {
  public:
-  // The export command, for every format: exit code, or UsageError / CommandError thrown.
-  static int Run(CommandContext& ctx);
+  // The export command, for every format.
+  static Status Run(CommandContext& ctx, const Arguments& args);
 
   ~ExportJob();
   ExportJob(const ExportJob&) = delete;
@@ -53,29 +54,35 @@ class ExportJob {
   std::optional<std::string> vdir;     // --vdir DIR as given: the destination is that folder
   std::string summary;                 // the closing message, when not "exported N cards"
 
-  // Reads each card of `records` in turn, with a progress bar for long runs.
+  // Reads each card of `records` in turn, with a progress bar for long runs; stops after a
+  // failed write.
   void ForEachCard(const std::function<void(RecordNumber, const CardRecord&)>& write);
-  // Writes bytes to the output; a failed write throws CommandError.
+  // Writes bytes to the output. A failed write is kept: the writes after it do nothing, and
+  // Commit returns it.
   void Write(std::string_view bytes);
   // Puts the output in place now, for a format with more to do once it is complete; the job
-  // does it after the format's write otherwise. A failure throws CommandError.
-  void Commit();
+  // does it after the format's write otherwise. The first failed write, or the failure to put
+  // the output in place.
+  Status Commit();
 
  private:
   class OutputFile;
   ExportJob(CommandContext& c, CardFolder& f, const Arguments& a);
   // The output: standard output for "-", else the file `name` (as the user gave it).
-  void Open(const std::string& name);
+  Status Open(const std::string& name);
 
   std::FILE* output_ = nullptr;
   std::string output_name_;  // for messages: the file as the user named it, or "standard output"
   std::unique_ptr<OutputFile> file_;
+  Status written_;  // the first failed write
   bool committed_ = false;
 };
 
 struct ExportFormat {
   std::string_view name;
-  void (*write)(ExportJob&);   // the cards chosen and the output open (or `vdir` set)
+  // The cards chosen and the output open (or `vdir` set); an error when the format cannot
+  // write them (the job's own failed writes are the job's, from Commit).
+  Status (*write)(ExportJob&);
   // The format records what it exported beside the card file (the vCard side store), which
   // needs the folder to itself: it is held for the run when no other copy holds it.
   bool records_exports = false;

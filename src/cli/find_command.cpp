@@ -50,8 +50,7 @@ constexpr Option kOptions[] = {
     {"--format", "", "text (aligned columns, the default), tsv, json, or mutt (a mail client's query)", &FormatNames},
 };
 
-int RunFind(CommandContext& ctx) {
-  Arguments args(ctx.arguments, kOptions);
+Status RunFind(CommandContext& ctx, const Arguments& args) {
   const std::string format_name = args.ValueOr("--format", Formats().front()->name);
   const FindFormat* format = nullptr;
   std::string names;
@@ -59,9 +58,9 @@ int RunFind(CommandContext& ctx) {
     if (f->name == format_name) format = f;
     names += (names.empty() ? "" : "|") + std::string(f->name);
   }
-  if (!format) throw UsageError{"unknown format '" + format_name + "' (one of " + names + ")"};
+  if (!format) return Status::Usage("unknown format '" + format_name + "' (one of " + names + ")");
   if (format->run) {
-    if (args.Has("--field")) throw UsageError{"--field does not go with --format " + format_name};
+    if (args.Has("--field")) return Status::Usage("--field does not go with --format " + format_name);
     return format->run(ctx, args);
   }
   // "find any TEXT" and "find FIELD TEXT" read as with --field.
@@ -72,15 +71,19 @@ int RunFind(CommandContext& ctx) {
     field_name = operands[0];
     text = operands[1];
   } else {
-    args.RequireOperands(1, 1, "the TEXT to find");
+    if (Status one = args.RequireOperands(1, 1, "the TEXT to find"); !one.ok()) return one;
     text = operands[0];
   }
-  const std::optional<CardField> field = FieldOption(field_name, true);
-  const CardMatch match(field, text);
+  const Result<std::optional<CardField>> field = FieldOption(field_name, true);
+  if (!field.ok()) return field.status();
+  const CardMatch match(*field, text);
 
-  CardFolder folder(ctx, CardFolder::Access::Read);
-  FindJob job{ctx, args, {}};
-  const std::vector<RecordNumber> records = folder.CardsInOrder(CardIndex::LName, false);
+  CardFolder folder(ctx);
+  if (Status opened = folder.Open(CardFolder::Access::Read); !opened.ok()) return opened;
+  FindJob job{ctx, args, {}, {}};
+  const Result<std::vector<RecordNumber>> listed = folder.CardsInOrder(CardIndex::LName, false);
+  if (!listed.ok()) return listed.status();
+  const std::vector<RecordNumber>& records = *listed;
   Progress progress(ctx.err, "find", static_cast<std::int64_t>(records.size()));
   std::int64_t done = 0;
   for (RecordNumber r : records) {
@@ -90,20 +93,19 @@ int RunFind(CommandContext& ctx) {
     progress.Show(++done);
   }
   format->write(job);
-  if (std::fflush(ctx.out) != 0) throw CommandError{kExitUsage, "cannot write standard output"};
-  if (job.found.empty()) {
-    ctx.Say("no card matches " + text);
-    return kExitProblems;
-  }
-  return kExitSuccess;
+  if (!job.written.ok()) return job.written;
+  if (std::fflush(ctx.out) != 0) return {Status::Kind::kWriteFailed, "cannot write standard output", errno};
+  if (job.found.empty()) return Status::Problems("no card matches " + text);
+  return {};
 }
 
 }  // namespace
 
 void FindJob::Write(std::string_view bytes) {
+  if (!written.ok()) return;
   if (std::fwrite(bytes.data(), 1, bytes.size(), ctx.out) != bytes.size()) {
     const int error = errno;
-    throw CommandError{kExitUsage, std::string("cannot write standard output: ") + std::strerror(error)};
+    written = {Status::Kind::kWriteFailed, std::string("cannot write standard output: ") + std::strerror(error), error};
   }
 }
 

@@ -8,7 +8,7 @@
 // and add one line QB_FIND_FORMAT(kMyFind) to cli/find_format_list.h; an option of its own goes
 // into the find command's options (cli/find_command.cpp). A format that finds in
 // its own way gives `run` instead of `write`: it is called with the arguments read and returns
-// the exit code (1 when nothing was found).
+// the command's result (kProblems when nothing was found).
 #pragma once
 
 #include <cstdio>
@@ -20,6 +20,7 @@
 #include "cli/arguments.h"
 #include "cli/command.h"
 #include "cards/card_list.h"
+#include "platform/status.h"
 
 namespace qb::cli {
 
@@ -32,14 +33,16 @@ struct FindJob {
   CommandContext& ctx;
   const Arguments& arguments;
   std::vector<FoundCard> found;  // possibly none
-  // Writes bytes to standard output; a failed write throws CommandError.
+  Status written;                // the first failed write
+  // Writes bytes to standard output. A failed write is kept in `written`; the writes after it
+  // do nothing.
   void Write(std::string_view bytes);
 };
 
 struct FindFormat {
   std::string_view name;
   void (*write)(FindJob&);
-  int (*run)(CommandContext&, const Arguments&) = nullptr;
+  Status (*run)(CommandContext&, const Arguments&) = nullptr;
 };
 
 }  // namespace qb::cli

@@ -3,10 +3,9 @@
 // The command's entry and ImportJob, its run for every format.
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "cli/arguments.h"
 #include "cli/card_folder.h"
@@ -14,6 +13,7 @@
 #include "cli/import_format.h"
 #include "cli/progress.h"
 #include "platform/atomic_file.h"
+#include "platform/file_copy.h"
 
 namespace qb::cli {
 
@@ -53,67 +53,80 @@ constexpr Option kOptions[] = {
      .formats = "vcard"},
 };
 
-std::string ReadInput(const CommandContext& ctx, const std::string& name) {
-  if (name == "-") {
-    std::string bytes;
-    char buffer[65536];
-    std::size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, stdin)) > 0) bytes.append(buffer, n);
-    if (std::ferror(stdin)) throw CommandError{kExitUsage, "cannot read standard input"};
-    return bytes;
-  }
-  const std::string path = ctx.UserPath(name);
-  std::error_code ec;
-  if (fs::is_directory(path, ec)) throw CommandError{kExitUsage, "cannot read " + name + ": it is a folder"};
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    const int error = errno;
-    throw CommandError{kExitUsage, "cannot read " + name + ": " + std::strerror(error)};
-  }
-  std::ostringstream s;
-  s << in.rdbuf();
-  if (in.bad()) throw CommandError{kExitUsage, "cannot read " + name};
-  return s.str();
+// The limit on one record: QB_RECORD_LIMIT bytes when set, else 4 MiB.
+Result<RecordLimits> LimitsOfEnvironment() {
+  RecordLimits limits;
+  const char* value = std::getenv("QB_RECORD_LIMIT");
+  if (value == nullptr || *value == '\0') return limits;
+  char* end = nullptr;
+  errno = 0;
+  const unsigned long long bytes = std::strtoull(value, &end, 10);
+  if (errno != 0 || *end != '\0' || bytes == 0 || value[0] == '-')
+    return Status::Failed("QB_RECORD_LIMIT=" + std::string(value) + ": not a number of bytes");
+  limits.longest = static_cast<std::size_t>(bytes);
+  return limits;
 }
 
-void WriteReport(const CommandContext& ctx, const std::string& name, const std::vector<std::string>& lines) {
+Status WriteReport(const CommandContext& ctx, const std::string& name, LineSpool& lines) {
   const std::string path = ctx.UserPath(name);
   AtomicFile out;
   bool ok = out.Open(path, std::string(kCardDataFile));
-  for (const std::string& line : lines) ok = ok && out.Write(line) && out.Write("\n");
-  if (!ok || !out.Commit()) throw CommandError{kExitUsage, "cannot write the report " + name};
-}
-
-// The cards read, added without their keys, then the eleven indexes rebuilt, as the Utilities
-// menu's import stores them. Returns how many cards the card file holds.
-std::int32_t StoreBatch(const CommandContext& ctx, CardFolder& folder, const std::vector<CardRecord>& cards) {
-  CardFile& file = folder.cards();
-  {
-    // The cards stored are one change, committed once they are all written.
-    CardFile::Change batch(file);
-    Progress progress(ctx.err, "import", static_cast<std::int64_t>(cards.size()));
-    std::int64_t done = 0;
-    for (const CardRecord& card : cards) {
-      file.AddCardWithoutKeys(card);
-      progress.Show(++done);
-    }
-    file.FlushAll();
-    batch.Commit();
-  }
-  const std::int32_t count = file.CountCards();
-  Progress progress(ctx.err, "reindex", 11, count);
-  CardList all = file.NewList();
-  CardRecord card;
-  file.RebuildIndexes(all, card, [&](int pass, std::string_view) { progress.Show(pass - 1); });
-  return count;
+  lines.ForEach([&](const std::string& line) { ok = ok && out.Write(line) && out.Write("\n"); });
+  if (!ok || !out.Commit()) return {Status::Kind::kWriteFailed, "cannot write the report " + name, out.error()};
+  return {};
 }
 
 std::string Cards(std::size_t n) { return std::to_string(n) + (n == 1 ? " card" : " cards"); }
 
 }  // namespace
 
-int ImportJob::Run(CommandContext& ctx) {
-  const Arguments args(ctx.arguments, kOptions);
+Status ImportJob::InputStatus() const {
+  if (input_.error() == 0) return {};
+  return {Status::Kind::kReadFailed, input_name_ == "-" ? "cannot read standard input" : "cannot read " + input_name_,
+          input_.error()};
+}
+
+Status ImportJob::OpenFolder() {
+  if (opened_) return {};
+  const bool had_cards = fs::exists(kCardDataFile);
+  CardFolder& opened = opened_.emplace(ctx);
+  if (Status status = opened.Open(CardFolder::Access::Create); !status.ok()) return status;
+  if (had_cards) {
+    // The copy is written whole beside its name and synced (platform/file_copy.h).
+    const Status kept = CopyFileWhole(std::string(kCardDataFile), std::string(kCardBackupFile));
+    if (!kept.ok())
+      return kept.WithMessage("cannot copy card.dat to card.bak: " + kept.SystemText() + "; nothing imported");
+  }
+  folder = &opened;
+  return {};
+}
+
+// The cards read, added without their keys, then the eleven indexes rebuilt, as the Utilities
+// menu's import stores them.
+Status ImportJob::StoreCards(std::int64_t count, const std::function<void(const CardSink&)>& cards) {
+  if (Status opened = OpenFolder(); !opened.ok()) return opened;
+  CardFile& file = folder->cards();
+  stored_ = 0;
+  {
+    // The cards stored are one change, committed once they are all written.
+    CardFile::Change batch(file);
+    Progress progress(ctx.err, "import", count);
+    cards([&](const CardRecord& card) {
+      file.AddCardWithoutKeys(card);
+      progress.Show(++stored_);
+    });
+    file.FlushAll();
+    batch.Commit();
+  }
+  holds_ = file.CountCards();
+  Progress progress(ctx.err, "reindex", 11, holds_);
+  CardList all = file.NewList();
+  CardRecord card;
+  file.RebuildIndexes(all, card, [&](int pass, std::string_view) { progress.Show(pass - 1); });
+  return {};
+}
+
+Status ImportJob::Run(CommandContext& ctx, const Arguments& args) {
   const std::string format_name = args.ValueOr("--format", Formats().front()->name);
   const ImportFormat* format = nullptr;
   std::string names;
@@ -121,50 +134,63 @@ int ImportJob::Run(CommandContext& ctx) {
     if (f->name == format_name) format = f;
     names += (names.empty() ? "" : "|") + std::string(f->name);
   }
-  if (!format) throw UsageError{"unknown format '" + format_name + "' (one of " + names + ")"};
-  args.RequireFormatOptions(kOptions, format->name);
+  if (!format) return Status::Usage("unknown format '" + format_name + "' (one of " + names + ")");
+  if (Status fits = args.RequireFormatOptions(kOptions, format->name); !fits.ok()) return fits;
 
   ImportJob job(ctx, args);
+  Result<RecordLimits> limits = LimitsOfEnvironment();
+  if (!limits.ok()) return limits.status();
+  job.limits = *limits;
   job.vdir = args.Value("--vdir");
   if (job.vdir) {
-    args.RequireOperands(0, 0, "");
-    if (job.vdir->empty()) throw UsageError{"--vdir needs a folder"};
+    if (Status operands = args.RequireOperands(0, 0, ""); !operands.ok()) return operands;
+    if (job.vdir->empty()) return Status::Usage("--vdir needs a folder");
     std::error_code ec;
-    if (!fs::is_directory(ctx.UserPath(*job.vdir), ec)) throw CommandError{kExitUsage, *job.vdir + ": not a folder"};
+    if (!fs::is_directory(ctx.UserPath(*job.vdir), ec))
+      return {Status::Kind::kOpenFailed, *job.vdir + ": not a folder"};
   } else {
-    args.RequireOperands(1, 1, "the file to import (or - for standard input)");
+    const Status operands = args.RequireOperands(1, 1, "the file to import (or - for standard input)");
+    if (!operands.ok()) return operands;
     const std::string name = args.operands()[0];
-    job.bytes = ReadInput(ctx, name);
+    job.input_name_ = name;
     job.source = name == "-" ? "standard input" : name;
+    if (!job.input_.Open(name == "-" ? name : ctx.UserPath(name))) {
+      const int error = job.input_.error();
+      if (name == "-") return {Status::Kind::kReadFailed, "cannot read standard input", error};
+      if (error == EISDIR) return {Status::Kind::kOpenFailed, "cannot read " + name + ": it is a folder", error};
+      return {Status::Kind::kOpenFailed, "cannot read " + name + ": " + std::strerror(error), error};
+    }
   }
-  // A format that reads has everything converted before the card file is touched: an input
+  // A format that reads has read its input through before the card file is touched: an input
   // that cannot be imported leaves the folder as it was.
-  ImportResult result;
-  if (format->read) result = format->read(job);
+  const auto import = [&]() -> Result<ImportResult> {
+    if (!format->read) {
+      if (Status opened = job.OpenFolder(); !opened.ok()) return opened;
+      return format->store(job);
+    }
+    Result<ImportResult> read = format->read(job);
+    // A format that handed over no cards has made the card file all the same.
+    if (read.ok() && job.stored_ < 0) {
+      if (Status stored = job.StoreCards(0, [](const CardSink&) {}); !stored.ok()) return stored;
+    }
+    return read;
+  };
+  Result<ImportResult> done = import();
+  if (!done.ok()) return done.status();
+  ImportResult& result = *done;
+  job.folder->Finish();
 
-  const bool had_cards = fs::exists(kCardDataFile);
-  CardFolder folder(ctx, CardFolder::Access::Create);
-  if (had_cards) {
-    std::error_code ec;
-    fs::copy_file(kCardDataFile, kCardBackupFile, fs::copy_options::overwrite_existing, ec);
-    if (ec) throw CommandError{kExitUsage, "cannot copy card.dat to card.bak: " + ec.message() + "; nothing imported"};
+  if (auto report = args.Value("--report")) {
+    if (Status written = WriteReport(ctx, *report, result.report); !written.ok()) return written;
+  } else if (result.report_on_stderr) {
+    result.report.ForEach([&](const std::string& line) { ctx.Say(line); });
   }
-  job.folder = &folder;
-  if (format->read) {
-    const std::int32_t count = StoreBatch(ctx, folder, result.cards);
-    result.summary.insert(result.summary.begin(), Cards(result.cards.size()) + " stored from " + job.source +
-                                                      "; the card file holds " + std::to_string(count));
-  } else {
-    result = format->store(job);
-  }
-  folder.Finish();
-
-  if (auto report = args.Value("--report")) WriteReport(ctx, *report, result.report);
-  else if (result.report_on_stderr)
-    for (const std::string& line : result.report) ctx.Say(line);
-  if (!result.error.empty()) throw CommandError{kExitUsage, result.error};
-  for (const std::string& line : result.summary) ctx.Say(line);
-  return kExitSuccess;
+  if (!result.stopped.ok()) return result.stopped;
+  if (format->read)
+    ctx.Say(Cards(static_cast<std::size_t>(job.stored_)) + " stored from " + job.source + "; the card file holds " +
+            std::to_string(job.holds_));
+  result.summary.ForEach([&](const std::string& line) { ctx.Say(line); });
+  return {};
 }
 
 extern const Command kImportCommand{

@@ -1,17 +1,20 @@
 // ImportJob and ImportFormat: one run of the import command, the same for every format, and
 // one way of reading cards, one entry of the import format table.
 //
-// The job reads the options of the import command's entry (cli/import_command.cpp), reads the
-// whole input (FILE, or standard input for "-"; or, for a format with a folder form, checks
-// the folder given with --vdir DIR), opens the card file once for changes (created when the
-// folder has none), keeps card.dat as card.bak, has the cards stored, writes every change to
-// --report FILE, and says the summary on stderr.
+// The job reads the options of the import command's entry (cli/import_command.cpp), opens the
+// input (FILE, or standard input for "-", which the job can read from its start again; or,
+// for a format with a folder form, checks the folder given with --vdir DIR), opens the card
+// file once for changes (created when the folder has none), keeps card.dat as card.bak, has
+// the cards stored, writes every change to --report FILE, and says the summary on stderr.
 //
-// A format stores cards in one of two ways. `read` turns the input's bytes into cards before
-// the card file is touched (an input that cannot be imported leaves the folder as it was);
-// the job adds them and rebuilds the indexes, as the Utilities menu's import does, and says
-// "N cards stored from FILE; the card file holds M". `store` stores by itself into the open
-// card file (cards replaced by identity, a folder of files) and gives the whole summary.
+// A format stores cards in one of two ways. `read` first reads the input through without
+// touching the card file (an input that cannot be imported leaves the folder as it was), then
+// hands the job its cards with StoreCards, which opens the card file, adds them as they come
+// and rebuilds the indexes, as the Utilities menu's import does, and the job says "N cards
+// stored from FILE; the card file holds M". `store` stores by itself into the card file the
+// job opened (cards replaced by identity, a folder of files) and gives the whole summary.
+// Either way the input is read a record at a time: no format holds the whole of it, nor all
+// its cards, and the lines to say wait in LineSpools (platform/line_spool.h).
 //
 // Extension point: to add a format, write one file that defines
 //     extern const ImportFormat kMyImport{"name", &ReadMy};
@@ -19,49 +22,74 @@
 // own goes into the import command's options, with `formats` naming the format.
 #pragma once
 
+#include <cstdint>
+#include <functional>
+#include <istream>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "cards/card_record.h"
 #include "cli/arguments.h"
+#include "cli/card_folder.h"
 #include "cli/command.h"
+#include "formats/record_limits.h"
+#include "platform/input_file.h"
+#include "platform/line_spool.h"
+#include "platform/status.h"
 
 namespace qb::cli {
 
-class CardFolder;
-
 class ImportJob {
  public:
-  // The import command, for every format: exit code, or UsageError / CommandError thrown.
-  static int Run(CommandContext& ctx);
+  // The import command, for every format.
+  static Status Run(CommandContext& ctx, const Arguments& args);
+
+  // The input from its start (again); none for a folder.
+  std::istream& Input() { return input_.Rewind(); }
+  // Ok, or what stopped the reading of the input (kReadFailed, "cannot read FILE").
+  Status InputStatus() const;
+  // `read`: opens the card file and stores the cards that `cards` gives to the function it is
+  // handed, in order, as one change (`count`: how many records there are, for the progress
+  // bar); then rebuilds the indexes. An error when the card file cannot be opened or card.dat
+  // cannot be kept as card.bak (nothing is stored then).
+  using CardSink = std::function<void(const CardRecord&)>;
+  Status StoreCards(std::int64_t count, const std::function<void(const CardSink&)>& cards);
 
   CommandContext& ctx;
   const Arguments& arguments;       // every option given (--map, the format's own)
-  std::string bytes;                // the whole input (none for a folder)
   std::string source;               // "standard input" or the file's name as given
   std::optional<std::string> vdir;  // --vdir DIR as given: the input is that folder
-  CardFolder* folder = nullptr;     // the card file, open for changes, for `store`
+  RecordLimits limits;              // what one record may take (QB_RECORD_LIMIT)
+  CardFolder* folder = nullptr;     // the card file, open for changes (for `store` from the start)
 
  private:
   ImportJob(CommandContext& c, const Arguments& a) : ctx(c), arguments(a) {}
+  Status OpenFolder();
+
+  InputFile input_;
+  std::string input_name_;           // as given
+  std::optional<CardFolder> opened_;
+  std::int64_t stored_ = -1;         // cards StoreCards stored (-1: none stored yet)
+  std::int32_t holds_ = 0;           // the cards the card file holds afterwards
 };
 
 struct ImportResult {
-  std::vector<CardRecord> cards;     // `read`: to store, in order
-  std::vector<std::string> summary;  // lines for stderr (after "N cards stored" for `read`)
-  std::vector<std::string> report;   // lines for --report FILE
-  bool report_on_stderr = false;     // without --report, the report's lines go to stderr
-  std::string error;                 // `store`: the input could not be read to its end
+  LineSpool summary;              // lines for stderr (after "N cards stored" for `read`)
+  LineSpool report;               // lines for --report FILE
+  bool report_on_stderr = false;  // without --report, the report's lines go to stderr
+  Status stopped;                 // the input could not be read to its end (what was stored
+                                  // stays, and the report is written)
 };
 
 struct ImportFormat {
   std::string_view name;
-  // Throws CommandError (nothing is stored) when the input cannot be imported at all.
-  ImportResult (*read)(ImportJob&);
-  // Or: stores the input into job.folder and writes it out (CardFolder::Finish).
-  ImportResult (*store)(ImportJob&) = nullptr;
+  // An error (nothing is stored) when the input cannot be imported at all, found before it
+  // hands its cards to job.StoreCards.
+  Result<ImportResult> (*read)(ImportJob&);
+  // Or: stores the input into job.folder and writes it out (CardFolder::Finish); an error
+  // when it could not begin.
+  Result<ImportResult> (*store)(ImportJob&) = nullptr;
 };
 
 }  // namespace qb::cli

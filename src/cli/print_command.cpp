@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -57,7 +58,7 @@ std::optional<CardIndex> IndexOfField(std::string_view field) {
 }
 
 // A whole number from `least` to `most` given with an option.
-int NumberOption(const Arguments& args, std::string_view name, int fallback, int least, int most) {
+Result<int> NumberOption(const Arguments& args, std::string_view name, int fallback, int least, int most) {
   const std::optional<std::string> text = args.Value(name);
   if (!text) return fallback;
   std::size_t used = 0;
@@ -68,17 +69,18 @@ int NumberOption(const Arguments& args, std::string_view name, int fallback, int
     used = 0;
   }
   if (used == 0 || used != text->size() || value < least || value > most)
-    throw UsageError{std::string(name) + " takes a number from " + std::to_string(least) + " to " +
-                     std::to_string(most) + ", not " + *text};
+    return Status::Usage(std::string(name) + " takes a number from " + std::to_string(least) + " to " +
+                         std::to_string(most) + ", not " + *text);
   return value;
 }
 
 // The cards to print, in order, as printed output shows them.
-std::vector<PrintedCard> SelectedCards(const CommandContext& ctx, const Arguments& args) {
+Result<std::vector<PrintedCard>> SelectedCards(const CommandContext& ctx, const Arguments& args) {
   const std::string field = args.ValueOr("--order", "last-name");
   const std::optional<CardIndex> index = IndexOfField(field);
-  if (!index) throw UsageError{"unknown field " + field + " for --order"};
-  CardFolder folder(ctx, CardFolder::Access::Read);
+  if (!index) return Status::Usage("unknown field " + field + " for --order");
+  CardFolder folder(ctx);
+  if (Status opened = folder.Open(CardFolder::Access::Read); !opened.ok()) return opened;
   CardFile& cards = folder.cards();
   CardList ordered = cards.NewList(), tagged = cards.NewList();
   cards.ListInOrder(*index, ordered);
@@ -97,17 +99,19 @@ std::vector<PrintedCard> SelectedCards(const CommandContext& ctx, const Argument
 // leaves no half-written file.
 class PdfOutput {
  public:
-  PdfOutput(const CommandContext& ctx, const std::string& name) {
+  Status Open(const CommandContext& ctx, const std::string& name) {
     if (name == "-") {
       if (::isatty(::fileno(ctx.out)))
-        throw CommandError{kExitUsage, "not writing PDF to a terminal; give --output FILE.pdf or a pipe"};
+        return Status::Failed("not writing PDF to a terminal; give --output FILE.pdf or a pipe");
       file_ = ctx.out;
-      return;
+      return {};
     }
     path_ = ctx.UserPath(name);
     if (!whole_.Open(path_, std::string(kCardDataFile)))
-      throw CommandError{kExitUsage, "cannot create " + name + ": " + std::strerror(whole_.error())};
+      return {Status::Kind::kCreateFailed, "cannot create " + name + ": " + std::strerror(whole_.error()),
+              whole_.error()};
     file_ = whole_.stream();
+    return {};
   }
 
   PdfSink Sink() {
@@ -115,14 +119,15 @@ class PdfOutput {
       return std::fwrite(bytes.data(), 1, bytes.size(), file_) == bytes.size();
     };
   }
-  // After the document: the file closed and put in place; throws when anything failed.
-  void Close(bool written) {
+  // After the document: the file closed and put in place; an error when anything failed.
+  Status Close(bool written) {
     const bool ok = written && std::fflush(file_) == 0 && !std::ferror(file_);
     if (path_.empty()) {
-      if (!ok) throw CommandError{kExitUsage, "cannot write the PDF to standard output"};
-      return;
+      if (!ok) return {Status::Kind::kWriteFailed, "cannot write the PDF to standard output"};
+      return {};
     }
-    if (!ok || !whole_.Commit()) throw CommandError{kExitUsage, "cannot write " + path_};
+    if (!ok || !whole_.Commit()) return {Status::Kind::kWriteFailed, "cannot write " + path_, whole_.error()};
+    return {};
   }
 
  private:
@@ -131,24 +136,32 @@ class PdfOutput {
   AtomicFile whole_;
 };
 
-std::string RequiredOutput(const Arguments& args) {
+Result<std::string> RequiredOutput(const Arguments& args) {
   const std::optional<std::string> out = args.Value("--output");
-  if (!out || out->empty()) throw UsageError{"give --output FILE.pdf (or --output - for standard output)"};
+  if (!out || out->empty()) return Status::Usage("give --output FILE.pdf (or --output - for standard output)");
   return *out;
 }
 
-void OnlyOptions(const Arguments& args, std::initializer_list<std::string_view> allowed) {
+Status OnlyOptions(const Arguments& args, std::initializer_list<std::string_view> allowed) {
   for (const Option& o : kOptions) {
     if (!args.Has(o.name)) continue;
     bool ok = false;
     for (std::string_view a : allowed) ok |= a == o.name;
-    if (!ok) throw UsageError{"option " + std::string(o.name) + " does not go with this kind of output"};
+    if (!ok) return Status::Usage("option " + std::string(o.name) + " does not go with this kind of output");
   }
+  return {};
 }
 
-int ListTemplates(CommandContext& ctx, const Arguments& args) {
-  OnlyOptions(args, {"--list-templates"});
-  args.RequireOperands(0, 1, "text");
+// The document written by `write` to the output named `name`.
+Status WritePdf(const CommandContext& ctx, const std::string& name, const std::function<bool(PdfSink)>& write) {
+  PdfOutput out;
+  if (Status opened = out.Open(ctx, name); !opened.ok()) return opened;
+  return out.Close(write(out.Sink()));
+}
+
+Status ListTemplates(CommandContext& ctx, const Arguments& args) {
+  if (Status fits = OnlyOptions(args, {"--list-templates"}); !fits.ok()) return fits;
+  if (Status operands = args.RequireOperands(0, 1, "text"); !operands.ok()) return operands;
   const std::string text = args.operands().empty() ? "" : args.operands()[0];
   const std::vector<LabelTemplate> found = TemplateCatalog::LoadDefault().List(text);
   for (const LabelTemplate& t : found) {
@@ -156,34 +169,35 @@ int ListTemplates(CommandContext& ctx, const Arguments& args) {
                  t.description.c_str(), t.paper.c_str(), t.PerSheet(), t.label_width * 25.4 / 72,
                  t.label_height * 25.4 / 72);
   }
-  if (found.empty()) {
-    ctx.Say("no label template matches " + text);
-    return kExitProblems;
-  }
-  return kExitSuccess;
+  if (found.empty()) return Status::Problems("no label template matches " + text);
+  return {};
 }
 
-int Labels(CommandContext& ctx, const Arguments& args) {
-  OnlyOptions(args, {"--template", "--tagged", "--order", "--copies", "--skip", "--output"});
+Status Labels(CommandContext& ctx, const Arguments& args) {
+  const Status fits = OnlyOptions(args, {"--template", "--tagged", "--order", "--copies", "--skip", "--output"});
+  if (!fits.ok()) return fits;
   const std::optional<std::string> name = args.Value("--template");
-  if (!name) throw UsageError{"give --template NAME (see print --list-templates)"};
+  if (!name) return Status::Usage("give --template NAME (see print --list-templates)");
   const std::optional<LabelTemplate> sheet = TemplateCatalog::LoadDefault().Find(*name);
-  if (!sheet) throw CommandError{kExitUsage, "no label template named " + *name + " (see print --list-templates)"};
-  const int copies = NumberOption(args, "--copies", 1, 1, 999);
-  const int skip = NumberOption(args, "--skip", 0, 0, sheet->PerSheet() - 1);
-  const std::string output = RequiredOutput(args);
+  if (!sheet) return Status::Failed("no label template named " + *name + " (see print --list-templates)");
+  const Result<int> copies = NumberOption(args, "--copies", 1, 1, 999);
+  if (!copies.ok()) return copies.status();
+  const Result<int> skip = NumberOption(args, "--skip", 0, 0, sheet->PerSheet() - 1);
+  if (!skip.ok()) return skip.status();
+  const Result<std::string> output = RequiredOutput(args);
+  if (!output.ok()) return output.status();
+  const Result<std::vector<PrintedCard>> cards = SelectedCards(ctx, args);
+  if (!cards.ok()) return cards.status();
   std::vector<std::vector<std::string>> labels;
-  for (const PrintedCard& card : SelectedCards(ctx, args))
-    for (int i = 0; i < copies; ++i) labels.push_back(AddressLinesOf(card));
-  PdfOutput out(ctx, output);
-  out.Close(WriteLabelSheets(*sheet, labels, skip, out.Sink()));
-  return kExitSuccess;
+  for (const PrintedCard& card : *cards)
+    for (int i = 0; i < *copies; ++i) labels.push_back(AddressLinesOf(card));
+  return WritePdf(ctx, *output, [&](PdfSink sink) { return WriteLabelSheets(*sheet, labels, *skip, sink); });
 }
 
 // Up to four lines of a text file (UTF-8), without their line ends.
-std::vector<std::string> ReturnAddress(const CommandContext& ctx, const std::string& name) {
+Result<std::vector<std::string>> ReturnAddress(const CommandContext& ctx, const std::string& name) {
   std::ifstream in(ctx.UserPath(name), std::ios::binary);
-  if (!in) throw CommandError{kExitUsage, "cannot read the return address " + name};
+  if (!in) return Status(Status::Kind::kOpenFailed, "cannot read the return address " + name);
   std::vector<std::string> lines;
   for (std::string line; std::getline(in, line);) {
     while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.pop_back();
@@ -191,47 +205,54 @@ std::vector<std::string> ReturnAddress(const CommandContext& ctx, const std::str
   }
   while (!lines.empty() && lines.back().find_first_not_of(" \t") == std::string::npos) lines.pop_back();
   if (lines.size() > 4)
-    throw CommandError{kExitUsage, "the return address " + name + " has more than four lines"};
+    return Status(Status::Kind::kBadData, "the return address " + name + " has more than four lines");
   return lines;
 }
 
-int Envelopes(CommandContext& ctx, const Arguments& args) {
-  OnlyOptions(args, {"--size", "--return-address", "--tagged", "--order", "--output"});
+Status Envelopes(CommandContext& ctx, const Arguments& args) {
+  const Status fits = OnlyOptions(args, {"--size", "--return-address", "--tagged", "--order", "--output"});
+  if (!fits.ok()) return fits;
   const std::optional<std::string> size_name = args.Value("--size");
-  if (!size_name) throw UsageError{"give --size 10, dl, c5 or c6"};
+  if (!size_name) return Status::Usage("give --size 10, dl, c5 or c6");
   const std::optional<EnvelopeSize> size = EnvelopeSizeNamed(*size_name);
-  if (!size) throw UsageError{"unknown envelope size " + *size_name + " (10, dl, c5 or c6)"};
+  if (!size) return Status::Usage("unknown envelope size " + *size_name + " (10, dl, c5 or c6)");
   std::vector<std::string> from;
-  if (const auto file = args.Value("--return-address")) from = ReturnAddress(ctx, *file);
-  const std::string output = RequiredOutput(args);
+  if (const auto file = args.Value("--return-address")) {
+    Result<std::vector<std::string>> lines = ReturnAddress(ctx, *file);
+    if (!lines.ok()) return lines.status();
+    from = std::move(lines).value();
+  }
+  const Result<std::string> output = RequiredOutput(args);
+  if (!output.ok()) return output.status();
+  const Result<std::vector<PrintedCard>> cards = SelectedCards(ctx, args);
+  if (!cards.ok()) return cards.status();
   std::vector<std::vector<std::string>> addresses;
-  for (const PrintedCard& card : SelectedCards(ctx, args)) addresses.push_back(AddressLinesOf(card));
-  PdfOutput out(ctx, output);
-  out.Close(WriteEnvelopes(*size, from, addresses, out.Sink()));
-  return kExitSuccess;
+  for (const PrintedCard& card : *cards) addresses.push_back(AddressLinesOf(card));
+  return WritePdf(ctx, *output, [&](PdfSink sink) { return WriteEnvelopes(*size, from, addresses, sink); });
 }
 
-int Report(CommandContext& ctx, const Arguments& args) {
-  OnlyOptions(args, {"--detailed", "--compressed", "--title", "--tagged", "--order", "--output"});
-  if (args.Has("--detailed") == args.Has("--compressed")) throw UsageError{"give --detailed or --compressed"};
+Status Report(CommandContext& ctx, const Arguments& args) {
+  const Status fits = OnlyOptions(args, {"--detailed", "--compressed", "--title", "--tagged", "--order", "--output"});
+  if (!fits.ok()) return fits;
+  if (args.Has("--detailed") == args.Has("--compressed")) return Status::Usage("give --detailed or --compressed");
   const PdfReportKind kind = args.Has("--detailed") ? PdfReportKind::kDetailed : PdfReportKind::kCompressed;
-  const std::string output = RequiredOutput(args);
-  const std::vector<PrintedCard> cards = SelectedCards(ctx, args);
-  PdfOutput out(ctx, output);
-  out.Close(WriteReport(kind, args.ValueOr("--title", ""), cards, out.Sink()));
-  return kExitSuccess;
+  const Result<std::string> output = RequiredOutput(args);
+  if (!output.ok()) return output.status();
+  const Result<std::vector<PrintedCard>> cards = SelectedCards(ctx, args);
+  if (!cards.ok()) return cards.status();
+  const std::string title = args.ValueOr("--title", "");
+  return WritePdf(ctx, *output, [&](PdfSink sink) { return WriteReport(kind, title, *cards, sink); });
 }
 
-int RunPrint(CommandContext& ctx) {
-  const Arguments args(ctx.arguments, kOptions);
+Status RunPrint(CommandContext& ctx, const Arguments& args) {
   if (args.Has("--list-templates")) return ListTemplates(ctx, args);
-  if (args.operands().empty()) throw UsageError{"say what to print: labels, envelopes or report"};
+  if (args.operands().empty()) return Status::Usage("say what to print: labels, envelopes or report");
   const std::string what = args.operands()[0];
-  args.RequireOperands(1, 1, "what to print");
+  if (Status operands = args.RequireOperands(1, 1, "what to print"); !operands.ok()) return operands;
   if (what == "labels") return Labels(ctx, args);
   if (what == "envelopes") return Envelopes(ctx, args);
   if (what == "report") return Report(ctx, args);
-  throw UsageError{"unknown output " + what + " (labels, envelopes or report)"};
+  return Status::Usage("unknown output " + what + " (labels, envelopes or report)");
 }
 
 }  // namespace

@@ -8,10 +8,10 @@ namespace qb::cli {
 
 namespace {
 
-int RunReindex(CommandContext& ctx) {
-  Arguments args(ctx.arguments, {});
-  args.RequireOperands(0, 0, "");
-  CardFolder folder(ctx, CardFolder::Access::Change);
+Status RunReindex(CommandContext& ctx, const Arguments& args) {
+  if (Status operands = args.RequireOperands(0, 0, ""); !operands.ok()) return operands;
+  CardFolder folder(ctx);
+  if (Status opened = folder.Open(CardFolder::Access::Change); !opened.ok()) return opened;
   CardFile& cards = folder.cards();
   const std::int32_t count = cards.CountCards();
   Progress progress(ctx.err, "reindex", 11, count);
@@ -21,7 +21,7 @@ int RunReindex(CommandContext& ctx) {
   progress.Show(11);
   folder.Finish();
   ctx.Say("rebuilt the 11 indexes over " + std::to_string(count) + (count == 1 ? " card" : " cards"));
-  return kExitSuccess;
+  return {};
 }
 
 }  // namespace

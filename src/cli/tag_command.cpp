@@ -16,22 +16,26 @@ constexpr Option kOptions[] = {
     {"--field", "FIELD", "the cards whose FIELD contains TEXT", &FieldNames},
 };
 
-int RunTagging(CommandContext& ctx, std::uint8_t mark) {
-  Arguments args(ctx.arguments, kOptions);
+Status RunTagging(CommandContext& ctx, const Arguments& args, std::uint8_t mark) {
   std::optional<CardMatch> match;
   if (args.Has("--all")) {
-    if (args.Has("--field")) throw UsageError{"--all and --field cannot go together"};
-    args.RequireOperands(0, 0, "");
+    if (args.Has("--field")) return Status::Usage("--all and --field cannot go together");
+    if (Status operands = args.RequireOperands(0, 0, ""); !operands.ok()) return operands;
   } else if (auto field = args.Value("--field")) {
-    const CardField f = FieldNamed(*field, "--field");
-    args.RequireOperands(1, 1, "the TEXT the field must contain");
-    match.emplace(f, args.operands()[0]);
+    const Result<CardField> f = FieldNamed(*field, "--field");
+    if (!f.ok()) return f.status();
+    if (Status operands = args.RequireOperands(1, 1, "the TEXT the field must contain"); !operands.ok())
+      return operands;
+    match.emplace(*f, args.operands()[0]);
   } else {
-    throw UsageError{"say which cards: --all, or --field FIELD TEXT"};
+    return Status::Usage("say which cards: --all, or --field FIELD TEXT");
   }
 
-  CardFolder folder(ctx, CardFolder::Access::Change);
-  const std::vector<RecordNumber> records = folder.CardsInOrder(CardIndex::LName, false);
+  CardFolder folder(ctx);
+  if (Status opened = folder.Open(CardFolder::Access::Change); !opened.ok()) return opened;
+  const Result<std::vector<RecordNumber>> listed = folder.CardsInOrder(CardIndex::LName, false);
+  if (!listed.ok()) return listed.status();
+  const std::vector<RecordNumber>& records = *listed;
   Progress progress(ctx.err, mark ? "tag" : "untag", static_cast<std::int64_t>(records.size()));
   std::int64_t matched = 0, changed = 0, done = 0;
   // Every card tagged is one change.
@@ -53,11 +57,11 @@ int RunTagging(CommandContext& ctx, std::uint8_t mark) {
   ctx.Say(std::string(mark ? "tagged " : "untagged ") + cards(changed) +
           (matched > changed ? " (" + cards(matched - changed) + " already " + (mark ? "tagged" : "untagged") + ")" : "") +
           (match ? " of " + cards(matched) + " matching" : ""));
-  return kExitSuccess;
+  return {};
 }
 
-int RunTag(CommandContext& ctx) { return RunTagging(ctx, 1); }
-int RunUntag(CommandContext& ctx) { return RunTagging(ctx, 0); }
+Status RunTag(CommandContext& ctx, const Arguments& args) { return RunTagging(ctx, args, 1); }
+Status RunUntag(CommandContext& ctx, const Arguments& args) { return RunTagging(ctx, args, 0); }
 
 }  // namespace
 

@@ -18,26 +18,27 @@ namespace qb::cli {
 
 namespace {
 
-// The side store of the card file a command has open, loaded and kept in step with it.
+// The side store of the card file a command has open, loaded and kept in step with it once
+// Open has read it.
 class VCardSession {
  public:
-  explicit VCardSession(CardFolder& folder) : cards_(folder.cards()), side_(""), keeper_(side_), exchange_(cards_, side_) {
-    std::string error;
-    if (!side_.Load(error)) {
-      throw CommandError{kExitUsage, error + "; it is left as it is (move it away to start afresh)"};
-    }
+  explicit VCardSession(CardFolder& folder)
+      : cards_(folder.cards()), side_(""), keeper_(side_), exchange_(cards_, side_) {}
+  ~VCardSession() { cards_.SetObserver(nullptr); }
+
+  // The side store read (one that cannot be read is left as it is) and kept in step from now on.
+  Status Open() {
+    if (Status loaded = side_.Load(); !loaded.ok())
+      return loaded.WithMessage(loaded.message() + "; it is left as it is (move it away to start afresh)");
     side_.Reconcile(cards_);
     cards_.SetObserver(&keeper_);
+    return {};
   }
-  ~VCardSession() { cards_.SetObserver(nullptr); }
 
   CardFile& cards() { return cards_; }
   VCardExchange& exchange() { return exchange_; }
 
-  void Save() {
-    std::string error;
-    if (!side_.Save(error)) throw CommandError{kExitUsage, error};
-  }
+  Status Save() { return side_.Save(); }
 
  private:
   CardFile& cards_;
@@ -46,15 +47,16 @@ class VCardSession {
   VCardExchange exchange_;
 };
 
-void SayReport(CommandContext& ctx, const VCardReport& report, const std::string& report_file) {
+Status SayReport(CommandContext& ctx, const VCardReport& report, const std::string& report_file) {
   if (!report_file.empty()) {
     AtomicFile out;
     bool ok = out.Open(report_file, std::string(kCardDataFile));
-    for (const auto& line : report.lines) ok = ok && out.Write(line) && out.Write("\n");
-    if (!ok || !out.Commit()) throw CommandError{kExitUsage, report_file + ": cannot be written"};
+    report.lines.ForEach([&](const std::string& line) { ok = ok && out.Write(line) && out.Write("\n"); });
+    if (!ok || !out.Commit()) return {Status::Kind::kWriteFailed, report_file + ": cannot be written", out.error()};
   } else {
-    for (const auto& line : report.lines) ctx.Say(line);
+    report.lines.ForEach([&](const std::string& line) { ctx.Say(line); });
   }
+  return {};
 }
 
 std::string Count(int n, const char* what) { return std::to_string(n) + " " + what; }
@@ -69,43 +71,45 @@ constexpr Option kSyncOptions[] = {
     {"--report", "FILE", "every change of text, skip and conflict written to FILE instead of standard error"},
 };
 
-int RunSync(CommandContext& ctx) {
-  const Arguments args(ctx.arguments, kSyncOptions);
-  args.RequireOperands(0, 0, "");
+Status RunSync(CommandContext& ctx, const Arguments& args) {
+  if (Status operands = args.RequireOperands(0, 0, ""); !operands.ok()) return operands;
   const auto vdir = args.Value("--vdir");
-  if (!vdir || vdir->empty()) throw UsageError{"sync needs --vdir DIR"};
-  CardFolder folder(ctx, CardFolder::Access::Create);
+  if (!vdir || vdir->empty()) return Status::Usage("sync needs --vdir DIR");
+  CardFolder folder(ctx);
+  if (Status opened = folder.Open(CardFolder::Access::Create); !opened.ok()) return opened;
   VCardSession session(folder);
+  if (Status opened = session.Open(); !opened.ok()) return opened;
   VCardReport report;
-  std::string error;
-  const bool ok = session.exchange().SyncVdir(ctx.UserPath(*vdir), report, error);
+  const Status synced = session.exchange().SyncVdir(ctx.UserPath(*vdir), report);
   folder.Finish();
-  session.Save();
-  SayReport(ctx, report, args.Value("--report") ? ctx.UserPath(*args.Value("--report")) : std::string());
-  if (!ok) throw CommandError{kExitUsage, error};
+  if (Status saved = session.Save(); !saved.ok()) return saved;
+  const Status said =
+      SayReport(ctx, report, args.Value("--report") ? ctx.UserPath(*args.Value("--report")) : std::string());
+  if (!said.ok()) return said;
+  if (!synced.ok()) return synced;
   ctx.Say("sync with " + *vdir + ": " + Count(report.added, "added here") + ", " + Count(report.updated, "updated here") +
           ", " + Count(report.deleted, "deleted here") + ", " + Count(report.written, "written there") + ", " +
           Count(report.removed, "removed there") + ", " + Count(report.conflicts, "changed on both sides (kept twice)") +
           ", " + Count(report.unchanged, "unchanged"));
-  return kExitSuccess;
+  return {};
 }
 
 }  // namespace
 
-void WriteVCards(ExportJob& job) {
+Status WriteVCards(ExportJob& job) {
   VCardSession session(job.folder);
+  if (Status opened = session.Open(); !opened.ok()) return opened;
   if (job.vdir) {
     VCardReport report;
-    std::string error;
-    const bool ok = session.exchange().ExportVdir(job.ctx.UserPath(*job.vdir), report, error);
-    session.Save();
-    if (!ok) throw CommandError{kExitUsage, error};
+    const Status exported = session.exchange().ExportVdir(job.ctx.UserPath(*job.vdir), report);
+    if (Status saved = session.Save(); !saved.ok()) return saved;
+    if (!exported.ok()) return exported;
     job.summary = "exported into " + *job.vdir + ": " + Count(report.written, "written") + ", " +
                   Count(report.unchanged, "unchanged") + ", " + Count(report.removed, "removed");
-    return;
+    return {};
   }
   job.ForEachCard([&](RecordNumber r, const CardRecord& card) { job.Write(session.exchange().ExportCard(r, card)); });
-  job.Commit();
+  if (Status committed = job.Commit(); !committed.ok()) return committed;
   // Each card's UID and vCard are recorded in the side store, which needs the card file to
   // itself: while the full-screen program has it open, or in a folder that cannot be written,
   // the export runs without recording.
@@ -114,25 +118,27 @@ void WriteVCards(ExportJob& job) {
   else if (::access(".", W_OK) != 0)
     job.ctx.Say("the card file's folder cannot be written: the UIDs of cards new to vCard are not kept");
   else
-    session.Save();
+    return session.Save();
+  return {};
 }
 
-ImportResult StoreVCards(ImportJob& job) {
+Result<ImportResult> StoreVCards(ImportJob& job) {
   VCardSession session(*job.folder);
+  if (Status opened = session.Open(); !opened.ok()) return opened;
+  session.exchange().set_limits(job.limits);
   VCardReport report;
-  std::string error;
-  bool ok = true;
-  if (job.vdir) ok = session.exchange().ImportVdir(job.ctx.UserPath(*job.vdir), report, error);
-  else session.exchange().ImportText(job.bytes, job.source, report);
+  Status imported;
+  if (job.vdir) imported = session.exchange().ImportVdir(job.ctx.UserPath(*job.vdir), report);
+  else session.exchange().ImportText(job.Input(), job.source, report);
   job.folder->Finish();
-  session.Save();
+  if (Status saved = session.Save(); !saved.ok()) return saved;
 
   ImportResult result;
-  result.report = report.lines;
+  result.report = std::move(report.lines);
   result.report_on_stderr = true;
-  if (!ok) result.error = error;
+  result.stopped = job.vdir ? imported : job.InputStatus();
   const int stored = report.added + report.updated;
-  const int noted = static_cast<int>(report.lines.size());
+  const int noted = static_cast<int>(result.report.size());
   std::string summary = "imported " + Count(stored, stored == 1 ? "card" : "cards") + " (" + Count(report.added, "added") +
                         ", " + Count(report.updated, "updated") + "), " + Count(report.skipped, "skipped");
   if (noted > 0) {
@@ -140,15 +146,17 @@ ImportResult StoreVCards(ImportJob& job) {
     summary += ", " + Count(noted, noted == 1 ? "change or problem" : "changes or problems") +
                (file ? " in " + *file : std::string(" above"));
   }
-  result.summary.push_back(summary);
+  result.summary.Add(summary);
   return result;
 }
 
-int FindForMutt(CommandContext& ctx, const Arguments& args) {
-  args.RequireOperands(1, 1, "TEXT");
+Status FindForMutt(CommandContext& ctx, const Arguments& args) {
+  if (Status operands = args.RequireOperands(1, 1, "TEXT"); !operands.ok()) return operands;
   const std::string text = Lower(args.operands()[0]);
-  CardFolder folder(ctx, CardFolder::Access::Read);
+  CardFolder folder(ctx);
+  if (Status opened = folder.Open(CardFolder::Access::Read); !opened.ok()) return opened;
   VCardSession session(folder);
+  if (Status opened = session.Open(); !opened.ok()) return opened;
   CardFile& cards = session.cards();
   std::string lines;
   int found = 0;
@@ -185,7 +193,8 @@ int FindForMutt(CommandContext& ctx, const Arguments& args) {
   out += lines;
   std::fwrite(out.data(), 1, out.size(), ctx.out);
   std::fflush(ctx.out);
-  return found == 0 ? kExitProblems : kExitSuccess;
+  // The status line on standard output says it already.
+  return found == 0 ? Status::Problems() : Status();
 }
 
 extern const Command kSyncCommand{"sync", "sync --vdir [--report]",

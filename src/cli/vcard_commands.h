@@ -9,8 +9,8 @@
 //   sync --vdir DIR                both directions (rule: formats/vcard_exchange.h)
 //
 // Export and import run as every format does (cli/export_format.h, cli/import_format.h); each
-// loads the side store of the card file (vcard.side) and keeps it in step. Bad usage throws
-// UsageError, a card file or side store that cannot be used CommandError.
+// loads the side store of the card file (vcard.side) and keeps it in step. Bad usage is a
+// kUsage Status; a card file or side store that cannot be used another error.
 #pragma once
 
 #include "cli/arguments.h"
@@ -22,9 +22,9 @@ namespace qb::cli {
 
 // The cards chosen as vCards to the output, or every card into job.vdir; the side store
 // records what was written, when the folder is held.
-void WriteVCards(ExportJob& job);
+Status WriteVCards(ExportJob& job);
 // The vCards of the input (or of job.vdir) stored: a UID the card file knows replaces its card.
-ImportResult StoreVCards(ImportJob& job);
-int FindForMutt(CommandContext& ctx, const Arguments& args);
+Result<ImportResult> StoreVCards(ImportJob& job);
+Status FindForMutt(CommandContext& ctx, const Arguments& args);
 
 }  // namespace qb::cli

@@ -7,10 +7,12 @@
 #include "exchange/exchange_context.h"
 #include "formats/export_line.h"
 #include "formats/quoted_line.h"
+#include "formats/record_limits.h"
 #include "exchange/scrolling_text.h"
 #include "platform/atomic_file.h"
 #include "platform/dos_path.h"
 #include "platform/program_end.h"
+#include "platform/utf8.h"
 #include "formats/member_text.h"
 #include "screen/key_codes.h"
 #include "ui/file_output_question.h"
@@ -157,10 +159,12 @@ void CardExchange::ExportCards() {
   // The export is written whole: a failed one leaves the old file as it was. A file new to
   // the folder takes the card file's permission bits.
   AtomicFile out;
-  const auto create = [&out](std::string_view file) {
+  const auto create = [&out](std::string_view file) -> Status {
     const std::optional<std::string> path = HostPath(file);
-    if (!path) return ENOMEDIUM;
-    return out.Open(*path, HostPath(kCardDataFile).value_or(std::string(kCardDataFile))) ? 0 : out.error();
+    if (!path) return {Status::Kind::kCreateFailed, "cannot create " + std::string(file), ENOMEDIUM};
+    if (!out.Open(*path, HostPath(kCardDataFile).value_or(std::string(kCardDataFile))))
+      return {Status::Kind::kCreateFailed, "cannot create " + std::string(file), out.error()};
+    return {};
   };
   if (!ConfirmFileOutput(app_, name, create, ask_name)) return;
 
@@ -233,6 +237,10 @@ bool CardExchange::AskImportFile(std::string& name) {
 namespace {
 
 constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
+// The most of one line an import reads in (formats/record_limits.h), and the pieces the rest
+// and the first look at the file are read in.
+constexpr std::size_t kLongestLine = RecordLimits::kLongest;
+constexpr std::size_t kLinePiece = 65536;
 
 bool HasNonAscii(std::string_view text) {
   for (char c : text)
@@ -243,8 +251,15 @@ bool HasNonAscii(std::string_view text) {
 }  // namespace
 
 bool CardExchange::ReadImportLine(const std::string& name, TextFile& in, std::string& line) {
-  const bool got = in.ReadLine(line);
+  bool ended = false;
+  const bool got = in.ReadLinePart(line, kLongestLine, ended);
   app_.cardfile.CheckFileOperation("ImportCards", name, FileOperation::kRead, in.TakeError());
+  // A line is cut to 255 characters below: of a longer one than kLongestLine the rest is read
+  // over, so that no line takes more memory than that.
+  for (std::string rest; !ended;) {
+    in.ReadLinePart(rest, kLinePiece, ended);
+    app_.cardfile.CheckFileOperation("ImportCards", name, FileOperation::kRead, in.TakeError());
+  }
   if (at_first_line_ && line.starts_with(kUtf8Mark)) line.erase(0, kUtf8Mark.size());
   at_first_line_ = false;
   if (from_utf8_) line = CardTextConverter().ToPc(line);
@@ -258,15 +273,21 @@ void CardExchange::SenseImportText(const std::string& name) {
   TextFile in;
   app_.cardfile.OpenTextFile(name, in);
   bool valid = true, beyond_ascii = false;
-  std::string line;
+  std::string piece;
   bool first = true;
   while (valid && !in.AtEnd()) {
-    in.ReadLine(line);
-    app_.cardfile.CheckFileOperation("ImportCards", name, FileOperation::kRead, in.TakeError());
-    if (first && line.starts_with(kUtf8Mark)) line.erase(0, kUtf8Mark.size());
+    // A line is looked at a piece at a time, however long it is.
+    Utf8Check line;
+    bool ended = false;
+    for (bool start = true; !ended; start = false) {
+      in.ReadLinePart(piece, kLinePiece, ended);
+      app_.cardfile.CheckFileOperation("ImportCards", name, FileOperation::kRead, in.TakeError());
+      if (first && start && piece.starts_with(kUtf8Mark)) piece.erase(0, kUtf8Mark.size());
+      line.Add(piece);
+      beyond_ascii = beyond_ascii || HasNonAscii(piece);
+    }
     first = false;
-    valid = IsUtf8(line);
-    beyond_ascii = beyond_ascii || HasNonAscii(line);
+    valid = line.Valid();
   }
   app_.cardfile.CheckFileOperation("ImportCards", name, FileOperation::kRead, in.TakeError());
   app_.cardfile.CloseFile(name);
@@ -297,16 +318,18 @@ void CardExchange::BackUpCardFile() {
   kit.OpenWindow(20, 10, 60, 14, s.MessageText, s.MessageBack, 7);
   kit.PutCentred(12, s.MessageText, s.MessageBack, "Creating Backup file");
   kit.Refresh();
-  const int result = CopyFile(kCardDataFile, kCardBackupFile);
+  const Status copied = CopyFile(kCardDataFile, kCardBackupFile);
+  // A card file that cannot be read to its end is a run-time error: the program ends there.
+  if (copied.kind() == Status::Kind::kReadFailed) throw ProgramAbort{copied.system_error(), copied.message()};
   kit.CloseWindow();
-  if (result == 0) return;
+  if (copied.ok()) return;
   for (int i = 0; i < 3; ++i) app_.util.Beep();
   kit.OpenWindow(20, 9, 60, 15, s.ErrorText, s.ErrorBack, 7);
   kit.PutCentred(11, s.ErrorText, s.ErrorBack, "*** Backup failed ***");
   kit.PutCentred(13, s.ErrorText, s.ErrorBack, "Halting program!");
   kit.Refresh();
   kit.Delay(3000);
-  throw ProgramAbort{result, "Backup failed"};
+  throw ProgramAbort{copied.system_error(), "Backup failed: " + copied.message()};
 }
 
 bool CardExchange::MapFields() {

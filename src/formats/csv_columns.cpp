@@ -176,7 +176,9 @@ std::string Quoted(const std::vector<std::string>& names) {
 
 }  // namespace
 
-bool ParseColumnMap(std::string_view text, std::vector<ColumnMapEntry>& entries, std::string& error) {
+Result<std::vector<ColumnMapEntry>> ParseColumnMap(std::string_view text) {
+  std::vector<ColumnMapEntry> entries;
+  const auto bad = [](std::string message) { return Status(Status::Kind::kBadData, std::move(message)); };
   int line = 0;
   std::size_t at = 0;
   if (text.substr(0, 3) == "\xEF\xBB\xBF") at = 3;
@@ -190,10 +192,7 @@ bool ParseColumnMap(std::string_view text, std::vector<ColumnMapEntry>& entries,
     if (s.empty() || s[0] == '#') continue;
     std::size_t eq = s.find('=');
     const std::string where = "map line " + std::to_string(line) + ": ";
-    if (eq == std::string::npos) {
-      error = where + "\"" + s + "\" is not \"member = column header\"";
-      return false;
-    }
+    if (eq == std::string::npos) return bad(where + "\"" + s + "\" is not \"member = column header\"");
     ColumnMapEntry e{Trim(std::string_view(s).substr(0, eq)), Trim(std::string_view(s).substr(eq + 1)), line};
     if (e.column.size() >= 2 && e.column.front() == '"' && e.column.back() == '"')
       e.column = e.column.substr(1, e.column.size() - 2);
@@ -201,20 +200,16 @@ bool ParseColumnMap(std::string_view text, std::vector<ColumnMapEntry>& entries,
     if (m != "notes" && m != "note" && !MemberNamed(e.member)) {
       std::string names;
       for (const CardMemberInfo& info : kCardMembers) names += std::string(info.name) + ", ";
-      error = where + "\"" + e.member + "\" is no member of a card (members: " + names + "Notes)";
-      return false;
+      return bad(where + "\"" + e.member + "\" is no member of a card (members: " + names + "Notes)");
     }
-    if (e.column.empty()) {
-      error = where + "no column header after \"=\"";
-      return false;
-    }
+    if (e.column.empty()) return bad(where + "no column header after \"=\"");
     entries.push_back(std::move(e));
   }
-  return true;
+  return entries;
 }
 
-std::optional<CsvColumns> CsvColumns::FromHeader(const std::vector<std::string>& header,
-                                                 const std::vector<ColumnMapEntry>& map, std::string& error) {
+Result<CsvColumns> CsvColumns::FromHeader(const std::vector<std::string>& header,
+                                          const std::vector<ColumnMapEntry>& map) {
   CsvColumns c;
   c.header_ = header;
   c.mapped_.fill(-1);
@@ -269,9 +264,8 @@ std::optional<CsvColumns> CsvColumns::FromHeader(const std::vector<std::string>&
     for (std::size_t i = 0; i < header.size() && col < 0; ++i)
       if (Normal(header[i]) == Normal(e.column)) col = static_cast<int>(i);
     if (col < 0) {
-      error = "map line " + std::to_string(e.line) + ": the header has no column \"" + e.column +
-              "\" (columns found: " + Quoted(found) + ")";
-      return std::nullopt;
+      return Status(Status::Kind::kBadData, "map line " + std::to_string(e.line) + ": the header has no column \"" +
+                                                e.column + "\" (columns found: " + Quoted(found) + ")");
     }
     const std::string m = Normal(e.member);
     if (m == "notes" || m == "note") c.mapped_notes_ = col;
@@ -281,8 +275,7 @@ std::optional<CsvColumns> CsvColumns::FromHeader(const std::vector<std::string>&
     known = true;
   }
   if (!known) {
-    error = "no column of the header is known (columns found: " + Quoted(found) + ")";
-    return std::nullopt;
+    return Status(Status::Kind::kBadData, "no column of the header is known (columns found: " + Quoted(found) + ")");
   }
   return c;
 }

@@ -28,13 +28,13 @@
 #pragma once
 
 #include <array>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "formats/card_members.h"
 #include "formats/member_text.h"
+#include "platform/status.h"
 
 namespace qb {
 
@@ -44,9 +44,9 @@ struct ColumnMapEntry {
   int line = 0;        // the map's line, from 1
 };
 
-// The entries of a map text; false with `error` ("map line 3: ...") when a line is not
+// The entries of a map text; a kBadData error ("map line 3: ...") when a line is not
 // `member = column header` or names no member.
-bool ParseColumnMap(std::string_view text, std::vector<ColumnMapEntry>& entries, std::string& error);
+Result<std::vector<ColumnMapEntry>> ParseColumnMap(std::string_view text);
 
 // The values one record gives a card, UTF-8 as in the file.
 struct CardValues {
@@ -57,11 +57,10 @@ struct CardValues {
 
 class CsvColumns {
  public:
-  // The columns of `header` with the map applied. Nothing when no column is known and the map
-  // names none, or when the map names a column the header lacks; `error` then says so and
-  // lists the columns found.
-  static std::optional<CsvColumns> FromHeader(const std::vector<std::string>& header,
-                                              const std::vector<ColumnMapEntry>& map, std::string& error);
+  // The columns of `header` with the map applied. A kBadData error when no column is known and
+  // the map names none, or when the map names a column the header lacks, saying so and listing
+  // the columns found.
+  static Result<CsvColumns> FromHeader(const std::vector<std::string>& header, const std::vector<ColumnMapEntry>& map);
 
   CardValues ValuesOf(const std::vector<std::string>& fields) const;
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
+#include <sstream>
 
 #include "platform/utf8.h"
 
@@ -177,21 +178,6 @@ bool HasQuotedPrintable(std::string_view line) {
   return up.find("QUOTED-PRINTABLE") != std::string::npos;
 }
 
-// Physical lines: split at CRLF, LF or CR.
-std::vector<std::string_view> SplitLines(std::string_view bytes) {
-  std::vector<std::string_view> lines;
-  std::size_t start = 0;
-  for (std::size_t i = 0; i < bytes.size(); ++i) {
-    if (bytes[i] == '\n' || bytes[i] == '\r') {
-      lines.push_back(bytes.substr(start, i - start));
-      if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') ++i;
-      start = i + 1;
-    }
-  }
-  if (start < bytes.size()) lines.push_back(bytes.substr(start));
-  return lines;
-}
-
 bool IsBlankPrefix(std::string_view line) { return !line.empty() && (line[0] == ' ' || line[0] == '\t'); }
 
 }  // namespace
@@ -233,41 +219,159 @@ const VCardProperty* VCard::Find(std::string_view property_name) const {
   return nullptr;
 }
 
-VCardReadResult ReadVCards(std::string_view bytes) {
-  VCardReadResult result;
-  if (bytes.size() >= 3 && bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
-  const std::vector<std::string_view> lines = SplitLines(bytes);
-  const auto problem = [&](std::size_t line, std::string text) {
-    result.problems.push_back({static_cast<int>(line + 1), std::move(text)});
+int VCardReader::Get() {
+  if (!pending_.empty()) {
+    const int c = static_cast<unsigned char>(pending_.front());
+    pending_.erase(0, 1);
+    return c;
+  }
+  const int c = in_.sbumpc();
+  return c == std::char_traits<char>::eof() ? -1 : static_cast<unsigned char>(c);
+}
+
+int VCardReader::Peek() {
+  if (!started_) {
+    started_ = true;
+    // A byte-order mark at the start is skipped; what is not one is read again.
+    for (int i = 0; i < 3; ++i) {
+      const int c = in_.sbumpc();
+      if (c == std::char_traits<char>::eof()) break;
+      pending_ += static_cast<char>(c);
+    }
+    if (pending_ == "\xEF\xBB\xBF") pending_.clear();
+  }
+  if (!pending_.empty()) return static_cast<unsigned char>(pending_.front());
+  const int c = in_.sgetc();
+  return c == std::char_traits<char>::eof() ? -1 : static_cast<unsigned char>(c);
+}
+
+bool VCardReader::Read(Physical& line) {
+  if (Peek() < 0) return false;
+  line = Physical{};
+  // Split at CRLF, LF or CR.
+  for (int c; (c = Get()) >= 0;) {
+    if (c == '\n') break;
+    if (c == '\r') {
+      if (Peek() == '\n') Get();
+      break;
+    }
+    ++line.length;
+    line.last = static_cast<char>(c);
+    line.blank = line.blank && (c == ' ' || c == '\t');
+    line.colon = line.colon || c == ':';
+    if (line.text.size() < limits_.longest) line.text += static_cast<char>(c);
+    else line.cut = true;
+  }
+  return true;
+}
+
+bool VCardReader::HasNext() {
+  if (!has_next_) has_next_ = Read(next_);
+  return has_next_;
+}
+
+VCardReader::Physical VCardReader::Take() {
+  has_next_ = false;
+  ++taken_;
+  consumed_ += next_.length + 1;
+  return std::move(next_);
+}
+
+void VCardReader::Problem(long line, std::string text) {
+  VCardProblem problem{static_cast<int>(line), std::move(text)};
+  if (sink_) sink_(std::move(problem));
+  else problems_.push_back(std::move(problem));
+}
+
+void VCardReader::CountCardBytes() {
+  // The bytes of the lines read since the last count belong to the card in progress, unless
+  // they were a line skipped for its length.
+  if (in_card_ && line_counts_) card_bytes_ += consumed_ - line_start_;
+  line_counts_ = false;
+  if (!in_card_ || card_over_ || card_bytes_ <= limits_.longest) return;
+  card_over_ = true;
+  card_.properties.clear();
+  card_.properties.shrink_to_fit();
+  ++skipped_;
+  Problem(card_.line, "vCard longer than " + SizeText(limits_.longest) + ": card skipped");
+}
+
+bool VCardReader::Next(VCard& out) {
+  const auto problem = [&](long line, std::string text) { Problem(line, std::move(text)); };
+  const auto give = [&] {
+    out = std::move(card_);
+    card_ = VCard{};
   };
+  while (!ended_ && (CountCardBytes(), HasNext())) {
+    line_start_ = consumed_;
+    line_counts_ = true;
+    const Physical physical = Take();
+    const long first = taken_;
+    if (physical.blank) continue;
+    const bool v21 = in_card_ && card_.version == "2.1";
 
-  bool in_card = false;
-  VCard card;
-  std::size_t i = 0;
-  while (i < lines.size()) {
-    const std::size_t first = i;
-    std::string_view physical = lines[i++];
-    if (Trim(physical).empty()) continue;
-    const bool v21 = in_card && card.version == "2.1";
-
-    // The logical line: unfolded, and for quoted-printable also joined at soft breaks.
-    std::string line(physical);
+    // The logical line: unfolded, and for quoted-printable also joined at soft breaks. Past
+    // the limit only its start is kept, to tell what it was, and the rest is read over.
+    std::string line = physical.text;
+    bool over = physical.cut;
+    char last = physical.last;
+    const auto append = [&](std::string_view piece, bool cut) {
+      if (!over && !cut && line.size() + piece.size() <= limits_.longest) line += piece;
+      else over = true;
+    };
     const bool qp = HasQuotedPrintable(line);
     for (;;) {
-      if (qp && !line.empty() && line.back() == '=' && i < lines.size()) {
-        line.pop_back();
-        line += lines[i++];
+      if (qp && last == '=' && (over || !line.empty()) && HasNext()) {
+        if (!over) line.pop_back();
+        const Physical more = Take();
+        append(more.text, more.cut);
+        last = !over ? (line.empty() ? 0 : line.back()) : more.length > 0 ? more.last : last;
         continue;
       }
-      if (i < lines.size() && IsBlankPrefix(lines[i])) {
-        line += v21 ? lines[i] : lines[i].substr(1);
-        ++i;
+      if (HasNext() && IsBlankPrefix(next_.text)) {
+        const Physical more = Take();
+        append(v21 ? std::string_view(more.text) : std::string_view(more.text).substr(1), more.cut);
+        last = !over ? (line.empty() ? 0 : line.back()) : more.last;
         continue;
       }
       break;
     }
 
     Head head = ParseHead(line);
+    const bool base64 = IsEncoding(head, "BASE64") || (v21 && IsEncoding(head, "B"));
+    // Whether the line is a property of a card (not BEGIN, END or VERSION), as far as its
+    // start tells.
+    const auto property_line = [&] {
+      const std::string_view value = Trim(std::string_view(line).substr(std::min(line.size(), head.colon + 1)));
+      return head.colon != std::string::npos && in_card_ && !head.name.empty() &&
+             !((head.name == "BEGIN" || head.name == "END") && EqualNoCase(value, "VCARD")) &&
+             !(head.name == "VERSION" && head.group.empty());
+    };
+    // The data of a base64 value may run on over lines of its own up to an empty line (2.1);
+    // false when it runs past the limit (it is then read over, not kept).
+    std::string data;
+    const auto run_on = [&](bool keep) {
+      if (keep) data = line.substr(head.colon + 1);
+      while (HasNext() && !next_.blank && !next_.colon) {
+        const Physical more = Take();
+        if (keep && !more.cut && data.size() + more.text.size() <= limits_.longest) {
+          data += more.text;
+        } else {
+          keep = false;
+          data.clear();
+          data.shrink_to_fit();
+        }
+      }
+      if (HasNext() && next_.blank) Take();
+      return keep;
+    };
+    const std::string too_long = "longer than " + SizeText(limits_.longest) + ": line skipped";
+    if (over) {
+      if (base64 && property_line()) run_on(false);
+      problem(first, too_long);
+      line_counts_ = false;
+      continue;
+    }
     if (head.colon == std::string::npos) {
       problem(first, "no colon: line skipped");
       continue;
@@ -275,44 +379,57 @@ VCardReadResult ReadVCards(std::string_view bytes) {
     std::string_view raw = std::string_view(line).substr(head.colon + 1);
 
     if (head.name == "BEGIN" && EqualNoCase(Trim(raw), "VCARD")) {
-      if (in_card) {
-        problem(first, "BEGIN:VCARD before the END of the card begun on line " + std::to_string(card.line));
-        result.cards.push_back(std::move(card));
+      const bool had = in_card_ && !card_over_;
+      if (in_card_) {
+        problem(first, "BEGIN:VCARD before the END of the card begun on line " + std::to_string(card_.line));
+        if (had) give();
       }
-      card = VCard{};
-      card.line = static_cast<int>(first + 1);
-      in_card = true;
+      card_ = VCard{};
+      card_.line = static_cast<int>(first);
+      card_bytes_ = 0;
+      card_over_ = false;
+      in_card_ = true;
+      if (had) return true;
       continue;
     }
-    if (!in_card) {
+    if (!in_card_) {
       problem(first, "outside BEGIN:VCARD and END:VCARD: line skipped");
       continue;
     }
     if (head.name == "END" && EqualNoCase(Trim(raw), "VCARD")) {
-      result.cards.push_back(std::move(card));
-      card = VCard{};
-      in_card = false;
-      continue;
+      CountCardBytes();
+      in_card_ = false;
+      if (card_over_) {
+        card_ = VCard{};
+        continue;
+      }
+      give();
+      return true;
     }
     if (head.name == "VERSION" && head.group.empty()) {
-      card.version = std::string(Trim(raw));
+      card_.version = std::string(Trim(raw));
       continue;
     }
     if (head.name.empty()) {
       problem(first, "no property name: line skipped");
       continue;
     }
+    if (base64 && !run_on(true)) {
+      problem(first, too_long);
+      line_counts_ = false;
+      continue;
+    }
+    if (card_over_) continue;
 
     VCardProperty property;
     property.group = std::move(head.group);
     property.name = std::move(head.name);
-    const bool base64 = IsEncoding(head, "BASE64") || (v21 && IsEncoding(head, "B"));
     const bool quoted_printable = IsEncoding(head, "QUOTED-PRINTABLE");
     const std::string charset = ParameterOf(head.parameters, "CHARSET");
     {
       // Character sets and transfer encodings other than base64 are decoded here (the value is
       // UTF-8 text from now on), so their parameters go.
-      const bool decoded = card.version == "2.1" || quoted_printable;
+      const bool decoded = card_.version == "2.1" || quoted_printable;
       std::vector<VCardParameter> kept;
       for (auto& p : head.parameters) {
         if (p.name == "CHARSET") continue;
@@ -325,18 +442,12 @@ VCardReadResult ReadVCards(std::string_view bytes) {
     property.parameters = std::move(head.parameters);
 
     if (base64) {
-      // The data may run on over lines of its own up to an empty line (2.1).
-      std::string data(raw);
-      while (i < lines.size() && !Trim(lines[i]).empty() && lines[i].find(':') == std::string_view::npos) {
-        data += lines[i++];
-      }
-      if (i < lines.size() && Trim(lines[i]).empty()) ++i;
       std::string joined;
       for (char c : data) {
         if (c != ' ' && c != '\t') joined += c;
       }
       property.value = std::move(joined);
-    } else if (card.version == "2.1") {
+    } else if (card_.version == "2.1") {
       const std::string decoded = quoted_printable ? DecodeQuotedPrintable(raw) : std::string(raw);
       property.value = EscapeFrom21(ToUtf8(decoded, charset));
     } else if (quoted_printable) {
@@ -344,13 +455,29 @@ VCardReadResult ReadVCards(std::string_view bytes) {
     } else {
       property.value = ToUtf8(raw, charset);
     }
-    card.properties.push_back(std::move(property));
+    card_.properties.push_back(std::move(property));
   }
-  if (in_card) {
-    problem(lines.empty() ? 0 : lines.size() - 1,
-            "END:VCARD missing for the card begun on line " + std::to_string(card.line) + ": card kept");
-    result.cards.push_back(std::move(card));
+  if (!ended_) {
+    ended_ = true;
+    CountCardBytes();
+    if (in_card_ && !card_over_) {
+      in_card_ = false;
+      problem(taken_, "END:VCARD missing for the card begun on line " + std::to_string(card_.line) + ": card kept");
+      give();
+      return true;
+    }
+    in_card_ = false;
   }
+  return false;
+}
+
+VCardReadResult ReadVCards(std::string_view bytes, RecordLimits limits) {
+  VCardReadResult result;
+  std::istringstream in{std::string(bytes)};
+  VCardReader reader(in, limits);
+  VCard card;
+  while (reader.Next(card)) result.cards.push_back(std::move(card));
+  result.problems = std::move(reader.problems());
   return result;
 }
 

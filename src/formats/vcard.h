@@ -21,11 +21,22 @@
 //   3.0/4.0    a line that is not valid UTF-8 is read as Windows-1252.
 //
 // Line breaks may be CRLF, LF or CR. A UTF-8 byte-order mark at the start is skipped.
+//
+// Limits (formats/record_limits.h), for what an import reads: a content line longer than 4
+// MiB after unfolding (a 2.1 base64 value with the lines it runs on over) is skipped, "longer
+// than 4 MiB: line skipped", and the card keeps the rest; a vCard whose other lines, BEGIN to
+// END, come to more than 4 MiB is skipped, "vCard longer than 4 MiB: card skipped" (named at
+// its BEGIN line). So reading holds about 4 MiB of a card at most, however long its lines.
+// ReadVCards, given bytes already in memory, takes no limits unless told.
 #pragma once
 
+#include <functional>
+#include <istream>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "formats/record_limits.h"
 
 namespace qb {
 
@@ -68,10 +79,65 @@ struct VCardReadResult {
   std::vector<VCardProblem> problems;
 };
 
-// Reads every card in `bytes`. A card whose END is missing is kept (and named in a problem);
-// lines outside BEGIN..END and lines with no colon are skipped and named. Empty input gives no
-// cards and no problems. Suitable as a fuzz target: any bytes, any length.
-VCardReadResult ReadVCards(std::string_view bytes);
+// The cards of a stream, read one at a time. A card whose END is missing is kept (and named in
+// a problem); lines outside BEGIN..END and lines with no colon are skipped and named. Empty
+// input gives no cards and no problems.
+class VCardReader {
+ public:
+  using ProblemSink = std::function<void(VCardProblem)>;
+
+  // The problems met go to `problems` as they are met when it is given, else into problems().
+  explicit VCardReader(std::istream& in, RecordLimits limits = {}, ProblemSink problems = nullptr)
+      : in_(*in.rdbuf()), limits_(limits), sink_(std::move(problems)) {}
+
+  // The next card; false at the end of the input.
+  bool Next(VCard& card);
+  std::vector<VCardProblem>& problems() { return problems_; }
+  // The cards left out for their length so far.
+  int skipped() const { return skipped_; }
+
+ private:
+  // One line as it stands in the input, of which at most the limit's length is kept.
+  struct Physical {
+    std::string text;     // its bytes, or the first of them when it is longer than the limit
+    std::size_t length = 0;
+    bool cut = false;     // longer than the limit
+    bool blank = true;    // only blanks and tabs, or nothing
+    bool colon = false;   // holds a ':'
+    char last = 0;        // its last byte (0 for an empty line)
+  };
+  int Get();
+  int Peek();
+  bool Read(Physical& line);  // false at the end of the input
+  bool HasNext();             // a line is waiting in next_
+  Physical Take();            // the waiting line (REQUIRES: HasNext())
+  void Problem(long line, std::string text);
+  // Counts the last line's bytes into the card in progress; past the limit its properties go.
+  void CountCardBytes();
+
+  std::streambuf& in_;
+  RecordLimits limits_;
+  ProblemSink sink_;
+  bool started_ = false;
+  std::string pending_;  // bytes read ahead at the start
+  bool has_next_ = false;
+  Physical next_;
+  long taken_ = 0;           // lines taken so far
+  std::size_t consumed_ = 0; // bytes taken so far, line ends counted as one
+  bool in_card_ = false;
+  VCard card_;
+  std::size_t line_start_ = 0;  // consumed_ where the last line began
+  bool line_counts_ = false;    // the last line is part of the card in progress
+  std::size_t card_bytes_ = 0;  // of the card in progress, its lines skipped not counted
+  bool card_over_ = false;
+  bool ended_ = false;
+  int skipped_ = 0;
+  std::vector<VCardProblem> problems_;
+};
+
+// Reads every card in `bytes`, as VCardReader does (with no limits unless given). Suitable as
+// a fuzz target: any bytes, any length.
+VCardReadResult ReadVCards(std::string_view bytes, RecordLimits limits = RecordLimits::None());
 
 // One card as vCard 3.0: BEGIN:VCARD, VERSION:3.0, the properties in order, END:VCARD; CRLF
 // line ends, every line folded at 75 octets.

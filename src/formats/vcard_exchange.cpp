@@ -47,17 +47,13 @@ bool ReadWhole(const fs::path& path, std::string& out) {
 fs::path CardDataOf(const VCardSideStore& side) { return fs::path(side.path()).replace_filename(kCardDataFile); }
 
 // Writes `bytes` to `path` whole; a new file takes the permission bits of `bits_like`.
-bool WriteWhole(const fs::path& path, std::string_view bytes, const fs::path& bits_like, std::string& error) {
+Status WriteWhole(const fs::path& path, std::string_view bytes, const fs::path& bits_like) {
   AtomicFile out;
-  if (!out.Open(path.string(), bits_like.string()) || !out.Write(bytes) || !out.Flush()) {
-    error = path.string() + ": cannot be written";
-    return false;
-  }
-  if (!out.Commit()) {
-    error = path.string() + ": " + std::strerror(out.error());
-    return false;
-  }
-  return true;
+  if (!out.Open(path.string(), bits_like.string()) || !out.Write(bytes) || !out.Flush())
+    return {Status::Kind::kWriteFailed, path.string() + ": cannot be written", out.error()};
+  if (!out.Commit())
+    return {Status::Kind::kWriteFailed, path.string() + ": " + std::strerror(out.error()), out.error()};
+  return {};
 }
 
 // The name shown for a vCard in report lines.
@@ -90,19 +86,15 @@ std::string KeptText(VCard v, const std::string& uid) {
 
 struct VdirFile {
   std::string name;
-  std::string bytes;
   std::uint64_t hash = 0;
   VCard vcard;
   std::string uid;
 };
 
-// The *.vcf files of `dir`, in name order.
-bool ReadVdir(const std::string& dir, std::vector<VdirFile>& files, VCardReport& report, std::string& error) {
+// The *.vcf files of `dir`, in name order; a file longer than limits.longest is skipped.
+Status ReadVdir(const std::string& dir, std::vector<VdirFile>& files, VCardReport& report, const RecordLimits& limits) {
   std::error_code ec;
-  if (!fs::is_directory(dir, ec)) {
-    error = dir + ": not a folder";
-    return false;
-  }
+  if (!fs::is_directory(dir, ec)) return {Status::Kind::kOpenFailed, dir + ": not a folder", ec.value()};
   std::vector<std::string> names;
   for (const auto& item : fs::directory_iterator(dir, ec)) {
     const std::string name = item.path().filename().string();
@@ -111,34 +103,39 @@ bool ReadVdir(const std::string& dir, std::vector<VdirFile>& files, VCardReport&
       names.push_back(name);
     }
   }
-  if (ec) {
-    error = dir + ": " + ec.message();
-    return false;
-  }
+  if (ec) return {Status::Kind::kReadFailed, dir + ": " + ec.message(), ec.value()};
   std::sort(names.begin(), names.end());
   for (const auto& name : names) {
     VdirFile f;
     f.name = name;
-    if (!ReadWhole(fs::path(dir) / name, f.bytes)) {
-      report.lines.push_back(name + ": cannot be read, skipped");
+    const std::uintmax_t size = fs::file_size(fs::path(dir) / name, ec);
+    if (!ec && size > limits.longest) {
+      report.lines.Add(name + ": longer than " + SizeText(limits.longest) + ", skipped");
       ++report.skipped;
       continue;
     }
-    f.hash = ContentHash(f.bytes);
-    VCardReadResult r = ReadVCards(f.bytes);
-    for (const auto& p : r.problems) report.lines.push_back(name + " line " + std::to_string(p.line) + ": " + p.text);
+    // Of each file only its hash and the vCard read are kept.
+    std::string bytes;
+    if (!ReadWhole(fs::path(dir) / name, bytes)) {
+      report.lines.Add(name + ": cannot be read, skipped");
+      ++report.skipped;
+      continue;
+    }
+    f.hash = ContentHash(bytes);
+    VCardReadResult r = ReadVCards(bytes, limits);
+    for (const auto& p : r.problems) report.lines.Add(name + " line " + std::to_string(p.line) + ": " + p.text);
     if (r.cards.empty()) {
-      report.lines.push_back(name + ": no vCard in it, skipped");
+      report.lines.Add(name + ": no vCard in it, skipped");
       ++report.skipped;
       continue;
     }
-    if (r.cards.size() > 1) report.lines.push_back(name + ": more than one vCard, only the first read");
+    if (r.cards.size() > 1) report.lines.Add(name + ": more than one vCard, only the first read");
     f.vcard = std::move(r.cards[0]);
     f.uid = UidOf(f.vcard);
     if (f.uid.empty()) f.uid = name.substr(0, name.size() - 4);
     files.push_back(std::move(f));
   }
-  return true;
+  return {};
 }
 
 
@@ -228,13 +225,10 @@ std::string VCardExchange::ExportCard(RecordNumber r, const CardRecord& card) {
   return w.text;
 }
 
-bool VCardExchange::ExportVdir(const std::string& dir, VCardReport& report, std::string& error) {
+Status VCardExchange::ExportVdir(const std::string& dir, VCardReport& report) {
   std::error_code ec;
   fs::create_directories(dir, ec);
-  if (!fs::is_directory(dir, ec)) {
-    error = dir + ": cannot be made a folder";
-    return false;
-  }
+  if (!fs::is_directory(dir, ec)) return {Status::Kind::kCreateFailed, dir + ": cannot be made a folder", ec.value()};
   UseVdir(fs::canonical(dir, ec).string());
   CardList all = cards_.NewList();
   cards_.ListInOrder(CardIndex::LName, all);
@@ -249,7 +243,7 @@ bool VCardExchange::ExportVdir(const std::string& dir, VCardReport& report, std:
     if (ReadWhole(path, existing) && existing == w.text) {
       ++report.unchanged;
     } else {
-      if (!WriteWhole(path, w.text, CardDataOf(side_), error)) return false;
+      if (Status written = WriteWhole(path, w.text, CardDataOf(side_)); !written.ok()) return written;
       ++report.written;
     }
     Exported(*e, card, w.text);
@@ -264,19 +258,19 @@ bool VCardExchange::ExportVdir(const std::string& dir, VCardReport& report, std:
     if (!e->file.empty() && fs::remove(fs::path(dir) / e->file, ec)) ++report.removed;
     side_.RemoveUid(uid);
   }
-  return true;
+  return {};
 }
 
 RecordNumber VCardExchange::Store(const VCard& vcard, std::string_view where, VCardReport& report, std::string uid) {
   CardFromVCard cv = CardOfVCard(vcard, text_);
   const std::string name = NameOf(vcard, cv.card);
   if (EmptyCard(cv.card)) {
-    report.lines.push_back(std::string(where) + ": " + (name.empty() ? "a vCard" : name) +
-                           ": nothing a card can hold, skipped");
+    report.lines.Add(std::string(where) + ": " + (name.empty() ? "a vCard" : name) +
+                     ": nothing a card can hold, skipped");
     ++report.skipped;
     return 0;
   }
-  for (const auto& c : cv.changes) report.lines.push_back(std::string(where) + ": " + name + ": " + c);
+  for (const auto& c : cv.changes) report.lines.Add(std::string(where) + ": " + name + ": " + c);
   if (uid.empty()) uid = UidOf(vcard);
   SideEntry* e = uid.empty() ? nullptr : side_.ForUid(uid);
   if (uid.empty()) {
@@ -312,19 +306,30 @@ RecordNumber VCardExchange::Store(const VCard& vcard, std::string_view where, VC
 }
 
 void VCardExchange::ImportText(std::string_view bytes, std::string_view source, VCardReport& report) {
-  VCardReadResult r = ReadVCards(bytes);
-  for (const auto& p : r.problems) {
-    report.lines.push_back(std::string(source) + " line " + std::to_string(p.line) + ": " + p.text);
-  }
+  std::istringstream in{std::string(bytes)};
+  ImportText(in, source, report);
+}
+
+void VCardExchange::ImportText(std::istream& in, std::string_view source, VCardReport& report) {
+  // The problems of the whole file come first, then what storing the cards had to say.
+  VCardReader reader(in, limits_, [&](const VCardProblem& p) {
+    report.lines.Add(std::string(source) + " line " + std::to_string(p.line) + ": " + p.text);
+  });
+  VCardReport stored;
   // The cards of the file are one change.
   CardFile::Change batch(cards_);
-  for (const auto& v : r.cards) Store(v, std::string(source) + " line " + std::to_string(v.line), report);
+  VCard v;
+  while (reader.Next(v)) Store(v, std::string(source) + " line " + std::to_string(v.line), stored);
+  report.added += stored.added;
+  report.updated += stored.updated;
+  report.skipped += stored.skipped + reader.skipped();
+  stored.lines.ForEach([&](const std::string& line) { report.lines.Add(line); });
   batch.Commit();
 }
 
-bool VCardExchange::ImportVdir(const std::string& dir, VCardReport& report, std::string& error) {
+Status VCardExchange::ImportVdir(const std::string& dir, VCardReport& report) {
   std::vector<VdirFile> files;
-  if (!ReadVdir(dir, files, report, error)) return false;
+  if (Status read = ReadVdir(dir, files, report, limits_); !read.ok()) return read;
   std::error_code ec;
   UseVdir(fs::canonical(dir, ec).string());
   // The cards of the vdir are one change.
@@ -338,14 +343,15 @@ bool VCardExchange::ImportVdir(const std::string& dir, VCardReport& report, std:
     e->local_hash = ContentHash(Render(r, cards_.GetCard(r), *e).text);
   }
   batch.Commit();
-  return true;
+  return {};
 }
 
-bool VCardExchange::SyncVdir(const std::string& dir, VCardReport& report, std::string& error) {
+Status VCardExchange::SyncVdir(const std::string& dir, VCardReport& report) {
   std::error_code ec;
   fs::create_directories(dir, ec);
+  // A sync reads the vdir whole: a file it skipped would read as a card deleted there.
   std::vector<VdirFile> files;
-  if (!ReadVdir(dir, files, report, error)) return false;
+  if (Status read = ReadVdir(dir, files, report, RecordLimits::None()); !read.ok()) return read;
   UseVdir(fs::canonical(dir, ec).string());
   // What the sync changes in the card file is one change; a sync that stops part way leaves
   // what it changed pending, for the next commit.
@@ -353,7 +359,7 @@ bool VCardExchange::SyncVdir(const std::string& dir, VCardReport& report, std::s
   std::map<std::string, const VdirFile*> remote;
   for (const auto& f : files) {
     if (!remote.emplace(f.uid, &f).second) {
-      report.lines.push_back(f.name + ": UID " + f.uid + " also in " + remote[f.uid]->name + ", skipped");
+      report.lines.Add(f.name + ": UID " + f.uid + " also in " + remote[f.uid]->name + ", skipped");
       ++report.skipped;
     }
   }
@@ -363,11 +369,11 @@ bool VCardExchange::SyncVdir(const std::string& dir, VCardReport& report, std::s
     const CardRecord card = cards_.GetCard(r);
     const Written w = Render(r, card, e);
     e.file = name;
-    if (!WriteWhole(fs::path(dir) / name, w.text, CardDataOf(side_), error)) return false;
+    if (Status written = WriteWhole(fs::path(dir) / name, w.text, CardDataOf(side_)); !written.ok()) return written;
     Exported(e, card, w.text);
     e.local_hash = e.remote_hash = ContentHash(w.text);
     ++report.written;
-    return true;
+    return Status();
   };
   // Takes the vdir's version of a card: the card replaced (or added), the states recorded.
   const auto take = [&](const VdirFile& f, const std::string& uid) {
@@ -399,7 +405,7 @@ bool VCardExchange::SyncVdir(const std::string& dir, VCardReport& report, std::s
         ++report.removed;
         side_.RemoveUid(uid);
       } else {
-        report.lines.push_back(f->name + ": deleted here but changed in the vdir: the vdir's version kept");
+        report.lines.Add(f->name + ": deleted here but changed in the vdir: the vdir's version kept");
         side_.RemoveUid(uid);
         take(*f, uid);
       }
@@ -415,8 +421,9 @@ bool VCardExchange::SyncVdir(const std::string& dir, VCardReport& report, std::s
         ++report.deleted;
         continue;
       }
-      if (synced) report.lines.push_back(NameOf(VCard{}, card) + ": deleted in the vdir but changed here: kept and written again");
-      if (!write(r, *e, e->file.empty() ? VdirFileName(uid) : e->file)) return false;
+      if (synced)
+        report.lines.Add(NameOf(VCard{}, card) + ": deleted in the vdir but changed here: kept and written again");
+      if (Status written = write(r, *e, e->file.empty() ? VdirFileName(uid) : e->file); !written.ok()) return written;
       continue;
     }
     if (!local_changed && !remote_changed) {
@@ -424,7 +431,7 @@ bool VCardExchange::SyncVdir(const std::string& dir, VCardReport& report, std::s
       continue;
     }
     if (local_changed && !remote_changed) {
-      if (!write(r, *e, f->name)) return false;
+      if (Status written = write(r, *e, f->name); !written.ok()) return written;
       continue;
     }
     if (!local_changed || SameMembers(CardOfVCard(f->vcard, text_).card, card)) {
@@ -436,13 +443,13 @@ bool VCardExchange::SyncVdir(const std::string& dir, VCardReport& report, std::s
     const std::string other = NewUid();
     VCard theirs = f->vcard;
     const std::string name = NameOf(theirs, card);
-    if (!write(r, *e, f->name)) return false;
+    if (Status written = write(r, *e, f->name); !written.ok()) return written;
     const RecordNumber added = Store(theirs, f->name, report, other);
     if (added != 0) {
       SideEntry* n = side_.ForRecord(added);
-      if (!write(added, *n, VdirFileName(n->uid))) return false;
+      if (Status written = write(added, *n, VdirFileName(n->uid)); !written.ok()) return written;
     }
-    report.lines.push_back(f->name + ": " + name + ": changed on both sides: this card file's version kept as " + uid +
+    report.lines.Add(f->name + ": " + name + ": changed on both sides: this card file's version kept as " + uid +
                            ", the vdir's added as " + (added ? side_.ForRecord(added)->uid : std::string("nothing")));
   }
   for (const auto& f : files) {
@@ -450,7 +457,7 @@ bool VCardExchange::SyncVdir(const std::string& dir, VCardReport& report, std::s
     take(f, f.uid);
   }
   batch.Commit();
-  return true;
+  return {};
 }
 
 }  // namespace qb

@@ -16,6 +16,7 @@
 // afterwards.
 #pragma once
 
+#include <istream>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -25,6 +26,8 @@
 #include "formats/member_text.h"
 #include "formats/vcard.h"
 #include "formats/vcard_side_store.h"
+#include "platform/line_spool.h"
+#include "platform/status.h"
 
 namespace qb {
 
@@ -37,7 +40,7 @@ struct VCardReport {
   int deleted = 0;    // cards deleted from the card file
   int conflicts = 0;  // cards changed on both sides, kept twice
   int skipped = 0;    // vCards or files not read into a card
-  std::vector<std::string> lines;  // one per change of text, skip or conflict, for stderr
+  LineSpool lines;  // one per change of text, skip or conflict, for stderr
 };
 
 class VCardExchange {
@@ -46,25 +49,31 @@ class VCardExchange {
 
   // The REV written into changed cards (default: the time now).
   void set_now(std::string now) { now_ = std::move(now); }
+  // What an import reads of one vCard and one vdir file at most (formats/vcard.h): past it, a
+  // line, a card or a file is skipped and said. A sync reads everything.
+  void set_limits(RecordLimits limits) { limits_ = limits; }
 
   // The vCard of card r (which holds `card`) as one text, recorded in the side store as
   // exported.
   std::string ExportCard(RecordNumber r, const CardRecord& card);
   // One file per card in `dir` (created if missing); only files whose content changes are
-  // written, the files of deleted cards are removed. False with `error` when a file cannot be
-  // written.
-  bool ExportVdir(const std::string& dir, VCardReport& report, std::string& error);
+  // written, the files of deleted cards are removed. An error when the folder cannot be made
+  // (kCreateFailed) or a file cannot be written (kWriteFailed).
+  Status ExportVdir(const std::string& dir, VCardReport& report);
 
-  // Stores the cards of `bytes`: a UID the card file knows replaces that card, any other is
-  // added; a vCard without a UID whose card the card file holds already, member for member,
-  // replaces that card. `source` names the input in report lines.
+  // Stores the cards of `in`, read one at a time: a UID the card file knows replaces that card,
+  // any other is added; a vCard without a UID whose card the card file holds already, member
+  // for member, replaces that card. `source` names the input in report lines.
+  void ImportText(std::istream& in, std::string_view source, VCardReport& report);
   void ImportText(std::string_view bytes, std::string_view source, VCardReport& report);
   // Every *.vcf file of `dir`, in name order, as ImportText does; the vdir's state is kept for
-  // later exports and syncs. False with `error` when the folder cannot be read.
-  bool ImportVdir(const std::string& dir, VCardReport& report, std::string& error);
+  // later exports and syncs. An error when the folder cannot be read (kOpenFailed: not a
+  // folder; kReadFailed).
+  Status ImportVdir(const std::string& dir, VCardReport& report);
 
-  // Both directions with `dir`, by the rule at the top of this file.
-  bool SyncVdir(const std::string& dir, VCardReport& report, std::string& error);
+  // Both directions with `dir`, by the rule at the top of this file. An error as for ImportVdir,
+  // or when a file cannot be written (kWriteFailed); what was done before it stays done.
+  Status SyncVdir(const std::string& dir, VCardReport& report);
 
   // The vCard that card r gives now (without changing the side store).
   VCard CurrentVCard(RecordNumber r);
@@ -88,6 +97,7 @@ class VCardExchange {
   CardFile& cards_;
   VCardSideStore& side_;
   std::string now_;
+  RecordLimits limits_;
   CardTextConverter text_;
   std::unordered_map<std::string, RecordNumber> by_members_;  // for SameCard, made on first use
 };

@@ -123,15 +123,15 @@ void VCardSideStore::Reindex() {
   }
 }
 
-bool VCardSideStore::Load(std::string& error) {
+Status VCardSideStore::Load() {
   entries_.clear();
   vdir_.clear();
   Reindex();
   std::ifstream in(path_, std::ios::binary);
   if (!in) {
-    if (errno == ENOENT) return true;
-    error = path_ + ": " + std::strerror(errno);
-    return false;
+    const int error = errno;
+    if (error == ENOENT) return {};
+    return {Status::Kind::kOpenFailed, path_ + ": " + std::strerror(error), error};
   }
   std::ostringstream buffer;
   buffer << in.rdbuf();
@@ -140,8 +140,7 @@ bool VCardSideStore::Load(std::string& error) {
     entries_.clear();
     vdir_.clear();
     Reindex();
-    error = path_ + " is damaged (" + what + ")";
-    return false;
+    return Status(Status::Kind::kBadData, path_ + " is damaged (" + what + ")");
   };
   Cursor cur{data};
   std::string_view line;
@@ -182,10 +181,10 @@ bool VCardSideStore::Load(std::string& error) {
   }
   Reindex();
   if (by_uid_.size() != entries_.size()) return damaged("a UID twice");
-  return true;
+  return {};
 }
 
-bool VCardSideStore::Save(std::string& error) const {
+Status VCardSideStore::Save() const {
   std::string out;
   out += kMagic;
   out += "\nVDIR " + vdir_ + "\n";
@@ -216,11 +215,9 @@ bool VCardSideStore::Save(std::string& error) const {
   const bool opened = ::stat(card_data.c_str(), &model) == 0 && S_ISREG(model.st_mode)
                           ? file.OpenWithBits(path_, model.st_mode & 0777)
                           : file.Open(path_);
-  if (!opened || !file.Write(out) || !file.Commit()) {
-    error = path_ + ": " + std::strerror(file.error());
-    return false;
-  }
-  return true;
+  if (!opened || !file.Write(out) || !file.Commit())
+    return {Status::Kind::kWriteFailed, path_ + ": " + std::strerror(file.error()), file.error()};
+  return {};
 }
 
 SideEntry* VCardSideStore::ForRecord(RecordNumber r) {
@@ -350,17 +347,15 @@ bool VCardSideStore::Reconcile(CardFile& cards) {
 }
 
 SideStoreKeeper::~SideStoreKeeper() {
-  std::string error;
-  Flush(error);
+  // The last chance to write; a failure has nobody left to be told.
+  static_cast<void>(Flush());
 }
 
 void SideStoreKeeper::Changed() {
   dirty_ = true;
   const std::int64_t now = NowMs();
-  if (write_through_ || now - last_write_ms_ >= 1000) {
-    std::string error;
-    Flush(error);
-  }
+  // A write that fails leaves the store marked changed: the next Flush tries again and says why.
+  if (write_through_ || now - last_write_ms_ >= 1000) static_cast<void>(Flush());
 }
 
 void SideStoreKeeper::CardAdded(RecordNumber r, const CardRecord& card) {
@@ -383,12 +378,12 @@ void SideStoreKeeper::CardDeleted(RecordNumber r, const CardRecord&) {
   Changed();
 }
 
-bool SideStoreKeeper::Flush(std::string& error) {
-  if (!dirty_) return true;
-  if (!store_.Save(error)) return false;
+Status SideStoreKeeper::Flush() {
+  if (!dirty_) return {};
+  if (Status saved = store_.Save(); !saved.ok()) return saved;
   dirty_ = false;
   last_write_ms_ = NowMs();
-  return true;
+  return {};
 }
 
 std::string MembersKey(const CardRecord& c) {

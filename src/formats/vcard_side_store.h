@@ -41,6 +41,7 @@
 
 #include "cards/card_file.h"
 #include "cards/card_record.h"
+#include "platform/status.h"
 
 namespace qb {
 
@@ -72,11 +73,11 @@ class VCardSideStore {
   // The store of the card file in `folder` (an absolute path or "" for the current folder).
   explicit VCardSideStore(std::string folder);
 
-  // Reads the file; a missing file gives an empty store. False, with the reason, when the file
-  // is there but cannot be read or is damaged; the store is then empty.
-  bool Load(std::string& error);
-  // Writes the file whole. False with the reason on failure.
-  bool Save(std::string& error) const;
+  // Reads the file; a missing file gives an empty store. An error when the file is there but
+  // cannot be read (kOpenFailed) or is damaged (kBadData); the store is then empty.
+  Status Load();
+  // Writes the file whole (kWriteFailed on failure).
+  Status Save() const;
 
   const std::string& path() const { return path_; }
   const std::string& vdir() const { return vdir_; }
@@ -131,8 +132,8 @@ class SideStoreKeeper : public CardFileObserver {
   void CardReplaced(RecordNumber r, const CardRecord& before, const CardRecord& after) override;
   void CardDeleted(RecordNumber r, const CardRecord& card) override;
 
-  // Writes the store when it has changes not yet written. False with the reason on failure.
-  bool Flush(std::string& error);
+  // Writes the store when it has changes not yet written.
+  Status Flush();
   // Writes at once on every change (for tests and for runs that must not lose a change).
   void set_write_through(bool on) { write_through_ = on; }
 

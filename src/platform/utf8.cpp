@@ -1,5 +1,7 @@
 #include "platform/utf8.h"
 
+#include <algorithm>
+
 namespace qb {
 
 void AppendUtf8(std::string& out, char32_t ch) {
@@ -63,6 +65,49 @@ bool IsUtf8(std::string_view text) {
     i += n;
   }
   return true;
+}
+
+namespace {
+
+// The length a sequence starting with byte c claims (1 to 4); Utf8SequenceAt checks the rest.
+std::size_t ClaimedLength(unsigned char c) {
+  if (c < 0x80) return 1;
+  if ((c & 0xE0) == 0xC0) return 2;
+  if ((c & 0xF0) == 0xE0) return 3;
+  if ((c & 0xF8) == 0xF0) return 4;
+  return 1;  // no sequence: Utf8SequenceAt rejects it
+}
+
+}  // namespace
+
+void Utf8Check::Add(std::string_view piece) {
+  if (!valid_) return;
+  if (!held_.empty()) {
+    const std::size_t want = ClaimedLength(static_cast<unsigned char>(held_[0]));
+    const std::size_t take = std::min(want - held_.size(), piece.size());
+    held_.append(piece.substr(0, take));
+    piece.remove_prefix(take);
+    if (held_.size() < want) return;
+    valid_ = Utf8SequenceAt(held_, 0) == want;
+    held_.clear();
+    if (!valid_) return;
+  }
+  for (std::size_t i = 0; i < piece.size();) {
+    if (static_cast<unsigned char>(piece[i]) < 0x80) {
+      ++i;
+      continue;
+    }
+    if (i + ClaimedLength(static_cast<unsigned char>(piece[i])) > piece.size()) {
+      held_ = std::string(piece.substr(i));
+      return;
+    }
+    const std::size_t n = Utf8SequenceAt(piece, i);
+    if (n == 0) {
+      valid_ = false;
+      return;
+    }
+    i += n;
+  }
 }
 
 std::string EscapeControls(std::string_view text) {

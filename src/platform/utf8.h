@@ -17,6 +17,22 @@ std::string Utf8Of(char32_t ch);
 std::size_t Utf8SequenceAt(std::string_view s, std::size_t i);
 // True when text is well-formed UTF-8.
 bool IsUtf8(std::string_view text);
+
+// IsUtf8 of a text given in pieces cut anywhere, for text too long to hold whole: the pieces
+// are added in order, and Valid() is IsUtf8 of them joined.
+class Utf8Check {
+ public:
+  void Add(std::string_view piece);
+  // True when what was added is well-formed UTF-8 (a sequence left incomplete is not).
+  bool Valid() const { return valid_ && held_.empty(); }
+  // False once what was added cannot become well-formed, whatever follows.
+  bool still_valid() const { return valid_; }
+
+ private:
+  bool valid_ = true;
+  std::string held_;  // the start of a sequence cut at the end of the last piece
+};
+
 // Text as it may be written to a terminal: the control codes (U+0000-U+001F, U+007F and the
 // C1 controls U+0080-U+009F) and bytes that are not UTF-8 become \xNN (a C1 control as the
 // bytes of its UTF-8), a backslash stays itself; everything else is kept.

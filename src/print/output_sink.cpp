@@ -4,10 +4,17 @@
 
 namespace qb {
 
+Status FileSink::TakeError() {
+  const int error = file_.TakeError();
+  if (error == 0) return {};
+  return {Status::Kind::kWriteFailed, "cannot write the output file", error};
+}
+
 void PrintWriter::Check() {
-  if (int error = sink_.TakeError(); error != 0) {
+  if (const Status written = sink_.TakeError(); !written.ok()) {
     const std::string_view file = sink_.FailedFile();
-    cards_.CheckFileOperation("WriteLine", file.empty() ? std::string_view(name_) : file, FileOperation::kWrite, error);
+    cards_.CheckFileOperation("WriteLine", file.empty() ? std::string_view(name_) : file, FileOperation::kWrite,
+                              written.system_error());
   }
 }
 
@@ -24,13 +31,13 @@ void PrintWriter::Line(std::string_view text) {
 
 bool PrintWriter::CheckedRaw(std::string_view text) {
   sink_.Write(text);
-  return sink_.TakeError() == 0;
+  return sink_.TakeError().ok();
 }
 
 bool PrintWriter::CheckedLine(std::string_view text) {
   sink_.Write(text);
   sink_.Write("\r\n");
-  return sink_.TakeError() == 0;
+  return sink_.TakeError().ok();
 }
 
 }  // namespace qb

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/status.h"
 #include "store/text_file.h"
 
 namespace qb {
@@ -16,8 +17,8 @@ class OutputSink {
  public:
   virtual ~OutputSink() = default;
   virtual void Write(std::string_view text) = 0;
-  // The error number of the first failure since the last call, then 0 again.
-  virtual int TakeError() = 0;
+  // The first failure since the last call (kWriteFailed, with its error number), then ok again.
+  virtual Status TakeError() = 0;
   // The file a failure is about when it is not the output itself (empty: the output).
   virtual std::string_view FailedFile() const { return {}; }
 };
@@ -27,7 +28,7 @@ class FileSink : public OutputSink {
  public:
   explicit FileSink(TextFile& file) : file_(file) {}
   void Write(std::string_view text) override { file_.Write(text); }
-  int TakeError() override { return file_.TakeError(); }
+  Status TakeError() override;
 
  private:
   TextFile& file_;

@@ -69,10 +69,12 @@ void PrinterPortOutput::Write(std::string_view text) {
   }
 }
 
-int PrinterPortOutput::TakeError() {
-  const int e = error_;
+Status PrinterPortOutput::TakeError() {
+  const int error = error_;
   error_ = 0;
-  return e;
+  if (error == 0) return {};
+  const std::string what = failed_file_.empty() ? "printer port " + std::to_string(port_) : std::string(failed_file_);
+  return {Status::Kind::kWriteFailed, "cannot write to " + what, error};
 }
 
 bool PrinterPortOutput::Finish() {

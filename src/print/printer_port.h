@@ -35,7 +35,7 @@ class PrinterPortOutput : public OutputSink {
   // the print system failed. True when nothing was sent.
   bool Finish();
   void Write(std::string_view text) override;
-  int TakeError() override;
+  Status TakeError() override;
   std::string_view FailedFile() const override { return failed_file_; }
 
  private:

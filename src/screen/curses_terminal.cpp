@@ -15,7 +15,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <stdexcept>
 
 #include "platform/signals.h"
 #include "platform/pc_charset.h"
@@ -69,9 +68,15 @@ constexpr const char* kConsoleBellDefaults = "\x1b[10]\x1b[11]";
 
 }  // namespace
 
-CursesTerminal::CursesTerminal(int in_fd, int out_fd, const char* term) : in_fd_(in_fd), out_fd_(out_fd) {
+Result<std::unique_ptr<CursesTerminal>> CursesTerminal::Open(int in_fd, int out_fd, const char* term) {
+  std::unique_ptr<CursesTerminal> terminal(new CursesTerminal(in_fd, out_fd));
+  if (Status started = terminal->Start(term); !started.ok()) return started;
+  return terminal;
+}
+
+Status CursesTerminal::Start(const char* term) {
   const char* name = term != nullptr ? term : std::getenv("TERM");
-  if (name == nullptr || *name == '\0') throw std::runtime_error("the terminal type (TERM) is not set");
+  if (name == nullptr || *name == '\0') return Status::Failed("the terminal type (TERM) is not set");
   linux_console_ = std::strncmp(name, "linux", 5) == 0;
   decoder_ = KeyDecoder(linux_console_ ? KeyDecoder::Flavour::LinuxConsole : KeyDecoder::Flavour::Xterm);
   have_saved_ = tcgetattr(in_fd_, &saved_) == 0;
@@ -84,7 +89,7 @@ CursesTerminal::CursesTerminal(int in_fd, int out_fd, const char* term) : in_fd_
     else if (ofd >= 0) close(ofd);
     if (in_file_ != nullptr) std::fclose(in_file_);
     else if (ifd >= 0) close(ifd);
-    throw std::runtime_error("cannot open the terminal");
+    return Status::Failed("cannot open the terminal");
   }
   use_env(FALSE);    // the size comes from the terminal, not from $LINES / $COLUMNS
   use_tioctl(TRUE);
@@ -92,7 +97,7 @@ CursesTerminal::CursesTerminal(int in_fd, int out_fd, const char* term) : in_fd_
   if (screen_ == nullptr) {
     std::fclose(out_file_);
     std::fclose(in_file_);
-    throw std::runtime_error(std::string("unknown terminal type ") + name);
+    return Status::Failed(std::string("unknown terminal type ") + name);
   }
   set_term(screen_);
   // Without cursor addressing every cell would land wherever the last one ended.
@@ -103,9 +108,10 @@ CursesTerminal::CursesTerminal(int in_fd, int out_fd, const char* term) : in_fd_
     if (have_saved_) tcsetattr(in_fd_, TCSADRAIN, &saved_);
     std::fclose(out_file_);
     std::fclose(in_file_);
-    throw std::runtime_error(std::string("the terminal type ") + name +
-                             " cannot place the cursor; use one that can, such as xterm or linux");
+    return Status::Failed(std::string("the terminal type ") + name +
+                          " cannot place the cursor; use one that can, such as xterm or linux");
   }
+  restored_ = false;
   raw();     // no flow control, no signal keys: Ctrl+S, Ctrl+Q, Ctrl+C reach the program
   noecho();
   nonl();
@@ -141,6 +147,7 @@ CursesTerminal::CursesTerminal(int in_fd, int out_fd, const char* term) : in_fd_
   wnoutrefresh(stdscr);
   doupdate();
   if (mouse_) WriteRaw(kMouseOn);
+  return {};
 }
 
 CursesTerminal::~CursesTerminal() { Restore(); }

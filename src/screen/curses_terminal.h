@@ -14,9 +14,11 @@
 #pragma once
 
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <termios.h>
 
+#include "platform/status.h"
 #include "screen/key_decoder.h"
 #include "screen/terminal.h"
 
@@ -26,9 +28,9 @@ namespace qb {
 
 class CursesTerminal : public Terminal {
  public:
-  // Takes over the terminal on in_fd / out_fd, of type `term` (nullptr: $TERM). Throws
-  // std::runtime_error when the terminal cannot be used.
-  explicit CursesTerminal(int in_fd = 0, int out_fd = 1, const char* term = nullptr);
+  // Takes over the terminal on in_fd / out_fd, of type `term` (nullptr: $TERM); a kFailed
+  // error saying why when the terminal cannot be used (it is then left as it was).
+  static Result<std::unique_ptr<CursesTerminal>> Open(int in_fd = 0, int out_fd = 1, const char* term = nullptr);
   ~CursesTerminal() override;
   CursesTerminal(const CursesTerminal&) = delete;
   CursesTerminal& operator=(const CursesTerminal&) = delete;
@@ -52,6 +54,8 @@ class CursesTerminal : public Terminal {
   static constexpr int kEscapeDelayMs = 50;
 
  private:
+  CursesTerminal(int in_fd, int out_fd) : in_fd_(in_fd), out_fd_(out_fd) {}
+  Status Start(const char* term);
   void SetUpColours();
   void SetUpKeys();
   bool CheckSize();
@@ -67,7 +71,7 @@ class CursesTerminal : public Terminal {
   SCREEN* screen_ = nullptr;
   termios saved_{};
   bool have_saved_ = false;
-  bool restored_ = false;
+  bool restored_ = true;  // nothing to give back until Start has taken the terminal
   bool closed_ = false;
   bool linux_console_ = false;
   bool colour_ = false;

@@ -17,4 +17,19 @@ std::string_view FileOperationWord(FileOperation op) {
   return "UNKNOWN";
 }
 
+std::array<std::string, 4> FileErrorLines(const FileErrorReport& report) {
+  return {
+      "Catestrophic I/O error --->> " + std::to_string(report.error),
+      "Operation being performed was a " + std::string(FileOperationWord(report.operation)) + " operation",
+      "Error Occurred when attempting to access " + report.file.str(),
+      "Error Occurred in the " + report.routine.str() + " routine",
+  };
+}
+
+std::string FileErrorText(const FileErrorReport& report) {
+  std::string text;
+  for (const std::string& line : FileErrorLines(report)) text += line + '\n';
+  return text;
+}
+
 }  // namespace qb

@@ -2,7 +2,9 @@
 // record, and the error numbers the store uses where the system gives none.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "platform/counted_string.h"
@@ -38,6 +40,12 @@ struct FileErrorReport {
   FileOperation operation = FileOperation::kAssign;
   std::uint16_t error = 0;
 };
+
+// The report's own four lines, as the I/O error report shows them above its "Press any key
+// to continue": "Catestrophic I/O error --->> 2", the operation, the file, the routine.
+std::array<std::string, 4> FileErrorLines(const FileErrorReport& report);
+// The four lines joined, each ended by a line break.
+std::string FileErrorText(const FileErrorReport& report);
 
 // What a failure throws instead of showing the report while the table is told to catch
 // failures (RecordStore::CatchFileErrors).

@@ -6,6 +6,7 @@
 #include <sys/uio.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <new>
@@ -723,14 +724,8 @@ void OpenFileTable::ReportDamagedFile(std::string_view routine, std::string_view
 
 void OpenFileTable::ReportCatastrophicError(const FileErrorReport& report) {
   if (catching > 0) throw CaughtFileError{report};
-  std::string lines[5] = {
-      "Catestrophic I/O error --->> " + std::to_string(report.error),
-      "Operation being performed was a " + std::string(FileOperationWord(report.operation)) +
-          " operation",
-      "Error Occurred when attempting to access " + report.file.str(),
-      "Error Occurred in the " + report.routine.str() + " routine",
-      "Press any key to continue",
-  };
+  const std::array<std::string, 4> own = FileErrorLines(report);
+  const std::string lines[5] = {own[0], own[1], own[2], own[3], "Press any key to continue"};
   std::string note;
   note.swap(report_note_);
   if (console_ != nullptr) {

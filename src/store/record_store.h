@@ -62,7 +62,6 @@ class RecordStore {
   void set_console(ErrorConsole* console) { table_.set_console(console); }
   // For tests: told of every change made to the store's files (platform/file_recorder.h).
   void SetFileRecorder(FileRecorder* recorder) { table_.set_recorder(recorder); }
-  void Configure(const Settings& settings) { settings_ = settings; }
 
   // Memory to size the pool by: the platform's available memory, capped at
   // 25,000 + 65,535 × 512 bytes so that the page count derived from it fits 16 bits.
@@ -89,13 +88,6 @@ class RecordStore {
   std::optional<FileErrorReport> CatchFileErrors(const std::function<void()>& operation);
 
   // ---- Page buffer pool and store files ----
-  void ReadPage(std::string_view name, std::int32_t page, std::uint8_t* destination) {
-    PoolFor(name).ReadPage(name, page, destination);
-  }
-  void WritePage(std::string_view name, std::int32_t page, const std::uint8_t* source) {
-    PoolFor(name).WritePage(name, page, source);
-  }
-  bool PageExists(std::string_view name, std::int32_t page) { return PoolFor(name).PageExists(name, page); }
   void FlushAllBuffers() { pool_.FlushAllBuffers();
     if (fill_) fill_->pool.FlushAllBuffers();
   }
@@ -114,10 +106,6 @@ class RecordStore {
   void CommitChanges(std::span<const std::string_view> files) { pool_.CommitChanges(files, &journal_); }
   void SyncFiles(std::span<const std::string_view> files) { pool_.SyncFiles(files); }
   // (The index engine forgets what it knows of a file whose pages are dropped or replaced.)
-  void DropPage(std::string_view name, std::int32_t page) {
-    PoolFor(name).DropPage(name, page);
-    EngineFor(name).Forget(name);
-  }
   void DropFileBuffers(std::string_view name) {
     PoolFor(name).DropFileBuffers(name);
     EngineFor(name).Forget(name);
@@ -131,24 +119,10 @@ class RecordStore {
   // the pages given up are unchanged ones, and the pool takes the same pages back as it goes.
   void EmptySharedPool();
   void SetWriteThrough(bool on) { pool_.SetWriteThrough(on); }
-  bool WriteThrough() const { return pool_.WriteThrough(); }
   bool FilePresent(std::string_view name) const { return pool_.FilePresent(name); }
-  void CreateStoreFile(std::string_view name) {
-    PoolFor(name).CreateStoreFile(name);
-    EngineFor(name).Forget(name);
-  }
   void EraseStoreFile(std::string_view name) {
     PoolFor(name).EraseStoreFile(name);
     EngineFor(name).Forget(name);
-  }
-  std::string UniqueFileName(std::string_view directory, std::string_view extension) {
-    return pool_.UniqueFileName(directory, extension);
-  }
-  void ReadHeader(std::string_view name, std::uint8_t* destination, std::size_t n) {
-    PoolFor(name).ReadHeader(name, destination, n);
-  }
-  void WriteHeader(std::string_view name, const std::uint8_t* source, std::size_t n) {
-    PoolFor(name).WriteHeader(name, source, n);
   }
 
   // ---- Record lists ----
@@ -214,23 +188,11 @@ class RecordStore {
   }
   void ListDataRecords(std::string_view name, RecordList& list) { qb::ListDataRecords(PoolFor(name), name, list); }
   RecordNumber LastRecordNumber(std::string_view name) { return qb::LastRecordNumber(PoolFor(name), name); }
-  std::int32_t ClaimNumber(std::string_view name, std::int32_t first, std::int32_t& last, std::int32_t n) {
-    return qb::ClaimNumber(PoolFor(name), name, first, last, n);
-  }
-  void SetUseBit(std::string_view name, std::int32_t first, std::int32_t n, int value) {
-    qb::SetUseBit(PoolFor(name), name, first, n, value);
-  }
-  int GetUseBit(std::string_view name, std::int32_t first, std::int32_t n) {
-    return qb::GetUseBit(PoolFor(name), name, first, n);
-  }
-  void ShiftPages(std::string_view name, std::int32_t& first, std::int32_t& last, std::int32_t d) {
-    qb::ShiftPages(PoolFor(name), name, first, last, d);
-  }
 
   // ---- Index files ----
-  // Keys are given as bytes (the first K are used, missing ones count as zero), as a counted
-  // string (its length byte and characters, e.g. card.last_name for the last-name index) or as one
-  // byte (the tag index). Conditions and kinds: index_ops.h.
+  // Keys are given as bytes (the first K are used, missing ones count as zero; a counted
+  // string's are its length byte and characters), a scan's also as one byte (the tag index).
+  // Conditions and kinds: index_ops.h.
   void CreateIndexFile(std::string_view name, std::uint8_t key_length, std::uint8_t key_type) {
     EngineFor(name).CreateIndexFile(name, key_length, key_type);
   }
@@ -260,36 +222,12 @@ class RecordStore {
                  RecordList& list) {
     EngineFor(name).ScanIndex(name, key, condition, list);
   }
-  template <std::size_t N>
-  void InsertKey(std::string_view name, RecordNumber r, const CountedString<N>& key) {
-    EngineFor(name).InsertKey(name, r, key.bytes);
-  }
-  template <std::size_t N>
-  void DeleteKey(std::string_view name, RecordNumber r, const CountedString<N>& key) {
-    EngineFor(name).DeleteKey(name, r, key.bytes);
-  }
-  template <std::size_t N>
-  void ScanIndex(std::string_view name, const CountedString<N>& key, std::uint8_t condition,
-                 RecordList& list) {
-    EngineFor(name).ScanIndex(name, key.bytes, condition, list);
-  }
-  void InsertKey(std::string_view name, RecordNumber r, std::uint8_t key) {
-    EngineFor(name).InsertKey(name, r, std::span<const std::uint8_t>(&key, 1));
-  }
-  void DeleteKey(std::string_view name, RecordNumber r, std::uint8_t key) {
-    EngineFor(name).DeleteKey(name, r, std::span<const std::uint8_t>(&key, 1));
-  }
   void ScanIndex(std::string_view name, std::uint8_t key, std::uint8_t condition, RecordList& list) {
     EngineFor(name).ScanIndex(name, std::span<const std::uint8_t>(&key, 1), condition, list);
   }
   void ScanIndexRange(std::string_view name, std::string_view text, std::uint8_t kind,
                       std::uint8_t position, RecordList& list) {
     EngineFor(name).ScanIndexRange(name, text, kind, position, list);
-  }
-  template <std::size_t N>
-  void ScanIndexRange(std::string_view name, const CountedString<N>& text, std::uint8_t kind,
-                      std::uint8_t position, RecordList& list) {
-    EngineFor(name).ScanIndexRange(name, text.view(), kind, position, list);
   }
   // What the first change of the index would learn of it, learnt now (IndexEngine::LearnFile).
   void LearnIndex(std::string_view name) { EngineFor(name).LearnFile(name); }

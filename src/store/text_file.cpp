@@ -2,7 +2,9 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 
 #include "store/open_file_entry.h"
@@ -78,7 +80,13 @@ bool TextFile::AtEnd() {
 }
 
 bool TextFile::ReadLine(std::string& line) {
+  bool ended = false;
+  return ReadLinePart(line, SIZE_MAX, ended);
+}
+
+bool TextFile::ReadLinePart(std::string& line, std::size_t most, bool& ended) {
   line.clear();
+  ended = true;
   if (state_ == nullptr || state_->writing) {
     if (unbound_error_ == 0) unbound_error_ = EBADF;
     return false;
@@ -88,12 +96,21 @@ bool TextFile::ReadLine(std::string& line) {
   for (;;) {
     if (!FillBuffer()) return true;  // the last line has no line end
     const char* begin = s.buffer + s.pos;
-    std::size_t avail = s.end - s.pos;
+    const std::size_t room = most - line.size();
+    const std::size_t avail = std::min(s.end - s.pos, room);
     std::size_t i = 0;
     while (i < avail && begin[i] != '\n' && begin[i] != '\r') ++i;
     line.append(begin, i);
     s.pos += i;
-    if (i == avail) continue;
+    if (i == avail) {
+      if (avail < room) continue;
+      // `most` bytes taken: the line goes on unless its end comes next.
+      if (!FillBuffer()) return true;
+      if (s.buffer[s.pos] != '\n' && s.buffer[s.pos] != '\r') {
+        ended = false;
+        return true;
+      }
+    }
     char c = s.buffer[s.pos++];
     if (c == '\r' && FillBuffer() && s.buffer[s.pos] == '\n') ++s.pos;
     return true;

@@ -9,6 +9,7 @@
 // TakeError() returns (and clears), for the caller to pass to CheckFileOperation.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -34,6 +35,10 @@ class TextFile {
   // Reading (a file bound by OpenTextFile). Reads the next line without its line end (LF,
   // CR LF or a lone CR); false, with the line emptied, when the file has no more characters.
   bool ReadLine(std::string& line);
+  // The same, a piece at a time: at most `most` bytes of the line into `line`. `ended` tells
+  // whether the line is done (its end, or the file's, reached and passed); when it is not, the
+  // next call goes on with the rest of the same line.
+  bool ReadLinePart(std::string& line, std::size_t most, bool& ended);
   // True when no character is left to read (or the handle is not bound).
   bool AtEnd();
 

@@ -57,18 +57,19 @@ Outcome TryFileOutput(Dialogue& app, std::string_view name, const CreateOutputFi
         if (choice != 1) return Outcome::kCancelled;
     }
   }
-  const int error = create(name);
-  if (error == 0) return Outcome::kCreated;
-  ShowCannotCreate(app, name, error);
+  const Status created = create(name);
+  if (created.ok()) return Outcome::kCreated;
+  ShowCannotCreate(app, name, created);
   return Outcome::kNotCreated;
 }
 
 }  // namespace
 
-void ShowCannotCreate(Dialogue& app, std::string_view name, int error) {
+void ShowCannotCreate(Dialogue& app, std::string_view name, const Status& why) {
   const ColourScheme& s = app.scheme();
   std::string shown(name);
   if (shown.size() > 44) shown = "..." + shown.substr(shown.size() - 41);
+  const int error = why.system_error() != 0 ? why.system_error() : EIO;
   std::string reason = error == ENOMEDIUM ? "No disk in that drive" : std::strerror(error);
   if (reason.size() > 47) reason.resize(47);
   app.util.Beep();

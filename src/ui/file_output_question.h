@@ -9,12 +9,14 @@
 #include <string>
 #include <string_view>
 
+#include "platform/status.h"
 #include "ui/dialogue.h"
 
 namespace qb {
 
-// Creates (empties) the file `name` for the output: 0 when done, else the system's error number.
-using CreateOutputFile = std::function<int(std::string_view name)>;
+// Creates (empties) the file `name` for the output: ok when done, else why not (its system
+// error number is the reason shown).
+using CreateOutputFile = std::function<Status(std::string_view name)>;
 
 // True when `create` made the file; false when the user cancelled or it could not be made.
 bool ConfirmFileOutput(Dialogue& dialogue, std::string_view name, const CreateOutputFile& create);
@@ -25,7 +27,7 @@ bool ConfirmFileOutput(Dialogue& dialogue, std::string& name, const CreateOutput
                        const std::function<bool(std::string&)>& ask_again);
 
 // The error window for a file that cannot be created: its name and the system's reason for
-// error number `error`, until a key is pressed.
-void ShowCannotCreate(Dialogue& dialogue, std::string_view name, int error);
+// the error number `why` carries, until a key is pressed.
+void ShowCannotCreate(Dialogue& dialogue, std::string_view name, const Status& why);
 
 }  // namespace qb

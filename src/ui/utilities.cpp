@@ -9,10 +9,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/atomic_file.h"
 #include "platform/dos_path.h"
+#include "platform/file_copy.h"
 #include "platform/print_queue.h"
-#include "platform/program_end.h"
 #include "screen/screen_kit.h"
 
 namespace qb {
@@ -57,35 +56,21 @@ bool FileExists(std::string_view name) {
   return stat(path->c_str(), &st) == 0;
 }
 
-int CopyFile(std::string_view source, std::string_view target) {
-  if (source == target) return 1;
-  auto from = HostPath(source);
-  int in = from ? open(from->c_str(), O_RDONLY | O_CLOEXEC) : -1;
-  if (in < 0) return 2;
-  // The copy keeps the source's permission bits: a copy of private data stays private.
-  struct stat source_stat {};
-  const mode_t mode = fstat(in, &source_stat) == 0 ? (source_stat.st_mode & 07777) : 0644;
-  // A copy that fails (a full disk) leaves the old target as it was, and no partial file.
-  auto to = HostPath(target);
-  AtomicFile out;
-  if (!to || !out.OpenWithBits(*to, mode)) {
-    close(in);
-    return 3;
-  }
-  char block[2048];
-  for (;;) {
-    const ssize_t got = read(in, block, sizeof block);
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      int err = errno;
-      close(in);
-      throw ProgramAbort{err, "read error copying " + std::string(source)};
-    }
-    if (got == 0) break;
-    if (!out.Write(std::string_view(block, static_cast<std::size_t>(got)))) break;  // a full disk
+Status CopyFile(std::string_view source, std::string_view target) {
+  if (source == target) return {Status::Kind::kSameFile, "cannot copy " + std::string(source) + " onto itself"};
+  const std::string no_disk = ": no disk in that drive";
+  const std::optional<std::string> from = HostPath(source);
+  if (!from) return {Status::Kind::kOpenFailed, "cannot open " + std::string(source) + no_disk, ENOMEDIUM};
+  const std::optional<std::string> to = HostPath(target);
+  if (to) return CopyFileWhole(*from, *to);
+  // A target on a drive with no disk: the source is looked at first, as for any copy.
+  const int in = open(from->c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) {
+    const int error = errno;
+    return {Status::Kind::kOpenFailed, "cannot open " + *from + ": " + std::strerror(error), error};
   }
   close(in);
-  return out.Commit() ? 0 : 4;
+  return {Status::Kind::kCreateFailed, "cannot create " + std::string(target) + no_disk, ENOMEDIUM};
 }
 
 std::int32_t FileSizeOf(std::string_view name) {

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "platform/clock.h"
+#include "platform/status.h"
 
 namespace qb {
 
@@ -16,11 +17,13 @@ class ScreenKit;
 
 // True when a file, directory or other entry of that name exists.
 bool FileExists(std::string_view name);
-// 0 copied; 1 the names are the same text; 2 the source cannot be opened; 3 the target cannot
-// be created; 4 a block was written short (or the copy could not be completed). The copy is
-// written whole (platform/atomic_file.h) with the source's permission bits: on failure the
-// target is left as it was and nothing partial beside it.
-int CopyFile(std::string_view source, std::string_view target);
+// Copies the file `source` onto `target` (DOS-style names), written whole with the source's
+// permission bits (platform/file_copy.h): on failure the target is left as it was and nothing
+// partial beside it. Errors: kSameFile the names are the same text; kOpenFailed the source
+// cannot be opened; kCreateFailed the target cannot be created (a name on a drive with no disk
+// has ENOMEDIUM); kReadFailed the source could not be read to its end; kWriteFailed a block
+// was written short or the copy could not be put in place.
+Status CopyFile(std::string_view source, std::string_view target);
 // Size in bytes, or -1 when the file cannot be opened.
 std::int32_t FileSizeOf(std::string_view name);
 // part: 1 the directory (with its trailing backslash), 2 the name, 3 the extension (with its dot).

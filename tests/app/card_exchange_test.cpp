@@ -739,6 +739,12 @@ TEST_F(ExchangeTest, AMissingCardFileIsCreatedWithoutABackup) {
   EXPECT_TRUE(ShownCentred(11, " There are 3 records in your data file"));
 }
 
+std::string Repeated(std::string_view text, int times) {
+  std::string out;
+  for (int i = 0; i < times; ++i) out += text;
+  return out;
+}
+
 // The text of a file: a byte-order mark is skipped; a file that is well-formed UTF-8 with
 // characters beyond ASCII is read as UTF-8 in the PC character set; any other file byte for byte.
 TEST_F(ExchangeTest, AnImportFileIsReadInItsOwnEncoding) {
@@ -753,6 +759,13 @@ TEST_F(ExchangeTest, AnImportFileIsReadInItsOwnEncoding) {
       {"UTF-8 without a mark", "\"Doe\",\"Jane\"\r\n\"M\xC3\x9CLLER\",\"Ren\xC3\xA9" "e\"\r\n", "M\x9ALLER", "REN\x82" "E"},
       {"the PC character set", "\"M\x9ALLER\",\"J\x81rgen\"\r\n", "M\x9ALLER", "J\x81RGEN"},
       {"not quite UTF-8", "\"M\xC3\x9CLLER\",\"\x81\"\r\n", "M\xC3\x9CLLER", "\x81"},
+      // A long line is looked at in pieces of 64 KiB: the first piece ends inside an "é".
+      {"UTF-8 across the pieces of a long line",
+       "\"Doe\",\"Jane\"\r\n\"Ren\xC3\xA9" "e\",\"Jo\",\"" + Repeated("\xC3\xA9", 40000) + "\"\r\n", "REN\x82" "E",
+       "JO"},
+      // Of a line longer than 4 MiB the rest is read over: the next line is a line of its own.
+      {"a line longer than is kept",
+       "\"Doe\",\"Jane\"\r\n\"Zed\",\"Al\",\"" + std::string(5 << 20, 'x') + "\"\r\n\"Roe\",\"Bo\"\r\n", "ROE", "BO"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -21,8 +21,7 @@ constexpr std::uint8_t kEnter = 13, kEsc = 27, kQuit = 17, kCtrlD = 4;
 
 TEST(SideStoreInTheProgram, CardsAddedOnTheFormGetUids) {
   TempDir dir;
-  std::string error;
-  ASSERT_TRUE(VCardSideStore("").Save(error)) << error;
+  ASSERT_TRUE(VCardSideStore("").Save().ok());
   HeadlessTerminal term;
   term.Key(kEnter);
   test::TypeCard(term, Card{.last = "ADAMS", .first = "ANN"});
@@ -31,7 +30,7 @@ TEST(SideStoreInTheProgram, CardsAddedOnTheFormGetUids) {
   EXPECT_EQ(test::RunApp(term), 0);
 
   VCardSideStore side("");
-  ASSERT_TRUE(side.Load(error)) << error;
+  ASSERT_TRUE(side.Load().ok());
   ASSERT_EQ(side.entries().size(), 2u);
   std::set<RecordNumber> records;
   std::set<std::string> uids;
@@ -45,8 +44,7 @@ TEST(SideStoreInTheProgram, CardsAddedOnTheFormGetUids) {
 
 TEST(SideStoreInTheProgram, ADeletedCardLeavesIt) {
   TempDir dir;
-  std::string error;
-  ASSERT_TRUE(VCardSideStore("").Save(error)) << error;
+  ASSERT_TRUE(VCardSideStore("").Save().ok());
   HeadlessTerminal term;
   term.Key(kEnter);
   test::TypeCard(term, Card{.last = "ADAMS", .first = "ANN"});
@@ -55,7 +53,7 @@ TEST(SideStoreInTheProgram, ADeletedCardLeavesIt) {
   EXPECT_EQ(test::RunApp(term), 0);
 
   VCardSideStore side("");
-  ASSERT_TRUE(side.Load(error)) << error;
+  ASSERT_TRUE(side.Load().ok());
   ASSERT_EQ(side.entries().size(), 1u);
   const std::vector<std::string> left = test::LastNamesInIndexOrder();
   ASSERT_EQ(left.size(), 1u);

@@ -289,7 +289,7 @@ TEST_F(CardFileTest, TheRebuildWritesTheSameFilesBuiltInMemoryOrPairByPair) {
       file.CreateMissingFiles();
       for (const CardRecord& c : SomeCards(3000, 8)) file.AddCardWithoutKeys(c);
       for (RecordNumber r = 5; r <= 3000; r += 9) st.DeleteDataRecord("card.dat", r);
-      st.Configure({.build_indexes_in_memory = way.in_memory});
+      SettingsOf(st) = {.build_indexes_in_memory = way.in_memory};
       file.rebuild_build_budget = way.build_budget;
       CardList all = file.NewList();
       CardRecord last;

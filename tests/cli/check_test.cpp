@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -165,6 +166,40 @@ TEST(Check, RepairOfADamagedCardFileKeepsEveryReadableCard) {
   EXPECT_EQ(r.code, 0) << r.out << r.err;
   EXPECT_NE(r.out.find("repair: recovered 18 cards into a new card.dat"), std::string::npos) << r.out;
   EXPECT_EQ(LastLine(r.out), "18 cards, no problems found");
+}
+
+// The copies kept by a repair are written whole with the bits of what they copy: a link
+// planted at a copy's name is replaced, and the file it points to is never written; a copy
+// that cannot be made stops the repair with the reason.
+TEST(Check, RepairsCopiesReplaceALinkAndNeverWriteThroughIt) {
+  TempDir dir;
+  test::WriteCardFile(dir.path(), test::ManyCards(10), kSeventhsDeleted);
+  fs::resize_file(dir.path() / "notepad.dat", 700);
+  ASSERT_EQ(chmod((dir.path() / "card.dat").c_str(), 0600), 0);
+  ASSERT_EQ(chmod((dir.path() / "notepad.dat").c_str(), 0640), 0);
+  const std::string cards = ReadFile(dir.path() / "card.dat");
+  const std::string pad = ReadFile(dir.path() / "notepad.dat");
+  WriteFile(dir.path() / "elsewhere", "not this one");
+  fs::create_symlink("elsewhere", dir.path() / "card.chk");
+  fs::create_symlink("elsewhere", dir.path() / "notepad.chk");
+  ProgramResult fix = RunProgram({"check", "--repair"}, dir.path());
+  EXPECT_EQ(fix.code, 0) << fix.out << fix.err;
+  EXPECT_EQ(ReadFile(dir.path() / "elsewhere"), "not this one");
+  for (const char* copy : {"card.chk", "notepad.chk"}) {
+    EXPECT_FALSE(fs::is_symlink(dir.path() / copy)) << copy;
+    struct stat st {};
+    ASSERT_EQ(stat((dir.path() / copy).c_str(), &st), 0) << copy;
+    EXPECT_EQ(st.st_mode & 07777, std::string(copy) == "card.chk" ? 0600u : 0640u) << copy;
+  }
+  EXPECT_EQ(ReadFile(dir.path() / "card.chk"), cards);
+  EXPECT_EQ(ReadFile(dir.path() / "notepad.chk"), pad);
+
+  fs::resize_file(dir.path() / "notepad.dat", 700);
+  fs::remove(dir.path() / "card.chk");
+  fs::create_directory(dir.path() / "card.chk");
+  ProgramResult refused = RunProgram({"check", "--repair"}, dir.path());
+  EXPECT_EQ(refused.code, 2);
+  EXPECT_EQ(refused.err, "quillonderbrook: cannot keep a copy of card.dat as card.chk: Is a directory\n");
 }
 
 TEST(Check, RepairIsRefusedWhileTheFolderIsOpenButCheckReads) {

@@ -121,6 +121,32 @@ TEST(Exchange, ImportAddsToTheCardsThereAndKeepsCardBak) {
             "ONE\tOLD\t\t\t\t\t\t\t\t\t\t\t\n");
 }
 
+// card.bak is written whole with card.dat's bits: a link planted at its name is replaced, and
+// the file it points to is never written; a card.bak that cannot be made stops the import.
+TEST(Exchange, CardBakReplacesALinkAndNeverWritesThroughIt) {
+  TempDir dir;
+  test::WriteCardFile(dir.path(), {test::Card{.last = "OLD", .first = "ONE"}});
+  ASSERT_EQ(chmod((dir.path() / "card.dat").c_str(), 0600), 0);
+  const std::string before = ReadFile(dir.path() / "card.dat");
+  WriteFile(dir.path() / "elsewhere", "not this one");
+  fs::create_symlink("elsewhere", dir.path() / "card.bak");
+  WriteFile(dir.path() / "in.csv", "LastName,FirstName\nNew,Two\n");
+  ProgramResult r = RunProgram({"import", "in.csv"}, dir.path());
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_FALSE(fs::is_symlink(dir.path() / "card.bak"));
+  EXPECT_EQ(ReadFile(dir.path() / "card.bak"), before);
+  EXPECT_EQ(fs::status(dir.path() / "card.bak").permissions(), fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ(ReadFile(dir.path() / "elsewhere"), "not this one");
+
+  fs::remove(dir.path() / "card.bak");
+  fs::create_directory(dir.path() / "card.bak");
+  const std::string two = ReadFile(dir.path() / "card.dat");
+  r = RunProgram({"import", "in.csv"}, dir.path());
+  EXPECT_EQ(r.code, 2);
+  EXPECT_EQ(r.err, "quillonderbrook: cannot copy card.dat to card.bak: Is a directory; nothing imported\n");
+  EXPECT_EQ(ReadFile(dir.path() / "card.dat"), two);
+}
+
 struct ImportError {
   std::vector<std::string> args;
   std::string input;    // in.csv (or standard input)
@@ -178,6 +204,39 @@ TEST(Exchange, WhatABinaryFileHoldsReachesTheTerminalOnlyEscaped) {
           << format << ": a C1 control at " << i;
     }
   }
+}
+
+// With QB_RECORD_LIMIT=64 a longer record is said and skipped, from a file or standard input,
+// and the records after it are stored; a line of fields beyond count too.
+TEST(Exchange, ARecordOverTheLimitIsSkippedAndTheRestImported) {
+  TempDir dir;
+  const std::string csv = "LastName,FirstName\nAL,ANN\n\"" + std::string(100, 'x') + "\",BO\nCY,DI\n" +
+                          std::string(70, ',') + "\nED,EVE\n";
+  WriteFile(dir.path() / "in.csv", csv);
+  const std::vector<std::string> limit = {"QB_RECORD_LIMIT=64"};
+  ProgramResult r = RunProgram({"import", "--report", "changes.txt", "in.csv"}, dir.path(), "", limit);
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.err,
+            "quillonderbrook: 3 cards stored from in.csv; the card file holds 3\n"
+            "quillonderbrook: line 3 skipped: the record is longer than 64 bytes\n"
+            "quillonderbrook: line 5 skipped: the record is longer than 64 bytes\n");
+  EXPECT_EQ(ReadFile(dir.path() / "changes.txt"),
+            "line 3: skipped: the record is longer than 64 bytes\n"
+            "line 5: skipped: the record is longer than 64 bytes\n");
+  EXPECT_EQ(RunProgram({"find", "--field", "last-name", "Y"}, dir.path()).out, "CY, DI\n");
+  r = RunProgram({"import", "-"}, dir.path(), csv, limit);
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.err.substr(0, r.err.find('\n')),
+            "quillonderbrook: 3 cards stored from standard input; the card file holds 6");
+  // A header over the limit leaves the folder as it was; a limit that is no number is refused.
+  WriteFile(dir.path() / "wide.csv", "LastName," + std::string(70, 'x') + "\nAL\n");
+  r = RunProgram({"import", "wide.csv"}, dir.path(), "", limit);
+  EXPECT_EQ(r.code, 2);
+  EXPECT_EQ(r.err, "quillonderbrook: wide.csv: line 1: the header is longer than 64 bytes; nothing imported\n");
+  r = RunProgram({"import", "in.csv"}, dir.path(), "", {"QB_RECORD_LIMIT=4M"});
+  EXPECT_EQ(r.code, 2);
+  EXPECT_EQ(r.err, "quillonderbrook: QB_RECORD_LIMIT=4M: not a number of bytes\n");
+  EXPECT_EQ(RunProgram({"find", "--field", "last-name", "Y"}, dir.path()).out, "CY, DI\nCY, DI\n");
 }
 
 TEST(Exchange, AMapAndAReportOfEveryChange) {

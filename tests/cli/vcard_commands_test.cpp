@@ -182,6 +182,34 @@ TEST(VCardCommands, ImportFromAFileOrStandardInputTellsWhatItDid) {
   EXPECT_NE(r.out.find("TEL;VALUE=uri:tel:+1-617-555-0103\r\n"), std::string::npos) << r.out;
 }
 
+// With QB_RECORD_LIMIT=150: a longer line is skipped and its card kept, a longer card and a
+// longer vdir file are skipped, each said with where it is.
+TEST(VCardCommands, ALineACardOrAFileOverTheLimitIsSkipped) {
+  TempDir dir;
+  const std::string big = "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Big Bo\r\n" + std::string(3, 'x') + "NOTE:" +
+                          std::string(50, 'a') + "\r\nNOTE:" + std::string(50, 'b') + "\r\nEND:VCARD\r\n";
+  const std::string photo = "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Cy Photo\r\nPHOTO;ENCODING=b:" + std::string(200, 'A') +
+                            "\r\nUID:cy\r\nEND:VCARD\r\n";
+  WriteFile(std::string(dir.path()) + "/in.vcf", kAnn + big + photo);
+  const std::vector<std::string> limit = {"QB_RECORD_LIMIT=150"};
+  ProgramResult r = RunProgram({"import", "--format", "vcard", "in.vcf"}, dir.path(), "", limit);
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.err,
+            "quillonderbrook: in.vcf line 9: vCard longer than 150 bytes: card skipped\n"
+            "quillonderbrook: in.vcf line 18: longer than 150 bytes: line skipped\n"
+            "quillonderbrook: in.vcf line 1: Ann Adams: Phone: shortened \"+1 212 555 0100\" (country code 1)\n"
+            "quillonderbrook: imported 2 cards (2 added, 0 updated), 1 skipped, 3 changes or problems above\n");
+  fs::create_directory(dir.path() / "v");
+  WriteFile(std::string(dir.path()) + "/v/big.vcf", big);
+  WriteFile(std::string(dir.path()) + "/v/ann.vcf", kAnn);
+  r = RunProgram({"import", "--format", "vcard", "--vdir", "v"}, dir.path(), "", limit);
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.err,
+            "quillonderbrook: big.vcf: longer than 150 bytes, skipped\n"
+            "quillonderbrook: ann.vcf: Ann Adams: Phone: shortened \"+1 212 555 0100\" (country code 1)\n"
+            "quillonderbrook: imported 1 card (0 added, 1 updated), 1 skipped, 2 changes or problems above\n");
+}
+
 TEST(VCardCommands, ImportErrors) {
   TempDir dir;
   struct Case {

@@ -71,13 +71,12 @@ void Change(const fs::path& dir, F&& work) {
   {
     CardFile cards(nullptr, 7);
     VCardSideStore side("");
-    std::string error;
-    EXPECT_TRUE(side.Load(error)) << error;
+    EXPECT_TRUE(side.Load().ok());
     SideStoreKeeper keeper(side);
     cards.SetObserver(&keeper);
     work(cards);
     cards.SetObserver(nullptr);
-    EXPECT_TRUE(keeper.Flush(error)) << error;
+    EXPECT_TRUE(keeper.Flush().ok());
     cards.FlushAll();
     cards.CloseAll();
   }
@@ -98,8 +97,7 @@ std::vector<std::string> CardsIn(const fs::path& dir) {
   std::vector<std::string> out;
   Change(dir, [&](CardFile& cards) {
     VCardSideStore side("");
-    std::string error;
-    EXPECT_TRUE(side.Load(error)) << error;
+    EXPECT_TRUE(side.Load().ok());
     side.Reconcile(cards);
     VCardExchange x(cards, side);
     CardList all = cards.NewList();

@@ -16,6 +16,8 @@
 #include "screen/headless_terminal.h"
 #include "screen/screen_kit.h"
 #include "store/record_store.h"
+#include "support/list_entries.h"
+#include "support/record_store_parts.h"
 
 namespace qb::crash {
 
@@ -29,8 +31,7 @@ std::map<std::int32_t, std::string> RecordsOf(RecordStore& store, std::string_vi
   if (!store.FilePresent(name)) return out;
   RecordList all;
   store.ListDataRecords(name, all);
-  std::vector<RecordNumber> numbers;
-  for (RecordNumber r = store.FirstInList(all); r != 0; r = store.NextInList(all)) numbers.push_back(r);
+  const std::vector<RecordNumber> numbers = test::Entries(PoolOf(store), all);
   store.DestroyList(all);
   std::string bytes(size, '\0');
   for (RecordNumber r : numbers) {
@@ -157,8 +158,7 @@ std::string Judge(const CardFileContent& acknowledged, const CardFileContent* ne
   std::error_code ec;
   if (fs::exists(kSideStoreFile, ec)) {
     VCardSideStore side("");
-    std::string error;
-    if (!side.Load(error)) return "vcard.side: " + error;
+    if (const Status loaded = side.Load(); !loaded.ok()) return "vcard.side: " + loaded.message();
   }
   return {};
 }

@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "app/application.h"
+#include "cli/arguments.h"
 #include "cli/command.h"
 #include "cli/command_table.h"
 #include "platform/atomic_file.h"
@@ -75,13 +76,10 @@ int RecordedRun::RunCommand(const std::vector<std::string>& words) {
   ctx.recorder = &trace_;
   int code;
   try {
-    code = command->run(ctx);
-  } catch (const cli::UsageError& e) {
-    ctx.Say(e.message);
-    code = cli::kExitUsage;
-  } catch (const cli::CommandError& e) {
-    ctx.Say(e.message);
-    code = e.code;
+    const Result<cli::Arguments> args = cli::Arguments::Read(ctx.arguments, command->options);
+    const Status result = args.ok() ? command->run(ctx, *args) : args.status();
+    if (!result.message().empty()) ctx.Say(result.message());
+    code = cli::ExitCodeOf(result);
   } catch (const ProgramAbort& e) {
     ctx.Say(e.reason);
     code = cli::kExitUsage;

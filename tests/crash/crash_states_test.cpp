@@ -77,7 +77,7 @@ void MakeCardsOneKeyMissing() {
   CardFile file;
   const CardRecord c = file.GetCard(7);
   RecordStore& store = StoreOf(file);
-  store.DeleteKey(FileOf(CardIndex::City), 7, c.City);
+  store.DeleteKey(FileOf(CardIndex::City), 7, c.City.bytes);
   store.FlushAllBuffers();
   store.CloseAllFiles();
 }

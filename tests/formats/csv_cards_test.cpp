@@ -11,8 +11,8 @@ namespace {
 using M = CardMember;
 
 std::vector<std::string> Split(std::string_view header) {
-  std::string error;
-  auto records = ParseCsv(header, error);
+  std::vector<CsvRecord> records;
+  static_cast<void>(ParseCsv(header, records));
   return records.empty() ? std::vector<std::string>{} : records[0].fields;
 }
 
@@ -74,9 +74,8 @@ class KnownHeaders : public testing::TestWithParam<HeaderCase> {};
 TEST_P(KnownHeaders, GiveTheCardTheirValues) {
   const HeaderCase& c = GetParam();
   std::vector<std::string> header = Split(c.header);
-  std::string error;
-  auto columns = CsvColumns::FromHeader(header, {}, error);
-  ASSERT_TRUE(columns) << error;
+  auto columns = CsvColumns::FromHeader(header, {});
+  ASSERT_TRUE(columns.ok()) << columns.status().message();
   CardTextConverter conv;
   ImportedRecord r = CardFromRecord(*columns, RecordOf(header, c.values), conv);
   EXPECT_EQ(r.skipped, "");
@@ -150,34 +149,31 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<HeaderCase>& p) { return p.param.name; });
 
 TEST(Columns, IgnoredColumnsAreListed) {
-  std::string error;
-  auto columns = CsvColumns::FromHeader(Split(kThunderbird), {}, error);
-  ASSERT_TRUE(columns);
+  auto columns = CsvColumns::FromHeader(Split(kThunderbird), {});
+  ASSERT_TRUE(columns.ok());
   EXPECT_EQ(columns->ignored().front(), "Nickname");
   EXPECT_EQ(columns->ignored().back(), "Custom 4");
   EXPECT_EQ(std::count(columns->ignored().begin(), columns->ignored().end(), "Home Country"), 1);
 }
 
 TEST(Columns, AnUnknownHeaderIsAnErrorListingItsColumns) {
-  std::string error;
-  EXPECT_FALSE(CsvColumns::FromHeader({"Vorname", "Nachname", "", "Ort"}, {}, error));
-  EXPECT_EQ(error, "no column of the header is known (columns found: \"Vorname\", \"Nachname\", \"Ort\")");
+  const auto columns = CsvColumns::FromHeader({"Vorname", "Nachname", "", "Ort"}, {});
+  EXPECT_EQ(columns.status().kind(), Status::Kind::kBadData);
+  EXPECT_EQ(columns.status().message(), "no column of the header is known (columns found: \"Vorname\", \"Nachname\", \"Ort\")");
 }
 
 TEST(Columns, AMapNamesColumnsAndOverridesTheHeader) {
-  std::vector<ColumnMapEntry> map;
-  std::string error;
-  ASSERT_TRUE(ParseColumnMap("# German headers\n\nFirstName = Vorname\r\nlast-name=\"Nachname\"\n"
-                             "city = Ort\nnotes = Bemerkung\nPhone = Handy\n",
-                             map, error))
-      << error;
+  auto parsed = ParseColumnMap("# German headers\n\nFirstName = Vorname\r\nlast-name=\"Nachname\"\n"
+                               "city = Ort\nnotes = Bemerkung\nPhone = Handy\n");
+  ASSERT_TRUE(parsed.ok()) << parsed.status().message();
+  const std::vector<ColumnMapEntry>& map = *parsed;
   ASSERT_EQ(map.size(), 5u);
   EXPECT_EQ(map[1].member, "last-name");
   EXPECT_EQ(map[1].column, "Nachname");
   EXPECT_EQ(map[1].line, 4);
   std::vector<std::string> header = {"Vorname", "Nachname", "Ort", "Bemerkung", "Phone", "Handy"};
-  auto columns = CsvColumns::FromHeader(header, map, error);
-  ASSERT_TRUE(columns) << error;
+  auto columns = CsvColumns::FromHeader(header, map);
+  ASSERT_TRUE(columns.ok()) << columns.status().message();
   EXPECT_TRUE(columns->ignored().empty());
   CardTextConverter conv;
   ImportedRecord r = CardFromRecord(
@@ -200,23 +196,21 @@ TEST(Columns, MapErrorsNameTheirLine) {
       {"City =\n", "map line 1: no column header after \"=\""},
   };
   for (const Bad& b : cases) {
-    std::vector<ColumnMapEntry> map;
-    std::string error;
-    EXPECT_FALSE(ParseColumnMap(b.text, map, error));
-    EXPECT_EQ(error, b.error);
+    const auto parsed = ParseColumnMap(b.text);
+    EXPECT_EQ(parsed.status().kind(), Status::Kind::kBadData) << b.text;
+    EXPECT_EQ(parsed.status().message(), b.error);
   }
-  std::vector<ColumnMapEntry> map;
-  std::string error;
-  ASSERT_TRUE(ParseColumnMap("\n\nCity = Town\n", map, error));
-  EXPECT_FALSE(CsvColumns::FromHeader({"First Name", "Ort"}, map, error));
-  EXPECT_EQ(error, "map line 3: the header has no column \"Town\" (columns found: \"First Name\", \"Ort\")");
+  const auto parsed = ParseColumnMap("\n\nCity = Town\n");
+  ASSERT_TRUE(parsed.ok());
+  const auto columns = CsvColumns::FromHeader({"First Name", "Ort"}, *parsed);
+  EXPECT_EQ(columns.status().kind(), Status::Kind::kBadData);
+  EXPECT_EQ(columns.status().message(), "map line 3: the header has no column \"Town\" (columns found: \"First Name\", \"Ort\")");
 }
 
 TEST(Records, EmptyOnesAreSkippedAndExtraFieldsReported) {
   std::vector<std::string> header = Split(kOwn);
-  std::string error;
-  auto columns = CsvColumns::FromHeader(header, {}, error);
-  ASSERT_TRUE(columns);
+  auto columns = CsvColumns::FromHeader(header, {});
+  ASSERT_TRUE(columns.ok());
   CardTextConverter conv;
   CsvRecord blank{{"", " ", "", "\t"}, 7};
   EXPECT_EQ(CardFromRecord(*columns, blank, conv).skipped, "no value in the columns imported");
@@ -234,9 +228,8 @@ TEST(Records, EmptyOnesAreSkippedAndExtraFieldsReported) {
 
 TEST(Records, ChangesAreReportedInMemberOrder) {
   std::vector<std::string> header = Split(kGoogle);
-  std::string error;
-  auto columns = CsvColumns::FromHeader(header, {}, error);
-  ASSERT_TRUE(columns);
+  auto columns = CsvColumns::FromHeader(header, {});
+  ASSERT_TRUE(columns.ok());
   CardTextConverter conv;
   ImportedRecord r = CardFromRecord(
       *columns,
@@ -302,12 +295,11 @@ TEST(RoundTrip, CardsWrittenAndReadBackAreTheSameBytes) {
   cards[3].Note1 = "A ::: B";  // no multiple values in this program's own columns
   std::string text = CardsCsvHeader();
   for (const CardRecord& c : cards) text += CardCsvLine(c);
-  std::string error;
-  std::vector<CsvRecord> records = ParseCsv(text, error);
-  ASSERT_EQ(error, "");
+  std::vector<CsvRecord> records;
+  ASSERT_TRUE(ParseCsv(text, records).ok());
   ASSERT_EQ(records.size(), cards.size() + 1);
-  auto columns = CsvColumns::FromHeader(records[0].fields, {}, error);
-  ASSERT_TRUE(columns) << error;
+  auto columns = CsvColumns::FromHeader(records[0].fields, {});
+  ASSERT_TRUE(columns.ok()) << columns.status().message();
   EXPECT_TRUE(columns->ignored().empty());
   CardTextConverter conv;
   for (std::size_t i = 0; i < cards.size(); ++i) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 #include "formats/csv_import.h"
 #include "formats/state_names.h"
 
@@ -18,8 +20,9 @@ TEST(ImportCsv, AGoogleFileWithItsSummaryAndReport) {
       "Ann,Abcdefghijklmnopqrstuvwxyz,a@example.org,New York,\r\n"
       ",,b@example.org,,\r\n"
       "Bo,\"Ø\",,TX,\"two\r\nlines\"\r\n";
-  CsvImport r = ImportCsv(file, {});
-  EXPECT_EQ(r.error, "");
+  Result<CsvImport> imported = ImportCsv(file, {});
+  ASSERT_TRUE(imported.ok()) << imported.status().message();
+  const CsvImport& r = *imported;
   EXPECT_FALSE(r.windows1252);
   EXPECT_EQ(LastNames(r), (std::vector<std::string>{"ABCDEFGHIJKLMNOPQRSTUVWXY", "O"}));
   ASSERT_EQ(r.cards.size(), 2u);
@@ -41,13 +44,17 @@ TEST(ImportCsv, AGoogleFileWithItsSummaryAndReport) {
 
 TEST(ImportCsv, WindowsAnsiAndSemicolons) {
   // The German header is not known: it takes a map.
-  CsvImport r = ImportCsv("Vorname;Nachname;Ort\nJ\xFCrgen;M\xFCller;K\xF6ln \x80\n", {});
-  EXPECT_EQ(r.error, "line 1: no column of the header is known (columns found: \"Vorname\", \"Nachname\", \"Ort\")");
+  const Result<CsvImport> unknown = ImportCsv("Vorname;Nachname;Ort\nJ\xFCrgen;M\xFCller;K\xF6ln \x80\n", {});
+  ASSERT_FALSE(unknown.ok());
+  EXPECT_EQ(unknown.status().kind(), Status::Kind::kBadData);
+  EXPECT_EQ(unknown.status().message(),
+            "line 1: no column of the header is known (columns found: \"Vorname\", \"Nachname\", \"Ort\")");
+  Result<CsvImport> mapped = ImportCsv("Vorname;Nachname;Ort\nJ\xFCrgen;M\xFCller;K\xF6ln \x80\n",
+                                       {{"FirstName", "Vorname", 1}, {"LastName", "Nachname", 2}, {"City", "Ort", 3}});
+  ASSERT_TRUE(mapped.ok()) << mapped.status().message();
+  const CsvImport& r = *mapped;
   EXPECT_TRUE(r.windows1252);
   EXPECT_EQ(r.separator, ';');
-  r = ImportCsv("Vorname;Nachname;Ort\nJ\xFCrgen;M\xFCller;K\xF6ln \x80\n",
-                {{"FirstName", "Vorname", 1}, {"LastName", "Nachname", 2}, {"City", "Ort", 3}});
-  ASSERT_EQ(r.error, "");
   ASSERT_EQ(r.cards.size(), 1u);
   EXPECT_EQ(MemberToUtf8(r.cards[0].card, CardMember::FirstName), "JüRGEN");
   EXPECT_EQ(MemberToUtf8(r.cards[0].card, CardMember::City), "KöLN EUR");
@@ -71,10 +78,84 @@ TEST(ImportCsv, ErrorsGiveNoCards) {
       {"Last Name\nAl\n\"Bo\"x\n", "line 3: field 1 has text after its closing quote"},
   };
   for (const Case& c : cases) {
-    CsvImport r = ImportCsv(c.file, {});
-    EXPECT_EQ(r.error, c.error) << c.file;
-    EXPECT_TRUE(r.cards.empty()) << c.file;
+    const Result<CsvImport> r = ImportCsv(c.file, {});
+    ASSERT_FALSE(r.ok()) << c.file;
+    EXPECT_EQ(r.status().kind(), Status::Kind::kBadData) << c.file;
+    EXPECT_EQ(r.status().message(), c.error) << c.file;
   }
+}
+
+// With a limit of 30 bytes and 3 fields: a record over it is skipped and said like any other,
+// and the records after it are imported.
+TEST(ImportCsv, ARecordOverTheLimitIsSkippedWithItsLine) {
+  const RecordLimits limits{.longest = 30, .most_fields = 3};
+  const std::string file = "LastName,FirstName\n"
+                           "AL,ANN\n"
+                           "\"" + std::string(30, 'x') + "\",BO\n"
+                           "CY,DI\n"
+                           ",,,\n"
+                           "ED,EVE\n";
+  Result<CsvImport> read = ImportCsv(file, {}, limits);
+  ASSERT_TRUE(read.ok()) << read.status().message();
+  const CsvImport& r = *read;
+  EXPECT_EQ(LastNames(r), (std::vector<std::string>{"AL", "CY", "ED"}));
+  EXPECT_EQ(r.Summary(), (std::vector<std::string>{"line 3 skipped: the record is longer than 30 bytes",
+                                                   "line 5 skipped: the record has more than 3 fields"}));
+  EXPECT_EQ(r.Report(), (std::vector<std::string>{"line 3: skipped: the record is longer than 30 bytes",
+                                                  "line 5: skipped: the record has more than 3 fields"}));
+  // The limit counts the file's bytes; Windows-1252 text is read as such all the same.
+  Result<CsvImport> ansi = ImportCsv("LastName\nM\xFCller\n" + std::string(31, '\xE9') + "\n", {}, limits);
+  ASSERT_TRUE(ansi.ok());
+  EXPECT_TRUE(ansi->windows1252);
+  EXPECT_EQ(LastNames(*ansi), (std::vector<std::string>{"MüLLER"}));
+  EXPECT_EQ(ansi->skipped.size(), 1u);
+  // A header over the limit leaves nothing to import.
+  EXPECT_EQ(ImportCsv(std::string(31, 'x') + "\nAL\n", {}, limits).status().message(),
+            "line 1: the header is longer than 30 bytes");
+  EXPECT_EQ(ImportCsv("\nLastName,FirstName,City,Phone\nAL\n", {}, limits).status().message(),
+            "line 2: the header has more than 3 fields");
+}
+
+// The import read in two passes over a stream: Check through to the end, then Read from the
+// start, handing over cards and skipped records in file order.
+TEST(CsvImporter, ChecksTheWholeFileThenHandsOverItsRecordsInOrder) {
+  std::istringstream in("Last Name;City\r\nAl;Rome\r\n;\r\nBo;\"Paris\r\n\"\r\nCy;Oslo\r\n");
+  CsvImporter importer({}, {});
+  ASSERT_TRUE(importer.Check(in).ok());
+  EXPECT_EQ(importer.separator(), ';');
+  EXPECT_FALSE(importer.windows1252());
+  EXPECT_EQ(importer.records(), 4);
+  std::vector<std::string> seen;
+  CsvImportSummary summary;
+  EXPECT_TRUE(importer.Read(
+                in,
+                [&](CsvImportedCard& c) {
+                  seen.push_back(std::to_string(c.line) + " " + MemberToUtf8(c.card, CardMember::LastName));
+                  summary.Add(c);
+                },
+                [&](const CsvSkippedRecord& s) {
+                  seen.push_back(ReportLine(s));
+                  summary.Add(s);
+                })
+                  .ok());
+  EXPECT_EQ(seen,
+            (std::vector<std::string>{"2 AL", "line 3: skipped: no value in the columns imported", "4 BO", "6 CY"}));
+  std::vector<std::string> lines;
+  summary.ForEachLine(false, importer.ignored_columns(), [&](const std::string& line) { lines.push_back(line); });
+  EXPECT_EQ(lines, (std::vector<std::string>{"1 field with characters replaced",
+                                             "line 3 skipped: no value in the columns imported"}));
+  // An error anywhere in the file is found before anything is handed over.
+  std::istringstream broken("Last Name\nAl\n\"Bo\n");
+  EXPECT_EQ(CsvImporter({}, {}).Check(broken).message(),
+            "line 3: a quoted field is not closed before the end of the file");
+}
+
+TEST(SizeText, LimitsAreNamedInTheirLargestWholeUnit) {
+  EXPECT_EQ(SizeText(RecordLimits::kLongest), "4 MiB");
+  EXPECT_EQ(SizeText(65536), "64 KiB");
+  EXPECT_EQ(SizeText(1536), "1536 bytes");
+  EXPECT_EQ(SizeText(30), "30 bytes");
+  EXPECT_EQ(SizeText(1), "1 byte");
 }
 
 TEST(StateNames, FullNamesGiveTheirAbbreviation) {

@@ -32,8 +32,7 @@ class Folder {
     cards_ = std::make_unique<CardFile>(nullptr, 7);
     cards_->CreateMissingFiles();
     side_ = std::make_unique<VCardSideStore>(dir_.string());
-    std::string error;
-    EXPECT_TRUE(side_->Load(error)) << error;
+    EXPECT_TRUE(side_->Load().ok());
     side_->Reconcile(*cards_);
     keeper_ = std::make_unique<SideStoreKeeper>(*side_);
     keeper_->set_write_through(true);
@@ -47,8 +46,7 @@ class Folder {
   void Close() {
     if (!cards_) return;
     Enter();
-    std::string error;
-    EXPECT_TRUE(side_->Save(error)) << error;
+    EXPECT_TRUE(side_->Save().ok());
     cards_->SetObserver(nullptr);
     keeper_.reset();
     cards_->FlushAll();
@@ -157,7 +155,7 @@ TEST(VCardImport, EmptyAndBrokenInputsAreClear) {
   });
   EXPECT_EQ(report.added, 1);
   EXPECT_EQ(report.skipped, 1);
-  EXPECT_EQ(report.lines, (std::vector<std::string>{
+  EXPECT_EQ(report.lines.Lines(), (std::vector<std::string>{
                               "cut.vcf line 4: no colon: line skipped",
                               "cut.vcf line 4: END:VCARD missing for the card begun on line 1: card kept",
                               "bare.vcf line 1: a vCard: nothing a card can hold, skipped"}));
@@ -251,16 +249,14 @@ TEST(VCardSideStore, KeptInStepByTheCardFile) {
   });
   {
     VCardSideStore side(a.dir().string());
-    std::string error;
-    ASSERT_TRUE(side.Load(error)) << error;
+    ASSERT_TRUE(side.Load().ok());
     a.In([&](VCardExchange&, CardFile& cards, VCardSideStore&) { side.Reconcile(cards); });
     ASSERT_NE(side.ForUid(uid_before), nullptr);
     EXPECT_GT(side.ForUid(uid_before)->record, 0);
   }
   // Written at once, and read back the same.
   VCardSideStore again(a.dir().string());
-  std::string error;
-  ASSERT_TRUE(again.Load(error)) << error;
+  ASSERT_TRUE(again.Load().ok());
   ASSERT_EQ(again.entries().size(), 1u);
   EXPECT_EQ(again.entries()[0].uid, uid_before);
 }
@@ -299,9 +295,9 @@ TEST(VCardSideStore, DamageIsReportedAndNothingIsOverwritten) {
   test::WriteBytes("vcard.side",
                    "QUILLONDERBROOK VCARD SIDE STORE 1\nVDIR \nCARD 1 3 0 0 0000000000000000 0000000000000000\n-\nab");
   VCardSideStore side("");
-  std::string error;
-  EXPECT_FALSE(side.Load(error));
-  EXPECT_EQ(error, "vcard.side is damaged (cut short)");
+  const Status loaded = side.Load();
+  EXPECT_EQ(loaded.kind(), Status::Kind::kBadData);
+  EXPECT_EQ(loaded.message(), "vcard.side is damaged (cut short)");
   EXPECT_TRUE(side.entries().empty());
 }
 
@@ -319,11 +315,10 @@ TEST(VCardSideStore, SaveAndLoadGiveTheSameEntries) {
   e.remote_hash = 0xffffffffffffffffULL;
   const std::string vcard = e.vcard;
   side.Add(0, "gone");
-  std::string error;
-  ASSERT_TRUE(side.Save(error)) << error;
+  ASSERT_TRUE(side.Save().ok());
   EXPECT_EQ(std::distance(fs::directory_iterator("."), fs::directory_iterator{}), 1);  // nothing beside it
   VCardSideStore again("");
-  ASSERT_TRUE(again.Load(error)) << error;
+  ASSERT_TRUE(again.Load().ok());
   EXPECT_EQ(again.vdir(), "/some/where");
   ASSERT_EQ(again.entries().size(), 2u);
   const SideEntry& a = again.entries()[0];
@@ -346,8 +341,7 @@ TEST(VCardVdir, OnlyChangedCardsAreRewrittenAndDeletedOnesRemoved) {
   VCardReport first;
   a.In([&](VCardExchange& x, CardFile&, VCardSideStore&) {
     x.ImportText(kMixed, "mixed.vcf", first);
-    std::string error;
-    EXPECT_TRUE(x.ExportVdir(vdir.string(), first, error)) << error;
+    EXPECT_TRUE(x.ExportVdir(vdir.string(), first).ok());
   });
   EXPECT_EQ(first.written, 3);
   std::vector<std::string> names;
@@ -367,8 +361,7 @@ TEST(VCardVdir, OnlyChangedCardsAreRewrittenAndDeletedOnesRemoved) {
     edited.Note1 = "MOVED";
     cards.ReplaceCard(zhang, c, edited);
     cards.DeleteCard(dupre, cards.GetCard(dupre));
-    std::string error;
-    EXPECT_TRUE(x.ExportVdir(vdir.string(), second, error)) << error;
+    EXPECT_TRUE(x.ExportVdir(vdir.string(), second).ok());
     EXPECT_FALSE(fs::exists(vdir / dupre_file));
     const std::string file = test::FileBytes(vdir / side.ForRecord(zhang)->file);
     EXPECT_EQ(side.ForUid(UidOf(ReadVCards(file).cards.at(0))), side.ForRecord(zhang));
@@ -387,8 +380,7 @@ TEST(VCardSync, ChangesTravelBothWaysAndAConflictKeepsBoth) {
   const auto sync = [&](Folder& f) {
     VCardReport report;
     f.In([&](VCardExchange& x, CardFile&, VCardSideStore&) {
-      std::string error;
-      EXPECT_TRUE(x.SyncVdir(vdir, report, error)) << error;
+      EXPECT_TRUE(x.SyncVdir(vdir, report).ok());
     });
     return report;
   };
@@ -444,23 +436,22 @@ TEST(VCardSync, DeletedHereButChangedThereKeepsTheChange) {
   TempDir tmp;
   Folder a("a"), b("b");
   const std::string vdir = fs::absolute("vdir").string();
-  std::string error;
   VCardReport r;
   a.In([&](VCardExchange& x, CardFile&, VCardSideStore&) {
     x.ImportText(kRich, "rich.vcf", r);
-    EXPECT_TRUE(x.SyncVdir(vdir, r, error));
+    EXPECT_TRUE(x.SyncVdir(vdir, r).ok());
   });
-  b.In([&](VCardExchange& x, CardFile&, VCardSideStore&) { EXPECT_TRUE(x.SyncVdir(vdir, r, error)); });
+  b.In([&](VCardExchange& x, CardFile&, VCardSideStore&) { EXPECT_TRUE(x.SyncVdir(vdir, r).ok()); });
   const RecordNumber ra = a.RecordOf("ADAMS"), rb = b.RecordOf("ADAMS");
   a.In([&](VCardExchange&, CardFile& cards, VCardSideStore&) { cards.DeleteCard(ra, cards.GetCard(ra)); });
   b.In([&](VCardExchange& x, CardFile& cards, VCardSideStore&) {
     CardRecord c = cards.GetCard(rb), e = c;
     e.Note1 = "STILL HERE";
     cards.ReplaceCard(rb, c, e);
-    EXPECT_TRUE(x.SyncVdir(vdir, r, error));
+    EXPECT_TRUE(x.SyncVdir(vdir, r).ok());
   });
   VCardReport last;
-  a.In([&](VCardExchange& x, CardFile&, VCardSideStore&) { EXPECT_TRUE(x.SyncVdir(vdir, last, error)); });
+  a.In([&](VCardExchange& x, CardFile&, VCardSideStore&) { EXPECT_TRUE(x.SyncVdir(vdir, last).ok()); });
   EXPECT_EQ(last.added, 1);
   ASSERT_EQ(a.Cards().size(), 1u);
   // The e-mail and the rest came along.

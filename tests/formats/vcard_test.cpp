@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -113,6 +114,63 @@ TEST(VCardRead, ProblemsNameTheirLines) {
   EXPECT_EQ(r.problems[0].line, 4);
   EXPECT_EQ(r.problems[0].text, "no colon: line skipped");
   EXPECT_EQ(r.problems[1].text, "END:VCARD missing for the card begun on line 1: card kept");
+}
+
+// With a limit of 60 bytes: a longer line is skipped and its card kept; a card whose other
+// lines come to more is skipped; either is named at its first line, and what follows is read.
+TEST(VCardRead, LinesAndCardsOverTheLimitAreSkippedAndNamed) {
+  struct Limited {
+    const char* what;
+    std::string input;
+    std::vector<std::string> values;  // of the first card
+    std::size_t cards;
+    std::vector<std::string> problems;
+  };
+  const std::string k21 = "BEGIN:VCARD\r\nVERSION:2.1\r\n";
+  const Limited cases[] = {
+      {"a line", kB + "FN:Ann\r\nNOTE:" + std::string(60, 'x') + "\r\n" + kE, {"FN=Ann"}, 1,
+       {"4: longer than 60 bytes: line skipped"}},
+      {"a folded line", kB + "NOTE:" + std::string(30, 'x') + "\r\n " + std::string(30, 'y') + "\r\nFN:B\r\n" + kE,
+       {"FN=B"}, 1, {"3: longer than 60 bytes: line skipped"}},
+      {"a line outside a card", std::string(70, 'x') + "\r\n" + kB + "FN:y\r\n" + kE, {"FN=y"}, 1,
+       {"1: longer than 60 bytes: line skipped"}},
+      {"a base64 value running on", k21 + "PHOTO;ENCODING=BASE64:\r\n " + std::string(40, 'A') + "\r\n " +
+                                        std::string(40, 'B') + "\r\n\r\nFN:x\r\n" + kE,
+       {"FN=x"}, 1, {"3: longer than 60 bytes: line skipped"}},
+      {"a card", kB + "FN:A\r\nNOTE:" + std::string(20, 'a') + "\r\nNOTE:" + std::string(20, 'b') + "\r\n" + kE + kB +
+                     "FN:C\r\n" + kE,
+       {"FN=C"}, 1, {"1: vCard longer than 60 bytes: card skipped"}},
+      {"a card without its END", kB + "NOTE:" + std::string(50, 'a') + "\r\n", {}, 0,
+       {"1: vCard longer than 60 bytes: card skipped"}},
+  };
+  for (const Limited& c : cases) {
+    const VCardReadResult r = ReadVCards(c.input, RecordLimits{.longest = 60});
+    EXPECT_EQ(r.cards.size(), c.cards) << c.what;
+    EXPECT_EQ(Values(r), c.values) << c.what;
+    std::vector<std::string> problems;
+    for (const VCardProblem& p : r.problems) problems.push_back(std::to_string(p.line) + ": " + p.text);
+    EXPECT_EQ(problems, c.problems) << c.what;
+    // Without a limit nothing is skipped for its length.
+    for (const VCardProblem& p : ReadVCards(c.input).problems)
+      EXPECT_EQ(p.text.find("longer than"), std::string::npos) << c.what;
+  }
+}
+
+// The reader over a stream gives the cards one at a time, with the problems met on the way.
+TEST(VCardRead, AStreamGivesItsCardsOneAtATime) {
+  std::istringstream in(kB + "FN:a\r\n" + kE + "junk\r\n" + kB + "FN:b\r\n");
+  VCardReader reader(in);
+  VCard card;
+  ASSERT_TRUE(reader.Next(card));
+  EXPECT_EQ(card.Find("FN")->value, "a");
+  EXPECT_TRUE(reader.problems().empty());
+  ASSERT_TRUE(reader.Next(card));
+  EXPECT_EQ(card.Find("FN")->value, "b");
+  ASSERT_EQ(reader.problems().size(), 2u);
+  EXPECT_EQ(reader.problems()[0].line, 5);
+  EXPECT_EQ(reader.problems()[1].text, "END:VCARD missing for the card begun on line 6: card kept");
+  EXPECT_FALSE(reader.Next(card));
+  EXPECT_EQ(reader.skipped(), 0);
 }
 
 TEST(VCardText, EscapeAndUnescape) {

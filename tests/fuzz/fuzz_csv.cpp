@@ -1,12 +1,14 @@
 // Fuzz target: the CSV import on any bytes: the reader, the header's columns (with a column map
 // taken from the input's first line when it holds one) and every record made into a card, with
-// the summary and report lines the import prints. Every card read is then written out as CSV
+// the summary and report lines the import prints, and again with small limits, which must give
+// the same records, each the same card or skipped. Every card read is then written out as CSV
 // and read in again, which must give the same cards, byte for byte.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "formats/csv_cards.h"
@@ -20,20 +22,32 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (bytes.substr(0, 4) == "MAP:") {
     const std::size_t end = bytes.find('\0');
     if (end != std::string_view::npos) {
-      std::string error;
-      if (!qb::ParseColumnMap(bytes.substr(4, end - 4), map, error)) map.clear();
+      qb::Result<std::vector<qb::ColumnMapEntry>> parsed = qb::ParseColumnMap(bytes.substr(4, end - 4));
+      if (parsed.ok()) map = std::move(parsed).value();
       bytes.remove_prefix(end + 1);
     }
   }
-  const qb::CsvImport import = qb::ImportCsv(bytes, map);
+  const qb::Result<qb::CsvImport> imported = qb::ImportCsv(bytes, map);
+  if (!imported.ok()) return 0;
+  const qb::CsvImport& import = *imported;
   (void)import.Summary();
   (void)import.Report();
+  // With small limits the same records come, each the same card as before or skipped.
+  const qb::Result<qb::CsvImport> limited = qb::ImportCsv(bytes, map, {.longest = 64, .most_fields = 8});
+  if (limited.ok()) {
+    if (limited->cards.size() + limited->skipped.size() != import.cards.size() + import.skipped.size()) std::abort();
+    std::size_t k = 0;
+    for (const qb::CsvImportedCard& c : limited->cards) {
+      while (k < import.cards.size() && import.cards[k].line < c.line) ++k;
+      if (k == import.cards.size() || import.cards[k].card.ToBytes() != c.card.ToBytes()) std::abort();
+    }
+  }
   if (import.cards.empty()) return 0;
   std::string written = qb::CardsCsvHeader();
   for (const qb::CsvImportedCard& c : import.cards) written += qb::CardCsvLine(c.card);
-  const qb::CsvImport again = qb::ImportCsv(written, {});
-  if (!again.error.empty() || again.cards.size() != import.cards.size()) std::abort();
+  const qb::Result<qb::CsvImport> again = qb::ImportCsv(written, {});
+  if (!again.ok() || again->cards.size() != import.cards.size()) std::abort();
   for (std::size_t i = 0; i < import.cards.size(); ++i)
-    if (again.cards[i].card.ToBytes() != import.cards[i].card.ToBytes()) std::abort();
+    if (again->cards[i].card.ToBytes() != import.cards[i].card.ToBytes()) std::abort();
   return 0;
 }

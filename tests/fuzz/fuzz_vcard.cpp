@@ -1,7 +1,8 @@
-// Fuzz target: the vCard reader on any bytes, then each card it read stored as a card, written
+// Fuzz target: the vCard reader on any bytes (and with a small limit), then each card it read stored as a card, written
 // back as a vCard over what was read (as an export after an import does), and read again.
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <string_view>
 
@@ -11,6 +12,8 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
   const qb::VCardReadResult read = qb::ReadVCards(bytes);
+  // With a small limit no more cards come than without.
+  if (qb::ReadVCards(bytes, qb::RecordLimits{.longest = 64}).cards.size() > read.cards.size()) std::abort();
   int n = 0;
   for (const qb::VCard& vcard : read.cards) {
     if (++n > 8) break;

@@ -23,5 +23,30 @@ TEST(EscapeControls, ControlCodesAndBrokenUtf8ShowAsEscapesAndTextStays) {
   for (const auto& c : cases) EXPECT_EQ(EscapeControls(c.text), c.shown) << c.shown;
 }
 
+// Text given in two pieces cut at every place, and in pieces of one byte, is judged as IsUtf8
+// judges it whole.
+TEST(Utf8Check, PiecesCutAnywhereAreJudgedAsTheWhole) {
+  const std::string texts[] = {"",
+                               "plain",
+                               "caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x93\x87 end",
+                               "M\xfcller",
+                               "cut \xe2\x82",
+                               "\xc0\xaf overlong",
+                               "\xed\xa0\x80 surrogate",
+                               "\xf4\x90\x80\x80 past U+10FFFF",
+                               "\xe2\x82\xe2\x82\xac broken then whole"};
+  for (const std::string& text : texts) {
+    for (std::size_t cut = 0; cut <= text.size(); ++cut) {
+      Utf8Check check;
+      check.Add(text.substr(0, cut));
+      check.Add(text.substr(cut));
+      EXPECT_EQ(check.Valid(), IsUtf8(text)) << text << " cut at " << cut;
+    }
+    Utf8Check bytes;
+    for (char c : text) bytes.Add(std::string_view(&c, 1));
+    EXPECT_EQ(bytes.Valid(), IsUtf8(text)) << text;
+  }
+}
+
 }  // namespace
 }  // namespace qb

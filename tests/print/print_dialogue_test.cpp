@@ -207,8 +207,10 @@ TEST(PrinterPortOutputTest, OpensAtTheFirstWriteAppendsAndPipes) {
     PrinterPortOutput out;
     out.Open(3);
     out.Write("x");
-    EXPECT_NE(out.TakeError(), 0) << "nothing set";
-    EXPECT_EQ(out.TakeError(), 0);
+    const Status unset = out.TakeError();
+    EXPECT_EQ(unset.kind(), Status::Kind::kWriteFailed) << "nothing set";
+    EXPECT_NE(unset.system_error(), 0) << "nothing set";
+    EXPECT_TRUE(out.TakeError().ok());
   }
   const std::string file = (dir.path() / "lp.out").string();
   ::setenv("QB_LPT3", file.c_str(), 1);
@@ -219,7 +221,7 @@ TEST(PrinterPortOutputTest, OpensAtTheFirstWriteAppendsAndPipes) {
     out.Write("one\r\n");
     out.Open(3);
     out.Write("two\r\n");
-    EXPECT_EQ(out.TakeError(), 0);
+    EXPECT_TRUE(out.TakeError().ok());
   }
   EXPECT_EQ(FileBytes(file), "one\r\ntwo\r\n");
   const std::string piped = (dir.path() / "piped.out").string();

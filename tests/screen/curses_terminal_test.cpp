@@ -13,6 +13,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
@@ -66,6 +67,13 @@ class CursesTerminalPty : public testing::Test {
   void Type(std::string_view bytes) {
     ASSERT_EQ(write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
   }
+  // The terminal backend on the pseudo-terminal, of type `term`; null (a failure said) when
+  // it cannot be opened.
+  std::unique_ptr<CursesTerminal> Open(const char* term) {
+    Result<std::unique_ptr<CursesTerminal>> opened = CursesTerminal::Open(slave_, slave_, term);
+    EXPECT_TRUE(opened.ok()) << term << ": " << opened.status().message();
+    return opened.ok() ? std::move(opened).value() : nullptr;
+  }
   // The next event within a second that is not a timeout.
   static TermEvent NextEvent(CursesTerminal& t) {
     for (int i = 0; i < 10; ++i) {
@@ -115,9 +123,10 @@ CellBuffer Sample() {
 }
 
 TEST_F(CursesTerminalPty, CellsAppearAsUnicodeInPcColours) {
-  CursesTerminal t(slave_, slave_, "xterm-256color");
-  EXPECT_TRUE(t.HasColour());
-  t.Present(Sample(), CursorState{});
+  const std::unique_ptr<CursesTerminal> t = Open("xterm-256color");
+  ASSERT_NE(t, nullptr);
+  EXPECT_TRUE(t->HasColour());
+  t->Present(Sample(), CursorState{});
   std::string out = Output();
   EXPECT_TRUE(Has(out, "\x1b[93m\x1b[44m\u2554")) << out;  // bright foreground as a bright colour
   EXPECT_TRUE(Has(out, "\x1b[90m\x1b[40m\u263A")) << out;
@@ -126,9 +135,10 @@ TEST_F(CursesTerminalPty, CellsAppearAsUnicodeInPcColours) {
 }
 
 TEST_F(CursesTerminalPty, EightColourTerminalShowsBrightAsBold) {
-  CursesTerminal t(slave_, slave_, "linux");
-  EXPECT_TRUE(t.HasColour());
-  t.Present(Sample(), CursorState{});
+  const std::unique_ptr<CursesTerminal> t = Open("linux");
+  ASSERT_NE(t, nullptr);
+  EXPECT_TRUE(t->HasColour());
+  t->Present(Sample(), CursorState{});
   std::string out = Output();
   EXPECT_TRUE(Has(out, "1m\x0f\x1b[33m\x1b[44m\u2554")) << out;  // bold brown is yellow
   EXPECT_TRUE(Has(out, "\x1b[30m\x1b[40m\u263A")) << out;       // still bold: dark grey
@@ -136,30 +146,33 @@ TEST_F(CursesTerminalPty, EightColourTerminalShowsBrightAsBold) {
 
 TEST_F(CursesTerminalPty, NoColoursWithoutThemOrWithNoColorSet) {
   {
-    CursesTerminal t(slave_, slave_, "vt100");
-    EXPECT_FALSE(t.HasColour());
+    const std::unique_ptr<CursesTerminal> t = Open("vt100");
+    ASSERT_NE(t, nullptr);
+    EXPECT_FALSE(t->HasColour());
   }
   setenv("NO_COLOR", "1", 1);
-  CursesTerminal t(slave_, slave_, "xterm-256color");
-  EXPECT_FALSE(t.HasColour());
+  const std::unique_ptr<CursesTerminal> t = Open("xterm-256color");
+  ASSERT_NE(t, nullptr);
+  EXPECT_FALSE(t->HasColour());
   CellBuffer c;
   c.at(1, 1) = {'R', MakeAttr(0, 7)};
-  t.Present(c, CursorState{});
+  t->Present(c, CursorState{});
   std::string out = Output();
   EXPECT_TRUE(Has(out, "7mR")) << out;  // dark on light is reverse video
   EXPECT_FALSE(SetsAColour(out)) << out;
 }
 
 TEST_F(CursesTerminalPty, PresentWritesOnlyWhatChanged) {
-  CursesTerminal t(slave_, slave_, "xterm-256color");
+  const std::unique_ptr<CursesTerminal> t = Open("xterm-256color");
+  ASSERT_NE(t, nullptr);
   CellBuffer cells = Sample();
   CursorState cursor;
-  t.Present(cells, cursor);
+  t->Present(cells, cursor);
   Output();
-  t.Present(cells, cursor);
+  t->Present(cells, cursor);
   EXPECT_EQ(Output(), "");
   cells.at(40, 10).ch = 'Z';
-  t.Present(cells, cursor);
+  t->Present(cells, cursor);
   std::string out = Output();
   EXPECT_TRUE(Has(out, "\x1b[10;40H")) << out;
   EXPECT_TRUE(Has(out, "Z")) << out;
@@ -183,76 +196,81 @@ TEST_F(CursesTerminalPty, CursorShapes) {
       {"linux", {5, 3, 6, 7, false}, "\x1b[?0c"},
   };
   for (const Case& c : cases) {
-    CursesTerminal t(slave_, slave_, c.term);
+    const std::unique_ptr<CursesTerminal> t = Open(c.term);
+    ASSERT_NE(t, nullptr);
     Output();
-    t.Present(CellBuffer{}, c.cursor);
+    t->Present(CellBuffer{}, c.cursor);
     std::string out = Output();
     EXPECT_TRUE(Has(out, c.expected)) << c.term << " start " << int(c.cursor.start) << ": " << out;
     EXPECT_TRUE(Has(out, "\x1b[3;5H")) << out;
-    t.Restore();
+    t->Restore();
     Output();
   }
 }
 
 TEST_F(CursesTerminalPty, KeysReachTheProgram) {
-  CursesTerminal t(slave_, slave_, "xterm-256color");
+  const std::unique_ptr<CursesTerminal> t = Open("xterm-256color");
+  ASSERT_NE(t, nullptr);
   // Flow control and the signal keys are off: Ctrl+Q, Ctrl+S, Ctrl+C and Ctrl+Z arrive.
   Type("\x11\x13\x03\x1a\r");
   for (int code : {17, 19, 3, 26, 13}) {
-    TermEvent e = NextEvent(t);
+    TermEvent e = NextEvent(*t);
     EXPECT_EQ(e.kind, TermEvent::Kind::Key);
     EXPECT_FALSE(e.extended);
     EXPECT_EQ(e.value, code);
   }
   Type("\x1b[1;5H");
-  TermEvent e = NextEvent(t);
+  TermEvent e = NextEvent(*t);
   EXPECT_TRUE(e.extended);
   EXPECT_EQ(e.value, 119);  // Ctrl+Home
   Type("\x1b");             // a lone Esc is taken once the escape delay has passed
-  e = NextEvent(t);
+  e = NextEvent(*t);
   EXPECT_EQ(e.kind, TermEvent::Kind::Key);
   EXPECT_FALSE(e.extended);
   EXPECT_EQ(e.value, 27);
   Type("\x1b[<0;12;7M");
-  e = NextEvent(t);
+  e = NextEvent(*t);
   EXPECT_EQ(e.kind, TermEvent::Kind::MouseLeft);
   EXPECT_EQ(e.x, 12);
   EXPECT_EQ(e.y, 7);
 }
 
 TEST_F(CursesTerminalPty, TypedTextOutsideTheSetBeeps) {
-  CursesTerminal t(slave_, slave_, "xterm-256color");
+  const std::unique_ptr<CursesTerminal> t = Open("xterm-256color");
+  ASSERT_NE(t, nullptr);
   Output();
   Type("\xc3\xa9");
-  TermEvent e = NextEvent(t);
+  TermEvent e = NextEvent(*t);
   EXPECT_EQ(e.value, 130);
   Type("\xe2\x82\xac");  // euro sign
-  EXPECT_EQ(t.Poll(200).kind, TermEvent::Kind::None);
+  EXPECT_EQ(t->Poll(200).kind, TermEvent::Kind::None);
   EXPECT_TRUE(Has(Output(), "\a"));
 }
 
 TEST_F(CursesTerminalPty, FlushInputDiscardsWhatWaits) {
-  CursesTerminal t(slave_, slave_, "xterm-256color");
+  const std::unique_ptr<CursesTerminal> t = Open("xterm-256color");
+  ASSERT_NE(t, nullptr);
   Type("\x1b[");
-  EXPECT_EQ(t.Poll(10).kind, TermEvent::Kind::None);  // half a sequence held
+  EXPECT_EQ(t->Poll(10).kind, TermEvent::Kind::None);  // half a sequence held
   Type("abc");
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  t.FlushInput();
+  t->FlushInput();
   Type("x");
-  TermEvent e = NextEvent(t);
+  TermEvent e = NextEvent(*t);
   EXPECT_EQ(e.kind, TermEvent::Kind::Key);
   EXPECT_FALSE(e.extended);
   EXPECT_EQ(e.value, 'x');
 }
 
 TEST_F(CursesTerminalPty, EndOfInputClosesInsteadOfSpinning) {
-  CursesTerminal t(slave_, slave_, "xterm-256color");
+  const std::unique_ptr<CursesTerminal> t = Open("xterm-256color");
+  ASSERT_NE(t, nullptr);
   Output();
   close(master_);  // the terminal goes away
   master_ = -1;
-  EXPECT_EQ(t.Poll(5000).kind, TermEvent::Kind::Closed);
-  EXPECT_EQ(t.Poll(5000).kind, TermEvent::Kind::Closed);
-  t.Restore();
+  EXPECT_EQ(t->Poll(5000).kind, TermEvent::Kind::Closed);
+  EXPECT_EQ(t->Poll(5000).kind, TermEvent::Kind::Closed);
+  t->Restore();
 }
 
 void OnUsr1(int) {}
@@ -262,14 +280,15 @@ TEST_F(CursesTerminalPty, SignalEndsTheWait) {
   sa.sa_handler = OnUsr1;
   sigemptyset(&sa.sa_mask);
   sigaction(SIGUSR1, &sa, &old);
-  CursesTerminal t(slave_, slave_, "xterm-256color");
+  const std::unique_ptr<CursesTerminal> t = Open("xterm-256color");
+  ASSERT_NE(t, nullptr);
   pthread_t self = pthread_self();
   std::thread poke([self] {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     pthread_kill(self, SIGUSR1);
   });
   auto start = std::chrono::steady_clock::now();
-  TermEvent e = t.Poll(60000);
+  TermEvent e = t->Poll(60000);
   auto waited = std::chrono::steady_clock::now() - start;
   poke.join();
   sigaction(SIGUSR1, &old, nullptr);
@@ -278,7 +297,8 @@ TEST_F(CursesTerminalPty, SignalEndsTheWait) {
 }
 
 TEST_F(CursesTerminalPty, RestoreGivesTheTerminalBackOnce) {
-  CursesTerminal t(slave_, slave_, "xterm-256color");
+  const std::unique_ptr<CursesTerminal> t = Open("xterm-256color");
+  ASSERT_NE(t, nullptr);
   std::string start = Output();
   EXPECT_TRUE(Has(start, "\x1b[?1049h")) << start;   // alternate screen
   EXPECT_TRUE(Has(start, "\x1b[?1003h\x1b[?1006h")) << start;  // any-motion mouse, SGR reports
@@ -289,18 +309,18 @@ TEST_F(CursesTerminalPty, RestoreGivesTheTerminalBackOnce) {
   CursorState hidden;
   hidden.hidden = true;
   hidden.start = 0;
-  t.Present(Sample(), hidden);
+  t->Present(Sample(), hidden);
   Output();
-  t.Restore();
+  t->Restore();
   std::string out = Output();
   EXPECT_TRUE(Has(out, "\x1b[?1003l")) << out;
   EXPECT_TRUE(Has(out, "\x1b[?25h")) << out;     // cursor shown
   EXPECT_TRUE(Has(out, "\x1b[2 q")) << out;      // cursor shape reset
   EXPECT_TRUE(Has(out, "\x1b[?1049l")) << out;   // main screen
   EXPECT_TRUE(ModesAsBefore());
-  t.Restore();
-  t.Present(Sample(), CursorState{});
-  EXPECT_EQ(t.Poll(10).kind, TermEvent::Kind::Closed);
+  t->Restore();
+  t->Present(Sample(), CursorState{});
+  EXPECT_EQ(t->Poll(10).kind, TermEvent::Kind::Closed);
   EXPECT_EQ(Output(), "");
 }
 
@@ -309,12 +329,11 @@ TEST_F(CursesTerminalPty, CrashSignalGivesTheTerminalBack) {
   pid_t pid = fork();
   ASSERT_GE(pid, 0);
   if (pid == 0) {
-    try {
-      InstallSignalHandlers();
-      CursesTerminal t(slave_, slave_, "xterm-256color");
-      t.Present(Sample(), CursorState{});
+    InstallSignalHandlers();
+    const Result<std::unique_ptr<CursesTerminal>> t = CursesTerminal::Open(slave_, slave_, "xterm-256color");
+    if (t.ok()) {
+      (*t)->Present(Sample(), CursorState{});
       raise(SIGABRT);
-    } catch (...) {
     }
     _exit(3);
   }
@@ -335,41 +354,43 @@ TEST_F(CursesTerminalPty, CrashSignalGivesTheTerminalBack) {
 
 TEST_F(CursesTerminalPty, SmallTerminalShowsAMessageUntilEnlarged) {
   SetSize(70, 20);
-  CursesTerminal t(slave_, slave_, "xterm-256color");
-  t.Present(Sample(), CursorState{});
+  const std::unique_ptr<CursesTerminal> t = Open("xterm-256color");
+  ASSERT_NE(t, nullptr);
+  t->Present(Sample(), CursorState{});
   std::string out = Output();
-  EXPECT_TRUE(t.TooSmall());
+  EXPECT_TRUE(t->TooSmall());
   EXPECT_TRUE(Has(out, "at least 80 columns and 25 lines")) << out;
   EXPECT_TRUE(Has(out, "70 columns and 20 lines")) << out;
   EXPECT_FALSE(Has(out, "HELLO")) << out;
   Type("q");  // not taken while nothing can be seen
-  EXPECT_EQ(t.Poll(200).kind, TermEvent::Kind::None);
+  EXPECT_EQ(t->Poll(200).kind, TermEvent::Kind::None);
   SetSize(80, 25);
-  EXPECT_EQ(t.Poll(50).kind, TermEvent::Kind::None);  // the wait notices the new size
+  EXPECT_EQ(t->Poll(50).kind, TermEvent::Kind::None);  // the wait notices the new size
   out = Output();
-  EXPECT_FALSE(t.TooSmall());
+  EXPECT_FALSE(t->TooSmall());
   EXPECT_TRUE(Has(out, "HELLO")) << out;
   EXPECT_TRUE(Has(out, "\u2554")) << out;
 }
 
 TEST_F(CursesTerminalPty, TwentyFourLinesShowAllButTheBottomLine) {
   SetSize(80, 24);
-  CursesTerminal t(slave_, slave_, "xterm-256color");
+  const std::unique_ptr<CursesTerminal> t = Open("xterm-256color");
+  ASSERT_NE(t, nullptr);
   CellBuffer cells = Sample();
   const char* top = "LINE24";
   for (int i = 0; top[i]; ++i) cells.at(10 + i, 24) = {static_cast<std::uint8_t>(top[i]), 0x07};
   CursorState cursor;
   cursor.x = 5;
   cursor.y = 25;
-  t.Present(cells, cursor);
+  t->Present(cells, cursor);
   std::string out = Output();
-  EXPECT_FALSE(t.TooSmall());
+  EXPECT_FALSE(t->TooSmall());
   EXPECT_TRUE(Has(out, "LINE24")) << out;
   EXPECT_TRUE(Has(out, "\u2554")) << out;
   EXPECT_FALSE(Has(out, "HELLO")) << out;  // line 25 is left out
   EXPECT_FALSE(Has(out, "Please make it larger")) << out;
   Type("q");
-  TermEvent e = NextEvent(t);
+  TermEvent e = NextEvent(*t);
   EXPECT_EQ(e.kind, TermEvent::Kind::Key);
   EXPECT_EQ(e.value, 'q');
 }
@@ -377,34 +398,33 @@ TEST_F(CursesTerminalPty, TwentyFourLinesShowAllButTheBottomLine) {
 TEST_F(CursesTerminalPty, SmallTerminalTakesCtrlQAndCtrlCToEnd) {
   for (const char* key : {"\x11", "\x03"}) {
     SetSize(79, 24);
-    CursesTerminal t(slave_, slave_, "xterm-256color");
-    t.Present(Sample(), CursorState{});
+    const std::unique_ptr<CursesTerminal> t = Open("xterm-256color");
+    ASSERT_NE(t, nullptr);
+    t->Present(Sample(), CursorState{});
     std::string out = Output();
-    EXPECT_TRUE(t.TooSmall());
+    EXPECT_TRUE(t->TooSmall());
     EXPECT_TRUE(Has(out, "press Ctrl+Q to quit")) << out;
     Type(std::string("x") + key);
-    EXPECT_EQ(NextEvent(t).kind, TermEvent::Kind::Quit) << int(key[0]);
+    EXPECT_EQ(NextEvent(*t).kind, TermEvent::Kind::Quit) << int(key[0]);
   }
 }
 
 TEST_F(CursesTerminalPty, TerminalsThatCannotPlaceTheCursorAreRefused) {
   for (const char* term : {"dumb"}) {
-    try {
-      CursesTerminal t(slave_, slave_, term);
-      ADD_FAILURE() << term << " was accepted";
-    } catch (const std::runtime_error& e) {
-      EXPECT_TRUE(Has(e.what(), "cannot place the cursor")) << e.what();
-    }
+    const Result<std::unique_ptr<CursesTerminal>> opened = CursesTerminal::Open(slave_, slave_, term);
+    EXPECT_FALSE(opened.ok()) << term << " was accepted";
+    EXPECT_TRUE(Has(opened.status().message(), "cannot place the cursor")) << opened.status().message();
     EXPECT_TRUE(ModesAsBefore()) << term;
   }
 }
 
 TEST_F(CursesTerminalPty, ResizeRedrawsEverything) {
-  CursesTerminal t(slave_, slave_, "xterm-256color");
-  t.Present(Sample(), CursorState{});
+  const std::unique_ptr<CursesTerminal> t = Open("xterm-256color");
+  ASSERT_NE(t, nullptr);
+  t->Present(Sample(), CursorState{});
   Output();
   SetSize(100, 40);
-  t.Present(Sample(), CursorState{});
+  t->Present(Sample(), CursorState{});
   std::string out = Output();
   EXPECT_TRUE(Has(out, "HELLO")) << out;
   EXPECT_TRUE(Has(out, "\u2554")) << out;
@@ -412,24 +432,26 @@ TEST_F(CursesTerminalPty, ResizeRedrawsEverything) {
 
 TEST_F(CursesTerminalPty, TonesOnTheLinuxConsoleAndElsewhere) {
   {
-    CursesTerminal t(slave_, slave_, "linux");
+    const std::unique_ptr<CursesTerminal> t = Open("linux");
+    ASSERT_NE(t, nullptr);
     Output();
-    t.Tone(800, 20);
-    t.Tone(600, 10);
+    t->Tone(800, 20);
+    t->Tone(600, 10);
     EXPECT_EQ(Output(), "\x1b[10;800]\x1b[11;20]\a\x1b[10;600]\x1b[11;10]\a");
-    t.Restore();
+    t->Restore();
     EXPECT_TRUE(Has(Output(), "\x1b[10]\x1b[11]"));  // the console's own bell again
   }
-  CursesTerminal t(slave_, slave_, "xterm-256color");
+  const std::unique_ptr<CursesTerminal> t = Open("xterm-256color");
+  ASSERT_NE(t, nullptr);
   Output();
-  t.Tone(800, 20);
-  t.Tone(600, 10);  // one sound: one bell
+  t->Tone(800, 20);
+  t->Tone(600, 10);  // one sound: one bell
   EXPECT_EQ(Output(), "\a");
   // Three sounds, as three beeps make them: three bells, each after the last one's tones.
   for (int i = 0; i < 3; ++i) {
-    t.Silence();
-    t.Tone(800, 20);
-    t.Tone(600, 10);
+    t->Silence();
+    t->Tone(800, 20);
+    t->Tone(600, 10);
   }
   EXPECT_EQ(Output(), "\a\a\a");
 }

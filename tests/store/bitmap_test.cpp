@@ -4,6 +4,7 @@
 
 #include "store/record_store.h"
 #include "store_test_dir.h"
+#include "support/record_store_parts.h"
 
 namespace qb {
 namespace {
@@ -15,12 +16,13 @@ class BitmapTest : public test::StoreDirTest {
   void SetUp() override {
     StoreDirTest::SetUp();
     store.SetMaxOpenFiles(4);
-    store.CreateStoreFile("b.ndx");
-    for (int p = 0; p < 4; ++p) store.WritePage("b.ndx", p, PageBytes().At(0, {std::uint8_t(p + 1)}).bytes.data());
+    PoolOf(store).CreateStoreFile("b.ndx");
+    for (int p = 0; p < 4; ++p)
+      PoolOf(store).WritePage("b.ndx", p, PageBytes().At(0, {std::uint8_t(p + 1)}).bytes.data());
   }
   std::vector<std::uint8_t> Page(int p) {
     std::vector<std::uint8_t> out(512);
-    store.ReadPage("b.ndx", p, out.data());
+    PoolOf(store).ReadPage("b.ndx", p, out.data());
     return out;
   }
   test::RecordingConsole console;
@@ -29,33 +31,33 @@ class BitmapTest : public test::StoreDirTest {
 
 TEST_F(BitmapTest, BitsLieTopBitFirstInConsecutiveBytesAndPages) {
   // Page 3 is the only bitmap page.
-  store.WritePage("b.ndx", 3, PageBytes().bytes.data());
-  for (std::int32_t n : {1, 2, 8, 9, 4096}) store.SetUseBit("b.ndx", 3, n, 1);
+  PoolOf(store).WritePage("b.ndx", 3, PageBytes().bytes.data());
+  for (std::int32_t n : {1, 2, 8, 9, 4096}) SetUseBit(PoolOf(store), "b.ndx", 3, n, 1);
   std::vector<std::uint8_t> page = Page(3);
   EXPECT_EQ(page[0], 0xC1);  // numbers 1, 2 and 8
   EXPECT_EQ(page[1], 0x80);  // number 9
   EXPECT_EQ(page[511], 0x01);
-  EXPECT_EQ(store.GetUseBit("b.ndx", 3, 8), 1);
-  EXPECT_EQ(store.GetUseBit("b.ndx", 3, 7), 0);
-  store.SetUseBit("b.ndx", 3, 8, 0);
+  EXPECT_EQ(GetUseBit(PoolOf(store), "b.ndx", 3, 8), 1);
+  EXPECT_EQ(GetUseBit(PoolOf(store), "b.ndx", 3, 7), 0);
+  SetUseBit(PoolOf(store), "b.ndx", 3, 8, 0);
   EXPECT_EQ(Page(3)[0], 0xC0);
-  EXPECT_EQ(store.GetUseBit("b.ndx", 3, 0), 0);
+  EXPECT_EQ(GetUseBit(PoolOf(store), "b.ndx", 3, 0), 0);
 }
 
 TEST_F(BitmapTest, ClaimNumberReturnsTheNextFreeNumberAndGrowsTheBitmapWhenFull) {
-  store.WritePage("b.ndx", 3, PageBytes().At(0, {0xFF, 0xF3}).bytes.data());
+  PoolOf(store).WritePage("b.ndx", 3, PageBytes().At(0, {0xFF, 0xF3}).bytes.data());
   std::int32_t last = 3;
   // 13 and 14 are free: claiming 13 leaves 14 the lowest free number.
-  EXPECT_EQ(store.ClaimNumber("b.ndx", 3, last, 13), 14);
+  EXPECT_EQ(ClaimNumber(PoolOf(store), "b.ndx", 3, last, 13), 14);
   EXPECT_EQ(Page(3)[1], 0xFB);
   // Claiming 14 fills its byte: the scan goes on to the next one.
-  EXPECT_EQ(store.ClaimNumber("b.ndx", 3, last, 14), 17);
+  EXPECT_EQ(ClaimNumber(PoolOf(store), "b.ndx", 3, last, 14), 17);
   EXPECT_EQ(last, 3);
   // Fill the page: claiming its last number adds a zero page at the end of the file.
   std::vector<std::uint8_t> full(512, 0xFF);
   full[511] = 0xFE;
-  store.WritePage("b.ndx", 3, full.data());
-  EXPECT_EQ(store.ClaimNumber("b.ndx", 3, last, 4096), 4097);
+  PoolOf(store).WritePage("b.ndx", 3, full.data());
+  EXPECT_EQ(ClaimNumber(PoolOf(store), "b.ndx", 3, last, 4096), 4097);
   EXPECT_EQ(last, 4);
   EXPECT_EQ(Page(4), PageBytes().bytes);
 }
@@ -63,7 +65,7 @@ TEST_F(BitmapTest, ClaimNumberReturnsTheNextFreeNumberAndGrowsTheBitmapWhenFull)
 TEST_F(BitmapTest, ShiftPagesMovesTheRangeUpAndZeroesWhatItLeaves) {
   std::int32_t first = 2, last = 3;
   store.FlushAllBuffers();
-  store.ShiftPages("b.ndx", first, last, 3);
+  ShiftPages(PoolOf(store), "b.ndx", first, last, 3);
   EXPECT_EQ(first, 5);
   EXPECT_EQ(last, 6);
   EXPECT_EQ(Page(5)[0], 3);
@@ -73,7 +75,7 @@ TEST_F(BitmapTest, ShiftPagesMovesTheRangeUpAndZeroesWhatItLeaves) {
   EXPECT_EQ(Page(1)[0], 2);
   // The first write, of the old last page, reached the file at once; write-through is off again.
   EXPECT_EQ(FileSize("b.ndx"), 7 * 512);
-  EXPECT_FALSE(store.WriteThrough());
+  EXPECT_FALSE(PoolOf(store).WriteThrough());
 }
 
 TEST_F(BitmapTest, GrowthDistanceByFirstPageAndUnit) {

@@ -10,6 +10,7 @@
 #include "store/store_header.h"
 #include "store_test_dir.h"
 #include "support/record_store_parts.h"
+#include "support/list_entries.h"
 
 namespace qb {
 namespace {
@@ -55,8 +56,7 @@ class DataFileTest : public test::StoreDirTest {
   std::vector<RecordNumber> Listed(const std::string& name) {
     RecordList list;
     store.ListDataRecords(name, list);
-    std::vector<RecordNumber> out;
-    for (RecordNumber r = store.FirstInList(list); r != 0; r = store.NextInList(list)) out.push_back(r);
+    std::vector<RecordNumber> out = test::Entries(PoolOf(store), list);
     store.DestroyList(list);
     return out;
   }
@@ -157,12 +157,12 @@ TEST_F(DataFileTest, The4097thNumberStartsASecondBitmapPage) {
   store.CreateDataFile("tiny.dat", 1);  // 512 records per page
   for (int r = 1; r <= 4095; ++r) ASSERT_EQ(Add("tiny.dat", {std::uint8_t(r)}), r);
   std::vector<std::uint8_t> header(512);
-  store.ReadHeader("tiny.dat", header.data(), 512);
+  PoolOf(store).ReadHeader("tiny.dat", header.data(), 512);
   std::int32_t first = GetI32(header.data() + 267);
   EXPECT_EQ(GetI32(header.data() + 271), first);
   // Claiming 4096 fills the first bitmap page: the bitmap grows by a zero page.
   ASSERT_EQ(Add("tiny.dat", {0x40}), 4096);
-  store.ReadHeader("tiny.dat", header.data(), 512);
+  PoolOf(store).ReadHeader("tiny.dat", header.data(), 512);
   first = GetI32(header.data() + 267);
   EXPECT_EQ(GetI32(header.data() + 271), first + 1);
   EXPECT_EQ(GetI32(header.data() + 263), 4097);
@@ -173,7 +173,7 @@ TEST_F(DataFileTest, The4097thNumberStartsASecondBitmapPage) {
   EXPECT_EQ(std::vector<std::uint8_t>(bytes.begin() + (first + 1) * 512, bytes.end()), PageBytes().bytes);
   // The 4097th number's bit is the top bit of byte 0 of the second page.
   ASSERT_EQ(Add("tiny.dat", {0x41}), 4097);
-  store.ReadHeader("tiny.dat", header.data(), 512);
+  PoolOf(store).ReadHeader("tiny.dat", header.data(), 512);
   first = GetI32(header.data() + 267);
   bytes = Flushed("tiny.dat");
   EXPECT_EQ(bytes[std::size_t(first + 1) * 512], 0x80);

@@ -10,6 +10,7 @@
 
 #include "index_test_util.h"
 #include "index_tree_check.h"
+#include "support/record_store_parts.h"
 
 namespace qb {
 namespace {
@@ -80,7 +81,7 @@ class IndexBuildTest : public test::IndexTest, public ::testing::WithParamInterf
   // directly or inside a fill of its own.
   void FillWith(const std::string& name, bool in_memory, bool in_fill,
                 const std::vector<RecordNumber>& numbers, const std::vector<Key>& keys) {
-    store.Configure({.build_indexes_in_memory = in_memory});
+    SettingsOf(store) = {.build_indexes_in_memory = in_memory};
     if (in_fill) store.BeginIndexFill(name);
     std::size_t next = 0;
     store.FillNewIndex(name, numbers, [&] { return std::span<const std::uint8_t>(keys[next++]); });
@@ -164,7 +165,7 @@ TEST_F(IndexFillNewTest, WhatCannotBeBuiltInMemoryGoesPairByPair) {
   EXPECT_FALSE(store.CanBuildNewIndex("built.ndx", more));
   store.CreateIndexFile("new.ndx", 10, kKeyString);
   EXPECT_TRUE(store.CanBuildNewIndex("new.ndx", more));
-  store.Configure({.build_indexes_in_memory = false});
+  SettingsOf(store) = {.build_indexes_in_memory = false};
   EXPECT_FALSE(store.CanBuildNewIndex("new.ndx", more));
 }
 

@@ -14,6 +14,7 @@
 #include "store/index_file.h"
 #include "store/index_key.h"
 #include "store/index_ops.h"
+#include "support/record_store_parts.h"
 
 namespace qb {
 namespace {
@@ -157,18 +158,18 @@ TEST_F(IndexDamageTest, AHeaderChangedSinceItsLastUseIsReadAndCheckedAgain) {
   store.CreateIndexFile("full.ndx", 26, kKeyString);
   for (int r = 1; r <= 16; ++r) Insert("full.ndx", r, "K" + std::to_string(r + 10), 26);
   std::uint8_t page[512];
-  store.ReadPage("full.ndx", 0, page);
+  PoolOf(store).ReadPage("full.ndx", 0, page);
   // A reserved byte changed: the split's header keeps it, with its new fields.
   page[10] = 0x5A;
-  store.WritePage("full.ndx", 0, page);
+  PoolOf(store).WritePage("full.ndx", 0, page);
   Insert("full.ndx", 17, "K99", 26);
   std::vector<std::uint8_t> bytes = Flushed("full.ndx");
   EXPECT_EQ(bytes[10], 0x5A);
   EXPECT_GT(I32At(bytes, 263), I32At(std::vector<std::uint8_t>(page, page + 512), 263));
   // A root of 0: the next operation reports the header.
-  store.ReadPage("full.ndx", 0, page);
+  PoolOf(store).ReadPage("full.ndx", 0, page);
   PutI32(page + 278, 0);
-  store.WritePage("full.ndx", 0, page);
+  PoolOf(store).WritePage("full.ndx", 0, page);
   ExpectAbort([&] { Insert("full.ndx", 18, "K98", 26); });
   ASSERT_EQ(console.lines.size(), 5u);
   EXPECT_EQ(console.lines[0], "Catestrophic I/O error --->> " + std::to_string(kErrorIndexHeader));

@@ -45,7 +45,7 @@ TEST_F(IndexFillTest, WritesTheBytesOfPlainInsertionForAnyPoolSizes) {
   for (Sizes sizes : {Sizes{256, 0}, Sizes{3, 0}, Sizes{256, 3}, Sizes{20000, 40}}) {
     SCOPED_TRACE("shared " + std::to_string(sizes.shared) + ", fill " + std::to_string(sizes.fill));
     store.SetMaxBufferPages(sizes.shared);
-    store.Configure({.fill_page_limit = sizes.fill});
+    SettingsOf(store) = {.fill_page_limit = sizes.fill};
     Fill(4000, 5, sizes.fill == 0);
     test::TreeCheck tree;
     ASSERT_TRUE(test::CheckTree(store, "fill.ndx", 40, kKeyString, &tree));
@@ -78,10 +78,10 @@ TEST_F(IndexFillTest, InsertionsAfterTheFillContinueAsWithoutIt) {
 // shutdown) writes the fill's pages too.
 TEST_F(IndexFillTest, KeepsTheSharedPoolsPagesAndFlushesWithIt) {
   store.SetMaxBufferPages(16);
-  store.CreateStoreFile("other.dat");
+  PoolOf(store).CreateStoreFile("other.dat");
   std::array<std::uint8_t, 512> page{};
   page.fill(0x5A);
-  store.WritePage("other.dat", 1, page.data());
+  PoolOf(store).WritePage("other.dat", 1, page.data());
   store.CreateIndexFile("plain.ndx", 26, kKeyString);
   store.CreateIndexFile("fill.ndx", 26, kKeyString);
   store.BeginIndexFill("fill.ndx");

@@ -27,14 +27,14 @@ class IndexOpsTest : public test::IndexTest {
   }
   IndexHeader Header(const std::string& name) {
     std::uint8_t raw[297];
-    store.ReadHeader(name, raw, 297);
+    PoolOf(store).ReadHeader(name, raw, 297);
     IndexHeader h;
     h.Decode(raw);
     return h;
   }
   std::vector<std::uint8_t> Node(const std::string& name, int n) {
     std::vector<std::uint8_t> page(512);
-    store.ReadPage(name, n, page.data());
+    PoolOf(store).ReadPage(name, n, page.data());
     return page;
   }
   std::string KeyOf(const std::string& name, int n, int entry, int k) {
@@ -285,27 +285,29 @@ TEST_F(IndexOpsTest, AListAfterAScanStandsOnItsLastEntry) {
   store.DestroyList(list);
 }
 
-TEST_F(IndexOpsTest, TheStoreTakesCountedStringsAndBytesAsKeys) {
+TEST_F(IndexOpsTest, CountedStringsAndSingleBytesServeAsKeys) {
   store.CreateIndexFile("lname.ndx", 26, kKeyString);
   store.CreateIndexFile("tag.ndx", 1, kKeyUnsignedByte);
   CountedString<25> name;
   name.clear_all();
   for (int r = 1; r <= 6; ++r) {
     name = r % 2 ? "EVANS" : "BROWN";
-    store.InsertKey("lname.ndx", r, name);
-    store.InsertKey("tag.ndx", r, std::uint8_t(r % 3 == 0 ? 1 : 0));
+    store.InsertKey("lname.ndx", r, name.bytes);
+    const std::uint8_t tag = r % 3 == 0 ? 1 : 0;
+    store.InsertKey("tag.ndx", r, {&tag, 1});
   }
   RecordList list;
   name = "BROWN";
-  store.ScanIndex("lname.ndx", name, kScanEqual, list);
+  store.ScanIndex("lname.ndx", name.bytes, kScanEqual, list);
   EXPECT_EQ(Drain(list), (R{6, 4, 2}));
   store.ScanIndex("tag.ndx", std::uint8_t(1), kScanEqual, list);
   EXPECT_EQ(Drain(list), (R{6, 3}));
-  store.DeleteKey("tag.ndx", 3, std::uint8_t(1));
-  store.InsertKey("tag.ndx", 3, std::uint8_t(0));
+  const std::uint8_t tagged = 1, untagged = 0;
+  store.DeleteKey("tag.ndx", 3, {&tagged, 1});
+  store.InsertKey("tag.ndx", 3, {&untagged, 1});
   store.ScanIndex("tag.ndx", std::uint8_t(1), kScanEqual, list);
   EXPECT_EQ(Drain(list), R{6});
-  store.ScanIndexRange("lname.ndx", name, kMatchPrefix, 0, list);
+  store.ScanIndexRange("lname.ndx", name.view(), kMatchPrefix, 0, list);
   EXPECT_EQ(Drain(list), (R{6, 4, 2}));
   EXPECT_EQ(CompareKeys(test::TextKey("A", 26), test::TextKey("B", 26), kKeyString),
             kKeyBelow);

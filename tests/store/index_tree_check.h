@@ -1,5 +1,5 @@
 // A checker of an index file's whole tree, for the model and damage tests: reads every node
-// through the store and tests the invariants the index operations keep.
+// through the store's page pool and tests the invariants the index operations keep.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -16,6 +16,7 @@
 #include "store/index_key.h"
 #include "store/index_node.h"
 #include "store/record_store.h"
+#include "support/record_store_parts.h"
 
 namespace qb::test {
 
@@ -48,7 +49,7 @@ inline ::testing::AssertionResult CheckTree(RecordStore& store, const std::strin
     return ::testing::AssertionFailure() << name << ": " << what;
   };
   std::array<std::uint8_t, 512> hp{};
-  store.ReadHeader(name, hp.data(), 297);
+  PoolOf(store).ReadHeader(name, hp.data(), 297);
   IndexHeader h;
   h.Decode(hp.data());
   if (h.kind != 0) return fail("file kind is not 0");
@@ -59,7 +60,7 @@ inline ::testing::AssertionResult CheckTree(RecordStore& store, const std::strin
   const int e = k + 4;
   std::set<std::int32_t> reachable;
   auto read = [&](std::int32_t n, std::array<std::uint8_t, 512>& page) {
-    store.ReadPage(name, n, page.data());
+    PoolOf(store).ReadPage(name, n, page.data());
   };
 
   std::vector<std::int32_t> level = {h.root};
@@ -153,7 +154,7 @@ inline ::testing::AssertionResult CheckTree(RecordStore& store, const std::strin
   if (lowest_clear != h.lowest_free)
     return fail("lowest free " + std::to_string(h.lowest_free) + ", smallest clear " +
                 std::to_string(lowest_clear));
-  if (store.PageExists(name, h.last_bitmap + 1)) return fail("a page lies beyond the bitmap");
+  if (PoolOf(store).PageExists(name, h.last_bitmap + 1)) return fail("a page lies beyond the bitmap");
   if (out != nullptr) *out = std::move(result);
   return ::testing::AssertionSuccess();
 }

@@ -92,8 +92,8 @@ TEST_F(LastingWrites, AJournalWithoutItsHeadHoldsNoChangeAndACompleteOneIsWritte
   std::memset(page, 0xAB, sizeof page);
   {
     RecordStore s;
-    s.CreateStoreFile("f.dat");
-    s.WritePage("f.dat", 0, page);
+    PoolOf(s).CreateStoreFile("f.dat");
+    PoolOf(s).WritePage("f.dat", 0, page);
     s.FlushAllBuffers();
     ASSERT_FALSE(s.BeginJournal("j.jnl", "f.dat"));
     std::memset(page, 0xCD, sizeof page);
@@ -193,7 +193,7 @@ TEST_F(LastingWrites, TheCheckFindsIndexesOutOfStepAndADataFileLongerThanItsHead
 
 TEST_F(LastingWrites, TheJournalTakesThePermissionBitsOfTheCardFile) {
   RecordStore s;
-  s.CreateStoreFile("f.dat");
+  PoolOf(s).CreateStoreFile("f.dat");
   s.CloseAllFiles();
   ::chmod("f.dat", 0600);
   s.BeginJournal("j.jnl", "f.dat");

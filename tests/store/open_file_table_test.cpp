@@ -220,6 +220,36 @@ TEST_F(OpenFileTableTest, LinesLongerThanTheBufferAndACrLfSplitAcrossIt) {
   EXPECT_TRUE(line.empty());
 }
 
+TEST_F(OpenFileTableTest, ReadLinePartGivesALineInPiecesAndEndsItAtItsLineEnd) {
+  // Lines of 5, 4 and 6 bytes read 4 at a time; the one of exactly 4 ends in one piece, and a
+  // piece's end may fall on the buffer's edge.
+  const std::string edge(4094, 'e');
+  std::string text = "abcde\r\nfghi\nklmnop\r" + edge + "xy\r\n" + "last";
+  PutFileBytes("in.txt", std::vector<std::uint8_t>(text.begin(), text.end()));
+  TextFile t;
+  table.OpenTextFile("in.txt", t);
+  std::vector<std::string> pieces;
+  std::string piece;
+  bool ended = false;
+  for (int i = 0; i < 6; ++i) {
+    ASSERT_TRUE(t.ReadLinePart(piece, 4, ended));
+    pieces.push_back(piece + (ended ? "|" : ""));
+  }
+  EXPECT_EQ(pieces, (std::vector<std::string>{"abcd", "e|", "fghi|", "klmn", "op|", "eeee"}));
+  // The long line's pieces, then the last line, which has no line end.
+  std::string rest;
+  do {
+    ASSERT_TRUE(t.ReadLinePart(piece, 4, ended));
+    rest += piece;
+  } while (!ended);
+  EXPECT_EQ(rest, std::string(4090, 'e') + "xy");
+  ASSERT_TRUE(t.ReadLinePart(piece, 100, ended));
+  EXPECT_EQ(piece, "last");
+  EXPECT_TRUE(ended);
+  EXPECT_FALSE(t.ReadLinePart(piece, 100, ended));
+  EXPECT_EQ(t.TakeError(), 0);
+}
+
 TEST_F(OpenFileTableTest, OpenTextFileAgainKeepsTheReadingPosition) {
   table.SetMaxOpenFiles(4);
   std::string text = "1\n2\n3\n";

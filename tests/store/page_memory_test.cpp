@@ -51,16 +51,16 @@ TEST_F(PageMemoryTest, RandomStepsWithMemoryGivenBackAgree) {
     const std::int32_t p = std::int32_t(rng() % kPages);
     most_held = std::max(most_held, PoolOf(regions).buffers_held());
     if (op < 400) {
-      own.ReadPage(kOwn[f], p, a);
-      regions.ReadPage(kRegions[f], p, b);
+      PoolOf(own).ReadPage(kOwn[f], p, a);
+      PoolOf(regions).ReadPage(kRegions[f], p, b);
       ASSERT_EQ(0, std::memcmp(a, b, 512)) << step;
     } else if (op < 900) {
       for (auto& x : bytes) x = std::uint8_t(rng());
-      own.WritePage(kOwn[f], p, bytes.data());
-      regions.WritePage(kRegions[f], p, bytes.data());
+      PoolOf(own).WritePage(kOwn[f], p, bytes.data());
+      PoolOf(regions).WritePage(kRegions[f], p, bytes.data());
     } else if (op < 960) {
-      own.DropPage(kOwn[f], p);
-      regions.DropPage(kRegions[f], p);
+      PoolOf(own).DropPage(kOwn[f], p);
+      PoolOf(regions).DropPage(kRegions[f], p);
     } else if (op < 965) {
       own.FlushAllBuffers();
       regions.FlushAllBuffers();
@@ -99,7 +99,7 @@ TEST_F(PageMemoryTest, APoolEmptiedAndFilledAgainReadsItsFiles) {
   regions.SetMaxBufferPages(kPages);
   for (std::int32_t p = 0; p < kPages; ++p) {
     std::vector<std::uint8_t> page(512, std::uint8_t(p));
-    regions.WritePage(kRegions[0], p, page.data());
+    PoolOf(regions).WritePage(kRegions[0], p, page.data());
   }
   regions.FlushAllBuffers();
   regions.SetMaxBufferPages(1);
@@ -108,7 +108,7 @@ TEST_F(PageMemoryTest, APoolEmptiedAndFilledAgainReadsItsFiles) {
   EXPECT_EQ(PoolOf(regions).buffers_held(), 1);
   std::uint8_t page[512];
   for (std::int32_t p = kPages - 1; p >= 0; --p) {
-    regions.ReadPage(kRegions[0], p, page);
+    PoolOf(regions).ReadPage(kRegions[0], p, page);
     ASSERT_EQ(page[0], std::uint8_t(p)) << p;
     ASSERT_EQ(page[511], std::uint8_t(p)) << p;
   }

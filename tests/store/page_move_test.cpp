@@ -44,17 +44,17 @@ TEST_F(PageMoveTest, RandomShiftsAmongReadsWritesAndDropsAgree) {
     const std::int32_t p = std::int32_t(rng() % std::uint32_t(last[f] + 1));
     std::uint8_t a[512], b[512];
     if (op < 30) {
-      copying.ReadPage(kCopying[f], p, a);
-      moving.ReadPage(kMoving[f], p, b);
+      PoolOf(copying).ReadPage(kCopying[f], p, a);
+      PoolOf(moving).ReadPage(kMoving[f], p, b);
       ASSERT_EQ(0, std::memcmp(a, b, 512)) << step;
     } else if (op < 60) {
       std::vector<std::uint8_t> bytes(512);
       for (auto& x : bytes) x = std::uint8_t(rng());
-      copying.WritePage(kCopying[f], p, bytes.data());
-      moving.WritePage(kMoving[f], p, bytes.data());
+      PoolOf(copying).WritePage(kCopying[f], p, bytes.data());
+      PoolOf(moving).WritePage(kMoving[f], p, bytes.data());
     } else if (op < 68) {
-      copying.DropPage(kCopying[f], p);
-      moving.DropPage(kMoving[f], p);
+      PoolOf(copying).DropPage(kCopying[f], p);
+      PoolOf(moving).DropPage(kMoving[f], p);
     } else if (op < 70) {
       copying.FlushAllBuffers();
       moving.FlushAllBuffers();
@@ -75,16 +75,16 @@ TEST_F(PageMoveTest, RandomShiftsAmongReadsWritesAndDropsAgree) {
       std::int32_t f2 = f1, l2 = l1;
       if (rng() % 10 < 7)  // mostly the range was just read, as a bitmap is
         for (std::int32_t q = f1; q <= l1; ++q) {
-          copying.ReadPage(kCopying[f], q, a);
-          moving.ReadPage(kMoving[f], q, b);
+          PoolOf(copying).ReadPage(kCopying[f], q, a);
+          PoolOf(moving).ReadPage(kMoving[f], q, b);
         }
-      copying.ShiftPages(kCopying[f], f1, l1, d);
+      ShiftPages(PoolOf(copying), kCopying[f], f1, l1, d);
       if (PoolOf(moving).MovePagesUp(kMoving[f], f2, l2, d)) {
         f2 += d;
         l2 += d;
         ++moved;
       } else {
-        moving.ShiftPages(kMoving[f], f2, l2, d);
+        ShiftPages(PoolOf(moving), kMoving[f], f2, l2, d);
       }
       ASSERT_EQ(f1, f2);
       ASSERT_EQ(l1, l2);

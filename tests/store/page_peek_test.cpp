@@ -16,7 +16,7 @@ TEST_F(PagePeek, GivesTheCurrentBytesWithoutHoldingThePage) {
   test::RecordingConsole console;
   RecordStore store(&console, 7);
   PagePool& pool = PoolOf(store);
-  store.CreateStoreFile("p.dat");
+  PoolOf(store).CreateStoreFile("p.dat");
   std::array<std::uint8_t, 512> a{}, b{}, out{};
   a.fill(0xA1);
   b.fill(0xB2);

@@ -28,10 +28,12 @@ class PagePoolTest : public test::StoreDirTest {
   }
   std::vector<std::uint8_t> Read(const std::string& name, int page) {
     std::vector<std::uint8_t> out(512);
-    store.ReadPage(name, page, out.data());
+    PoolOf(store).ReadPage(name, page, out.data());
     return out;
   }
-  void Write(const std::string& name, int page, std::uint8_t v) { store.WritePage(name, page, Filled(v).data()); }
+  void Write(const std::string& name, int page, std::uint8_t v) {
+    PoolOf(store).WritePage(name, page, Filled(v).data());
+  }
   // The bytes of page `page` as they are on disk.
   std::vector<std::uint8_t> OnDisk(const std::string& name, int page) {
     std::vector<std::uint8_t> all = FileBytes(name);
@@ -50,15 +52,15 @@ class PagePoolTest : public test::StoreDirTest {
 
 TEST_F(PagePoolTest, StartsWith256BuffersAndNoWriteThrough) {
   EXPECT_EQ(PoolOf(store).max_buffer_pages(), 256);
-  EXPECT_FALSE(store.WriteThrough());
+  EXPECT_FALSE(PoolOf(store).WriteThrough());
 }
 
 // Memory of buffers holding no page goes back; the pool goes on as if it had kept it, and what
 // it held, dirty pages included, is untouched.
 TEST_F(PagePoolTest, SpareMemoryGoesBackAndThePoolGoesOn) {
   store.SetMaxBufferPages(1000);
-  store.CreateStoreFile("a.dat");
-  store.CreateStoreFile("b.dat");
+  PoolOf(store).CreateStoreFile("a.dat");
+  PoolOf(store).CreateStoreFile("b.dat");
   for (int p = 0; p < 300; ++p) Write("a.dat", p, std::uint8_t(p));
   for (int p = 0; p < 100; ++p) Write("b.dat", p, std::uint8_t(200 - p));
   store.FlushFileBuffers("a.dat");
@@ -90,7 +92,7 @@ TEST_F(PagePoolTest, BucketIsPagePlusTheNameSumModulo199) {
 }
 
 TEST_F(PagePoolTest, WithWriteThroughEveryWriteReachesTheFileAtOnce) {
-  store.CreateStoreFile("a.dat");
+  PoolOf(store).CreateStoreFile("a.dat");
   store.SetWriteThrough(true);
   Write("a.dat", 0, 1);
   EXPECT_EQ(OnDisk("a.dat", 0), Filled(1));
@@ -101,8 +103,8 @@ TEST_F(PagePoolTest, WithWriteThroughEveryWriteReachesTheFileAtOnce) {
 }
 
 TEST_F(PagePoolTest, WithoutWriteThroughAnEvictedPageIsWrittenExactlyOnceAtEviction) {
-  store.CreateStoreFile("a.dat");
-  store.CreateStoreFile("b.dat");
+  PoolOf(store).CreateStoreFile("a.dat");
+  PoolOf(store).CreateStoreFile("b.dat");
   store.SetMaxBufferPages(1);
   Write("a.dat", 0, 1);
   EXPECT_EQ(FileSize("a.dat"), 0);  // held, not written
@@ -122,13 +124,13 @@ TEST_F(PagePoolTest, ACleanVictimIsNotWritten) {
   store.SetMaxBufferPages(1);
   Read("a.dat", 0);
   PutFileBytes("a.dat", Filled(5));
-  store.CreateStoreFile("b.dat");
+  PoolOf(store).CreateStoreFile("b.dat");
   Write("b.dat", 0, 2);
   EXPECT_EQ(OnDisk("a.dat", 0), Filled(5));
 }
 
 TEST_F(PagePoolTest, TheVictimIsTheLeastRecentlyUsedPage) {
-  store.CreateStoreFile("a.dat");
+  PoolOf(store).CreateStoreFile("a.dat");
   store.SetMaxBufferPages(3);
   Write("a.dat", 0, 0);
   Write("a.dat", 1, 1);
@@ -156,7 +158,7 @@ TEST_F(PagePoolTest, DropForgetsPagesWithoutWritingThem) {
   PutFileBytes("a.dat", test::Concat({test::PageBytes().At(0, {1}), test::PageBytes().At(0, {2})}));
   Write("a.dat", 0, 7);
   Write("a.dat", 1, 8);
-  store.DropPage("a.dat", 0);
+  PoolOf(store).DropPage("a.dat", 0);
   EXPECT_FALSE(PoolOf(store).IsHeld("a.dat", 0));
   EXPECT_EQ(Read("a.dat", 0)[0], 1);
   store.DropFileBuffers("a.dat");
@@ -164,7 +166,7 @@ TEST_F(PagePoolTest, DropForgetsPagesWithoutWritingThem) {
   EXPECT_EQ(Read("a.dat", 1)[0], 2);
   store.FlushAllBuffers();
   EXPECT_EQ(FileBytes("a.dat")[0], 1);
-  store.DropPage("a.dat", 40);  // not held: nothing
+  PoolOf(store).DropPage("a.dat", 40);  // not held: nothing
   store.DropFileBuffers("never.dat");
 }
 
@@ -180,23 +182,23 @@ TEST_F(PagePoolTest, TwoSpellingsOfOneFileAreTwoSetsOfPages) {
 
 TEST_F(PagePoolTest, PageExistsForHeldPagesAndPagesInsideTheFile) {
   PutFileBytes("a.dat", test::Concat({test::PageBytes(), test::PageBytes()}));
-  EXPECT_TRUE(store.PageExists("a.dat", 0));
-  EXPECT_TRUE(store.PageExists("a.dat", 1));
-  EXPECT_FALSE(store.PageExists("a.dat", 2));
-  EXPECT_FALSE(store.PageExists("a.dat", -1));
+  EXPECT_TRUE(PoolOf(store).PageExists("a.dat", 0));
+  EXPECT_TRUE(PoolOf(store).PageExists("a.dat", 1));
+  EXPECT_FALSE(PoolOf(store).PageExists("a.dat", 2));
+  EXPECT_FALSE(PoolOf(store).PageExists("a.dat", -1));
   Write("a.dat", 5, 1);
-  EXPECT_TRUE(store.PageExists("a.dat", 5));
-  EXPECT_FALSE(store.PageExists("a.dat", 4));
+  EXPECT_TRUE(PoolOf(store).PageExists("a.dat", 5));
+  EXPECT_FALSE(PoolOf(store).PageExists("a.dat", 4));
   store.FlushAllBuffers();
-  EXPECT_TRUE(store.PageExists("a.dat", 4));  // inside the file now, a hole of zeros
+  EXPECT_TRUE(PoolOf(store).PageExists("a.dat", 4));  // inside the file now, a hole of zeros
   EXPECT_EQ(Read("a.dat", 4), Filled(0));
 }
 
 TEST_F(PagePoolTest, FlushAllBuffersWritesFilesInTheOrderTheBucketWalkMeetsThem) {
   for (bool b_first : {true, false}) {
     SCOPED_TRACE(b_first);
-    store.CreateStoreFile("a.dat");
-    store.CreateStoreFile("b.dat");
+    PoolOf(store).CreateStoreFile("a.dat");
+    PoolOf(store).CreateStoreFile("b.dat");
     // a.dat has dirty pages in buckets 50 and 150, b.dat one in bucket 100 or 10.
     Write("a.dat", PageInBucket("a.dat", 50), 1);
     Write("a.dat", PageInBucket("a.dat", 150), 2);
@@ -213,8 +215,8 @@ TEST_F(PagePoolTest, FlushAllBuffersWritesFilesInTheOrderTheBucketWalkMeetsThem)
 }
 
 TEST_F(PagePoolTest, FlushFileBuffersWritesOnlyThatFile) {
-  store.CreateStoreFile("a.dat");
-  store.CreateStoreFile("b.dat");
+  PoolOf(store).CreateStoreFile("a.dat");
+  PoolOf(store).CreateStoreFile("b.dat");
   Write("a.dat", 0, 1);
   Write("a.dat", 3, 2);
   Write("b.dat", 0, 3);
@@ -226,7 +228,7 @@ TEST_F(PagePoolTest, FlushFileBuffersWritesOnlyThatFile) {
 }
 
 TEST_F(PagePoolTest, ShrinkingTheLimitGivesUpBuffersInBucketOrderWritingTheDirtyOnes) {
-  store.CreateStoreFile("a.dat");
+  PoolOf(store).CreateStoreFile("a.dat");
   int low = PageInBucket("a.dat", 20), mid = PageInBucket("a.dat", 80), high = PageInBucket("a.dat", 160);
   Write("a.dat", high, 3);  // the oldest, but in the highest bucket
   Write("a.dat", low, 1);
@@ -249,8 +251,8 @@ TEST_F(PagePoolTest, ShrinkingTheLimitGivesUpBuffersInBucketOrderWritingTheDirty
 // Within a bucket the buffer that took its page last comes first; using a page again does not
 // move it, giving it up and taking it anew does.
 TEST_F(PagePoolTest, WithinABucketTheLatestPlacedBufferIsMetFirst) {
-  store.CreateStoreFile("a.dat");
-  store.CreateStoreFile("bb.dat");
+  PoolOf(store).CreateStoreFile("a.dat");
+  PoolOf(store).CreateStoreFile("bb.dat");
   const int a = PageInBucket("a.dat", 30), b = PageInBucket("bb.dat", 30);
   Write("a.dat", a, 1);
   Write("bb.dat", b, 2);
@@ -260,7 +262,7 @@ TEST_F(PagePoolTest, WithinABucketTheLatestPlacedBufferIsMetFirst) {
   EXPECT_EQ(TableOf(store).OpenNamesForTest(), "a.dat bb.dat");  // bb.dat was written first
   EXPECT_EQ(OnDisk("a.dat", a), Filled(3));
 
-  store.DropPage("a.dat", a);
+  PoolOf(store).DropPage("a.dat", a);
   Write("a.dat", a, 4);  // placed anew: now the head of the chain
   Write("bb.dat", b, 5);
   store.CloseAllFiles();
@@ -276,7 +278,7 @@ TEST_F(PagePoolTest, WithinABucketTheLatestPlacedBufferIsMetFirst) {
 // Pages far out in a file are found through the pool's hash index rather than its page table;
 // flushing and dropping the file reach them all the same.
 TEST_F(PagePoolTest, PagesFarOutAreFlushedAndDroppedWithTheirFile) {
-  store.CreateStoreFile("f.dat");
+  PoolOf(store).CreateStoreFile("f.dat");
   const int far = 5000000;  // beyond the page table: about 2.4 GB into a sparse file
   Write("f.dat", 1, 1);
   Write("f.dat", far, 2);
@@ -297,7 +299,7 @@ TEST_F(PagePoolTest, PagesFarOutAreFlushedAndDroppedWithTheirFile) {
 }
 
 TEST_F(PagePoolTest, ReadingBeyondTheEndOfTheFileIsAReadFailure) {
-  store.CreateStoreFile("a.dat");
+  PoolOf(store).CreateStoreFile("a.dat");
   ProgramAbort abort = ExpectAbort([&] { Read("a.dat", 3); });
   EXPECT_EQ(abort.code, 0);
   EXPECT_EQ(console.lines, (std::vector<std::string>{
@@ -312,7 +314,7 @@ TEST_F(PagePoolTest, ReadingBeyondTheEndOfTheFileIsAReadFailure) {
 }
 
 TEST_F(PagePoolTest, ANegativePageIsASeekFailure) {
-  store.CreateStoreFile("a.dat");
+  PoolOf(store).CreateStoreFile("a.dat");
   ExpectAbort([&] { Read("a.dat", -1); });
   ASSERT_EQ(console.lines.size(), 5u);
   EXPECT_EQ(console.lines[0], "Catestrophic I/O error --->> " + std::to_string(EINVAL));
@@ -360,7 +362,7 @@ TEST_F(PagePoolTest, FilePresentFindsFilesAndDirectories) {
 TEST_F(PagePoolTest, CreateStoreFileReplacesTheFileAndForgetsItsPages) {
   PutFileBytes("a.dat", Filled(1));
   Write("a.dat", 0, 7);
-  store.CreateStoreFile("a.dat");
+  PoolOf(store).CreateStoreFile("a.dat");
   EXPECT_EQ(FileSize("a.dat"), 0);
   EXPECT_FALSE(PoolOf(store).IsHeld("a.dat", 0));
   EXPECT_TRUE(TableOf(store).IsOpen("a.dat"));
@@ -369,7 +371,7 @@ TEST_F(PagePoolTest, CreateStoreFileReplacesTheFileAndForgetsItsPages) {
 }
 
 TEST_F(PagePoolTest, EraseStoreFileDeletesAndForgets) {
-  store.CreateStoreFile("a.dat");
+  PoolOf(store).CreateStoreFile("a.dat");
   Write("a.dat", 0, 7);
   store.EraseStoreFile("a.dat");
   EXPECT_FALSE(Exists("a.dat"));
@@ -381,7 +383,7 @@ TEST_F(PagePoolTest, EraseStoreFileDeletesAndForgets) {
 
 TEST_F(PagePoolTest, UniqueFileNamesHaveEightCharactersBeforeTheExtensionAndAreNew) {
   for (int i = 0; i < 200; ++i) {
-    std::string name = store.UniqueFileName("", ".LRF");
+    std::string name = PoolOf(store).UniqueFileName("", ".LRF");
     ASSERT_EQ(name.size(), 12u) << "'" << name << "'";
     EXPECT_EQ(name.substr(0, 3), "xxx");
     EXPECT_EQ(name.substr(8), ".LRF");
@@ -391,39 +393,39 @@ TEST_F(PagePoolTest, UniqueFileNamesHaveEightCharactersBeforeTheExtensionAndAreN
     EXPECT_LE(n, 65534);
     EXPECT_EQ(std::to_string(n).size() + name.substr(3, 5).find_first_not_of(' '), 5u);
   }
-  EXPECT_EQ(store.UniqueFileName("dir/", ".TMP").substr(0, 7), "dir/xxx");
+  EXPECT_EQ(PoolOf(store).UniqueFileName("dir/", ".TMP").substr(0, 7), "dir/xxx");
 }
 
 TEST_F(PagePoolTest, UniqueFileNameSkipsNamesThatExist) {
   RecordStore twin(&console, 777);
   RecordStore same(&console, 777);
-  std::string first = twin.UniqueFileName("", ".LRF");
-  std::string second = twin.UniqueFileName("", ".LRF");
+  std::string first = PoolOf(twin).UniqueFileName("", ".LRF");
+  std::string second = PoolOf(twin).UniqueFileName("", ".LRF");
   ::mkdir(first.c_str(), 0755);  // a directory counts as present
-  EXPECT_EQ(same.UniqueFileName("", ".LRF"), second);
+  EXPECT_EQ(PoolOf(same).UniqueFileName("", ".LRF"), second);
 }
 
 TEST_F(PagePoolTest, HeadersAreTheStartOfPageZero) {
-  store.CreateStoreFile("h.dat");
+  PoolOf(store).CreateStoreFile("h.dat");
   Write("h.dat", 0, 0xAA);
   std::uint8_t head[3] = {1, 2, 3};
-  store.WriteHeader("h.dat", head, 3);
+  PoolOf(store).WriteHeader("h.dat", head, 3);
   std::vector<std::uint8_t> page = Read("h.dat", 0);
   EXPECT_EQ(page[0], 1);
   EXPECT_EQ(page[2], 3);
   EXPECT_EQ(page[3], 0xAA);
   EXPECT_EQ(page[511], 0xAA);
   std::uint8_t back[4] = {};
-  store.ReadHeader("h.dat", back, 4);
+  PoolOf(store).ReadHeader("h.dat", back, 4);
   EXPECT_EQ(back[3], 0xAA);
 }
 
 TEST_F(PagePoolTest, WritingFromAViewOfAPageTheWriteGivesUp) {
-  store.CreateStoreFile("a.dat");
+  PoolOf(store).CreateStoreFile("a.dat");
   store.SetMaxBufferPages(1);
   Write("a.dat", 0, 5);
   const std::uint8_t* view = PoolOf(store).ViewPage("a.dat", 0);
-  store.WritePage("a.dat", 1, view);  // evicts page 0, whose bytes are the source
+  PoolOf(store).WritePage("a.dat", 1, view);  // evicts page 0, whose bytes are the source
   EXPECT_EQ(Read("a.dat", 1), Filled(5));
 }
 
@@ -478,7 +480,7 @@ TEST_F(PagePoolTest, RandomOperationsAgreeWithAModel) {
     } else if (op < 88) {
       // Dropping loses an unwritten change; which pages were already written by eviction is
       // not modelled, so read the file to learn it.
-      store.DropPage(names[f], p);
+      PoolOf(store).DropPage(names[f], p);
       pool.erase(key);
       disk[key] = FileBytes(names[f])[std::size_t(p) * 512];
     } else if (op < 92) {

@@ -9,6 +9,7 @@
 #include "store/record_store.h"
 #include "store_test_dir.h"
 #include "support/record_store_parts.h"
+#include "support/list_entries.h"
 
 namespace qb {
 namespace {
@@ -36,11 +37,7 @@ class RecordListTest : public test::StoreDirTest {
     return v;
   }
   // The entries walking forward from the first (the list's position moves).
-  std::vector<RecordNumber> Forward(RecordList& list) {
-    std::vector<RecordNumber> out;
-    for (RecordNumber r = store.FirstInList(list); r != 0; r = store.NextInList(list)) out.push_back(r);
-    return out;
-  }
+  std::vector<RecordNumber> Forward(RecordList& list) { return test::Entries(PoolOf(store), list); }
   std::vector<RecordNumber> Backward(RecordList& list) {
     std::vector<RecordNumber> out;
     for (RecordNumber r = store.LastInList(list); r != 0; r = store.PrevInList(list)) out.push_back(r);
@@ -210,9 +207,7 @@ TEST_F(RecordListTest, AppendingABatchEqualsAddingEachEntry) {
         ASSERT_EQ(PoolOf(store).IsDirty(a.overflow_name.view(), page), PoolOf(other).IsDirty(one_by_one.overflow_name.view(), page));
       }
   }
-  std::vector<RecordNumber> model;
-  for (RecordNumber r = store.FirstInList(a); r != 0; r = store.NextInList(a)) model.push_back(r);
-  EXPECT_EQ(model, Range(1, next - 1));
+  EXPECT_EQ(Forward(a), Range(1, next - 1));
   other.DestroyList(one_by_one);
 }
 
@@ -299,7 +294,7 @@ class IntersectTest : public RecordListTest, public ::testing::WithParamInterfac
 
 TEST_P(IntersectTest, KeepsTheOrderOfAAndItsRepeats) {
   bool with_map = GetParam();
-  store.Configure({.intersect_map_limit = with_map ? kDefaultIntersectMapLimit : 0});
+  SettingsOf(store) = {.intersect_map_limit = with_map ? kDefaultIntersectMapLimit : 0};
   std::vector<RecordNumber> big = Range(1, 500), evens, big_reversed = Range(1, 500);
   std::reverse(big_reversed.begin(), big_reversed.end());
   for (int i = 2; i <= 600; i += 2) evens.push_back(i);

@@ -17,6 +17,8 @@
 #include "store/record_store.h"
 #include "store_test_dir.h"
 #include "support/file_bytes.h"
+#include "support/record_store_parts.h"
+#include "support/list_entries.h"
 
 namespace qb {
 namespace {
@@ -75,7 +77,8 @@ TEST_F(StoreFiles, ALinkInPlaceOfAStoreFileIsAnErrorNamingIt) {
 // A list's file goes to a name not taken: a link planted under the name drawn is passed by.
 TEST_F(StoreFiles, ALinkWhereAListsFileWouldGoIsPassedBy) {
   RecordStore twin(&console, 99), store(&console, 99);
-  const std::string first = twin.UniqueFileName("", ".LRF"), second = twin.UniqueFileName("", ".LRF");
+  const std::string first = PoolOf(twin).UniqueFileName("", ".LRF");
+  const std::string second = PoolOf(twin).UniqueFileName("", ".LRF");
   PutFileBytes("victim", {'k', 'e', 'e', 'p'});
   fs::create_symlink("victim", first);
   RecordList list;
@@ -147,9 +150,9 @@ TEST_F(StoreFiles, LeftOverListFilesAreDeletedButNotThoseInUse) {
   EXPECT_TRUE(Exists("xxx123456.LRF"));
   EXPECT_TRUE(fs::is_symlink("xxx00001.LRF"));
   EXPECT_EQ(test::FileBytes("victim"), "k");
-  RecordNumber last = 0;
-  for (RecordNumber r = running.FirstInList(list); r != 0; r = running.NextInList(list)) last = r;
-  EXPECT_EQ(last, 300);
+  const std::vector<RecordNumber> held = test::Entries(PoolOf(running), list);
+  ASSERT_FALSE(held.empty());
+  EXPECT_EQ(held.back(), 300);
   running.DestroyList(list);
   EXPECT_EQ(RemoveLeftoverListFiles(), 0);
   EXPECT_FALSE(Exists(in_use));

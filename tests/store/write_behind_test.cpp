@@ -55,23 +55,24 @@ TEST_F(WriteBehindTest, RandomOperationsSeeTheSameBytesAndLeaveTheSameFiles) {
     const int f = int(rng() % 3), p = int(rng() % 40), op = int(rng() % 1000);
     std::uint8_t a[512], b[512];
     if (op < 350) {
-      if (!plain.PageExists(kPlain[f], p)) continue;  // a read past the end ends the program
-      plain.ReadPage(kPlain[f], p, a);
-      behind.ReadPage(kBehind[f], p, b);
+      if (!PoolOf(plain).PageExists(kPlain[f], p)) continue;  // a read past the end ends the program
+      PoolOf(plain).ReadPage(kPlain[f], p, a);
+      PoolOf(behind).ReadPage(kBehind[f], p, b);
       ASSERT_EQ(0, std::memcmp(a, b, 512)) << step;
     } else if (op < 750) {
       const std::vector<std::uint8_t> bytes = Filled(std::uint8_t(rng()));
-      plain.WritePage(kPlain[f], p, bytes.data());
-      behind.WritePage(kBehind[f], p, bytes.data());
+      PoolOf(plain).WritePage(kPlain[f], p, bytes.data());
+      PoolOf(behind).WritePage(kBehind[f], p, bytes.data());
     } else if (op < 820) {
-      plain.DropPage(kPlain[f], p);
-      behind.DropPage(kBehind[f], p);
+      PoolOf(plain).DropPage(kPlain[f], p);
+      PoolOf(behind).DropPage(kBehind[f], p);
     } else if (op < 860) {
-      ASSERT_EQ(plain.PageExists(kPlain[f], p + 10), behind.PageExists(kBehind[f], p + 10)) << step;
+      ASSERT_EQ(PoolOf(plain).PageExists(kPlain[f], p + 10), PoolOf(behind).PageExists(kBehind[f], p + 10))
+          << step;
     } else if (op < 880) {
       ASSERT_EQ(PoolOf(plain).PagesInFile(kPlain[f]), PoolOf(behind).PagesInFile(kBehind[f])) << step;
     } else if (op < 900) {
-      if (!plain.PageExists(kPlain[f], p)) continue;
+      if (!PoolOf(plain).PageExists(kPlain[f], p)) continue;
       PoolOf(plain).PeekPage(kPlain[f], p, a);
       PoolOf(behind).PeekPage(kBehind[f], p, b);
       ASSERT_EQ(0, std::memcmp(a, b, 512)) << step;
@@ -94,12 +95,12 @@ TEST_F(WriteBehindTest, RandomOperationsSeeTheSameBytesAndLeaveTheSameFiles) {
       // A write that must reach the file at once, over a page that may be waiting.
       const std::vector<std::uint8_t> bytes = Filled(std::uint8_t(rng()));
       for (RecordStore* s : {&plain, &behind}) s->SetWriteThrough(true);
-      plain.WritePage(kPlain[f], p, bytes.data());
-      behind.WritePage(kBehind[f], p, bytes.data());
+      PoolOf(plain).WritePage(kPlain[f], p, bytes.data());
+      PoolOf(behind).WritePage(kBehind[f], p, bytes.data());
       for (RecordStore* s : {&plain, &behind}) s->SetWriteThrough(false);
     } else {
-      plain.CreateStoreFile(kPlain[f]);
-      behind.CreateStoreFile(kBehind[f]);
+      PoolOf(plain).CreateStoreFile(kPlain[f]);
+      PoolOf(behind).CreateStoreFile(kBehind[f]);
       ASSERT_EQ(FileSize(kBehind[f]), 0) << step;
     }
   }
@@ -110,15 +111,15 @@ TEST_F(WriteBehindTest, RandomOperationsSeeTheSameBytesAndLeaveTheSameFiles) {
 
 TEST_F(WriteBehindTest, PagesGivenUpReachTheFileTogetherOrWhenTheFileIsLookedAt) {
   PoolOf(behind).SetWriteBehind(1, 3);
-  behind.CreateStoreFile("ba.dat");
+  PoolOf(behind).CreateStoreFile("ba.dat");
   behind.SetMaxBufferPages(2);
-  for (int p = 0; p < 5; ++p) behind.WritePage("ba.dat", p, Filled(std::uint8_t(10 + p)).data());
+  for (int p = 0; p < 5; ++p) PoolOf(behind).WritePage("ba.dat", p, Filled(std::uint8_t(10 + p)).data());
   // Pages 0..2 were given up; they wait, three gathered.
   EXPECT_EQ(FileSize("ba.dat"), 0);
-  behind.WritePage("ba.dat", 5, Filled(15).data());  // gives up page 3: the three are written
+  PoolOf(behind).WritePage("ba.dat", 5, Filled(15).data());  // gives up page 3: the three are written
   EXPECT_EQ(FileSize("ba.dat"), 3 * 512);
   EXPECT_EQ(OnDisk("ba.dat", 2), Filled(12));
-  EXPECT_TRUE(behind.PageExists("ba.dat", 3));
+  EXPECT_TRUE(PoolOf(behind).PageExists("ba.dat", 3));
   EXPECT_EQ(PoolOf(behind).PagesInFile("ba.dat"), 4);  // written before the length is told
   EXPECT_EQ(OnDisk("ba.dat", 3), Filled(13));
 }
@@ -127,12 +128,12 @@ TEST_F(WriteBehindTest, PagesWaitingAreWrittenWhenThePoolEndsAndForgottenWithAnE
   {
     RecordStore store{&console, 7};
     PoolOf(store).SetWriteBehind(1, 10);
-    store.CreateStoreFile("gone.dat");
-    store.CreateStoreFile("kept.dat");
+    PoolOf(store).CreateStoreFile("gone.dat");
+    PoolOf(store).CreateStoreFile("kept.dat");
     store.SetMaxBufferPages(1);
-    store.WritePage("gone.dat", 0, Filled(1).data());
-    store.WritePage("kept.dat", 0, Filled(2).data());  // gives up gone.dat page 0
-    store.WritePage("kept.dat", 1, Filled(3).data());  // gives up kept.dat page 0
+    PoolOf(store).WritePage("gone.dat", 0, Filled(1).data());
+    PoolOf(store).WritePage("kept.dat", 0, Filled(2).data());  // gives up gone.dat page 0
+    PoolOf(store).WritePage("kept.dat", 1, Filled(3).data());  // gives up kept.dat page 0
     store.EraseStoreFile("gone.dat");
     EXPECT_EQ(FileSize("kept.dat"), 0);
   }

@@ -1,5 +1,6 @@
 // RecordStoreParts: the store's parts (the open-file table, the page pool, the index engine,
-// the use counter), and the store under a card file, for the tests that look at them. The
+// the use counter, its settings), and the store under a card file, for the tests that look at
+// them or work on them directly (pages, headers and bitmaps through the pool). The
 // program reaches them only through the store's methods, and the store only through the card
 // file.
 #pragma once
@@ -13,6 +14,8 @@ struct RecordStoreParts {
   static PagePool& Pool(RecordStore& store) { return store.pool_; }
   static IndexEngine& Index(RecordStore& store) { return store.index_; }
   static UseCounter& Counter(RecordStore& store) { return store.counter_; }
+  // How the store does its work (RecordStore::Settings), for tests comparing the ways.
+  static RecordStore::Settings& Settings(RecordStore& store) { return store.settings_; }
   // The store under a card file (cards/card_file.h), for tests above the store.
   template <typename CardFileType>
   static RecordStore& Of(CardFileType& cards) {
@@ -30,6 +33,7 @@ inline OpenFileTable& TableOf(RecordStore& store) { return RecordStoreParts::Tab
 inline PagePool& PoolOf(RecordStore& store) { return RecordStoreParts::Pool(store); }
 inline IndexEngine& IndexOf(RecordStore& store) { return RecordStoreParts::Index(store); }
 inline UseCounter& CounterOf(RecordStore& store) { return RecordStoreParts::Counter(store); }
+inline RecordStore::Settings& SettingsOf(RecordStore& store) { return RecordStoreParts::Settings(store); }
 template <typename CardFileType>
 RecordStore& StoreOf(CardFileType& cards) {
   return RecordStoreParts::Of(cards);

@@ -1,16 +1,12 @@
 #include "ui/utilities.h"
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <csignal>
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -73,76 +69,54 @@ TEST(FileNames, DriveAndDirectoryParts) {
 using FileRoutines = InTempDir;
 
 TEST_F(FileRoutines, CopyFileResults) {
+  using Kind = Status::Kind;
   Write("src.dat", std::string(5000, 'x') + "end");
   Write("empty.dat", "");
-  EXPECT_EQ(CopyFile("src.dat", "src.dat"), 1);
-  EXPECT_EQ(CopyFile("missing.dat", "t.dat"), 2);
+  fs::create_directories("folder");
+  ::unsetenv("QB_DRIVE_A");
+  struct Case {
+    const char* source;
+    const char* target;
+    Kind kind;
+    int system_error;
+  };
+  const Case cases[] = {
+      {"src.dat", "src.dat", Kind::kSameFile, 0},
+      {"missing.dat", "t.dat", Kind::kOpenFailed, ENOENT},
+      {"missing.dat", "a:\\CARD.DAT", Kind::kOpenFailed, ENOENT},  // the source is looked at first
+      {"src.dat", "nodir/t.dat", Kind::kCreateFailed, ENOENT},
+      {"src.dat", "a:\\CARD.DAT", Kind::kCreateFailed, ENOMEDIUM},  // drive a has no disk
+      {"folder", "f.dat", Kind::kReadFailed, EISDIR},                // reported, not thrown
+      {"src.dat", "/dev/full", Kind::kWriteFailed, ENOSPC},
+      {"src.dat", "copy.dat", Kind::kOk, 0},
+      {"empty.dat", "e2.dat", Kind::kOk, 0},
+  };
+  for (const Case& c : cases) {
+    const Status copied = CopyFile(c.source, c.target);
+    EXPECT_EQ(copied.kind(), c.kind) << c.source << " to " << c.target;
+    EXPECT_EQ(copied.system_error(), c.system_error) << c.source << " to " << c.target;
+    EXPECT_EQ(copied.ok(), copied.message().empty()) << c.source << " to " << c.target;
+  }
   EXPECT_FALSE(FileExists("t.dat"));
-  EXPECT_EQ(CopyFile("src.dat", "nodir/t.dat"), 3);
-  EXPECT_EQ(CopyFile("src.dat", "a:\\CARD.DAT"), 3);  // drive a has no disk
-  EXPECT_EQ(CopyFile("src.dat", "copy.dat"), 0);
+  EXPECT_FALSE(FileExists("f.dat"));
   EXPECT_EQ(FileSizeOf("copy.dat"), 5003);
-  EXPECT_EQ(CopyFile("empty.dat", "e2.dat"), 0);
   EXPECT_EQ(FileSizeOf("e2.dat"), 0);
   fs::create_directories("floppy");
   setenv("QB_DRIVE_A", (dir_ / "floppy").c_str(), 1);
-  EXPECT_EQ(CopyFile("src.dat", "a:\\CARD.DAT"), 0);
+  EXPECT_TRUE(CopyFile("src.dat", "a:\\CARD.DAT").ok());
   EXPECT_TRUE(FileExists("a:\\CARD.DAT"));
   EXPECT_EQ(FileSizeOf("a:CARD.DAT"), 5003);
   EXPECT_EQ(FileSizeOf("nothing"), -1);
   EXPECT_TRUE(FileExists("floppy"));  // directories count
-  EXPECT_EQ(CopyFile("src.dat", "/dev/full"), 4);
 }
 
-// A copy that runs out of room (a file size limit stands in for a full disk) leaves the old
-// target as it was and nothing partial beside it.
-TEST_F(FileRoutines, AFailedCopyLeavesTheOldTargetWhole) {
-  Write("src.dat", std::string(5000, 'x'));
-  Write("old.dat", "the good copy of before");
-  rlimit saved{};
-  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-  void (*was)(int) = std::signal(SIGXFSZ, SIG_IGN);
-  rlimit small = saved;
-  small.rlim_cur = 1000;
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-  const int result = CopyFile("src.dat", "OLD.DAT");
-  setrlimit(RLIMIT_FSIZE, &saved);
-  std::signal(SIGXFSZ, was);
-  EXPECT_EQ(result, 4);
-  std::ifstream in("old.dat");
-  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "the good copy of before");
-  std::vector<std::string> names;
-  for (const auto& e : fs::directory_iterator(dir_)) names.push_back(e.path().filename().string());
-  std::sort(names.begin(), names.end());
-  EXPECT_EQ(names, (std::vector<std::string>{"old.dat", "src.dat"}));
-  // Once there is room the copy replaces it.
-  EXPECT_EQ(CopyFile("src.dat", "OLD.DAT"), 0);
-  EXPECT_EQ(FileSizeOf("old.dat"), 5000);
-  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator{}), 2);
-}
-
-// A copy has the source's permission bits, whether the target is new or was there before.
-TEST_F(FileRoutines, CopiesKeepTheSourcesPermissionBits) {
-  Write("private.dat", "cards");
-  Write("old.bak", "older");
-  ASSERT_EQ(chmod("private.dat", 0600), 0);
-  ASSERT_EQ(chmod("old.bak", 0644), 0);
-  auto mode = [](const char* name) {
-    struct stat st {};
-    return stat(name, &st) == 0 ? st.st_mode & 07777 : 07777u;
-  };
-  EXPECT_EQ(CopyFile("private.dat", "new.bak"), 0);
-  EXPECT_EQ(mode("new.bak"), 0600u);
-  EXPECT_EQ(CopyFile("private.dat", "old.bak"), 0);
-  EXPECT_EQ(mode("old.bak"), 0600u);
-}
-
-// A link at the target is replaced by the copy; the file it pointed to is never written.
+// The copy is written whole (platform/file_copy.h): a link at the target is replaced, and the
+// file it pointed to is never written.
 TEST_F(FileRoutines, ACopyReplacesALinkAndNotWhatItPointsTo) {
   Write("src.dat", "cards");
   Write("elsewhere.dat", "not this one");
   fs::create_symlink("elsewhere.dat", "card.bak");
-  EXPECT_EQ(CopyFile("src.dat", "card.bak"), 0);
+  EXPECT_TRUE(CopyFile("src.dat", "card.bak").ok());
   EXPECT_FALSE(fs::is_symlink("card.bak"));
   EXPECT_EQ(FileSizeOf("card.bak"), 5);
   EXPECT_EQ(FileSizeOf("elsewhere.dat"), 12);
