@@ -379,7 +379,7 @@ std::optional<std::vector<std::string>> CardDatNames(const fs::path& cards) {
       file.ListRecords(all);
       for (RecordNumber r : all) out += file.GetCard(r).FirstName.str() + "\n";
     });
-    if (failure) _exit(5);
+    if (!failure.ok()) _exit(5);
     file.CloseAll();
     return out;
   });
