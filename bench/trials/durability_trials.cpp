@@ -455,8 +455,9 @@ Names Union(Names a, const Names& b) {
 struct Setup {
   std::string name;
   fs::path folder;
-  std::vector<std::string> command;  // the words after "--dir cards", run in FOLDER; none: the burst of adds
+  std::vector<std::string> command;  // the program's words (--dir cards ...), run in FOLDER; none: the burst of adds
   Names before;            // the cards of card.dat when the operation starts, as the program reads them
+                           // (as the operation made them, then as Survey finds them)
   Names recoverable;       // the same, as a repair can read them (card.dat damaged or not)
   Names vdir_before;       // the vCards of the vdir when it starts
   std::string check;       // what check says of the start
