@@ -102,6 +102,7 @@ void Application::Startup() {
   state.LastBrowseKey = 0;
   ChooseColourScheme();
   kit.CursorHidden();
+  cardfile.SetSyncMode(SyncModeFromEnvironment().value_or(SyncMode::kFull));
   files.BeginRun();
   files.CreateMissingFiles();
   AttachSideStore();
@@ -118,6 +119,7 @@ void Application::Startup() {
 void Application::AttachSideStore() {
   // Only a card file that has met vCards has a side store; one that cannot be read is left
   // alone rather than overwritten.
+  side_store.set_recorder(cardfile.file_recorder());
   if (std::filesystem::exists(kSideStoreFile) && side_store.Load().ok()) cardfile.SetObserver(&side_keeper);
 }
 

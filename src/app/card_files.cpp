@@ -7,7 +7,7 @@
 
 namespace qb {
 
-void CardFiles::CreateMissingFiles() { index_created_ = app_.cardfile.CreateMissingFiles(); }
+void CardFiles::CreateMissingFiles() { app_.cardfile.CreateMissingFiles(); }
 
 void CardFiles::RebuildIndexFiles(const std::function<void(int, std::string_view)>& on_pass) {
   AppState& st = app_.state;
@@ -53,24 +53,20 @@ void CardFiles::ReloadBrowseList() {
   LoadBrowseList();
 }
 
-void CardFiles::BeginRun() { unclean_ = app_.cardfile.BeginRun(kJournalName); }
+void CardFiles::BeginRun() { start_ = app_.cardfile.BeginRun(kJournalName); }
 
 void CardFiles::HealAfterStart() {
-  // An index file that was missing and made anew, or a last-name index too damaged to list
-  // any card, shows as the empty card list, whose message tells of missing or corrupt
-  // indexes; the Reindex utility is the cure the user is offered there.
-  if (index_created_ || app_.state.BrowseList.Empty()) return;
-  std::string reason;
-  if (!app_.cardfile.QuickCheck(app_.state.BrowseList.Size()).empty()) {
-    reason = "Indexes and Card.dat disagree";
-  } else if (unclean_) {
-    reason = "The last run did not end properly";
-  } else {
-    return;
+  // The card file's one recovery decides; the Reindex window shows a line saying why.
+  switch (app_.cardfile.IndexesToRebuild(start_, app_.state.BrowseList.Size())) {
+    case CardFile::Rebuild::kNone:
+      return;
+    case CardFile::Rebuild::kOutOfStep:
+      app_.maintenance.RebuildIndexes("Indexes and Card.dat disagree");
+      return;
+    case CardFile::Rebuild::kAfterUncleanEnd:
+      app_.maintenance.RebuildIndexes("The last run did not end properly");
+      return;
   }
-  const FileSetFindings findings = app_.cardfile.Check();
-  if (findings.index_faults.empty()) return;
-  app_.maintenance.RebuildIndexes(reason);
 }
 
 }  // namespace qb

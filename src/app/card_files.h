@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "cards/card_file.h"
 #include "cards/card_indexes.h"
 
 namespace qb {
@@ -33,18 +34,18 @@ class CardFiles {
   // begins. ZoomList is left to the caller.
   void RebuildIndexFiles(const std::function<void(int, std::string_view)>& on_pass);
   // Start-up, before the files are created: the run of the card file begun (CardFile::
-  // BeginRun, with the journal kJournalName). Remembers whether the last run ended cleanly.
+  // BeginRun, with the journal kJournalName: what a crashed run left completed or undone).
+  // Remembers what it found of the last run.
   void BeginRun();
-  // After OpenCardFile: when the last run did not end cleanly, or the quick tests find the
-  // indexes and card.dat disagreeing, the thirteen files are checked and the indexes rebuilt
-  // when out of step, in the Reindex window with a line saying why. Not when an index file was
-  // missing or the card list is empty: the empty card list's message then says so.
+  // After OpenCardFile: the indexes rebuilt when the card file's recovery finds them out of
+  // step with card.dat (CardFile::IndexesToRebuild: a missing or empty index, one left behind
+  // card.dat, or one out of step after an unclean end), in the Reindex window with a line
+  // saying why.
   void HealAfterStart();
 
  private:
   Application& app_;
-  bool unclean_ = false;
-  bool index_created_ = false;  // CreateMissingFiles made an index file anew
+  CardFile::RunStart start_;
 };
 
 }  // namespace qb

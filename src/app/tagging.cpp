@@ -17,15 +17,16 @@ void Tagging::ToggleOnDisplay() {
 
 void Tagging::TagList(CardList& list, std::uint8_t v) {
   AppState& st = app_.state;
-  // The whole list is one change.
-  CardFile::Change change(app_.cardfile);
+  // The list is tagged a batch of cards at a time, each batch one change.
+  CardFile::Batches batches(app_.cardfile);
   for (RecordNumber r : list) {
     st.CurrentRecord = r;
     app_.cardfile.GetCard(st.CurrentRecord, st.CurrentCard);
     SetTag(v);
+    batches.Step();
   }
   st.CurrentRecord = 0;
-  change.Commit();
+  batches.Finish();
 }
 
 void Tagging::TagAllBrowse(std::uint8_t v) {

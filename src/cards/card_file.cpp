@@ -22,6 +22,22 @@ namespace {
 
 constexpr std::uint8_t kTagged = 1;
 
+// The temporary a file of the card file is built under before it is renamed into place; a run
+// that ends before the rename leaves it, and the next run's start removes it.
+std::string NewFileName(std::string_view name) { return std::string(name) + ".new"; }
+
+// The temporaries of the eleven indexes, by index.
+class NewFileNames {
+ public:
+  NewFileNames() {
+    for (const CardIndexInfo& info : kCardIndexes) names_[static_cast<std::size_t>(info.index)] = NewFileName(info.file);
+  }
+  std::string_view Of(CardIndex index) const { return names_[static_cast<std::size_t>(index)]; }
+
+ private:
+  std::array<std::string, kCardIndexes.size()> names_;
+};
+
 // The keys of one pass, a card after another in ZoomList order, each of K bytes (InsertKey
 // counts missing bytes as zero). A key is kept as a count s, its first s bytes and how the
 // rest goes: zero bytes, or (only with K below 128, in the count's top bit) the bytes of the
@@ -145,11 +161,11 @@ class PassKeys {
 class PassBuilds {
  public:
   PassBuilds(RecordStore& store, std::size_t budget, std::span<const RecordNumber> numbers,
-             std::span<PassKeys> keys, std::size_t first, std::size_t end)
+             std::span<PassKeys> keys, std::size_t first, std::size_t end, const NewFileNames& files)
       : budget_(budget), numbers_(numbers), keys_(keys), builds_(end), next_(first) {
     for (std::size_t p = first; p < end; ++p) {
       const CardIndexInfo& info = InfoOf(kRebuildPassOrder[p]);
-      builds_[p].in_memory = store.CanBuildNewIndex(info.file, numbers);
+      builds_[p].in_memory = store.CanBuildNewIndex(files.Of(kRebuildPassOrder[p]), numbers);
       builds_[p].bytes = IndexBuilder::BytesFor(numbers.size(), info.key_length);
     }
   }
@@ -228,11 +244,12 @@ class PassBuilds {
 // in pass order: each tree built in memory once it is built, the others pair by pair.
 void FillPasses(RecordStore& store, PassBuilds& builds, std::size_t first, std::size_t end,
                 std::span<const RecordNumber> numbers, std::span<PassKeys> keys,
-                const CardFile::PassCallback& on_pass) {
+                const CardFile::PassCallback& on_pass, const NewFileNames& files) {
   for (std::size_t p = first; p < end; ++p) {
-    const std::string_view file = FileOf(kRebuildPassOrder[p]);
+    const std::string_view file = files.Of(kRebuildPassOrder[p]);
     const int pass = static_cast<int>(p) + 1;
-    if (on_pass) on_pass(pass, "File " + std::to_string(pass) + " of 11  " + std::string(file));
+    if (on_pass)
+      on_pass(pass, "File " + std::to_string(pass) + " of 11  " + std::string(FileOf(kRebuildPassOrder[p])));
     const IndexBuilder* built = nullptr;
     if (builds.in_memory(p)) {
       builds.Start(p, end);
@@ -268,7 +285,10 @@ CardFile::~CardFile() = default;
 
 void CardFile::SetConsole(ErrorConsole* console) { store_.set_console(console); }
 
-void CardFile::SetFileRecorder(FileRecorder* recorder) { store_.SetFileRecorder(recorder); }
+void CardFile::SetFileRecorder(FileRecorder* recorder) {
+  recorder_ = recorder;
+  store_.SetFileRecorder(recorder);
+}
 
 void CardFile::SetMaxOpenFiles(std::uint8_t limit) { store_.SetMaxOpenFiles(limit); }
 
@@ -316,19 +336,56 @@ Status CardFile::CatchFileErrors(const std::function<void()>& operation) {
   return CaughtFailure(*failed);
 }
 
-void CardFile::FlushAll() { store_.FlushAllBuffers(); }
+void CardFile::FlushAll() {
+  CommitPending();
+  store_.FlushAllBuffers();
+}
 
 void CardFile::CloseAll() { store_.CloseAllFiles(); }
 
-bool CardFile::BeginRun(std::string_view journal) {
+void CardFile::SetSyncMode(SyncMode mode) { store_.SetSynchronous(mode == SyncMode::kFull); }
+
+SyncMode CardFile::sync_mode() const { return store_.synchronous() ? SyncMode::kFull : SyncMode::kNormal; }
+
+CardFile::RunStart CardFile::BeginRun(std::string_view journal) {
   RemoveLeftoverLists();
-  bool unclean = store_.BeginJournal(journal, kCardDataFile);
+  RunStart start;
+  start.unclean = store_.BeginJournal(journal, kCardDataFile);
   run_begun_ = true;
-  if (unclean) store_.ReplayJournal();
+  if (start.unclean) start.change_completed = store_.ReplayJournal();
   // A run ended just after a bitmap moved up leaves its file longer than its header says.
   for (std::string_view name : kCardFileNames)
-    if (store_.FilePresent(name) && store_.TrimToHeader(name)) unclean = true;
-  return unclean;
+    if (store_.FilePresent(name) && store_.TrimToHeader(name)) start.unclean = true;
+  // A run ended while it built a file to replace one whole leaves the temporary.
+  for (std::string_view name : kCardFileNames) {
+    const std::string temp = NewFileName(name);
+    if (store_.FilePresent(temp)) store_.EraseStoreFile(temp);
+  }
+  HoldChanges();
+  return start;
+}
+
+void CardFile::HoldChanges() {
+  if (run_begun_ && commit_changes_) store_.HoldChangesFor(kCardFileNames);
+  else store_.HoldChangesFor({});
+}
+
+void CardFile::SetCommitChanges(bool on) {
+  commit_changes_ = on;
+  HoldChanges();
+}
+
+CardFile::Rebuild CardFile::IndexesToRebuild(const RunStart& start, std::int32_t listed) {
+  // The quick tests, and the full check after them or after an unclean end, as the program
+  // has always healed at its start.
+  if (!QuickCheck(listed).empty()) return Check().index_faults.empty() ? Rebuild::kNone : Rebuild::kOutOfStep;
+  if (start.unclean) return Check().index_faults.empty() ? Rebuild::kNone : Rebuild::kAfterUncleanEnd;
+  // An index made anew empty, or left behind card.dat by a run that ended before it was
+  // rebuilt, holds another number of keys than card.dat holds cards.
+  const std::int32_t cards = store_.CountRecordsInUse(kCardDataFile);
+  for (const CardIndexInfo& info : kCardIndexes)
+    if (store_.CountIndexKeys(info.file) != cards) return Rebuild::kOutOfStep;
+  return Rebuild::kNone;
 }
 
 void CardFile::EndRun() {
@@ -353,6 +410,27 @@ void CardFile::CommitPending() {
   if (open_changes_ == 0) CommitNow();
 }
 
+CardFile::Batches::Batches(CardFile& cards, std::size_t per_batch)
+    : cards_(cards), per_batch_(per_batch == 0 ? 1 : per_batch) {
+  change_.emplace(cards_);
+}
+
+void CardFile::Batches::Step() {
+  if (++in_batch_ < per_batch_) return;
+  change_->Commit();
+  committed_.push_back(in_batch_);
+  in_batch_ = 0;
+  change_.emplace(cards_);
+}
+
+void CardFile::Batches::Finish() {
+  if (!change_) return;
+  change_->Commit();
+  change_.reset();
+  if (in_batch_ > 0) committed_.push_back(in_batch_);
+  in_batch_ = 0;
+}
+
 void CardFile::CommitNow() {
   // A failed write is reported with a key wait, before which this is asked for again.
   if (!commit_changes_ || !run_begun_ || committing_) return;
@@ -367,15 +445,26 @@ void CardFile::CommitNow() {
 }
 
 bool CardFile::CreateMissingFiles() {
+  // Each made whole under its temporary, then all renamed into place.
+  std::vector<std::string> temps;
+  temps.reserve(kCardFileNames.size());
+  std::vector<RecordStore::Replacement> moves;
+  auto begin = [&](std::string_view name) -> std::string_view {
+    temps.push_back(NewFileName(name));
+    store_.EraseStoreFile(temps.back());
+    moves.push_back({temps.back(), name});
+    return temps.back();
+  };
   if (!store_.FilePresent(kCardDataFile))
-    store_.CreateDataFile(kCardDataFile, static_cast<std::uint16_t>(kCardRecordSize));
-  if (!store_.FilePresent(kNotePadFile)) store_.CreateDataFile(kNotePadFile, kNotePadRecordLength);
+    store_.CreateDataFile(begin(kCardDataFile), static_cast<std::uint16_t>(kCardRecordSize));
+  if (!store_.FilePresent(kNotePadFile)) store_.CreateDataFile(begin(kNotePadFile), kNotePadRecordLength);
   bool index_created = false;
   for (const CardIndexInfo& info : kCardIndexes)
     if (!store_.FilePresent(info.file)) {
-      store_.CreateIndexFile(info.file, info.key_length, info.key_type);
+      store_.CreateIndexFile(begin(info.file), info.key_length, info.key_type);
       index_created = true;
     }
+  store_.ReplaceFiles(moves);
   return index_created;
 }
 
@@ -386,7 +475,11 @@ FileSetFindings CardFile::Check() {
 
 bool CardFile::CreateCardDataIfMissing() {
   if (store_.FilePresent(kCardDataFile)) return false;
-  store_.CreateDataFile(kCardDataFile, static_cast<std::uint16_t>(kCardRecordSize));
+  const std::string temp = NewFileName(kCardDataFile);
+  store_.EraseStoreFile(temp);
+  store_.CreateDataFile(temp, static_cast<std::uint16_t>(kCardRecordSize));
+  const RecordStore::Replacement move{temp, kCardDataFile};
+  store_.ReplaceFiles({&move, 1});
   return true;
 }
 
@@ -399,17 +492,21 @@ void CardFile::LearnIndexes() {
 }
 
 void CardFile::ReplaceCardData(std::span<const CardRecord> cards, const std::function<void(std::int64_t)>& progress) {
-  Change change(*this);
+  // What is pending of the old card.dat goes first: the new one replaces it whole.
+  CommitPending();
   store_.CloseAllFiles();
-  store_.EraseStoreFile(kCardDataFile);
-  store_.CreateDataFile(kCardDataFile, static_cast<std::uint16_t>(kCardRecordSize));
+  const std::string temp = NewFileName(kCardDataFile);
+  store_.EraseStoreFile(temp);
+  store_.CreateDataFile(temp, static_cast<std::uint16_t>(kCardRecordSize));
   std::int64_t done = 0;
   for (const CardRecord& card : cards) {
-    AddCardWithoutKeys(card);
+    const RecordNumber r = store_.AddDataRecord(temp, card);
+    if (observer_) observer_->CardAdded(r, card);
     if (progress) progress(++done);
   }
-  store_.FlushAllBuffers();
-  change.Commit();
+  store_.FlushFileBuffers(temp);
+  const RecordStore::Replacement move{temp, kCardDataFile};
+  store_.ReplaceFiles({&move, 1});
 }
 
 void CardFile::EraseNotePad() {
@@ -498,6 +595,7 @@ void CardFile::SaveNotePad(RecordNumber r, std::span<const std::uint8_t> record)
 }
 
 void CardFile::ReleaseNotePad() {
+  CommitPending();
   store_.FlushFileBuffers(kNotePadFile);
   store_.DropFileBuffers(kNotePadFile);
   store_.CloseFile(kNotePadFile);
@@ -564,12 +662,39 @@ void CardFile::CheckFileOperation(std::string_view routine, std::string_view fil
   store_.CheckFileOperation(routine, file, op, error);
 }
 
-void CardFile::RebuildIndexes(CardList& all, CardRecord& card, const PassCallback& on_pass) {
-  Change change(*this);
+std::int32_t CardFile::RebuildIndexes(CardList& all, CardRecord& card, const PassCallback& on_pass) {
+  // What is pending goes first: card.dat as it stands is what the indexes are built from.
+  CommitPending();
+  std::int32_t deleted = 0;
+  for (;;) {
+    std::vector<RecordNumber> not_cards;
+    BuildIndexes(all, card, on_pass, not_cards);
+    if (not_cards.empty()) break;
+    // Bytes that are no card (a record slot never written whole) are no card of the user's:
+    // they leave card.dat, as its own change, and the indexes are built again without them.
+    {
+      Change drop(*this);
+      for (RecordNumber r : not_cards) {
+        CardRecord bytes;
+        store_.GetDataRecord(kCardDataFile, r, bytes);
+        store_.DeleteDataRecord(kCardDataFile, r);
+        if (observer_) observer_->CardDeleted(r, bytes);
+      }
+      drop.Commit();
+    }
+    deleted += static_cast<std::int32_t>(not_cards.size());
+  }
+  return deleted;
+}
+
+void CardFile::BuildIndexes(CardList& all, CardRecord& card, const PassCallback& on_pass,
+                            std::vector<RecordNumber>& not_cards) {
   ListRecords(all);
+  const NewFileNames files;
   for (CardIndex idx : kRebuildCreateOrder) {
     const CardIndexInfo& info = InfoOf(idx);
-    store_.CreateIndexFile(info.file, info.key_length, info.key_type);
+    store_.EraseStoreFile(files.Of(idx));
+    store_.CreateIndexFile(files.Of(idx), info.key_length, info.key_type);
   }
   std::vector<RecordNumber> numbers;
   numbers.reserve(std::size_t(all.Size()));
@@ -582,7 +707,8 @@ void CardFile::RebuildIndexes(CardList& all, CardRecord& card, const PassCallbac
   // when they fit in rebuild_key_budget). The passes are gathered a group at a time: the
   // first cards' keys tell how much each pass will take, and the group ends where the
   // budget would be passed; should the keys outgrow it all the same, the group's last pass
-  // is let go (it comes in a later group). Each pass's keys are let go as it ends.
+  // is let go (it comes in a later group). Each pass's keys are let go as it ends. The first
+  // reading also looks at whether each record's bytes are a card.
   constexpr std::size_t kPasses = kRebuildPassOrder.size();
   // The cards whose keys tell how much each pass will take: a quarter, at most 4096.
   const std::size_t sample = std::min<std::size_t>(4096, numbers.size() / 4);
@@ -591,8 +717,9 @@ void CardFile::RebuildIndexes(CardList& all, CardRecord& card, const PassCallbac
     std::size_t end = kPasses, seen = 0;
     // The group's builds start once it is known which passes it takes; a pass being built
     // stays in the group.
-    PassBuilds builds(store_, rebuild_build_budget, numbers, keys, first, end);
-    store_.PeekDataRecords(kCardDataFile, numbers, card, [&](RecordNumber) {
+    PassBuilds builds(store_, rebuild_build_budget, numbers, keys, first, end, files);
+    store_.PeekDataRecords(kCardDataFile, numbers, card, [&](RecordNumber r) {
+      if (first == 0 && !card.IsCard()) not_cards.push_back(r);
       for (std::size_t p = first; p < end; ++p) {
         const CardIndex idx = kRebuildPassOrder[p];
         keys[p].Add(KeyOf(card, idx), InfoOf(idx).key_length);
@@ -616,14 +743,21 @@ void CardFile::RebuildIndexes(CardList& all, CardRecord& card, const PassCallbac
       }
     });
     for (std::size_t p = first; p < end; ++p) keys[p].SealAll();
-    FillPasses(store_, builds, first, end, numbers, keys, on_pass);
+    FillPasses(store_, builds, first, end, numbers, keys, on_pass, files);
     first = end;
   }
   // What the builds took goes back to the system: the pool takes its pages again partly in
   // regions of its own (PagePool), which would otherwise come on top of that memory.
   ReturnFreedMemory();
   store_.FlushAllBuffers();
-  change.Commit();
+  if (!not_cards.empty()) {
+    for (const CardIndexInfo& info : kCardIndexes) store_.EraseStoreFile(files.Of(info.index));
+    return;
+  }
+  // All eleven complete: each takes the place of its index at once.
+  std::vector<RecordStore::Replacement> moves;
+  for (const CardIndexInfo& info : kCardIndexes) moves.push_back({files.Of(info.index), info.file});
+  store_.ReplaceFiles(moves);
 }
 
 }  // namespace qb

@@ -14,7 +14,13 @@
 // Lists (cards/card_list.h) passed in to be filled are the caller's: they are filled afresh,
 // what they held let go first. A change (CardFile::Change) is begun and committed where it
 // is made: each operation that changes a card is one, and a batch of them (tag all, an
-// import) is one around them.
+// import) is one around them, or a row of them of bounded size (CardFile::Batches).
+//
+// Whatever changes the card file begins a run first (BeginRun): the journal, and the one
+// recovery from what a crashed run left (its change completed, files cut back to their
+// headers; then CreateMissingFiles and, when IndexesToRebuild says so, RebuildIndexes). Files
+// written whole (a rebuilt index, a repaired card.dat, a missing file made) are built under a
+// temporary name and renamed into place complete.
 #pragma once
 
 #include <cstddef>
@@ -25,10 +31,12 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "cards/card_indexes.h"
 #include "cards/card_list.h"
 #include "cards/card_record.h"
+#include "cards/sync_mode.h"
 #include "platform/status.h"
 #include "store/error_console.h"
 #include "store/file_error.h"
@@ -80,6 +88,8 @@ class CardFile {
   // For tests: told of every change made to the files through the store
   // (platform/file_recorder.h); null, the default, for none.
   void SetFileRecorder(FileRecorder* recorder);
+  // The recorder set, for the files written whole beside the card file (platform/atomic_file.h).
+  FileRecorder* file_recorder() const { return recorder_; }
   // The most files the store keeps open at once (4 for the program).
   void SetMaxOpenFiles(std::uint8_t limit);
   // Memory to size the pool by (RecordStore::AvailableMemoryForBuffers).
@@ -94,18 +104,38 @@ class CardFile {
   // file (one of the store's own error numbers), else from the operation with the system's
   // error number.
   Status CatchFileErrors(const std::function<void()>& operation);
-  // Every changed page written to its file.
+  // Every changed page written to its file; during a run, what is pending committed first
+  // (unless a change is being made: its pages wait for it).
   void FlushAll();
   // Every open file closed (a command's end, and after export and import).
   void CloseAll();
 
   // ---- The run: the journal of changes beside the files ----
-  // Start-up, before the files are created: the lists' files a killed run left deleted
-  // (RemoveLeftoverLists), the journal `journal` begun beside card.dat, a change it holds
-  // complete written again to the files, and each of the thirteen files cut back to end with
-  // its bitmap when a run ended just after the bitmap moved. True when the
-  // last run did not end cleanly (the journal was there, or a file was cut).
-  bool BeginRun(std::string_view journal);
+  // How far a commit is on the disk when it returns (cards/sync_mode.h); full by default.
+  void SetSyncMode(SyncMode mode);
+  SyncMode sync_mode() const;
+  // What the start of a run found of the last one.
+  struct RunStart {
+    bool unclean = false;           // it did not end cleanly: its journal was there, or a file was cut back
+    bool change_completed = false;  // its journal held a change complete, now written again to the files
+    explicit operator bool() const { return unclean; }
+  };
+  // Before anything else touches the files of a run that changes them: the lists' files a
+  // killed run left deleted (RemoveLeftoverLists), the journal `journal` begun beside card.dat,
+  // a change it holds complete written again to the files, each of the thirteen files cut back
+  // to end with its bitmap when a run ended just after the bitmap moved, and the temporaries of
+  // a file being replaced whole removed. From here until EndRun, the changed pages of the
+  // thirteen files reach them only through their commits.
+  RunStart BeginRun(std::string_view journal);
+  // Why the indexes must be rebuilt before a run goes on, asked after BeginRun and
+  // CreateMissingFiles (the files must be there): kOutOfStep when an index disagrees with
+  // card.dat by the quick tests (QuickCheck with `listed`, -1 for none) and the full check, or
+  // by the count of its keys against the cards (a missing index made empty, an index left
+  // behind card.dat); kAfterUncleanEnd when the run before did not end cleanly and the full
+  // check finds an index out of step; kNone otherwise (also when only card.dat is damaged,
+  // which a rebuild cannot mend).
+  enum class Rebuild { kNone, kOutOfStep, kAfterUncleanEnd };
+  Rebuild IndexesToRebuild(const RunStart& start, std::int32_t listed = -1);
   // The clean end: the journal deleted (kept after a failed write, for the next start to see).
   void EndRun();
   // Everything written to the thirteen files forced onto the disk.
@@ -137,17 +167,40 @@ class CardFile {
     CardFile& cards_;
     bool committed_ = false;
   };
+  // A long piece of work (an import, tag all, a sync) as a row of changes of at most
+  // `per_batch` cards each: Step after each card changed commits the batch once it holds that
+  // many and begins the next; Finish commits the last. A crash loses at most the batch in
+  // progress. Not finished (a failure unwinds through it), the batch in progress is left
+  // pending, as a Change is.
+  class Batches {
+   public:
+    explicit Batches(CardFile& cards, std::size_t per_batch = kCardsPerBatch);
+    Batches(const Batches&) = delete;
+    Batches& operator=(const Batches&) = delete;
+    void Step();
+    void Finish();
+    // The cards of each batch committed, in order.
+    const std::vector<std::size_t>& committed() const { return committed_; }
+
+   private:
+    CardFile& cards_;
+    const std::size_t per_batch_;
+    std::optional<Change> change_;
+    std::size_t in_batch_ = 0;
+    std::vector<std::size_t> committed_;
+  };
+  static constexpr std::size_t kCardsPerBatch = 1000;
   // Commits what was changed and is not yet committed, unless a change is being made: the
   // guard the program runs before it waits for a key, and the shutdown's first step.
   void CommitPending();
   // Off: changes reach the files only through the pool's evictions and flushes (for tests
   // comparing the two).
-  void SetCommitChanges(bool on) { commit_changes_ = on; }
+  void SetCommitChanges(bool on);
 
   // ---- Files ----
   // Creates whichever of the thirteen files is missing: card.dat, notepad.dat, then the
-  // eleven indexes in table order. Files present are left as they are. True when an index
-  // was among the files created.
+  // eleven indexes in table order, each made under a temporary name and renamed into place.
+  // Files present are left as they are. True when an index was among the files created.
   bool CreateMissingFiles();
   // The thirteen files checked as they are on disk (store/file_set_check.h): card.dat sound
   // and every index in step with it.
@@ -168,8 +221,8 @@ class CardFile {
 
   // ---- Repair ----
   // card.dat made anew, empty, and `cards` stored in it in order without keys (the indexes
-  // are rebuilt afterwards); `progress`(k) told after the k-th. Every file is closed first,
-  // and every page written at the end. One change.
+  // are rebuilt afterwards); `progress`(k) told after the k-th. The new card.dat is built
+  // under a temporary name and renamed into place complete.
   void ReplaceCardData(std::span<const CardRecord> cards, const std::function<void(std::int64_t)>& progress);
   // notepad.dat deleted (CreateMissingFiles makes it anew, empty). Every file is closed first.
   void EraseNotePad();
@@ -257,8 +310,12 @@ class CardFile {
   // card and inserting its key in every pass makes them; the cards are read once for as many
   // passes as rebuild_key_budget allows, without pushing pages into the pool. `all` is left
   // to the caller. The shared pool is emptied first (RecordStore::EmptySharedPool), so that
-  // the fills' pools have its memory. One change.
-  void RebuildIndexes(CardList& all, CardRecord& card, const PassCallback& on_pass);
+  // the fills' pools have its memory. The new indexes are built under temporary names and
+  // renamed into place once all eleven are complete: at no moment is an index missing or
+  // written in part. A record whose bytes are no card (CardRecord::IsCard) is never indexed:
+  // it is deleted from card.dat (a change of its own) and the indexes are built over the rest.
+  // Returns how many such records were deleted.
+  std::int32_t RebuildIndexes(CardList& all, CardRecord& card, const PassCallback& on_pass);
   // Most memory the rebuild holds keys in: the passes whose keys fit are gathered in one
   // reading of card.dat, the others in further readings. The files are the same for any value.
   std::size_t rebuild_key_budget = kDefaultRebuildKeyBudget;
@@ -271,10 +328,15 @@ class CardFile {
  private:
   friend struct RecordStoreParts;  // the tests' view of the store under an application's card file
   void CommitNow();
+  void HoldChanges();
+  // The rebuild once; the records whose bytes are no card, found on the way, in `not_cards`
+  // (the new indexes are then not put in place).
+  void BuildIndexes(CardList& all, CardRecord& card, const PassCallback& on_pass, std::vector<RecordNumber>& not_cards);
 
   std::unique_ptr<RecordStore> own_store_;
   RecordStore& store_;
   CardFileObserver* observer_ = nullptr;
+  FileRecorder* recorder_ = nullptr;
   int open_changes_ = 0;
   bool run_begun_ = false;  // BeginRun to EndRun: the journal is there
   bool committing_ = false;

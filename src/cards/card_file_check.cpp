@@ -9,6 +9,7 @@
 #include "cards/card_indexes.h"
 #include "platform/pc_charset.h"
 #include "store/bitmap.h"
+#include "store/change_journal.h"
 #include "store/byte_order.h"
 #include "store/data_file.h"
 #include "store/index_key.h"
@@ -219,127 +220,203 @@ struct Pair {
   const std::uint8_t* key;
 };
 
-std::vector<Pair> CheckIndex(const std::vector<std::uint8_t>& bytes, const CardIndexInfo& info, FileProblems& p,
-                             bool& sound) {
-  std::vector<Pair> pairs;
-  const int before = p.count();
-  Shape s = CheckCommon(bytes, kKindIndexFile, 3, p);
-  sound = false;
-  if (!s.usable) return pairs;
-  IndexHeader h;
-  h.Decode(bytes.data());
+// The header's fields against what the index should be; false when its tree cannot be walked.
+bool CheckIndexHeader(const IndexHeader& h, const CardIndexInfo& info, std::int32_t nodes, FileProblems& p) {
   if (h.key_length != info.key_length) {
     p.Add("the header's key length is " + std::to_string(h.key_length) + ", not " + std::to_string(info.key_length));
-    return pairs;
+    return false;
   }
   if (h.key_type != info.key_type)
     p.Add("the header's key type is " + std::to_string(h.key_type) + ", not " + std::to_string(info.key_type));
-  const int k = info.key_length, capacity = NodeCapacity(k);
-  const std::int32_t nodes = s.first_bitmap - 1;  // node pages 1..nodes
   auto node_page = [&](std::int32_t n) { return n >= 1 && n <= nodes; };
   for (auto [what, n] : {std::pair{"root", h.root}, {"first leaf", h.first_leaf}, {"last leaf", h.last_leaf}})
     if (!node_page(n)) p.Add(std::string("the header's ") + what + " node " + std::to_string(n) + " is not a node page");
-  if (!node_page(h.root)) return pairs;
+  return node_page(h.root);
+}
 
-  auto node = [&](std::int32_t n) { return IndexNode(const_cast<std::uint8_t*>(bytes.data()) + n * kPage, k); };
-  auto order = [&](const std::uint8_t* a, const std::uint8_t* b) { return KeyOrder(a, k, b, k, info.key_type); };
+// One walk of an index's tree from its root, then the checks of what the walk found: the
+// levels' chains and the bitmap. Node pages are 1..nodes of the file's bytes.
+class TreeCheck {
+ public:
+  TreeCheck(const std::vector<std::uint8_t>& bytes, const CardIndexInfo& info, std::int32_t nodes, FileProblems& p)
+      : bytes_(bytes), info_(info), k_(info.key_length), capacity_(NodeCapacity(k_)), nodes_(nodes), p_(p),
+        reached_(std::size_t(nodes + 1), false) {}
 
-  std::vector<bool> reached(std::size_t(nodes + 1), false);
-  std::vector<std::vector<std::int32_t>> levels;
-  int leaf_depth = -1;
+  // Visits every node reachable from the root, depth first in key order, and checks each.
+  void Walk(std::int32_t root);
+  // Leaf depth's kind, and the chains of every level in tree order.
+  void CheckLevels(const IndexHeader& h) const;
+  // The bitmap marks exactly the nodes of the tree.
+  void CheckBitmap(const Bitmap& bitmap) const;
+  // The (record, key) pairs of the leaves, in leaf order.
+  std::vector<Pair> TakePairs() { return std::move(pairs_); }
+
+ private:
   struct Visit {
     std::int32_t n;
     int depth;
     const std::uint8_t* low;   // keys under the node are not below low (null: no bound)
     const std::uint8_t* high;  // nor above high
   };
-  std::vector<Visit> stack{{h.root, 0, nullptr, nullptr}};
+
+  IndexNode Node(std::int32_t n) const {
+    return IndexNode(const_cast<std::uint8_t*>(bytes_.data()) + n * kPage, k_);
+  }
+  int Order(const std::uint8_t* a, const std::uint8_t* b) const { return KeyOrder(a, k_, b, k_, info_.key_type); }
+  bool IsNodePage(std::int32_t n) const { return n >= 1 && n <= nodes_; }
+
+  // Marks the node reached and adds it to its level; false when it was reached before.
+  bool Reach(const Visit& v, const std::string& at);
+  // The node's type and count; false when its entries cannot be read.
+  bool CheckShape(IndexNode nd, const std::string& at);
+  // The keys ascend and lie within the bounds the parent gives.
+  void CheckKeys(const Visit& v, IndexNode nd, const std::string& at);
+  // A leaf: its depth, and its pairs taken.
+  void TakeLeaf(const Visit& v, IndexNode nd, const std::string& at);
+  // An inner node: its children checked and put on the stack, first child on top.
+  void PushChildren(const Visit& v, IndexNode nd, const std::string& at, std::vector<Visit>& stack);
+
+  const std::vector<std::uint8_t>& bytes_;
+  const CardIndexInfo& info_;
+  const int k_, capacity_;
+  const std::int32_t nodes_;
+  FileProblems& p_;
+  // Every node is followed at most once: a second way to it is reported and not taken.
+  std::vector<bool> reached_;
+  std::vector<std::vector<std::int32_t>> levels_;  // by depth, the nodes in tree order
+  int leaf_depth_ = -1;                            // the depth of the first leaf found
+  std::vector<Pair> pairs_;
+};
+
+void TreeCheck::Walk(std::int32_t root) {
+  std::vector<Visit> stack{{root, 0, nullptr, nullptr}};
   while (!stack.empty()) {
     Visit v = stack.back();
     stack.pop_back();
     const std::string at = "node " + std::to_string(v.n);
-    if (reached[std::size_t(v.n)]) {
-      p.Add(at + " is reached twice in the tree");
-      continue;
-    }
-    reached[std::size_t(v.n)] = true;
-    if (levels.size() <= std::size_t(v.depth)) levels.resize(std::size_t(v.depth) + 1);
-    levels[std::size_t(v.depth)].push_back(v.n);
-    IndexNode nd = node(v.n);
-    if (!nd.is_inner() && !nd.is_leaf()) {
-      p.Add(at + " has type " + std::to_string(nd.type()) + ", neither inner (1) nor leaf (2)");
-      continue;
-    }
-    if (nd.count() > capacity) {
-      p.Add(at + " holds " + std::to_string(nd.count()) + " entries, more than its capacity of " +
-            std::to_string(capacity));
-      continue;
-    }
-    for (int i = 1; i <= nd.count(); ++i) {
-      const std::uint8_t* key = nd.key(i);
-      if (i > 1 && order(nd.key(i - 1), key) > 0) p.Add(at + ": key " + std::to_string(i) + " is below the key before it");
-      if ((v.low && order(key, v.low) < 0) || (v.high && order(key, v.high) > 0))
-        p.Add(at + ": key " + std::to_string(i) + " " + ShowKey(key, std::size_t(k), info.key_type) +
-              " lies outside the keys its parent gives it");
-    }
-    if (nd.is_leaf()) {
-      if (leaf_depth < 0) leaf_depth = v.depth;
-      if (v.depth != leaf_depth) p.Add(at + " is a leaf at another depth than the other leaves");
-      for (int i = 1; i <= nd.count(); ++i) pairs.push_back({nd.pointer(i), nd.key(i)});
-      continue;
-    }
-    // Inner: entry i leads to keys up to its key; the trailing child to the rest.
-    std::vector<Visit> children;
-    const std::uint8_t* low = v.low;
-    for (int i = 1; i <= nd.count(); ++i) {
-      children.push_back({nd.pointer(i), v.depth + 1, low, nd.key(i)});
-      low = nd.key(i);
-    }
-    if (nd.pointer(nd.count() + 1) != 0) children.push_back({nd.pointer(nd.count() + 1), v.depth + 1, low, v.high});
-    if (children.empty()) p.Add(at + " is an inner node without children");
-    bool fine = true;
-    for (const Visit& c : children)
-      if (!node_page(c.n)) {
-        p.Add(at + " points to " + std::to_string(c.n) + ", which is not a node page");
-        fine = false;
-      }
-    if (!fine) continue;
-    for (auto it = children.rbegin(); it != children.rend(); ++it) stack.push_back(*it);
+    if (!Reach(v, at)) continue;
+    IndexNode nd = Node(v.n);
+    if (!CheckShape(nd, at)) continue;
+    CheckKeys(v, nd, at);
+    if (nd.is_leaf()) TakeLeaf(v, nd, at);
+    else PushChildren(v, nd, at, stack);
   }
-  // Leaf depth's kind, and the chains of every level in tree order.
-  for (std::size_t d = 0; d < levels.size(); ++d) {
-    const auto& level = levels[d];
-    const bool leaves = int(d) == leaf_depth;
+}
+
+bool TreeCheck::Reach(const Visit& v, const std::string& at) {
+  if (reached_[std::size_t(v.n)]) {
+    p_.Add(at + " is reached twice in the tree");
+    return false;
+  }
+  reached_[std::size_t(v.n)] = true;
+  if (levels_.size() <= std::size_t(v.depth)) levels_.resize(std::size_t(v.depth) + 1);
+  levels_[std::size_t(v.depth)].push_back(v.n);
+  return true;
+}
+
+bool TreeCheck::CheckShape(IndexNode nd, const std::string& at) {
+  if (!nd.is_inner() && !nd.is_leaf()) {
+    p_.Add(at + " has type " + std::to_string(nd.type()) + ", neither inner (1) nor leaf (2)");
+    return false;
+  }
+  if (nd.count() > capacity_) {
+    p_.Add(at + " holds " + std::to_string(nd.count()) + " entries, more than its capacity of " +
+           std::to_string(capacity_));
+    return false;
+  }
+  return true;
+}
+
+void TreeCheck::CheckKeys(const Visit& v, IndexNode nd, const std::string& at) {
+  for (int i = 1; i <= nd.count(); ++i) {
+    const std::uint8_t* key = nd.key(i);
+    if (i > 1 && Order(nd.key(i - 1), key) > 0)
+      p_.Add(at + ": key " + std::to_string(i) + " is below the key before it");
+    if ((v.low && Order(key, v.low) < 0) || (v.high && Order(key, v.high) > 0))
+      p_.Add(at + ": key " + std::to_string(i) + " " + ShowKey(key, std::size_t(k_), info_.key_type) +
+             " lies outside the keys its parent gives it");
+  }
+}
+
+void TreeCheck::TakeLeaf(const Visit& v, IndexNode nd, const std::string& at) {
+  if (leaf_depth_ < 0) leaf_depth_ = v.depth;
+  if (v.depth != leaf_depth_) p_.Add(at + " is a leaf at another depth than the other leaves");
+  for (int i = 1; i <= nd.count(); ++i) pairs_.push_back({nd.pointer(i), nd.key(i)});
+}
+
+void TreeCheck::PushChildren(const Visit& v, IndexNode nd, const std::string& at, std::vector<Visit>& stack) {
+  // Entry i leads to keys up to its key; the trailing child to the rest.
+  std::vector<Visit> children;
+  const std::uint8_t* low = v.low;
+  for (int i = 1; i <= nd.count(); ++i) {
+    children.push_back({nd.pointer(i), v.depth + 1, low, nd.key(i)});
+    low = nd.key(i);
+  }
+  if (nd.pointer(nd.count() + 1) != 0) children.push_back({nd.pointer(nd.count() + 1), v.depth + 1, low, v.high});
+  if (children.empty()) p_.Add(at + " is an inner node without children");
+  bool fine = true;
+  for (const Visit& c : children)
+    if (!IsNodePage(c.n)) {
+      p_.Add(at + " points to " + std::to_string(c.n) + ", which is not a node page");
+      fine = false;
+    }
+  if (!fine) return;
+  for (auto it = children.rbegin(); it != children.rend(); ++it) stack.push_back(*it);
+}
+
+void TreeCheck::CheckLevels(const IndexHeader& h) const {
+  for (std::size_t d = 0; d < levels_.size(); ++d) {
+    const auto& level = levels_[d];
+    const bool leaves = int(d) == leaf_depth_;
     for (std::size_t i = 0; i < level.size(); ++i) {
-      IndexNode nd = node(level[i]);
-      if (leaves && !nd.is_leaf()) p.Add("node " + std::to_string(level[i]) + " is an inner node on the leaf level");
+      IndexNode nd = Node(level[i]);
+      if (leaves && !nd.is_leaf()) p_.Add("node " + std::to_string(level[i]) + " is an inner node on the leaf level");
       const std::int32_t want_prev = i == 0 ? 0 : level[i - 1];
       const std::int32_t want_next = i + 1 == level.size() ? 0 : level[i + 1];
       if (nd.prev() != want_prev || nd.next() != want_next) {
-        p.Add("node " + std::to_string(level[i]) + "'s chain (previous " + std::to_string(nd.prev()) + ", next " +
-              std::to_string(nd.next()) + ") is not its level's order (previous " + std::to_string(want_prev) +
-              ", next " + std::to_string(want_next) + ")");
+        p_.Add("node " + std::to_string(level[i]) + "'s chain (previous " + std::to_string(nd.prev()) + ", next " +
+               std::to_string(nd.next()) + ") is not its level's order (previous " + std::to_string(want_prev) +
+               ", next " + std::to_string(want_next) + ")");
       }
     }
     if (leaves && !level.empty() && (h.first_leaf != level.front() || h.last_leaf != level.back()))
-      p.Add("the header's first and last leaf (" + std::to_string(h.first_leaf) + ", " + std::to_string(h.last_leaf) +
-            ") are not the tree's (" + std::to_string(level.front()) + ", " + std::to_string(level.back()) + ")");
+      p_.Add("the header's first and last leaf (" + std::to_string(h.first_leaf) + ", " + std::to_string(h.last_leaf) +
+             ") are not the tree's (" + std::to_string(level.front()) + ", " + std::to_string(level.back()) + ")");
   }
-  // The bitmap marks exactly the nodes of the tree.
+}
+
+void TreeCheck::CheckBitmap(const Bitmap& bitmap) const {
   std::int64_t stray = 0, first_stray = 0;
-  for (std::int32_t n = 1; n <= nodes; ++n) {
-    const bool used = s.bitmap.Get(n);
-    if (reached[std::size_t(n)] && !used) p.Add("node " + std::to_string(n) + " is in the tree but free in the bitmap");
-    if (!reached[std::size_t(n)] && used && stray++ == 0) first_stray = n;
+  for (std::int32_t n = 1; n <= nodes_; ++n) {
+    const bool used = bitmap.Get(n);
+    if (reached_[std::size_t(n)] && !used)
+      p_.Add("node " + std::to_string(n) + " is in the tree but free in the bitmap");
+    if (!reached_[std::size_t(n)] && used && stray++ == 0) first_stray = n;
   }
-  for (std::int64_t n = nodes + 1; n <= s.bitmap.numbers; ++n)
-    if (s.bitmap.Get(n) && stray++ == 0) first_stray = n;
+  for (std::int64_t n = nodes_ + 1; n <= bitmap.numbers; ++n)
+    if (bitmap.Get(n) && stray++ == 0) first_stray = n;
   if (stray > 0)
-    p.Add(std::to_string(stray) + " nodes marked in use are not in the tree (the first is " +
-          std::to_string(first_stray) + ")");
+    p_.Add(std::to_string(stray) + " nodes marked in use are not in the tree (the first is " +
+           std::to_string(first_stray) + ")");
+}
+
+std::vector<Pair> CheckIndex(const std::vector<std::uint8_t>& bytes, const CardIndexInfo& info, FileProblems& p,
+                             bool& sound) {
+  const int before = p.count();
+  Shape s = CheckCommon(bytes, kKindIndexFile, 3, p);
+  sound = false;
+  if (!s.usable) return {};
+  IndexHeader h;
+  h.Decode(bytes.data());
+  const std::int32_t nodes = s.first_bitmap - 1;  // node pages 1..nodes
+  if (!CheckIndexHeader(h, info, nodes, p)) return {};
+  TreeCheck tree(bytes, info, nodes, p);
+  tree.Walk(h.root);
+  tree.CheckLevels(h);
+  tree.CheckBitmap(s.bitmap);
   CheckLowestFree(s, p, "node");
   sound = p.count() == before;
-  return pairs;
+  return tree.TakePairs();
 }
 
 // True when the bytes hold a card that looks whole: lengths within capacity, a tag mark of 0
@@ -357,6 +434,11 @@ CardFileCheckResult CardFileCheck::Run(const Progress& progress) const {
   CardFileCheckResult result;
   auto& problems = result.problems;
   const fs::path dir(folder_);
+
+  // A change the journal holds complete is not yet wholly in the files: what follows may be
+  // its part that is not.
+  if (journal_is_left && JournalHoldsChange((dir / kJournalName).string()))
+    problems.push_back({std::string(kJournalName), "a change was left unfinished; the next change completes it"});
 
   // card.dat and its cards.
   DataFile data;

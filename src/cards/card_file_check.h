@@ -15,6 +15,8 @@
 //                of the tree; lowest free number
 //   in step      exactly one key per card in use in each index, under the card's member (the
 //                tag byte for tag.ndx) and its record number; no key for a free number
+//   the journal  no change left unfinished in card.jnl by a run that ended in the middle of
+//                writing it (the next run that changes the card file completes it)
 //
 // The overflow files of record lists ("xxx?????.LRF") are not part of the card file: one left
 // by a killed run is no problem, and the next run that holds the folder deletes it.
@@ -64,6 +66,9 @@ class CardFileCheck {
 
   // Works on the files of `folder`.
   explicit CardFileCheck(std::string folder = ".") : folder_(std::move(folder)) {}
+
+  // While the program runs its journal is in use: set false then, and it is not looked at.
+  bool journal_is_left = true;
 
   CardFileCheckResult Run(const Progress& progress = {}) const;
 

@@ -36,6 +36,12 @@ CardRecord::Bytes CardRecord::ToBytes() const {
   return out;
 }
 
+bool CardRecord::IsCard() const {
+  bool within = TagMark <= 1;
+  ForEachMember(*this, [&](const auto& member) { within = within && member[0] < member.size(); });
+  return within;
+}
+
 CardRecord CardRecord::FromBytes(const std::uint8_t* bytes) {
   CardRecord c;
   std::size_t at = 0;

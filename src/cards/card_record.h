@@ -49,6 +49,9 @@ struct CardRecord {
   Bytes ToBytes() const;
   static CardRecord FromBytes(const std::uint8_t* bytes);
   void Clear() { *this = CardRecord{}; }  // all 357 bytes zero
+  // True when the bytes can be a card: every length within its member's capacity, the tag
+  // mark 0 or 1. Bytes that are not (a record slot never written whole) are never indexed.
+  bool IsCard() const;
   bool operator==(const CardRecord& other) const { return ToBytes() == other.ToBytes(); }
 };
 

@@ -8,8 +8,16 @@
 // A folder without card.dat is refused (exit 2) and nothing is created, except for
 // Access::Create (the import), which creates the missing files once it holds the lock.
 // Nothing is taken or read until Open.
+//
+// A command that changes the card file runs as the full-screen program does: it begins the
+// card file's run (its journal, QB_SYNC's mode) and its one recovery from what a crashed run
+// left, before it touches a card: the change left unfinished completed, the files cut back to
+// their headers, the missing files made and the indexes rebuilt when they are out of step
+// (each said on stderr). Access::Rebuild does all but the last two, for a command that mends
+// the whole card file itself (reindex, check --repair). Finish ends the run cleanly.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -23,18 +31,21 @@ namespace qb::cli {
 
 class CardFolder {
  public:
-  enum class Access { Read, ReadHoldIfFree, Change, Create };
+  enum class Access { Read, ReadHoldIfFree, Change, Create, Rebuild };
 
   explicit CardFolder(const CommandContext& ctx);
   // The card file opened for `access`: an error when the folder has no card file (all but
-  // Create) or when another copy holds it (Change, Create).
+  // Create) or when another copy holds it (Change, Create, Rebuild).
   Status Open(Access access);
+  // A run not finished (a failure unwinds through the command) ends without writing what is
+  // not committed: the files stay as the last commit left them.
+  ~CardFolder();
   CardFolder(const CardFolder&) = delete;
   CardFolder& operator=(const CardFolder&) = delete;
 
   CardFile& cards() { return cards_; }
   const std::string& folder() const { return folder_; }
-  // True when this command holds the folder's lock (always for Change and Create).
+  // True when this command holds the folder's lock (always for Change, Create and Rebuild).
   bool held() const { return held_; }
 
   // Every card in the key order of `index`; only the tagged ones when tagged_only. The order
@@ -43,15 +54,25 @@ class CardFolder {
   Result<std::vector<RecordNumber>> CardsInOrder(CardIndex index, bool tagged_only);
   // An error when an index the command reads is missing.
   Status RequireIndex(CardIndex index);
-  // Writes every buffered page and closes the files (a command's last step after changes).
+  // A command's last step after changes: what is pending committed, every page written, the
+  // files synced and closed, and the run ended (its journal gone).
   void Finish();
 
  private:
+  void Recover(Access access);
+
+  const CommandContext& ctx_;
   StderrConsole console_;
   CardFile cards_;
   InstanceLock lock_;
   std::string folder_;
   bool held_ = false;
+  bool run_ = false;  // a run of the card file begun and not yet ended
 };
+
+// The line a command's summary adds for a change it committed in more than one batch (the
+// cards of each, by CardFile::Batches), e.g. "in 3 batches, each saved whole: 2 of 1000 cards,
+// 1 of 500 cards"; empty for one batch or none.
+std::string BatchesLine(const std::vector<std::size_t>& batches);
 
 }  // namespace qb::cli

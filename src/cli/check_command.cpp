@@ -16,6 +16,7 @@
 #include "cli/command.h"
 #include "cli/progress.h"
 #include "platform/file_copy.h"
+#include "platform/instance_lock.h"
 
 namespace qb::cli {
 
@@ -28,12 +29,14 @@ constexpr std::string_view kNotePadCopy = "notepad.chk";
 
 std::string Cards(std::int64_t n) { return std::to_string(n) + (n == 1 ? " card" : " cards"); }
 
-CardFileCheckResult CheckAndShow(CommandContext& ctx) {
+// `journal_is_left`: false while the full-screen program runs in the folder (its journal is in use).
+CardFileCheckResult CheckAndShow(CommandContext& ctx, bool journal_is_left = true) {
   std::error_code ec;
   const auto size = fs::file_size(kCardDataFile, ec);
   const std::int64_t about = ec ? 0 : std::int64_t(size / 512);  // one card per page at most
   Progress progress(ctx.err, "check", static_cast<std::int64_t>(kCardIndexes.size()), about);
   CardFileCheck check(".");
+  check.journal_is_left = journal_is_left;
   CardFileCheckResult result = check.Run([&](std::int64_t done, std::int64_t) { progress.Show(done); });
   for (const CardFileProblem& p : result.problems) std::fprintf(ctx.out, "%s\n", p.Line().c_str());
   return result;
@@ -66,13 +69,13 @@ std::optional<Room> RoomFor(std::string_view file) {
 
 // The copy is written whole beside its name and synced (platform/file_copy.h). Without room
 // for it nothing is begun, and the message says how much the repair needs.
-Status CopyAside(std::string_view from, std::string_view to) {
+Status CopyAside(std::string_view from, std::string_view to, FileRecorder* recorder) {
   const std::optional<Room> room = RoomFor(from);
   if (room && room->free < room->needed)
     return {Status::Kind::kWriteFailed, "no room to keep a copy of " + std::string(from) + " as " + std::string(to) +
                                             ": " + room->Text(from) + "; nothing was changed",
             ENOSPC};
-  const Status copied = CopyFileWhole(std::string(from), std::string(to));
+  const Status copied = CopyFileWhole(std::string(from), std::string(to), recorder);
   if (copied.ok()) return {};
   const int error = copied.system_error();
   const bool full = error == ENOSPC || error == EFBIG || error == EDQUOT;
@@ -83,8 +86,9 @@ Status CopyAside(std::string_view from, std::string_view to) {
 Status Repair(CommandContext& ctx, CardFolder& folder, const CardFileCheckResult& found) {
   CardFile& cards = folder.cards();
   auto did = [&](const std::string& what) { std::fprintf(ctx.out, "repair: %s\n", what.c_str()); };
+  FileRecorder* const recorder = cards.file_recorder();
 
-  if (Status kept = CopyAside(kCardDataFile, kCardCopy); !kept.ok()) return kept;
+  if (Status kept = CopyAside(kCardDataFile, kCardCopy, recorder); !kept.ok()) return kept;
   did("kept a copy of card.dat as " + std::string(kCardCopy));
   if (!found.data_file_sound) {
     RecoveredCards recovered = CardFileCheck(".").RecoverCards();
@@ -98,7 +102,7 @@ Status Repair(CommandContext& ctx, CardFolder& folder, const CardFileCheckResult
   if (!found.notepad_sound) {
     std::error_code ec;
     if (fs::exists(kNotePadFile, ec)) {
-      if (Status kept = CopyAside(kNotePadFile, kNotePadCopy); !kept.ok()) return kept;
+      if (Status kept = CopyAside(kNotePadFile, kNotePadCopy, recorder); !kept.ok()) return kept;
       cards.EraseNotePad();
       did("set the damaged notepad.dat aside as " + std::string(kNotePadCopy) + " and made a new, empty one");
     } else {
@@ -129,9 +133,16 @@ Status RunCheck(CommandContext& ctx, const Arguments& args) {
   if (Status operands = args.RequireOperands(0, 0, ""); !operands.ok()) return operands;
   const bool repair = args.Has("--repair");
   CardFolder folder(ctx);
-  if (Status opened = folder.Open(repair ? CardFolder::Access::Change : CardFolder::Access::Read); !opened.ok())
+  if (Status opened = folder.Open(repair ? CardFolder::Access::Rebuild : CardFolder::Access::Read); !opened.ok())
     return opened;
-  CardFileCheckResult found = CheckAndShow(ctx);
+  // With --repair the folder is held; else the full-screen program may be running in it, and
+  // its journal is then in use.
+  bool running = false;
+  if (!repair) {
+    InstanceLock probe;
+    running = !probe.Acquire(".");
+  }
+  CardFileCheckResult found = CheckAndShow(ctx, !running);
   if (found.ok() || !repair) {
     Summary(ctx, found);
     return found.ok() ? Status() : Status::Problems();

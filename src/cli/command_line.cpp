@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <filesystem>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "cards/card_indexes.h"
+#include "cards/sync_mode.h"
 #include "cli/arguments.h"
 #include "cli/command.h"
 #include "cli/command_table.h"
@@ -203,6 +205,10 @@ int RunCommandLine(int argc, char** argv, FullScreenProgram full_screen) {
     const int error = errno;
     ctx.Say("cannot use the folder " + *dir + (named_by == "--dir" ? "" : " (named by " + named_by + ")") + ": " +
             std::strerror(error));
+    return kExitUsage;
+  }
+  if (!SyncModeFromEnvironment()) {
+    ctx.Say("QB_SYNC must be full or normal, not '" + std::string(std::getenv("QB_SYNC")) + "'");
     return kExitUsage;
   }
   if (!command) return full_screen(argc, argv);

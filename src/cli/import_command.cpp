@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <numeric>
 
 #include "cli/arguments.h"
 #include "cli/card_folder.h"
@@ -14,6 +15,7 @@
 #include "cli/progress.h"
 #include "platform/atomic_file.h"
 #include "platform/file_copy.h"
+#include "platform/program_end.h"
 
 namespace qb::cli {
 
@@ -93,7 +95,7 @@ Status ImportJob::OpenFolder() {
   if (Status status = opened.Open(CardFolder::Access::Create); !status.ok()) return status;
   if (had_cards) {
     // The copy is written whole beside its name and synced (platform/file_copy.h).
-    const Status kept = CopyFileWhole(std::string(kCardDataFile), std::string(kCardBackupFile));
+    const Status kept = CopyFileWhole(std::string(kCardDataFile), std::string(kCardBackupFile), opened.cards().file_recorder());
     if (!kept.ok())
       return kept.WithMessage("cannot copy card.dat to card.bak: " + kept.SystemText() + "; nothing imported");
   }
@@ -108,15 +110,25 @@ Status ImportJob::StoreCards(std::int64_t count, const std::function<void(const 
   CardFile& file = folder->cards();
   stored_ = 0;
   {
-    // The cards stored are one change, committed once they are all written.
-    CardFile::Change batch(file);
+    // The cards are stored a batch at a time, each committed once it is written: a crash
+    // loses at most the batch in progress.
+    CardFile::Batches stored(file);
     Progress progress(ctx.err, "import", count);
-    cards([&](const CardRecord& card) {
-      file.AddCardWithoutKeys(card);
-      progress.Show(++stored_);
-    });
-    file.FlushAll();
-    batch.Commit();
+    try {
+      cards([&](const CardRecord& card) {
+        file.AddCardWithoutKeys(card);
+        stored.Step();
+        progress.Show(++stored_);
+      });
+      stored.Finish();
+    } catch (const ProgramAbort&) {
+      // The store's report says what failed; what the finished batches stored stays.
+      if (!stored.committed().empty())
+        ctx.Say(Cards(std::accumulate(stored.committed().begin(), stored.committed().end(), std::size_t(0))) +
+                " of the finished batches are stored; the next change rebuilds the indexes");
+      throw;
+    }
+    batches_ = stored.committed();
   }
   holds_ = file.CountCards();
   Progress progress(ctx.err, "reindex", 11, holds_);
@@ -186,9 +198,11 @@ Status ImportJob::Run(CommandContext& ctx, const Arguments& args) {
     result.report.ForEach([&](const std::string& line) { ctx.Say(line); });
   }
   if (!result.stopped.ok()) return result.stopped;
-  if (format->read)
+  if (format->read) {
     ctx.Say(Cards(static_cast<std::size_t>(job.stored_)) + " stored from " + job.source + "; the card file holds " +
             std::to_string(job.holds_));
+    if (const std::string line = BatchesLine(job.batches_); !line.empty()) ctx.Say(line);
+  }
   result.summary.ForEach([&](const std::string& line) { ctx.Say(line); });
   return {};
 }

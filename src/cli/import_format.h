@@ -27,6 +27,7 @@
 #include <istream>
 #include <optional>
 #include <string>
+#include <vector>
 #include <string_view>
 
 #include "cards/card_record.h"
@@ -50,8 +51,8 @@ class ImportJob {
   // Ok, or what stopped the reading of the input (kReadFailed, "cannot read FILE").
   Status InputStatus() const;
   // `read`: opens the card file and stores the cards that `cards` gives to the function it is
-  // handed, in order, as one change (`count`: how many records there are, for the progress
-  // bar); then rebuilds the indexes. An error when the card file cannot be opened or card.dat
+  // handed, in order, a batch of them at a time, each batch one change (`count`: how many
+  // records there are, for the progress bar); then rebuilds the indexes. An error when the card file cannot be opened or card.dat
   // cannot be kept as card.bak (nothing is stored then).
   using CardSink = std::function<void(const CardRecord&)>;
   Status StoreCards(std::int64_t count, const std::function<void(const CardSink&)>& cards);
@@ -72,6 +73,7 @@ class ImportJob {
   std::optional<CardFolder> opened_;
   std::int64_t stored_ = -1;         // cards StoreCards stored (-1: none stored yet)
   std::int32_t holds_ = 0;           // the cards the card file holds afterwards
+  std::vector<std::size_t> batches_;  // the cards of each batch StoreCards committed
 };
 
 struct ImportResult {

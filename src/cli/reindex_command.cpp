@@ -11,16 +11,20 @@ namespace {
 Status RunReindex(CommandContext& ctx, const Arguments& args) {
   if (Status operands = args.RequireOperands(0, 0, ""); !operands.ok()) return operands;
   CardFolder folder(ctx);
-  if (Status opened = folder.Open(CardFolder::Access::Change); !opened.ok()) return opened;
+  if (Status opened = folder.Open(CardFolder::Access::Rebuild); !opened.ok()) return opened;
   CardFile& cards = folder.cards();
   const std::int32_t count = cards.CountCards();
   Progress progress(ctx.err, "reindex", 11, count);
   CardList all = cards.NewList();
   CardRecord card;
-  cards.RebuildIndexes(all, card, [&](int pass, std::string_view) { progress.Show(pass - 1); });
+  const std::int32_t not_cards =
+      cards.RebuildIndexes(all, card, [&](int pass, std::string_view) { progress.Show(pass - 1); });
   progress.Show(11);
   folder.Finish();
-  ctx.Say("rebuilt the 11 indexes over " + std::to_string(count) + (count == 1 ? " card" : " cards"));
+  const std::int32_t indexed = count - not_cards;
+  ctx.Say("rebuilt the 11 indexes over " + std::to_string(indexed) + (indexed == 1 ? " card" : " cards") +
+          (not_cards > 0 ? "; " + std::to_string(not_cards) + (not_cards == 1 ? " record" : " records") +
+                               " of card.dat that held no card deleted" : ""));
   return {};
 }
 

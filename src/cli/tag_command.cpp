@@ -38,8 +38,8 @@ Status RunTagging(CommandContext& ctx, const Arguments& args, std::uint8_t mark)
   const std::vector<RecordNumber>& records = *listed;
   Progress progress(ctx.err, mark ? "tag" : "untag", static_cast<std::int64_t>(records.size()));
   std::int64_t matched = 0, changed = 0, done = 0;
-  // Every card tagged is one change.
-  CardFile::Change change(folder.cards());
+  // The cards tagged are changes of a batch of them at a time.
+  CardFile::Batches batches(folder.cards());
   for (RecordNumber r : records) {
     CardRecord card = folder.cards().GetCard(r);
     if (!match || (*match)(card)) {
@@ -47,16 +47,18 @@ Status RunTagging(CommandContext& ctx, const Arguments& args, std::uint8_t mark)
       if (card.TagMark != mark) {
         folder.cards().SetTag(r, card, mark);
         ++changed;
+        batches.Step();
       }
     }
     progress.Show(++done);
   }
-  change.Commit();
+  batches.Finish();
   folder.Finish();
   auto cards = [](std::int64_t n) { return std::to_string(n) + (n == 1 ? " card" : " cards"); };
   ctx.Say(std::string(mark ? "tagged " : "untagged ") + cards(changed) +
           (matched > changed ? " (" + cards(matched - changed) + " already " + (mark ? "tagged" : "untagged") + ")" : "") +
           (match ? " of " + cards(matched) + " matching" : ""));
+  if (const std::string line = BatchesLine(batches.committed()); !line.empty()) ctx.Say(line);
   return {};
 }
 

@@ -23,7 +23,9 @@ namespace {
 class VCardSession {
  public:
   explicit VCardSession(CardFolder& folder)
-      : cards_(folder.cards()), side_(""), keeper_(side_), exchange_(cards_, side_) {}
+      : cards_(folder.cards()), side_(""), keeper_(side_), exchange_(cards_, side_) {
+    side_.set_recorder(cards_.file_recorder());
+  }
   ~VCardSession() { cards_.SetObserver(nullptr); }
 
   // The side store read (one that cannot be read is left as it is) and kept in step from now on.
@@ -91,6 +93,7 @@ Status RunSync(CommandContext& ctx, const Arguments& args) {
           ", " + Count(report.deleted, "deleted here") + ", " + Count(report.written, "written there") + ", " +
           Count(report.removed, "removed there") + ", " + Count(report.conflicts, "changed on both sides (kept twice)") +
           ", " + Count(report.unchanged, "unchanged"));
+  if (const std::string line = BatchesLine(report.batches); !line.empty()) ctx.Say(line);
   return {};
 }
 
@@ -147,6 +150,7 @@ Result<ImportResult> StoreVCards(ImportJob& job) {
                (file ? " in " + *file : std::string(" above"));
   }
   result.summary.Add(summary);
+  if (const std::string line = BatchesLine(report.batches); !line.empty()) result.summary.Add(line);
   return result;
 }
 

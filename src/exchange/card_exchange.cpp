@@ -379,8 +379,9 @@ void CardExchange::TooManyFields() {
 void CardExchange::Convert(const std::string& name, TextFile& in) {
   ScreenKit& kit = app_.kit;
   const ColourScheme& s = app_.scheme();
-  // The cards stored from the file are one change, committed once they are all written.
-  CardFile::Change batch(app_.cardfile);
+  // The cards stored from the file are committed a batch at a time, the last once they are all
+  // written.
+  CardFile::Batches batches(app_.cardfile);
   kit.OpenWindow(15, 4, 65, 23, s.ListingText, s.ListingBack, 7);
   ScrollingText shown(kit, 17, 5, 63, 20, s.ListingText, s.ListingBack);
   std::string line, field;
@@ -395,13 +396,14 @@ void CardExchange::Convert(const std::string& name, TextFile& in) {
       const std::uint8_t choice = field_map_[static_cast<std::size_t>(k)];
       if (choice == 0) continue;
       if (!fields.NextField(field)) {
-        batch.Commit();  // the cards of the lines before stay
+        batches.Finish();  // the cards of the lines before stay
         TooManyFields();
         return;
       }
       StoreImportField(choice, field, card_);
     }
     last_stored_ = app_.cardfile.AddCardWithoutKeys(card_);
+    batches.Step();
     for (const std::string& text : ImportedCardLines(card_)) shown.WriteLine(text);
     // At most 20 pictures a second: the lines go by far faster than they can be read.
     held_back = !kit.RefreshAtMost20PerSecond();
@@ -415,7 +417,7 @@ void CardExchange::Convert(const std::string& name, TextFile& in) {
   kit.PutCentred(13, s.MessageText, s.MessageBack, "Writing Data to File");
   kit.Refresh();
   app_.cardfile.FlushAll();
-  batch.Commit();
+  batches.Finish();
   last_stored_ = app_.cardfile.LastRecordNumber();
   kit.CloseWindow();
   app_.util.FlushKeyboard();

@@ -173,6 +173,39 @@ std::string Quoted(const std::vector<std::string>& names) {
   return out;
 }
 
+// The record's field of a column, empty when the record is shorter (or the column is -1).
+std::string Field(const std::vector<std::string>& fields, int col) {
+  return col >= 0 && static_cast<std::size_t>(col) < fields.size() ? fields[static_cast<std::size_t>(col)]
+                                                                   : std::string();
+}
+
+// A value counts as given when it holds more than blanks.
+bool Given(const std::string& s) { return !Trim(s).empty(); }
+
+// The card's value of a member.
+std::string& MemberOf(CardValues& v, CardMember m) { return v.members[static_cast<std::size_t>(m)]; }
+
+// A value the card has no room for, with the reason.
+void NotImported(CardValues& v, CardMember m, const std::string& value, const std::string& why) {
+  v.changes.push_back(TextChange{m, TextChangeKind::LeftOut, value, why});
+}
+
+// The values one field holds: this program's own columns hold one value each; Google writes
+// several values of one field joined by " ::: ".
+std::vector<std::string> ValuesIn(const std::string& value, bool own) {
+  std::vector<std::string> parts;
+  if (own) {
+    parts.push_back(value);
+    return parts;
+  }
+  for (std::size_t at = 0;;) {
+    std::size_t sep = value.find(" ::: ", at);
+    parts.push_back(value.substr(at, sep == std::string::npos ? std::string::npos : sep - at));
+    if (sep == std::string::npos) break;
+    at = sep + 5;
+  }
+  return parts;
+}
 
 }  // namespace
 
@@ -282,123 +315,125 @@ Result<CsvColumns> CsvColumns::FromHeader(const std::vector<std::string>& header
 
 CardValues CsvColumns::ValuesOf(const std::vector<std::string>& fields) const {
   CardValues v;
-  auto get = [&](int col) -> std::string {
-    return col >= 0 && static_cast<std::size_t>(col) < fields.size() ? fields[static_cast<std::size_t>(col)]
-                                                                     : std::string();
-  };
-  auto given = [](const std::string& s) { return !Trim(s).empty(); };
-  auto header = [&](int col) { return Trim(header_[static_cast<std::size_t>(col)]); };
-  auto member = [&](CardMember m) -> std::string& { return v.members[static_cast<std::size_t>(m)]; };
-  auto not_imported = [&](CardMember m, const std::string& value, const std::string& why) {
-    v.changes.push_back(TextChange{m, TextChangeKind::LeftOut, value, why});
-  };
+  TakeDirect(fields, v);
+  TakeMiddleName(fields, v);
+  TakeFullName(fields, v);
+  TakeAddress(fields, v);
+  TakeNotes(fields, v);
+  // The map has the last word.
+  for (std::size_t m = 0; m < mapped_.size(); ++m)
+    if (mapped_[m] >= 0) v.members[m] = Field(fields, mapped_[m]);
+  if (mapped_notes_ >= 0) v.notes = Field(fields, mapped_notes_);
+  return v;
+}
 
+std::string CsvColumns::HeaderOf(int col) const { return Trim(header_[static_cast<std::size_t>(col)]); }
+
+void CsvColumns::TakeDirect(const std::vector<std::string>& fields, CardValues& v) const {
   for (const CardMemberInfo& info : kCardMembers) {
     const auto& list = direct_[static_cast<std::size_t>(info.member)];
     bool taken = false;
     for (const Candidate& cand : list) {
-      std::string value = get(cand.column);
+      std::string value = Field(fields, cand.column);
       // Of other programs' columns the first one given counts; this program's own are taken as
       // they stand, blanks and all.
-      if (cand.order == 0 ? value.empty() : !given(value)) continue;
-      // Google writes several values of one field joined by " ::: "; this program's own columns
-      // hold one value each.
-      std::vector<std::string> parts;
-      if (cand.order == 0) parts.push_back(value);
-      for (std::size_t at = 0; cand.order != 0;) {
-        std::size_t sep = value.find(" ::: ", at);
-        parts.push_back(value.substr(at, sep == std::string::npos ? std::string::npos : sep - at));
-        if (sep == std::string::npos) break;
-        at = sep + 5;
-      }
-      for (const std::string& part : parts) {
-        if (cand.order != 0 && !given(part)) continue;
+      if (cand.order == 0 ? value.empty() : !Given(value)) continue;
+      for (const std::string& part : ValuesIn(value, cand.order == 0)) {
+        if (cand.order != 0 && !Given(part)) continue;
         if (!taken) {
-          member(info.member) = part;
+          MemberOf(v, info.member) = part;
           taken = true;
         } else {
-          not_imported(info.member, part,
-                       "column \"" + header(cand.column) + "\" not imported: a card holds one " +
-                           std::string(NameOf(info.member)));
+          NotImported(v, info.member, part,
+                      "column \"" + HeaderOf(cand.column) + "\" not imported: a card holds one " +
+                          std::string(NameOf(info.member)));
         }
       }
     }
   }
-  // A middle name follows the first name.
+}
+
+void CsvColumns::TakeMiddleName(const std::vector<std::string>& fields, CardValues& v) const {
   for (const Candidate& cand : middle_) {
-    std::string middle = get(cand.column);
-    if (!given(middle)) continue;
-    std::string& first = member(CardMember::FirstName);
-    first = given(first) ? first + " " + Trim(middle) : Trim(middle);
+    std::string middle = Field(fields, cand.column);
+    if (!Given(middle)) continue;
+    std::string& first = MemberOf(v, CardMember::FirstName);
+    first = Given(first) ? first + " " + Trim(middle) : Trim(middle);
     break;
   }
-  // A full name when neither name is given: the last word is the last name.
-  if (!given(member(CardMember::FirstName)) && !given(member(CardMember::LastName))) {
-    for (const Candidate& cand : full_name_) {
-      std::string full = Trim(get(cand.column));
-      if (full.empty()) continue;
-      std::size_t blank = full.rfind(' ');
-      if (blank == std::string::npos) {
-        member(CardMember::LastName) = full;
-      } else {
-        member(CardMember::FirstName) = Trim(full.substr(0, blank));
-        member(CardMember::LastName) = full.substr(blank + 1);
-      }
-      break;
+}
+
+void CsvColumns::TakeFullName(const std::vector<std::string>& fields, CardValues& v) const {
+  if (Given(MemberOf(v, CardMember::FirstName)) || Given(MemberOf(v, CardMember::LastName))) return;
+  for (const Candidate& cand : full_name_) {
+    std::string full = Trim(Field(fields, cand.column));
+    if (full.empty()) continue;
+    std::size_t blank = full.rfind(' ');
+    if (blank == std::string::npos) {
+      MemberOf(v, CardMember::LastName) = full;
+    } else {
+      MemberOf(v, CardMember::FirstName) = Trim(full.substr(0, blank));
+      MemberOf(v, CardMember::LastName) = full.substr(blank + 1);
     }
+    break;
   }
-  // The first address with any part given, whole.
+}
+
+void CsvColumns::TakeAddress(const std::vector<std::string>& fields, CardValues& v) const {
   bool address_taken = false;
   for (const Address& a : addresses_) {
     const int cols[] = {a.street, a.street2, a.street3, a.city, a.region, a.postal};
     // This program's own address is taken as it stands, blanks and all.
     const bool own = a.label.empty();
     bool any = false;
-    for (int col : cols) any = any || (own ? !get(col).empty() : given(get(col)));
+    for (int col : cols) any = any || (own ? !Field(fields, col).empty() : Given(Field(fields, col)));
     if (!any) continue;
     if (address_taken) {
       std::string all;
       for (int col : cols)
-        if (given(get(col))) all += (all.empty() ? "" : ", ") + Trim(get(col));
-      not_imported(CardMember::Address1, all,
-                   "the " + (a.label.empty() ? std::string("own") : a.label) +
-                       " address not imported: a card holds one address");
+        if (Given(Field(fields, col))) all += (all.empty() ? "" : ", ") + Trim(Field(fields, col));
+      NotImported(v, CardMember::Address1, all,
+                  "the " + (a.label.empty() ? std::string("own") : a.label) +
+                      " address not imported: a card holds one address");
       continue;
     }
     address_taken = true;
-    std::string street = get(a.street), street2 = get(a.street2);
-    // A street of two lines gives both address lines.
-    std::size_t br = street.find_first_of("\r\n");
-    if (br != std::string::npos && !given(street2)) {
-      std::size_t next = street.find_first_not_of("\r\n", br);
-      street2 = next == std::string::npos ? std::string() : street.substr(next);
-      street.resize(br);
-    }
-    if (given(get(a.street3))) street2 = given(street2) ? street2 + ", " + get(a.street3) : get(a.street3);
-    member(CardMember::Address1) = street;
-    member(CardMember::Address2) = street2;
-    member(CardMember::City) = get(a.city);
-    member(CardMember::State) = get(a.region);
-    member(CardMember::ZipCode) = get(a.postal);
+    PutAddress(a, fields, v);
   }
-  // Notes flow unless the header has note lines of its own.
+}
+
+void CsvColumns::PutAddress(const Address& a, const std::vector<std::string>& fields, CardValues& v) {
+  std::string street = Field(fields, a.street), street2 = Field(fields, a.street2);
+  // A street of two lines gives both address lines.
+  std::size_t br = street.find_first_of("\r\n");
+  if (br != std::string::npos && !Given(street2)) {
+    std::size_t next = street.find_first_not_of("\r\n", br);
+    street2 = next == std::string::npos ? std::string() : street.substr(next);
+    street.resize(br);
+  }
+  const std::string street3 = Field(fields, a.street3);
+  if (Given(street3)) street2 = Given(street2) ? street2 + ", " + street3 : street3;
+  MemberOf(v, CardMember::Address1) = street;
+  MemberOf(v, CardMember::Address2) = street2;
+  MemberOf(v, CardMember::City) = Field(fields, a.city);
+  MemberOf(v, CardMember::State) = Field(fields, a.region);
+  MemberOf(v, CardMember::ZipCode) = Field(fields, a.postal);
+}
+
+void CsvColumns::TakeNotes(const std::vector<std::string>& fields, CardValues& v) const {
   const bool note_lines = !direct_[static_cast<std::size_t>(CardMember::Note1)].empty() ||
                           !direct_[static_cast<std::size_t>(CardMember::Note2)].empty() ||
                           !direct_[static_cast<std::size_t>(CardMember::Note3)].empty();
   for (const Candidate& cand : notes_) {
-    std::string text = get(cand.column);
-    if (!given(text)) continue;
+    std::string text = Field(fields, cand.column);
+    if (!Given(text)) continue;
     if (note_lines) {
-      not_imported(CardMember::Note1, text, "column \"" + header(cand.column) + "\" not imported: the note lines have columns of their own");
+      NotImported(v, CardMember::Note1, text,
+                  "column \"" + HeaderOf(cand.column) + "\" not imported: the note lines have columns of their own");
       continue;
     }
     v.notes += (v.notes.empty() ? "" : "\n") + text;
   }
-  // The map has the last word.
-  for (std::size_t m = 0; m < mapped_.size(); ++m)
-    if (mapped_[m] >= 0) v.members[m] = get(mapped_[m]);
-  if (mapped_notes_ >= 0) v.notes = get(mapped_notes_);
-  return v;
 }
 
 }  // namespace qb

@@ -85,6 +85,16 @@ class CsvColumns {
   std::array<int, 13> mapped_;
   int mapped_notes_ = -1;
   std::vector<std::string> ignored_;
+
+  // The steps of ValuesOf, in their order: each fills what its columns give.
+  std::string HeaderOf(int col) const;  // the column's header, trimmed
+  void TakeDirect(const std::vector<std::string>& fields, CardValues& v) const;      // one column a member
+  void TakeMiddleName(const std::vector<std::string>& fields, CardValues& v) const;  // after the first name
+  void TakeFullName(const std::vector<std::string>& fields, CardValues& v) const;    // when neither name is given
+  void TakeAddress(const std::vector<std::string>& fields, CardValues& v) const;     // the first one given, whole
+  // The address's columns into the card's address lines, city, state and zip code.
+  static void PutAddress(const Address& a, const std::vector<std::string>& fields, CardValues& v);
+  void TakeNotes(const std::vector<std::string>& fields, CardValues& v) const;  // unless note lines have columns
 };
 
 }  // namespace qb

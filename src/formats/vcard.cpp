@@ -180,6 +180,19 @@ bool HasQuotedPrintable(std::string_view line) {
 
 bool IsBlankPrefix(std::string_view line) { return !line.empty() && (line[0] == ' ' || line[0] == '\t'); }
 
+// The parameters a property keeps once its value is decoded: CHARSET goes, ENCODING stays as
+// "b" for base64 and goes when the value was decoded.
+std::vector<VCardParameter> KeptParameters(std::vector<VCardParameter>& parameters, bool base64, bool decoded) {
+  std::vector<VCardParameter> kept;
+  for (auto& p : parameters) {
+    if (p.name == "CHARSET") continue;
+    if (p.name == "ENCODING" && base64) p.value = "b";
+    else if (p.name == "ENCODING" && decoded) continue;
+    kept.push_back(std::move(p));
+  }
+  return kept;
+}
+
 }  // namespace
 
 std::string VCardProperty::Parameter(std::string_view param_name) const { return ParameterOf(parameters, param_name); }
@@ -296,179 +309,201 @@ void VCardReader::CountCardBytes() {
   Problem(card_.line, "vCard longer than " + SizeText(limits_.longest) + ": card skipped");
 }
 
+// One content line as read: unfolded, and for quoted-printable also joined at soft breaks,
+// with its head parsed. Past the limit only its start is kept, to tell what it was.
+struct VCardReader::Logical {
+  std::string text;
+  bool over = false;    // longer than the limit: the rest was read over
+  long first = 0;       // its first physical line, from 1
+  bool v21 = false;     // read inside a 2.1 card
+  Head head;
+  bool base64 = false;  // its value is base64 data
+};
+
 bool VCardReader::Next(VCard& out) {
-  const auto problem = [&](long line, std::string text) { Problem(line, std::move(text)); };
-  const auto give = [&] {
-    out = std::move(card_);
-    card_ = VCard{};
-  };
   while (!ended_ && (CountCardBytes(), HasNext())) {
+    // Each line taken counts toward the card in progress, unless Handle skips it for its
+    // length (line_counts_ off).
     line_start_ = consumed_;
     line_counts_ = true;
     const Physical physical = Take();
-    const long first = taken_;
     if (physical.blank) continue;
-    const bool v21 = in_card_ && card_.version == "2.1";
-
-    // The logical line: unfolded, and for quoted-printable also joined at soft breaks. Past
-    // the limit only its start is kept, to tell what it was, and the rest is read over.
-    std::string line = physical.text;
-    bool over = physical.cut;
-    char last = physical.last;
-    const auto append = [&](std::string_view piece, bool cut) {
-      if (!over && !cut && line.size() + piece.size() <= limits_.longest) line += piece;
-      else over = true;
-    };
-    const bool qp = HasQuotedPrintable(line);
-    for (;;) {
-      if (qp && last == '=' && (over || !line.empty()) && HasNext()) {
-        if (!over) line.pop_back();
-        const Physical more = Take();
-        append(more.text, more.cut);
-        last = !over ? (line.empty() ? 0 : line.back()) : more.length > 0 ? more.last : last;
-        continue;
-      }
-      if (HasNext() && IsBlankPrefix(next_.text)) {
-        const Physical more = Take();
-        append(v21 ? std::string_view(more.text) : std::string_view(more.text).substr(1), more.cut);
-        last = !over ? (line.empty() ? 0 : line.back()) : more.last;
-        continue;
-      }
-      break;
-    }
-
-    Head head = ParseHead(line);
-    const bool base64 = IsEncoding(head, "BASE64") || (v21 && IsEncoding(head, "B"));
-    // Whether the line is a property of a card (not BEGIN, END or VERSION), as far as its
-    // start tells.
-    const auto property_line = [&] {
-      const std::string_view value = Trim(std::string_view(line).substr(std::min(line.size(), head.colon + 1)));
-      return head.colon != std::string::npos && in_card_ && !head.name.empty() &&
-             !((head.name == "BEGIN" || head.name == "END") && EqualNoCase(value, "VCARD")) &&
-             !(head.name == "VERSION" && head.group.empty());
-    };
-    // The data of a base64 value may run on over lines of its own up to an empty line (2.1);
-    // false when it runs past the limit (it is then read over, not kept).
-    std::string data;
-    const auto run_on = [&](bool keep) {
-      if (keep) data = line.substr(head.colon + 1);
-      while (HasNext() && !next_.blank && !next_.colon) {
-        const Physical more = Take();
-        if (keep && !more.cut && data.size() + more.text.size() <= limits_.longest) {
-          data += more.text;
-        } else {
-          keep = false;
-          data.clear();
-          data.shrink_to_fit();
-        }
-      }
-      if (HasNext() && next_.blank) Take();
-      return keep;
-    };
-    const std::string too_long = "longer than " + SizeText(limits_.longest) + ": line skipped";
-    if (over) {
-      if (base64 && property_line()) run_on(false);
-      problem(first, too_long);
-      line_counts_ = false;
-      continue;
-    }
-    if (head.colon == std::string::npos) {
-      problem(first, "no colon: line skipped");
-      continue;
-    }
-    std::string_view raw = std::string_view(line).substr(head.colon + 1);
-
-    if (head.name == "BEGIN" && EqualNoCase(Trim(raw), "VCARD")) {
-      const bool had = in_card_ && !card_over_;
-      if (in_card_) {
-        problem(first, "BEGIN:VCARD before the END of the card begun on line " + std::to_string(card_.line));
-        if (had) give();
-      }
-      card_ = VCard{};
-      card_.line = static_cast<int>(first);
-      card_bytes_ = 0;
-      card_over_ = false;
-      in_card_ = true;
-      if (had) return true;
-      continue;
-    }
-    if (!in_card_) {
-      problem(first, "outside BEGIN:VCARD and END:VCARD: line skipped");
-      continue;
-    }
-    if (head.name == "END" && EqualNoCase(Trim(raw), "VCARD")) {
-      CountCardBytes();
-      in_card_ = false;
-      if (card_over_) {
-        card_ = VCard{};
-        continue;
-      }
-      give();
-      return true;
-    }
-    if (head.name == "VERSION" && head.group.empty()) {
-      card_.version = std::string(Trim(raw));
-      continue;
-    }
-    if (head.name.empty()) {
-      problem(first, "no property name: line skipped");
-      continue;
-    }
-    if (base64 && !run_on(true)) {
-      problem(first, too_long);
-      line_counts_ = false;
-      continue;
-    }
-    if (card_over_) continue;
-
-    VCardProperty property;
-    property.group = std::move(head.group);
-    property.name = std::move(head.name);
-    const bool quoted_printable = IsEncoding(head, "QUOTED-PRINTABLE");
-    const std::string charset = ParameterOf(head.parameters, "CHARSET");
-    {
-      // Character sets and transfer encodings other than base64 are decoded here (the value is
-      // UTF-8 text from now on), so their parameters go.
-      const bool decoded = card_.version == "2.1" || quoted_printable;
-      std::vector<VCardParameter> kept;
-      for (auto& p : head.parameters) {
-        if (p.name == "CHARSET") continue;
-        if (p.name == "ENCODING" && base64) p.value = "b";
-        else if (p.name == "ENCODING" && decoded) continue;
-        kept.push_back(std::move(p));
-      }
-      head.parameters = std::move(kept);
-    }
-    property.parameters = std::move(head.parameters);
-
-    if (base64) {
-      std::string joined;
-      for (char c : data) {
-        if (c != ' ' && c != '\t') joined += c;
-      }
-      property.value = std::move(joined);
-    } else if (card_.version == "2.1") {
-      const std::string decoded = quoted_printable ? DecodeQuotedPrintable(raw) : std::string(raw);
-      property.value = EscapeFrom21(ToUtf8(decoded, charset));
-    } else if (quoted_printable) {
-      property.value = ToUtf8(DecodeQuotedPrintable(raw), charset);
-    } else {
-      property.value = ToUtf8(raw, charset);
-    }
-    card_.properties.push_back(std::move(property));
+    Logical line;
+    line.first = taken_;
+    line.v21 = in_card_ && card_.version == "2.1";
+    Unfold(physical, line);
+    line.head = ParseHead(line.text);
+    line.base64 = IsEncoding(line.head, "BASE64") || (line.v21 && IsEncoding(line.head, "B"));
+    if (Handle(line, out)) return true;
   }
-  if (!ended_) {
-    ended_ = true;
-    CountCardBytes();
-    if (in_card_ && !card_over_) {
-      in_card_ = false;
-      problem(taken_, "END:VCARD missing for the card begun on line " + std::to_string(card_.line) + ": card kept");
-      give();
-      return true;
+  return Finish(out);
+}
+
+void VCardReader::Unfold(const Physical& physical, Logical& line) {
+  line.text = physical.text;
+  line.over = physical.cut;
+  char last = physical.last;
+  const auto append = [&](std::string_view piece, bool cut) {
+    if (!line.over && !cut && line.text.size() + piece.size() <= limits_.longest) line.text += piece;
+    else line.over = true;
+  };
+  const bool qp = HasQuotedPrintable(line.text);
+  for (;;) {
+    if (qp && last == '=' && (line.over || !line.text.empty()) && HasNext()) {
+      if (!line.over) line.text.pop_back();
+      const Physical more = Take();
+      append(more.text, more.cut);
+      last = !line.over ? (line.text.empty() ? 0 : line.text.back()) : more.length > 0 ? more.last : last;
+      continue;
     }
-    in_card_ = false;
+    if (HasNext() && IsBlankPrefix(next_.text)) {
+      const Physical more = Take();
+      append(line.v21 ? std::string_view(more.text) : std::string_view(more.text).substr(1), more.cut);
+      last = !line.over ? (line.text.empty() ? 0 : line.text.back()) : more.last;
+      continue;
+    }
+    break;
   }
+}
+
+bool VCardReader::Handle(Logical& line, VCard& out) {
+  const Head& head = line.head;
+  if (line.over) {
+    if (line.base64 && IsPropertyLine(line)) {
+      std::string none;
+      RunOn(line, false, none);
+    }
+    Problem(line.first, TooLong());
+    line_counts_ = false;
+    return false;
+  }
+  if (head.colon == std::string::npos) {
+    Problem(line.first, "no colon: line skipped");
+    return false;
+  }
+  std::string_view raw = std::string_view(line.text).substr(head.colon + 1);
+  if (head.name == "BEGIN" && EqualNoCase(Trim(raw), "VCARD")) return Begin(line.first, out);
+  if (!in_card_) {
+    Problem(line.first, "outside BEGIN:VCARD and END:VCARD: line skipped");
+    return false;
+  }
+  if (head.name == "END" && EqualNoCase(Trim(raw), "VCARD")) return End(out);
+  if (head.name == "VERSION" && head.group.empty()) {
+    card_.version = std::string(Trim(raw));
+    return false;
+  }
+  if (head.name.empty()) {
+    Problem(line.first, "no property name: line skipped");
+    return false;
+  }
+  std::string data;
+  if (line.base64 && !RunOn(line, true, data)) {
+    Problem(line.first, TooLong());
+    line_counts_ = false;
+    return false;
+  }
+  if (card_over_) return false;
+  card_.properties.push_back(PropertyOf(line, raw, data));
   return false;
+}
+
+std::string VCardReader::TooLong() const { return "longer than " + SizeText(limits_.longest) + ": line skipped"; }
+
+bool VCardReader::IsPropertyLine(const Logical& line) const {
+  const Head& head = line.head;
+  const std::string_view value =
+      Trim(std::string_view(line.text).substr(std::min(line.text.size(), head.colon + 1)));
+  return head.colon != std::string::npos && in_card_ && !head.name.empty() &&
+         !((head.name == "BEGIN" || head.name == "END") && EqualNoCase(value, "VCARD")) &&
+         !(head.name == "VERSION" && head.group.empty());
+}
+
+bool VCardReader::RunOn(const Logical& line, bool keep, std::string& data) {
+  if (keep) data = line.text.substr(line.head.colon + 1);
+  while (HasNext() && !next_.blank && !next_.colon) {
+    const Physical more = Take();
+    if (keep && !more.cut && data.size() + more.text.size() <= limits_.longest) {
+      data += more.text;
+    } else {
+      keep = false;
+      data.clear();
+      data.shrink_to_fit();
+    }
+  }
+  if (HasNext() && next_.blank) Take();
+  return keep;
+}
+
+bool VCardReader::Begin(long first, VCard& out) {
+  const bool had = in_card_ && !card_over_;
+  if (in_card_) {
+    Problem(first, "BEGIN:VCARD before the END of the card begun on line " + std::to_string(card_.line));
+    if (had) Give(out);
+  }
+  card_ = VCard{};
+  card_.line = static_cast<int>(first);
+  card_bytes_ = 0;
+  card_over_ = false;
+  in_card_ = true;
+  return had;
+}
+
+bool VCardReader::End(VCard& out) {
+  CountCardBytes();
+  in_card_ = false;
+  if (card_over_) {
+    card_ = VCard{};
+    return false;
+  }
+  Give(out);
+  return true;
+}
+
+bool VCardReader::Finish(VCard& out) {
+  if (ended_) return false;
+  ended_ = true;
+  CountCardBytes();
+  if (in_card_ && !card_over_) {
+    in_card_ = false;
+    Problem(taken_, "END:VCARD missing for the card begun on line " + std::to_string(card_.line) + ": card kept");
+    Give(out);
+    return true;
+  }
+  in_card_ = false;
+  return false;
+}
+
+void VCardReader::Give(VCard& out) {
+  out = std::move(card_);
+  card_ = VCard{};
+}
+
+VCardProperty VCardReader::PropertyOf(Logical& line, std::string_view raw, const std::string& data) const {
+  Head& head = line.head;
+  VCardProperty property;
+  property.group = std::move(head.group);
+  property.name = std::move(head.name);
+  const bool quoted_printable = IsEncoding(head, "QUOTED-PRINTABLE");
+  const std::string charset = ParameterOf(head.parameters, "CHARSET");
+  // Character sets and transfer encodings other than base64 are decoded here (the value is
+  // UTF-8 text from now on), so their parameters go.
+  const bool decoded = card_.version == "2.1" || quoted_printable;
+  property.parameters = KeptParameters(head.parameters, line.base64, decoded);
+  if (line.base64) {
+    std::string joined;
+    for (char c : data) {
+      if (c != ' ' && c != '\t') joined += c;
+    }
+    property.value = std::move(joined);
+  } else if (card_.version == "2.1") {
+    const std::string text = quoted_printable ? DecodeQuotedPrintable(raw) : std::string(raw);
+    property.value = EscapeFrom21(ToUtf8(text, charset));
+  } else if (quoted_printable) {
+    property.value = ToUtf8(DecodeQuotedPrintable(raw), charset);
+  } else {
+    property.value = ToUtf8(raw, charset);
+  }
+  return property;
 }
 
 VCardReadResult ReadVCards(std::string_view bytes, RecordLimits limits) {

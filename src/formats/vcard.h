@@ -115,6 +115,22 @@ class VCardReader {
   // Counts the last line's bytes into the card in progress; past the limit its properties go.
   void CountCardBytes();
 
+  // The steps of Next, for one logical line and at the end of the input.
+  struct Logical;
+  void Unfold(const Physical& physical, Logical& line);  // the rest of the line taken in
+  bool Handle(Logical& line, VCard& out);  // what the line does; true when it completes a card
+  std::string TooLong() const;  // the problem of a line skipped for its length
+  bool IsPropertyLine(const Logical& line) const;  // a property of a card, as far as its start tells
+  // The base64 data running on over lines of its own up to an empty line (2.1) read into
+  // `data` when `keep`; false when it runs past the limit (it is then read over, not kept).
+  bool RunOn(const Logical& line, bool keep, std::string& data);
+  bool Begin(long first, VCard& out);  // a BEGIN:VCARD; true when it ends a card without END
+  bool End(VCard& out);                // an END:VCARD; true when the card is given
+  bool Finish(VCard& out);             // the end of the input; true for a card without END
+  void Give(VCard& out);               // the card in progress handed out, a new one begun
+  // The property of a line inside a card, its value decoded to UTF-8 (base64 data as `data`).
+  VCardProperty PropertyOf(Logical& line, std::string_view raw, const std::string& data) const;
+
   std::streambuf& in_;
   RecordLimits limits_;
   ProblemSink sink_;

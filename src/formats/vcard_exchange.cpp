@@ -316,15 +316,17 @@ void VCardExchange::ImportText(std::istream& in, std::string_view source, VCardR
     report.lines.Add(std::string(source) + " line " + std::to_string(p.line) + ": " + p.text);
   });
   VCardReport stored;
-  // The cards of the file are one change.
-  CardFile::Change batch(cards_);
+  // The cards of the file are committed a batch at a time.
+  CardFile::Batches batches(cards_);
   VCard v;
-  while (reader.Next(v)) Store(v, std::string(source) + " line " + std::to_string(v.line), stored);
+  while (reader.Next(v))
+    if (Store(v, std::string(source) + " line " + std::to_string(v.line), stored) != 0) batches.Step();
   report.added += stored.added;
   report.updated += stored.updated;
   report.skipped += stored.skipped + reader.skipped();
   stored.lines.ForEach([&](const std::string& line) { report.lines.Add(line); });
-  batch.Commit();
+  batches.Finish();
+  report.batches = batches.committed();
 }
 
 Status VCardExchange::ImportVdir(const std::string& dir, VCardReport& report) {
@@ -332,18 +334,187 @@ Status VCardExchange::ImportVdir(const std::string& dir, VCardReport& report) {
   if (Status read = ReadVdir(dir, files, report, limits_); !read.ok()) return read;
   std::error_code ec;
   UseVdir(fs::canonical(dir, ec).string());
-  // The cards of the vdir are one change.
-  CardFile::Change batch(cards_);
+  // The cards of the vdir are committed a batch at a time.
+  CardFile::Batches batches(cards_);
   for (const auto& f : files) {
     const RecordNumber r = Store(f.vcard, f.name, report, f.uid);
     if (r == 0) continue;
+    batches.Step();
     SideEntry* e = side_.ForRecord(r);
     e->file = f.name;
     e->remote_hash = f.hash;
     e->local_hash = ContentHash(Render(r, cards_.GetCard(r), *e).text);
   }
-  batch.Commit();
+  batches.Finish();
+  report.batches = batches.committed();
   return {};
+}
+
+// One sync with a vdir, in its steps: the vdir's files by UID, then each card the side store
+// knows, then the vdir's cards it did not know. Each file is handled once: a file whose UID an
+// earlier file has is skipped, and a UID the side store knows is never taken as new.
+class VCardExchange::VdirSync {
+ public:
+  VdirSync(VCardExchange& x, const std::string& dir, const std::vector<VdirFile>& files, VCardReport& report);
+  // Each card the side store knows, by the sync rule; an error when a file cannot be written.
+  Status SyncKnown();
+  // The vdir's cards of UIDs the side store did not know, taken.
+  void TakeNew();
+  // The last batch of the card file's changes committed; the report told the batches.
+  void Finish();
+
+ private:
+  // One UID the side store knows (its entry e).
+  Status SyncEntry(const std::string& uid, SideEntry& e);
+  // A card deleted here: gone from the vdir too, or the vdir's version kept when it changed.
+  void DeletedHere(const std::string& uid, const VdirFile* f, bool remote_changed);
+  // A card whose file is gone from the vdir: deleted here too, unless it changed here.
+  Status GoneFromVdir(const std::string& uid, SideEntry& e, RecordNumber r, const CardRecord& card, bool synced,
+                      bool local_changed);
+  // A card changed on both sides: ours keeps the UID, theirs becomes a card of its own.
+  Status ChangedOnBothSides(const std::string& uid, SideEntry& e, RecordNumber r, const CardRecord& card,
+                            const VdirFile& f);
+  // Writes card r's vCard into the vdir and records it as synced.
+  Status Write(RecordNumber r, SideEntry& e, const std::string& name);
+  // Takes the vdir's version of a card: the card replaced (or added), the states recorded.
+  void Take(const VdirFile& f, const std::string& uid);
+
+  VCardExchange& x_;
+  const std::string& dir_;
+  const std::vector<VdirFile>& files_;
+  VCardReport& report_;
+  std::map<std::string, const VdirFile*> remote_;  // by UID, the first file of each
+  std::set<std::string> handled_;                  // the UIDs SyncKnown went through
+  CardFile::Batches batches_;                      // the changes of the card file, a batch at a time
+};
+
+VCardExchange::VdirSync::VdirSync(VCardExchange& x, const std::string& dir, const std::vector<VdirFile>& files,
+                                  VCardReport& report)
+    : x_(x), dir_(dir), files_(files), report_(report), batches_(x.cards_) {
+  for (const auto& f : files_) {
+    if (!remote_.emplace(f.uid, &f).second) {
+      report_.lines.Add(f.name + ": UID " + f.uid + " also in " + remote_[f.uid]->name + ", skipped");
+      ++report_.skipped;
+    }
+  }
+}
+
+Status VCardExchange::VdirSync::SyncKnown() {
+  // The UIDs first: syncing adds and removes entries of the side store.
+  std::vector<std::string> uids;
+  for (const auto& e : x_.side_.entries()) uids.push_back(e.uid);
+  for (const auto& uid : uids) {
+    SideEntry* e = x_.side_.ForUid(uid);
+    if (!e) continue;
+    handled_.insert(uid);
+    if (Status synced = SyncEntry(uid, *e); !synced.ok()) return synced;
+  }
+  return {};
+}
+
+void VCardExchange::VdirSync::TakeNew() {
+  for (const auto& f : files_) {
+    if (handled_.count(f.uid) || remote_[f.uid] != &f) continue;
+    Take(f, f.uid);
+  }
+}
+
+void VCardExchange::VdirSync::Finish() {
+  batches_.Finish();
+  report_.batches = batches_.committed();
+}
+
+Status VCardExchange::VdirSync::SyncEntry(const std::string& uid, SideEntry& e) {
+  const auto it = remote_.find(uid);
+  const VdirFile* f = it == remote_.end() ? nullptr : it->second;
+  const bool synced = e.remote_hash != 0;
+  const bool remote_changed = f && (!synced || f->hash != e.remote_hash);
+  if (e.record == 0) {
+    DeletedHere(uid, f, remote_changed);
+    return {};
+  }
+  const RecordNumber r = e.record;
+  const CardRecord card = x_.cards_.GetCard(r);
+  const bool local_changed = !synced || ContentHash(x_.Render(r, card, e).text) != e.local_hash;
+  if (!f) return GoneFromVdir(uid, e, r, card, synced, local_changed);
+  if (!local_changed && !remote_changed) {
+    ++report_.unchanged;
+    return {};
+  }
+  if (local_changed && !remote_changed) return Write(r, e, f->name);
+  if (!local_changed || SameMembers(CardOfVCard(f->vcard, x_.text_).card, card)) {
+    Take(*f, uid);
+    return {};
+  }
+  return ChangedOnBothSides(uid, e, r, card, *f);
+}
+
+void VCardExchange::VdirSync::DeletedHere(const std::string& uid, const VdirFile* f, bool remote_changed) {
+  if (!f) {
+    x_.side_.RemoveUid(uid);
+  } else if (!remote_changed) {
+    std::error_code ec;
+    fs::remove(fs::path(dir_) / f->name, ec);
+    ++report_.removed;
+    x_.side_.RemoveUid(uid);
+  } else {
+    report_.lines.Add(f->name + ": deleted here but changed in the vdir: the vdir's version kept");
+    x_.side_.RemoveUid(uid);
+    Take(*f, uid);
+  }
+}
+
+Status VCardExchange::VdirSync::GoneFromVdir(const std::string& uid, SideEntry& e, RecordNumber r,
+                                             const CardRecord& card, bool synced, bool local_changed) {
+  if (synced && !local_changed) {
+    x_.cards_.DeleteCard(r, card);
+    batches_.Step();
+    x_.side_.RemoveUid(uid);  // its file is gone already
+    ++report_.deleted;
+    return {};
+  }
+  if (synced)
+    report_.lines.Add(NameOf(VCard{}, card) + ": deleted in the vdir but changed here: kept and written again");
+  return Write(r, e, e.file.empty() ? VdirFileName(uid) : e.file);
+}
+
+Status VCardExchange::VdirSync::ChangedOnBothSides(const std::string& uid, SideEntry& e, RecordNumber r,
+                                                   const CardRecord& card, const VdirFile& f) {
+  ++report_.conflicts;
+  const std::string other = NewUid();
+  VCard theirs = f.vcard;
+  const std::string name = NameOf(theirs, card);
+  if (Status written = Write(r, e, f.name); !written.ok()) return written;
+  const RecordNumber added = x_.Store(theirs, f.name, report_, other);
+  if (added != 0) {
+    batches_.Step();
+    SideEntry* n = x_.side_.ForRecord(added);
+    if (Status written = Write(added, *n, VdirFileName(n->uid)); !written.ok()) return written;
+  }
+  report_.lines.Add(f.name + ": " + name + ": changed on both sides: this card file's version kept as " + uid +
+                    ", the vdir's added as " + (added ? x_.side_.ForRecord(added)->uid : std::string("nothing")));
+  return {};
+}
+
+Status VCardExchange::VdirSync::Write(RecordNumber r, SideEntry& e, const std::string& name) {
+  const CardRecord card = x_.cards_.GetCard(r);
+  const Written w = x_.Render(r, card, e);
+  e.file = name;
+  if (Status written = WriteWhole(fs::path(dir_) / name, w.text, CardDataOf(x_.side_)); !written.ok()) return written;
+  x_.Exported(e, card, w.text);
+  e.local_hash = e.remote_hash = ContentHash(w.text);
+  ++report_.written;
+  return {};
+}
+
+void VCardExchange::VdirSync::Take(const VdirFile& f, const std::string& uid) {
+  const RecordNumber r = x_.Store(f.vcard, f.name, report_, uid);
+  if (r == 0) return;
+  batches_.Step();
+  SideEntry* e = x_.side_.ForRecord(r);
+  e->file = f.name;
+  e->remote_hash = f.hash;
+  e->local_hash = ContentHash(x_.Render(r, x_.cards_.GetCard(r), *e).text);
 }
 
 Status VCardExchange::SyncVdir(const std::string& dir, VCardReport& report) {
@@ -353,110 +524,12 @@ Status VCardExchange::SyncVdir(const std::string& dir, VCardReport& report) {
   std::vector<VdirFile> files;
   if (Status read = ReadVdir(dir, files, report, RecordLimits::None()); !read.ok()) return read;
   UseVdir(fs::canonical(dir, ec).string());
-  // What the sync changes in the card file is one change; a sync that stops part way leaves
-  // what it changed pending, for the next commit.
-  CardFile::Change batch(cards_);
-  std::map<std::string, const VdirFile*> remote;
-  for (const auto& f : files) {
-    if (!remote.emplace(f.uid, &f).second) {
-      report.lines.Add(f.name + ": UID " + f.uid + " also in " + remote[f.uid]->name + ", skipped");
-      ++report.skipped;
-    }
-  }
-
-  // Writes card r's vCard into the vdir and records it as synced.
-  const auto write = [&](RecordNumber r, SideEntry& e, const std::string& name) {
-    const CardRecord card = cards_.GetCard(r);
-    const Written w = Render(r, card, e);
-    e.file = name;
-    if (Status written = WriteWhole(fs::path(dir) / name, w.text, CardDataOf(side_)); !written.ok()) return written;
-    Exported(e, card, w.text);
-    e.local_hash = e.remote_hash = ContentHash(w.text);
-    ++report.written;
-    return Status();
-  };
-  // Takes the vdir's version of a card: the card replaced (or added), the states recorded.
-  const auto take = [&](const VdirFile& f, const std::string& uid) {
-    const RecordNumber r = Store(f.vcard, f.name, report, uid);
-    if (r == 0) return;
-    SideEntry* e = side_.ForRecord(r);
-    e->file = f.name;
-    e->remote_hash = f.hash;
-    e->local_hash = ContentHash(Render(r, cards_.GetCard(r), *e).text);
-  };
-
-  std::set<std::string> handled;
-  std::vector<std::string> uids;
-  for (const auto& e : side_.entries()) uids.push_back(e.uid);
-  for (const auto& uid : uids) {
-    SideEntry* e = side_.ForUid(uid);
-    if (!e) continue;
-    handled.insert(uid);
-    const auto it = remote.find(uid);
-    const VdirFile* f = it == remote.end() ? nullptr : it->second;
-    const bool synced = e->remote_hash != 0;
-    const bool remote_changed = f && (!synced || f->hash != e->remote_hash);
-
-    if (e->record == 0) {  // deleted here
-      if (!f) {
-        side_.RemoveUid(uid);
-      } else if (!remote_changed) {
-        fs::remove(fs::path(dir) / f->name, ec);
-        ++report.removed;
-        side_.RemoveUid(uid);
-      } else {
-        report.lines.Add(f->name + ": deleted here but changed in the vdir: the vdir's version kept");
-        side_.RemoveUid(uid);
-        take(*f, uid);
-      }
-      continue;
-    }
-    const RecordNumber r = e->record;
-    const CardRecord card = cards_.GetCard(r);
-    const bool local_changed = !synced || ContentHash(Render(r, card, *e).text) != e->local_hash;
-    if (!f) {
-      if (synced && !local_changed) {
-        cards_.DeleteCard(r, card);
-        side_.RemoveUid(uid);  // its file is gone already
-        ++report.deleted;
-        continue;
-      }
-      if (synced)
-        report.lines.Add(NameOf(VCard{}, card) + ": deleted in the vdir but changed here: kept and written again");
-      if (Status written = write(r, *e, e->file.empty() ? VdirFileName(uid) : e->file); !written.ok()) return written;
-      continue;
-    }
-    if (!local_changed && !remote_changed) {
-      ++report.unchanged;
-      continue;
-    }
-    if (local_changed && !remote_changed) {
-      if (Status written = write(r, *e, f->name); !written.ok()) return written;
-      continue;
-    }
-    if (!local_changed || SameMembers(CardOfVCard(f->vcard, text_).card, card)) {
-      take(*f, uid);
-      continue;
-    }
-    // Changed on both sides: ours keeps the UID, theirs becomes a card of its own.
-    ++report.conflicts;
-    const std::string other = NewUid();
-    VCard theirs = f->vcard;
-    const std::string name = NameOf(theirs, card);
-    if (Status written = write(r, *e, f->name); !written.ok()) return written;
-    const RecordNumber added = Store(theirs, f->name, report, other);
-    if (added != 0) {
-      SideEntry* n = side_.ForRecord(added);
-      if (Status written = write(added, *n, VdirFileName(n->uid)); !written.ok()) return written;
-    }
-    report.lines.Add(f->name + ": " + name + ": changed on both sides: this card file's version kept as " + uid +
-                           ", the vdir's added as " + (added ? side_.ForRecord(added)->uid : std::string("nothing")));
-  }
-  for (const auto& f : files) {
-    if (handled.count(f.uid) || remote[f.uid] != &f) continue;
-    take(f, f.uid);
-  }
-  batch.Commit();
+  // What the sync changes in the card file is committed a batch of cards at a time; a sync that
+  // stops part way leaves what its last batch changed pending, for the next commit.
+  VdirSync sync(*this, dir, files, report);
+  if (Status synced = sync.SyncKnown(); !synced.ok()) return synced;
+  sync.TakeNew();
+  sync.Finish();
   return {};
 }
 

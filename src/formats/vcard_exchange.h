@@ -41,6 +41,7 @@ struct VCardReport {
   int conflicts = 0;  // cards changed on both sides, kept twice
   int skipped = 0;    // vCards or files not read into a card
   LineSpool lines;  // one per change of text, skip or conflict, for stderr
+  std::vector<std::size_t> batches;  // the cards changed by each batch committed (CardFile::Batches)
 };
 
 class VCardExchange {
@@ -79,6 +80,7 @@ class VCardExchange {
   VCard CurrentVCard(RecordNumber r);
 
  private:
+  class VdirSync;  // the steps of SyncVdir
   struct Written {
     std::string text;
     VCard vcard;

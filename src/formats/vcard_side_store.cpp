@@ -208,7 +208,7 @@ Status VCardSideStore::Save() const {
   }
   out += "END " + std::to_string(entries_.size()) + "\n";
 
-  AtomicFile file;
+  AtomicFile file(recorder_);
   // The side store is as private as the card file: it takes card.dat's bits, whatever it had.
   const std::string card_data = (folder_.empty() ? "" : folder_ + "/") + std::string(kCardDataFile);
   struct stat model {};

@@ -45,6 +45,8 @@
 
 namespace qb {
 
+class FileRecorder;
+
 inline constexpr std::string_view kSideStoreFile = "vcard.side";
 
 struct SideEntry {
@@ -80,6 +82,8 @@ class VCardSideStore {
   Status Save() const;
 
   const std::string& path() const { return path_; }
+  // For tests: told of the writes of Save (platform/file_recorder.h); null for none.
+  void set_recorder(FileRecorder* recorder) { recorder_ = recorder; }
   const std::string& vdir() const { return vdir_; }
   void set_vdir(std::string vdir) { vdir_ = std::move(vdir); }
 
@@ -115,6 +119,7 @@ class VCardSideStore {
   std::string folder_;
   std::string path_;
   std::string vdir_;
+  FileRecorder* recorder_ = nullptr;
   std::vector<SideEntry> entries_;
   std::unordered_map<RecordNumber, std::size_t> by_record_;
   std::unordered_map<std::string, std::size_t> by_uid_;

@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <vector>
 
@@ -12,8 +11,6 @@
 
 namespace qb {
 namespace {
-
-std::atomic<FileRecorder*> g_recorder{nullptr};
 
 // Names tried for the temporary before giving up: each taken one means a leftover of another
 // process of the same number, or something planted.
@@ -23,8 +20,6 @@ constexpr int kNameAttempts = 100;
 constexpr std::size_t kNameRoom = 200;
 
 }  // namespace
-
-void AtomicFile::RecordInto(FileRecorder* recorder) { g_recorder.store(recorder); }
 
 bool AtomicFile::Open(const std::string& path, const std::string& bits_like) {
   return Begin(path, -1, bits_like);
@@ -74,7 +69,7 @@ bool AtomicFile::Begin(const std::string& path, int bits, const std::string& bit
       temp_.clear();
       return false;
     }
-    if (FileRecorder* r = g_recorder.load()) r->Created(temp_);
+    if (FileRecorder* r = recorder_) r->Created(temp_);
   }
   stream_ = ::fdopen(fd, "wb");
   if (stream_ == nullptr) {
@@ -106,7 +101,7 @@ bool AtomicFile::Flush() {
 bool AtomicFile::Commit() {
   if (stream_ == nullptr) return Fail(EBADF);
   bool ok = Flush();
-  FileRecorder* recorder = in_place_ ? nullptr : g_recorder.load();
+  FileRecorder* recorder = in_place_ ? nullptr : recorder_;
   if (ok && recorder != nullptr) RecordBytes(*recorder);
   if (ok && !in_place_ && ::fdatasync(::fileno(stream_)) != 0) ok = Fail(errno);
   if (ok && recorder != nullptr) recorder->Synced(temp_);
@@ -125,7 +120,7 @@ void AtomicFile::Abandon() {
   if (stream_ != nullptr) std::fclose(stream_);
   stream_ = nullptr;
   if (!temp_.empty() && ::unlink(temp_.c_str()) == 0)
-    if (FileRecorder* r = g_recorder.load()) r->Removed(temp_);
+    if (FileRecorder* r = recorder_) r->Removed(temp_);
   temp_.clear();
 }
 
@@ -157,7 +152,7 @@ bool AtomicFile::SyncFolder() {
   const bool ok = ::fsync(fd) == 0 || errno == EINVAL || Fail(errno);
   ::close(fd);
   if (ok)
-    if (FileRecorder* r = g_recorder.load()) r->SyncedFolder(folder);
+    if (FileRecorder* r = recorder_) r->SyncedFolder(folder);
   return ok;
 }
 

@@ -27,7 +27,10 @@ class FileRecorder;
 
 class AtomicFile {
  public:
-  AtomicFile() = default;
+  // `recorder`, for tests (platform/file_recorder.h), is told of the temporary's creation, its
+  // bytes (one write, told at Commit), sync, rename and removal, and of the folder's sync; null,
+  // the default, for none.
+  explicit AtomicFile(FileRecorder* recorder = nullptr) : recorder_(recorder) {}
   ~AtomicFile() { Abandon(); }
   AtomicFile(const AtomicFile&) = delete;
   AtomicFile& operator=(const AtomicFile&) = delete;
@@ -55,18 +58,13 @@ class AtomicFile {
   // The error number of the first failure since Open; 0 when none.
   int error() const { return error_; }
 
-  // For tests: every AtomicFile of the process tells `recorder` (platform/file_recorder.h) of
-  // its temporary's creation, its bytes (one write, told at Commit), sync, rename and removal,
-  // and of the folder's sync; null, the default, for none. A hook for the whole process
-  // because files are written whole from every layer, each writer making its own AtomicFile.
-  static void RecordInto(FileRecorder* recorder);
-
  private:
   bool Begin(const std::string& path, int bits, const std::string& bits_like);
   bool Fail(int error);
   bool SyncFolder();
   void RecordBytes(FileRecorder& recorder) const;
 
+  FileRecorder* recorder_ = nullptr;
   std::FILE* stream_ = nullptr;
   std::string target_;
   std::string temp_;        // empty when written in place

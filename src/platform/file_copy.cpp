@@ -27,12 +27,12 @@ Status Failure(Status::Kind kind, std::string_view what, const std::string& name
 
 }  // namespace
 
-Status CopyFileWhole(const std::string& source, const std::string& target) {
+Status CopyFileWhole(const std::string& source, const std::string& target, FileRecorder* recorder) {
   const Descriptor in{::open(source.c_str(), O_RDONLY | O_CLOEXEC)};
   if (in.fd < 0) return Failure(Status::Kind::kOpenFailed, "cannot open ", source, errno);
   struct stat source_stat {};
   const mode_t bits = ::fstat(in.fd, &source_stat) == 0 ? (source_stat.st_mode & 07777) : 0644;
-  AtomicFile out;
+  AtomicFile out(recorder);
   if (!out.OpenWithBits(target, bits))
     return Failure(Status::Kind::kCreateFailed, "cannot create ", target, out.error());
   char block[2048];

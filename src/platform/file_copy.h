@@ -15,7 +15,9 @@
 
 namespace qb {
 
-// Both names are host paths.
-Status CopyFileWhole(const std::string& source, const std::string& target);
+class FileRecorder;
+
+// Both names are host paths. `recorder`, for tests, is told of the copy's writes (AtomicFile).
+Status CopyFileWhole(const std::string& source, const std::string& target, FileRecorder* recorder = nullptr);
 
 }  // namespace qb

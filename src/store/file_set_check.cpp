@@ -205,6 +205,30 @@ std::string CheckIndex(PagePool& pool, const IndexedField& f, const Expected& wa
 
 }  // namespace
 
+std::int64_t CountIndexKeys(PagePool& pool, std::string_view index) {
+  Shape s;
+  if (!ReadShape(pool, index, s).empty()) return -1;
+  const int capacity = NodeCapacity(s.page0[276]);
+  std::vector<std::uint8_t> bitmap(std::size_t(s.last_bitmap - s.first_bitmap + 1) * kPageSize);
+  pool.PeekPages(index, s.first_bitmap, s.last_bitmap - s.first_bitmap + 1, bitmap.data());
+  constexpr std::int32_t kRun = 128;
+  std::vector<std::uint8_t> pages(std::size_t(kRun) * kPageSize);
+  std::int64_t keys = 0;
+  for (std::int32_t from = 1; from < s.first_bitmap; from += kRun) {
+    const std::int32_t count = std::min(kRun, s.first_bitmap - from);
+    pool.PeekPages(index, from, count, pages.data());
+    for (std::int32_t i = 0; i < count; ++i) {
+      const std::size_t bit = std::size_t(from + i - 1);
+      if (bit / 8 >= bitmap.size() || ((bitmap[bit / 8] >> (7 - bit % 8)) & 1) == 0) continue;
+      const std::uint8_t* node = pages.data() + std::size_t(i) * kPageSize;
+      if (node[510] != kLeafNode) continue;
+      if (node[511] > capacity) return -1;
+      keys += node[511];
+    }
+  }
+  return keys;
+}
+
 std::int32_t CountRecordsInUse(PagePool& pool, std::string_view data_file) {
   DataShape d;
   ReadData(pool, data_file, d);

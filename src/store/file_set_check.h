@@ -60,6 +60,11 @@ std::string QuickCheckFileSet(PagePool& pool, std::string_view data_file,
 // dropped from the pool; none may be held dirty.
 bool TrimToHeader(PagePool& pool, std::string_view name);
 
+// The keys the index holds, counted from its leaves in use (by its bitmap) in one reading of
+// the file: -1 when its header is not sound or a leaf holds more than it can. Without a walk of
+// the tree, for every start: an index a run left behind card.dat differs in this count.
+std::int64_t CountIndexKeys(PagePool& pool, std::string_view index);
+
 // Records in use in the data file by its bitmap, -1 when its header is not sound.
 std::int32_t CountRecordsInUse(PagePool& pool, std::string_view data_file);
 

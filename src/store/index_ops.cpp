@@ -359,104 +359,117 @@ void IndexEngine::KeepViews(int levels) {
 // The insertion walks down to the leaf, then back up: a node split below puts its new left
 // neighbour's entry into the node above, which may split in turn.
 void IndexEngine::InsertUnderRoot(RecordNumber r) {
-  const std::size_t k = std::size_t(file_.key_length());
-  const std::uint8_t type = file_.key_type();
-  const int capacity = file_.capacity();
   const int depth = DescendViewing();
-
-  // A leaf with room takes the entry in place, in the pool's own page (nothing has been asked
-  // of the pool since it was looked at), and nothing above it changes.
-  {
-    Level& level = *path_[std::size_t(depth)];
-    if (file_.Node(level.view).count() < capacity) {
-      auto* page = const_cast<std::uint8_t*>(level.view);
-      file_.Node(page).InsertEntry(key_, r, 0, type);
-      file_.WriteNode(level.node, page);
-      current_->Placed(r, level.node);
-      return;
-    }
-  }
+  Level& leaf = *path_[std::size_t(depth)];
+  if (InsertIntoLeafWithRoom(leaf, r)) return;
   // A split changes nodes above: the nodes above the leaf are copied before the pool is used.
   KeepViews(depth);
+  // Going up, s is the new left neighbour of the node split one level below, 0 once a level
+  // took its entry without splitting: nothing above that level changes.
+  std::int32_t s = SplitLeaf(leaf, r);
+  for (int d = depth - 1; d >= 0 && s != 0; --d) s = InsertSeparator(*path_[std::size_t(d)], s);
+  if (s != 0) GrowRoot(s);
+}
 
-  // The full leaf splits.
-  std::int32_t s = 0;
-  {
-    Level& level = (*path_[std::size_t(depth)]);
-    const std::int32_t n = level.node;
-    const std::int32_t previous = file_.Node(level.view).prev();
-    file_.CheckSplit();
-    const std::int32_t t = file_.NewNode(previous, n, kLeafNode);
-    // Both nodes are changed in the pool's pages when the new one is still held (looking at
-    // it then gives up no buffer, so the view of the old one stays valid); else in copies.
-    std::uint8_t* old_page = file_.EditNode(n);
-    auto* new_page = const_cast<std::uint8_t*>(file_.ViewNodeIfHeld(t));
-    if (new_page == nullptr) {
-      std::memcpy(level.page, old_page, kIndexPageSize);
-      old_page = level.page;
-      file_.ReadNode(t, t_page_);
-      new_page = t_page_;
-    }
-    IndexNode a = file_.Node(old_page);
-    IndexNode left = file_.Node(new_page);
-    SplitNode(a, left);
-    const bool into_right = FastKeyOrder(key_, k, a.key(1), k, type) > 0;
-    (into_right ? a : left).InsertEntry(key_, r, 0, type);
-    // The pairs that went to the new left neighbour, then the new pair.
-    const std::int32_t before = current_->LeafOf(r);
-    for (int i = 1; i <= left.count(); ++i) current_->Moved(left.pointer(i), t);
-    if (before == 0) current_->Moved(r, into_right ? n : t);
-    else current_->Placed(r, into_right ? n : t);
-    file_.WriteNode(t, new_page);
-    s = t;
-    file_.WriteNode(n, old_page);
-  }
+// A leaf with room takes the entry in place, in the pool's own page (nothing has been asked
+// of the pool since it was looked at), and nothing above it changes. False for a full leaf.
+inline bool IndexEngine::InsertIntoLeafWithRoom(Level& leaf, RecordNumber r) {
+  if (file_.Node(leaf.view).count() >= file_.capacity()) return false;
+  auto* page = const_cast<std::uint8_t*>(leaf.view);
+  file_.Node(page).InsertEntry(key_, r, 0, file_.key_type());
+  file_.WriteNode(leaf.node, page);
+  current_->Placed(r, leaf.node);
+  return true;
+}
 
-  // The inner nodes above it, while a split below gives them a new entry.
-  for (int d = depth - 1; d >= 0 && s != 0; --d) {
-    Level& level = *path_[std::size_t(d)];
-    const std::int32_t n = level.node;
-    IndexNode a = file_.Node(level.page);
-    IndexNode split = file_.Node(file_.ViewNode(s));
-    if (split.count() == 0) file_.Damaged(kErrorNodeCount);
-    std::memcpy(separator_, split.key(split.count()), k);
-    const std::int32_t old = split.next();
-    std::int32_t result = 0;
-    if (a.count() < capacity) {
-      a.InsertEntry(separator_, s, old, type);
-    } else {
-      file_.CheckSplit();
-      const std::int32_t t = file_.NewNode(a.prev(), n, kInnerNode);
-      file_.ReadNode(n, level.page);
-      file_.ReadNode(t, t_page_);
-      IndexNode left = file_.Node(t_page_);
-      SplitNode(a, left);
-      int order = FastKeyOrder(separator_, k, a.key(1), k, type);
-      bool into_left = order < 0;
-      if (order == 0) {
-        for (int i = 1; i <= left.count() && !into_left; ++i) into_left = left.pointer(i) == old;
-      }
-      (into_left ? left : a).InsertEntry(separator_, s, old, type);
-      file_.WriteNode(t, t_page_);
-      result = t;
-    }
-    file_.WriteNode(n, level.page);
-    s = result;
-  }
-
-  // The root was split: a new root above the old one and its new left neighbour.
-  if (s != 0) {
-    const std::int32_t t = file_.NewNode(0, 0, kInnerNode);
-    file_.header().root = t;
+// The full leaf splits into a new left neighbour and itself, one of them takes the entry;
+// returns the new neighbour.
+inline std::int32_t IndexEngine::SplitLeaf(Level& leaf, RecordNumber r) {
+  const std::size_t k = std::size_t(file_.key_length());
+  const std::uint8_t type = file_.key_type();
+  const std::int32_t n = leaf.node;
+  const std::int32_t previous = file_.Node(leaf.view).prev();
+  file_.CheckSplit();
+  const std::int32_t t = file_.NewNode(previous, n, kLeafNode);
+  // Both nodes are changed in the pool's pages when the new one is still held (looking at
+  // it then gives up no buffer, so the view of the old one stays valid); else in copies.
+  std::uint8_t* old_page = file_.EditNode(n);
+  auto* new_page = const_cast<std::uint8_t*>(file_.ViewNodeIfHeld(t));
+  if (new_page == nullptr) {
+    std::memcpy(leaf.page, old_page, kIndexPageSize);
+    old_page = leaf.page;
     file_.ReadNode(t, t_page_);
-    file_.ReadNode(s, s_page_);
-    IndexNode root = file_.Node(t_page_);
-    IndexNode split = file_.Node(s_page_);
-    if (split.count() == 0) file_.Damaged(kErrorNodeCount);
-    root.set_pointer(1, split.next());
-    root.InsertEntry(split.key(split.count()), s, split.next(), type);
-    file_.WriteNode(t, t_page_);
+    new_page = t_page_;
   }
+  IndexNode a = file_.Node(old_page);
+  IndexNode left = file_.Node(new_page);
+  SplitNode(a, left);
+  const bool into_right = FastKeyOrder(key_, k, a.key(1), k, type) > 0;
+  (into_right ? a : left).InsertEntry(key_, r, 0, type);
+  NoteLeafSplit(left, t, r, into_right ? n : t);
+  file_.WriteNode(t, new_page);
+  file_.WriteNode(n, old_page);
+  return t;
+}
+
+// Records where the pairs of a leaf split lie: those in the new left neighbour t, then the
+// new pair of r in `leaf`.
+inline void IndexEngine::NoteLeafSplit(const IndexNode& left, std::int32_t t, RecordNumber r,
+                                       std::int32_t leaf) {
+  const std::int32_t before = current_->LeafOf(r);
+  for (int i = 1; i <= left.count(); ++i) current_->Moved(left.pointer(i), t);
+  if (before == 0) current_->Moved(r, leaf);
+  else current_->Placed(r, leaf);
+}
+
+// The inner node of `level` takes the entry of s, the new left neighbour of its child, under
+// s's largest key (inner keys stay the largest key under each child). Returns the node's own
+// new left neighbour when it was full and split, else 0.
+inline std::int32_t IndexEngine::InsertSeparator(Level& level, std::int32_t s) {
+  const std::size_t k = std::size_t(file_.key_length());
+  const std::uint8_t type = file_.key_type();
+  const std::int32_t n = level.node;
+  IndexNode a = file_.Node(level.page);
+  IndexNode split = file_.Node(file_.ViewNode(s));
+  if (split.count() == 0) file_.Damaged(kErrorNodeCount);
+  std::memcpy(separator_, split.key(split.count()), k);
+  const std::int32_t old = split.next();
+  std::int32_t result = 0;
+  if (a.count() < file_.capacity()) {
+    a.InsertEntry(separator_, s, old, type);
+  } else {
+    file_.CheckSplit();
+    const std::int32_t t = file_.NewNode(a.prev(), n, kInnerNode);
+    file_.ReadNode(n, level.page);
+    file_.ReadNode(t, t_page_);
+    IndexNode left = file_.Node(t_page_);
+    SplitNode(a, left);
+    // A key equal to the right half's first goes beside its old child, wherever that went.
+    int order = FastKeyOrder(separator_, k, a.key(1), k, type);
+    bool into_left = order < 0;
+    if (order == 0) {
+      for (int i = 1; i <= left.count() && !into_left; ++i) into_left = left.pointer(i) == old;
+    }
+    (into_left ? left : a).InsertEntry(separator_, s, old, type);
+    file_.WriteNode(t, t_page_);
+    result = t;
+  }
+  file_.WriteNode(n, level.page);
+  return result;
+}
+
+// The root was split into s and itself: a new root above the two.
+void IndexEngine::GrowRoot(std::int32_t s) {
+  const std::int32_t t = file_.NewNode(0, 0, kInnerNode);
+  file_.header().root = t;
+  file_.ReadNode(t, t_page_);
+  file_.ReadNode(s, s_page_);
+  IndexNode root = file_.Node(t_page_);
+  IndexNode split = file_.Node(s_page_);
+  if (split.count() == 0) file_.Damaged(kErrorNodeCount);
+  root.set_pointer(1, split.next());
+  root.InsertEntry(split.key(split.count()), s, split.next(), file_.key_type());
+  file_.WriteNode(t, t_page_);
 }
 
 // ---- Deleting ----

@@ -122,7 +122,6 @@ class IndexEngine {
   void DeletePair(std::string_view name, std::string_view routine, Known& known, RecordNumber r);
   void DeleteAll(std::string_view name, std::string_view routine, Known& known);
   void ScanEqual(RecordList& list);
-  void InsertUnderRoot(RecordNumber r);
   void RemoveUnderRoot(RecordNumber r);
   bool RemoveEntry(std::int32_t p, std::int32_t& n, Flags& flags);
   bool RemoveEntryIn(RecordNumber r, std::int32_t n, Flags& flags);
@@ -162,6 +161,13 @@ class IndexEngine {
     const std::uint8_t* view = nullptr;
     std::uint8_t page[kIndexPageSize];
   };
+  // The steps of an insertion under the root (index_ops.cpp).
+  void InsertUnderRoot(RecordNumber r);
+  bool InsertIntoLeafWithRoom(Level& leaf, RecordNumber r);
+  std::int32_t SplitLeaf(Level& leaf, RecordNumber r);
+  void NoteLeafSplit(const IndexNode& left, std::int32_t t, RecordNumber r, std::int32_t leaf);
+  std::int32_t InsertSeparator(Level& level, std::int32_t s);
+  void GrowRoot(std::int32_t s);
   std::vector<std::unique_ptr<Level>> path_;    // the nodes of one descent, root first
   std::span<const std::uint8_t> key_source_;     // the caller's key, until a file is opened
   std::uint8_t key_[256] = {};                  // the operation's key, K bytes

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
@@ -208,13 +209,26 @@ int UntypedFile::Reserve(std::int64_t records) {
   if (want <= e.size_bytes) return 0;
   if (e.write_error != 0) return e.write_error;
   if (int injected = e.table->InjectedFailure(0, e.name)) return injected;
-  int r;
-  do {
-    r = ::fallocate(e.fd, FALLOC_FL_KEEP_SIZE, static_cast<off_t>(e.size_bytes),
-                    static_cast<off_t>(want - e.size_bytes));
-  } while (r != 0 && errno == EINTR);
-  if (r == 0 || errno == EOPNOTSUPP || errno == ENOSYS) return 0;
-  return errno;
+  auto reserve = [&] {
+    int r;
+    do {
+      r = ::fallocate(e.fd, FALLOC_FL_KEEP_SIZE, static_cast<off_t>(e.size_bytes),
+                      static_cast<off_t>(want - e.size_bytes));
+    } while (r != 0 && errno == EINTR);
+    return r == 0 || errno == EOPNOTSUPP || errno == ENOSYS ? 0 : errno;
+  };
+  int error = reserve();
+  if (error != ENOSPC) return error;
+  // A busy file system can refuse a reservation while it still has room (blocks it has yet
+  // to free or to count): once more, and then the free space decides. With ample room the
+  // reservation was only a precaution, and a write that finds no room reports it all the same.
+  error = reserve();
+  if (error != ENOSPC) return error;
+  struct statvfs fs {};
+  if (::fstatvfs(e.fd, &fs) != 0) return error;
+  const unsigned long long free_bytes = static_cast<unsigned long long>(fs.f_bavail) * fs.f_frsize;
+  const auto needed = static_cast<unsigned long long>(want - e.size_bytes);
+  return free_bytes >= 2 * needed + (std::uint64_t(16) << 20) ? 0 : error;
 }
 
 int UntypedFile::Sync() {
@@ -431,6 +445,21 @@ void OpenFileTable::CloseFile(std::string_view name) {
   if (OpenFileEntry* e = Find(name)) CloseEntry(e);
 }
 
+// A file just created for entry `e`: its bits set, the recorder told, the entry bound to it
+// as an untyped file and stamped, and the handle on its first record.
+void OpenFileTable::BindCreatedFile(OpenFileEntry* e, int fd, int bits, std::string_view name,
+                                    std::uint32_t record_size, UntypedFile& handle) {
+  SetBits(fd, bits);
+  if (recorder_ != nullptr) recorder_->Created(RecordedPath(name));
+  e->fd = fd;
+  e->kind = 1;
+  e->record_size = record_size == 0 ? 1 : record_size;
+  Identify(fd, *e);
+  Stamp(e);
+  handle.entry_ = e;
+  handle.position_ = 0;
+}
+
 void OpenFileTable::RewriteUntypedFile(std::string_view name, UntypedFile& handle,
                                        std::uint32_t record_size, std::string_view bits_like) {
   CloseFile(name);
@@ -445,15 +474,7 @@ void OpenFileTable::RewriteUntypedFile(std::string_view name, UntypedFile& handl
     RemoveEntry(e);
     CheckFileOperation("RewriteUntypedFile", name, FileOperation::kRewrite, error);
   }
-  SetBits(fd, bits);
-  if (recorder_ != nullptr) recorder_->Created(RecordedPath(name));
-  e->fd = fd;
-  e->kind = 1;
-  e->record_size = record_size == 0 ? 1 : record_size;
-  Identify(fd, *e);
-  Stamp(e);
-  handle.entry_ = e;
-  handle.position_ = 0;
+  BindCreatedFile(e, fd, bits, name, record_size, handle);
 }
 
 void OpenFileTable::OpenUntypedFile(std::string_view name, UntypedFile& handle,
@@ -654,16 +675,8 @@ int OpenFileTable::CreateHeldFile(std::string_view name, UntypedFile& handle, st
     RemoveEntry(e);
     return error;
   }
-  SetBits(fd, bits);
-  if (recorder_ != nullptr) recorder_->Created(RecordedPath(name));
   held_.push_back({e->name, hold});
-  e->fd = fd;
-  e->kind = 1;
-  e->record_size = record_size == 0 ? 1 : record_size;
-  Identify(fd, *e);
-  Stamp(e);
-  handle.entry_ = e;
-  handle.position_ = 0;
+  BindCreatedFile(e, fd, bits, name, record_size, handle);
   return 0;
 }
 
@@ -696,6 +709,37 @@ int OpenFileTable::BitsFor(std::string_view name, std::string_view like) {
 
 void OpenFileTable::SetBits(int fd, int bits) {
   if (bits >= 0) (void)::fchmod(fd, mode_t(bits));
+}
+
+int OpenFileTable::RenameFile(std::string_view from, std::string_view to) {
+  CloseFile(from);
+  CloseFile(to);
+  ForgetParked(from);
+  std::optional<Parked> p = TakeParked(to);
+  const std::optional<std::string> source = HostPath(from), target = HostPath(to);
+  if (!source || !target) return ENOMEDIUM;
+  const int error = ::rename(source->c_str(), target->c_str()) == 0 ? 0 : errno;
+  if (error == 0 && recorder_ != nullptr) recorder_->Renamed(*source, *target);
+  if (p) closer_.Close(p->fd);
+  return error;
+}
+
+int OpenFileTable::SyncFolderOf(std::string_view name) {
+  const std::optional<std::string> path = HostPath(name);
+  if (!path) return ENOMEDIUM;
+  const std::size_t slash = path->rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path->substr(0, slash);
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return errno;
+  int r;
+  do {
+    r = ::fsync(fd);
+  } while (r != 0 && errno == EINTR);
+  // A file system that cannot sync a folder (EINVAL) keeps its entries by other means.
+  const int error = r == 0 || errno == EINVAL ? 0 : errno;
+  ::close(fd);
+  if (error == 0 && recorder_ != nullptr) recorder_->SyncedFolder(folder);
+  return error;
 }
 
 // Closes the oldest parked descriptor; a failure is reported as the close of its file.

@@ -62,7 +62,8 @@ class UntypedFile {
   static constexpr int kMaxRecordsPerWrite = 64;
   // Sets aside room on the disk for the file to reach `records` records, its size unchanged:
   // 0, or the error number (ENOSPC when the disk is full). Where the file system cannot set
-  // room aside, nothing is done and 0 is returned.
+  // room aside, nothing is done and 0 is returned; a refusal is tried once more, and taken
+  // as no failure when the file system has ample room all the same.
   int Reserve(std::int64_t records);
   // Forces what was written to the file onto the disk (fdatasync): 0 or the error number.
   int Sync();
@@ -116,6 +117,12 @@ class OpenFileTable {
   // Deletes the file of that name (a failure of the deletion is not reported). A parked
   // descriptor of it is closed after the deletion, in the background (BackgroundCloser).
   void DeleteFile(std::string_view name);
+  // Renames the file `from` to `to`, replacing a file of that name, both closed first: 0, or
+  // the system's error number (nothing reported).
+  int RenameFile(std::string_view from, std::string_view to);
+  // Forces the folder that holds the file of that name onto the disk (its entries: files
+  // created, renamed or deleted in it): 0, or the system's error number.
+  int SyncFolderOf(std::string_view name);
   // Returns once every close DeleteFile left to the background has ended.
   void WaitForBackgroundCloses() { closer_.Wait(); }
   // Forgets the records read ahead for an open file of that name: its next read goes to the
@@ -161,6 +168,8 @@ class OpenFileTable {
   OpenFileEntry* AcquireSlot();
   void AddEntry(OpenFileEntry* e, std::string_view name);
   void RemoveEntry(OpenFileEntry* e);
+  void BindCreatedFile(OpenFileEntry* e, int fd, int bits, std::string_view name, std::uint32_t record_size,
+                       UntypedFile& handle);
   void Stamp(OpenFileEntry* e);
   OpenFileEntry* LeastRecentlyUsed() const;
   void CloseEntry(OpenFileEntry* e);

@@ -237,8 +237,14 @@ void PagePool::Touch(Id b) {
 }
 
 PagePool::Id PagePool::Oldest() {
+  const Id b = OldestOrNone();
+  if (b == kNone) throw std::bad_alloc();  // nothing held: cannot happen
+  return b;
+}
+
+PagePool::Id PagePool::OldestOrNone() {
   for (;; ++uses_head_) {
-    if (uses_head_ >= uses_.size()) throw std::bad_alloc();  // nothing held: cannot happen
+    if (uses_head_ >= uses_.size()) return kNone;
     const Use& u = uses_[uses_head_];
     if (use_low_[u.id] == u.low) {
       // A full pool gives up buffers in queue order, whose entries lie anywhere in memory:
@@ -396,15 +402,31 @@ void PagePool::ReleaseSpareMemory() {
 }
 
 PagePool::Id PagePool::FindBuffer() {
-  if (held_ < limit_) {
-    Id b = NewBuffer();
-    if (b != kNone) {
-      ++held_;
-      return b;
-    }
+  // The pages set aside for their commit do not count against the limit: the others keep
+  // the room they would have without them.
+  auto more = [this]() -> Id {
+    if (held_ >= limit_ + set_aside_.size()) return kNone;
+    const Id b = NewBuffer();
+    if (b != kNone) ++held_;
+    return b;
+  };
+  if (const Id b = more(); b != kNone) return b;
+  // Full, or no memory for another buffer: the least recently used one is given up. A page
+  // waiting for its commit is not: it leaves the use queue, set aside until the commit, and
+  // the pool may hold one page more; else the next oldest is taken.
+  Id victim = OldestOrNone();
+  while (victim != kNone && HeldBack(victim)) {
+    set_aside_.push_back({victim, uses_[uses_head_].low});
+    ++uses_head_;
+    if (const Id b = more(); b != kNone) return b;
+    victim = OldestOrNone();
   }
-  // Full, or no memory for another buffer: the least recently used one is given up.
-  Id victim = Oldest();
+  if (victim == kNone) {
+    const Id b = NewBuffer();
+    if (b == kNone) throw std::bad_alloc();
+    ++held_;
+    return b;
+  }
   if (dirty_[victim]) {
     if (write_behind_from_ != 0 && limit_ >= write_behind_from_ && !writes_failed_)
       Stage(victim);
@@ -420,6 +442,9 @@ bool PagePool::MovePagesUp(std::string_view name, std::int32_t first, std::int32
       first < 0 || std::int64_t(last) + d >= kDirectPages)
     return false;
   FileState* f = Intern(name);
+  // Pages held back for their commit change which buffers are given up (FindBuffer passes
+  // them): the copying's own choice cannot be known here.
+  if (HoldsBack(f)) return false;
   const std::int32_t count = last - first + 1;
   const std::int32_t fresh = std::min(d, count);  // pages the copying takes new buffers for
   moving_.clear();
@@ -444,8 +469,10 @@ bool PagePool::MovePagesUp(std::string_view name, std::int32_t first, std::int32
   }
 
   // The old last page reaches its new place on disk at once: the file has its new length.
+  // (Not a page waiting for its commit: it goes with its change.)
   const Id top = moving_.back();
-  if (!defer_writes_) {
+  const bool write_top = !defer_writes_ && !HoldsBack(f);
+  if (write_top) {
     const void* source = Data(top);
     WritePagesOut(f->name, last + d, &source, 1);
     if (f->committed && !committing_) written_since_commit_ = true;
@@ -461,7 +488,7 @@ bool PagePool::MovePagesUp(std::string_view name, std::int32_t first, std::int32
     m.page = i + d;
     m.bucket = static_cast<std::uint8_t>((std::int64_t(m.page) + f->name_sum) % 199);
     IndexInsert(f, m.page, b);
-    const bool dirty = b != top || defer_writes_;
+    const bool dirty = b != top || !write_top;
     if (dirty && !dirty_[b]) f->changed.push_back(b);
     dirty_[b] = dirty;
   }
@@ -727,6 +754,8 @@ void PagePool::WritePage(FileRef file, std::int32_t page, const std::uint8_t* so
   std::uint8_t* data = Data(b);
   if (data != source) std::memcpy(data, source, kPageSize);
   if (!dirty_[b]) {
+    // Dirty before the entries are looked at: this one is not let go with the stale ones.
+    dirty_[b] = true;
     f->changed.push_back(b);
     // Entries of buffers written meanwhile are let go before they pile up.
     if (f->changed.size() > 2 * std::size_t(f->held) + 64) {
@@ -735,9 +764,8 @@ void PagePool::WritePage(FileRef file, std::int32_t page, const std::uint8_t* so
       f->changed.swap(live);
     }
   }
-  dirty_[b] = true;
   Touch(b);
-  if (write_through_ && !defer_writes_) WriteToDisk(b);
+  if (write_through_ && !defer_writes_ && !HoldsBack(f)) WriteToDisk(b);
 }
 
 bool PagePool::PageExists(std::string_view name, std::int32_t page) {
@@ -770,8 +798,10 @@ void PagePool::BucketOrder(bool dirty_only, std::vector<Id>& out) const {
   });
 }
 
-// Writes every dirty page of the file, in ascending runs of consecutive pages.
+// Writes every dirty page of the file, in ascending runs of consecutive pages (none of a file
+// whose pages wait for their commit).
 void PagePool::FlushFile(FileState* f) {
+  if (HoldsBack(f)) return;
   WriteStaged(f);  // before the dirty pages: they may be later bytes of the same pages
   BuffersOf(f, flush_);
   flush_.erase(std::remove_if(flush_.begin(), flush_.end(), [this](Id b) { return !dirty_[b]; }),
@@ -858,6 +888,11 @@ void PagePool::CommitChanges(std::span<const std::string_view> files, ChangeJour
       write_note_ = kNoteInPart;
     }
     for (const Part& p : parts) WriteRuns(p.file, commit_ids_.data() + p.begin, p.end - p.begin);
+    if (synchronous_)
+      for (const Part& p : parts) {
+        table_.OpenUntypedFile(p.file->name, handle_, kPageSize);
+        CheckWrite(p.file->name, FileOperation::kWrite, handle_.Sync());
+      }
     if (journal != nullptr && journal->active()) {
       table_.set_report_note(std::string(kNoteCompletedAtStart));
       journal->Clear();
@@ -872,7 +907,40 @@ void PagePool::CommitChanges(std::span<const std::string_view> files, ChangeJour
   committing_ = false;
   written_since_commit_ = false;
   write_note_ = kNoteInPart;
+  QueueSetAside();
+  // Buffers taken past the limit for pages that waited for this commit are given up again.
+  if (held_ > limit_) SetMaxBufferPages(limit_);
 }
+
+void PagePool::QueueSetAside() {
+  // Those not used since they were set aside were the oldest then: they go first, while the
+  // pool is past its limit; the others are queued as used now.
+  for (const Use& u : set_aside_) {
+    if (meta_[u.id].file == nullptr) continue;
+    if (use_low_[u.id] == u.low && held_ > limit_ && !dirty_[u.id]) {
+      DropBuffer(u.id);
+      continue;
+    }
+    Touch(u.id);
+  }
+  set_aside_.clear();
+}
+
+void PagePool::HoldChangesFor(std::span<const std::string_view> files) {
+  hold_ = !files.empty();
+  QueueSetAside();
+  if (!hold_) return;
+  for (std::string_view name : files) {
+    FileState* f = Intern(name);
+    if (f->committed) continue;
+    f->committed = true;
+    committed_files_.push_back(f);
+  }
+}
+
+bool PagePool::HoldsBack(const FileState* f) const { return hold_ && f->committed && !committing_; }
+
+bool PagePool::HeldBack(Id b) const { return hold_ && dirty_[b] && HoldsBack(meta_[b].file); }
 
 void PagePool::SyncFiles(std::span<const std::string_view> files) {
   if (writes_failed_) return;
@@ -890,7 +958,7 @@ void PagePool::FlushAllBuffers() {
   // Files are written in the order their first dirty buffer is met walking the buckets.
   BucketOrder(true, order_);
   for (Id b : order_)
-    if (meta_[b].file != nullptr && dirty_[b]) FlushFile(meta_[b].file);
+    if (meta_[b].file != nullptr && dirty_[b] && !HoldsBack(meta_[b].file)) FlushFile(meta_[b].file);
 }
 
 void PagePool::FlushFileBuffers(std::string_view name) {
@@ -921,6 +989,7 @@ void PagePool::SetMaxBufferPages(std::uint16_t limit) {
     BucketOrder(false, order_);
     for (std::size_t i = 0; i < order_.size() && held_ > limit; ++i) {
       Id b = order_[i];
+      if (HeldBack(b)) continue;
       if (dirty_[b]) WriteToDisk(b);
       DropBuffer(b);
     }

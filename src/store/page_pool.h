@@ -111,10 +111,21 @@ class PagePool {
   // the order given, each file's in ascending runs of consecutive pages: what one completed
   // change touched. Room for the files to grow is set aside first; with a journal the pages
   // go to it before they go to their files, so that the change reaches the files whole or not
-  // at all. Which bytes the files end with is unchanged; only when they are written.
+  // at all. Synchronous, the journal is on the disk before the first page is written, and
+  // the pages before the journal is cleared. Which bytes the files end with is unchanged;
+  // only when they are written.
   void CommitChanges(std::span<const std::string_view> files, ChangeJournal* journal);
   // Forces what was written to these files onto the disk (those that exist).
   void SyncFiles(std::span<const std::string_view> files);
+  // Synchronous (the default): CommitChanges syncs each file it wrote before it returns.
+  void SetSynchronous(bool on) { synchronous_ = on; }
+  bool synchronous() const { return synchronous_; }
+  // From now on the changed pages of these files reach them only through CommitChanges: no
+  // eviction, flush, shrinking or write-through writes them before their change is committed
+  // (the pool holds more pages than its limit rather than write one). Empty: as before, any
+  // of them may write them. For a run with a journal, where a page written before its
+  // change's journal would leave the change in part on a crash.
+  void HoldChangesFor(std::span<const std::string_view> files);
   // True once a write, reservation or sync has failed (and been reported): the pool then
   // writes nothing more, so that a change that failed part way is not completed by a flush.
   bool writes_failed() const { return writes_failed_; }
@@ -154,7 +165,8 @@ class PagePool {
   static constexpr std::uint16_t kWriteBehindFromPages = 1024;
   static constexpr std::size_t kStagedPages = 2048;  // 1 MiB
   std::uint16_t max_buffer_pages() const { return limit_; }
-  std::uint16_t buffers_held() const { return held_; }
+  // Buffers holding pages: at most the limit, but for pages held back for their commit.
+  std::uint32_t buffers_held() const { return held_; }
   bool IsHeld(std::string_view name, std::int32_t page) const;
   bool IsDirty(std::string_view name, std::int32_t page) const;
 
@@ -211,6 +223,12 @@ class PagePool {
     for (int line = 0; line < kPageSize; line += 64) __builtin_prefetch(data + line);
   }
   Id FindBuffer();  // a buffer for a page not held, counted (may evict)
+  // Buffer b holds a changed page that only CommitChanges may write (HoldChangesFor).
+  bool HeldBack(Id b) const;
+  bool HoldsBack(const FileState* f) const;
+  // The buffers FindBuffer took out of the use queue because their pages wait for a commit,
+  // queued again (as used now) once they may be given up.
+  void QueueSetAside();
   // A large pool does not write a dirty page it gives up at once: its bytes are kept aside
   // (staged) with those of the next pages given up, and written with them, sorted by file and
   // page into runs, when kStagedPages have gathered or before anything else could see the file:
@@ -232,6 +250,7 @@ class PagePool {
   void Release(Id b);
   void Touch(Id b);
   Id Oldest();  // the held buffer with the smallest stamp
+  Id OldestOrNone();  // the same, kNone when the queue holds none
   void CompactQueue();
   void WriteToDisk(Id b);
   // Pages first .. first + n − 1 (n ≤ 64) written from `sources` in one call, failures reported.
@@ -299,13 +318,16 @@ class PagePool {
   // Whether buffer b's page has changed since it was last written: apart from the rest of
   // what the pool knows of a buffer, so that marking a page changed stays in the caches.
   std::vector<std::uint8_t> dirty_;
-  std::uint16_t held_ = 0;
+  std::uint32_t held_ = 0;
   std::uint16_t limit_ = 256;
   bool write_through_ = false;
   bool defer_writes_ = false;
   bool placement_order_ = false;
   bool writes_failed_ = false;
   bool committing_ = false;
+  bool synchronous_ = true;
+  bool hold_ = false;  // HoldChangesFor: the committed files' changed pages wait for their commit
+  std::vector<Use> set_aside_;  // buffers out of the use queue while their pages wait (QueueSetAside)
   std::string_view write_note_ = kNoteInPart;  // the note a failed write is reported with, committing
   std::vector<FileState*> committed_files_;     // the files CommitChanges is given
   bool written_since_commit_ = false;           // a page of them written outside a commit since

@@ -61,8 +61,36 @@ bool RecordStore::ReplayJournal() {
     pool_.FlushFileBuffers(f);
     index_.Forget(f);
   }
+  if (pool_.synchronous()) {
+    UntypedFile handle;
+    for (const std::string& f : files) {
+      table_.OpenUntypedFile(f, handle, kPageSize);
+      table_.CheckFileOperation("ReplayJournal", f, FileOperation::kWrite, handle.Sync());
+    }
+  }
   journal_.Clear();
+  journal_.SyncCleared();
   return true;
+}
+
+void RecordStore::ReplaceFiles(std::span<const Replacement> files) {
+  journal_.SyncCleared();
+  UntypedFile handle;
+  for (const Replacement& r : files) {
+    pool_.FlushFileBuffers(r.from);
+    table_.OpenUntypedFile(r.from, handle, kPageSize);
+    table_.CheckFileOperation("ReplaceFiles", r.from, FileOperation::kWrite, handle.Sync());
+  }
+  for (const Replacement& r : files) {
+    for (std::string_view name : {r.from, r.to}) {
+      pool_.DropFileBuffers(name);
+      index_.Forget(name);
+    }
+    table_.CheckFileOperation("ReplaceFiles", r.to, FileOperation::kRename, table_.RenameFile(r.from, r.to));
+  }
+  if (!files.empty())
+    table_.CheckFileOperation("ReplaceFiles", files.front().to, FileOperation::kWrite,
+                              table_.SyncFolderOf(files.front().to));
 }
 
 void RecordStore::PeekDataRecords(std::string_view name, std::span<const RecordNumber> numbers,

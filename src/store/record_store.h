@@ -94,17 +94,42 @@ class RecordStore {
   void FlushFileBuffers(std::string_view name) { PoolFor(name).FlushFileBuffers(name); }
 
   // ---- Changes written as they are completed (page_pool.h, change_journal.h) ----
+  // Synchronous (the default): each commit is on the disk before it returns (the journal
+  // synced before the files are written, the files before the journal is cleared), and so is
+  // each file replaced whole. Off: the order of the writes is the same, but nothing waits for
+  // the disk; a crash of the program loses nothing committed, a power failure may.
+  void SetSynchronous(bool on) {
+    pool_.SetSynchronous(on);
+    journal_.SetSynchronous(on);
+  }
+  bool synchronous() const { return pool_.synchronous(); }
   // Starts the journal of that name beside the files (permission bits taken from `like`);
   // true when it was there already, the last run not ended cleanly.
   bool BeginJournal(std::string_view name, std::string_view like) { return journal_.Begin(name, like); }
-  // Writes again to the files a change the journal holds complete; true if there was one.
+  // Writes again to the files a change the journal holds complete (synchronous: synced, then
+  // the journal cleared and synced); true if there was one.
   bool ReplayJournal();
   // A clean end: the journal deleted (kept after a failed write, for the next start to see).
+  // The pages of the files stop waiting for their commits.
   void EndJournal() {
+    pool_.HoldChangesFor({});
     if (!pool_.writes_failed()) journal_.End();
   }
+  // From now on the changed pages of these files reach them only through CommitChanges
+  // (PagePool::HoldChangesFor); empty: as before.
+  void HoldChangesFor(std::span<const std::string_view> files) { pool_.HoldChangesFor(files); }
   void CommitChanges(std::span<const std::string_view> files) { pool_.CommitChanges(files, &journal_); }
   void SyncFiles(std::span<const std::string_view> files) { pool_.SyncFiles(files); }
+  // Each file `from` of the pairs, complete, takes the place of its `to`: written out, synced,
+  // then each renamed into place, and the folder synced once (whether synchronous or not: a
+  // file renamed into place before its bytes are on the disk may come back empty). The
+  // journal's clearing is on the disk first, so that no change of the files before is ever
+  // written over the new ones. The pages held and what the index engine knows of either name
+  // are let go. Failures are reported (routine "ReplaceFiles") and do not return.
+  struct Replacement {
+    std::string_view from, to;
+  };
+  void ReplaceFiles(std::span<const Replacement> files);
   // (The index engine forgets what it knows of a file whose pages are dropped or replaced.)
   void DropFileBuffers(std::string_view name) {
     PoolFor(name).DropFileBuffers(name);
@@ -250,6 +275,10 @@ class RecordStore {
                                 std::int32_t listed) {
     return qb::QuickCheckFileSet(pool_, data_file, indexes, listed);
   }
+  // qb::CountRecordsInUse.
+  std::int32_t CountRecordsInUse(std::string_view data_file) { return qb::CountRecordsInUse(pool_, data_file); }
+  // qb::CountIndexKeys.
+  std::int64_t CountIndexKeys(std::string_view index) { return qb::CountIndexKeys(pool_, index); }
   // qb::TrimToHeader, the index engine told when the file was cut.
   bool TrimToHeader(std::string_view name) {
     if (!qb::TrimToHeader(pool_, name)) return false;

@@ -382,17 +382,20 @@ TEST_F(Browse, RepeatedZoomsLeaveNoListFilesBehind) {
   for (auto& e : std::filesystem::directory_iterator(".")) EXPECT_NE(e.path().extension(), ".LRF") << e.path();
 }
 
-TEST_F(Browse, AMissingLastNameIndexShowsAnEmptyListAndLosesNoCard) {
+// A missing index is made again at the start, and rebuilt from card.dat before the first card
+// is shown: browse mode has every card.
+TEST_F(Browse, AMissingLastNameIndexIsRebuiltAtTheStartAndLosesNoCard) {
   StartWithCards(Named({"ADAMS", "BAKER"}));
   term_.Key(17);
   ASSERT_EQ(test::RunApp(term_), 0);
   std::filesystem::remove("lname.ndx");
   HeadlessTerminal again;
-  std::string message;
-  again.Then([&] { message = test::Trimmed(again, 20); }).Key(27).Key(17);
+  std::string shown;
+  again.Then([&] { shown = test::FieldText(again, 23, 10, 25); }).Key(17);
   EXPECT_EQ(test::RunApp(again), 0);
-  EXPECT_NE(message.find("Data File is Empty"), std::string::npos);
-  EXPECT_TRUE(std::filesystem::exists("lname.ndx"));
+  EXPECT_EQ(shown, "ADAMS");
+  EXPECT_EQ(test::LastNamesInIndexOrder(), (std::vector<std::string>{"ADAMS", "BAKER"}));
+  EXPECT_EQ(test::CheckIndexes(), "");
   EXPECT_EQ(test::StoredCards().size(), 2u);
 }
 

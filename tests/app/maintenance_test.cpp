@@ -125,86 +125,70 @@ TEST_F(UtilitiesMenu, ReindexShowsItsWindowAndEachPassOnACleanLine) {
   EXPECT_EQ(test::CheckIndexes(), "");
 }
 
-TEST_F(UtilitiesMenu, ADamagedLastNameIndexAtStartShowsAnEmptyListThatReindexCures) {
+// A last-name index damaged, or lost, while the program was not running is rebuilt at the next
+// start, in the Reindex window with the line saying why, before the first card is shown:
+// every card and every tag is back, and card.dat and the note pad are as they were.
+TEST_F(UtilitiesMenu, ADamagedOrLostLastNameIndexIsRebuiltAtTheStart) {
   struct Case {
     const char* name;
-    std::function<std::string(const std::string&)> damage;
+    std::function<void(const std::string&)> damage;  // given lname.ndx's bytes
   };
+  auto write = [](const std::string& bytes) { std::ofstream("lname.ndx", std::ios::binary | std::ios::trunc) << bytes; };
   const std::vector<Case> cases{
-      {"cut to 0 bytes", [](const std::string&) { return std::string(); }},
-      {"cut to 1,000 bytes", [](const std::string& b) { return b.substr(0, 1000); }},
-      {"a page of random bytes", [](const std::string& b) {
+      {"removed", [](const std::string&) { fs::remove("lname.ndx"); }},
+      {"cut to 0 bytes", [&](const std::string&) { write(std::string()); }},
+      {"cut to 1,000 bytes", [&](const std::string& b) { write(b.substr(0, 1000)); }},
+      {"a page of random bytes", [&](const std::string& b) {
          std::string out = b;
          std::uint32_t x = 12345;
          for (std::size_t i = 0; i < 512 && i < out.size(); ++i) {
            x = x * 1103515245u + 12345u;
            out[i] = static_cast<char>(x >> 24);
          }
-         return out;
+         write(out);
        }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TempDir dir;
     term_ = HeadlessTerminal();
-    StartWithCards(Named({"DAVIS", "BAKER", "ADAMS"}));
+    StartWithCards(Named({"DAVIS", "BAKER", "ADAMS", "CLARK"}));
+    term_.Ext(kDown).Key(kCtrlT);             // ADAMS
+    term_.Ext(kDown).Ext(kDown).Key(kCtrlT);  // CLARK
     term_.Key(kQuit);
     ASSERT_EQ(test::RunApp(term_), 0);
-    const std::string damaged = c.damage(test::FileBytes("lname.ndx"));
-    std::ofstream("lname.ndx", std::ios::binary | std::ios::trunc) << damaged;
+    const std::string card_dat = test::FileBytes("card.dat"), notepad_dat = test::FileBytes("notepad.dat");
+    c.damage(test::FileBytes("lname.ndx"));
 
     HeadlessTerminal again;
-    std::string empty_notice;
-    bool menu_open = false;
-    again.Then([&] {
-      empty_notice = test::Trimmed(again, 20);
-      for (int y = 1; y <= 25; ++y) menu_open = menu_open || again.Line(y).find('\x10') != std::string::npos;
+    std::string reason;
+    again.SetPresentHook([&](const CellBuffer& cells) {
+      if (HeadlessTerminal::LineOf(cells, 10).find("*** Rebuilding Files ***") != std::string::npos)
+        reason = HeadlessTerminal::LineOf(cells, 11);
     });
-    again.Ext(kLeft).Ext(kLeft).Key('A');  // from the empty-file menu to Utilities, Reindex
+    auto seen = std::make_shared<std::vector<std::string>>();
+    auto look = [&] {
+      again.Then([&again, seen] { seen->push_back(test::FieldText(again, 23, 10, 25) + (again.TextAt(11, 20, 10) == "* Tagged *" ? " *" : "")); });
+    };
+    look();
+    for (int i = 0; i < 4; ++i) {
+      again.Ext(kDown);
+      look();
+    }
     again.Key(kQuit);
     EXPECT_EQ(test::RunApp(again), 0);
-    EXPECT_NE(empty_notice.find("Data File is Empty"), std::string::npos);
-    EXPECT_TRUE(menu_open);
-    EXPECT_EQ(test::LastNamesInIndexOrder(), (std::vector<std::string>{"ADAMS", "BAKER", "DAVIS"}));
-    EXPECT_EQ(test::CheckIndexes(), "");
+    EXPECT_NE(reason.find("Indexes and Card.dat disagree"), std::string::npos) << reason;
+    EXPECT_EQ(*seen, (std::vector<std::string>{"ADAMS *", "BAKER", "CLARK *", "DAVIS", "ADAMS *"}));
+    EXPECT_EQ(test::LastNamesInIndexOrder(), (std::vector<std::string>{"ADAMS", "BAKER", "CLARK", "DAVIS"}));
+    EXPECT_EQ(test::CheckIndexes(), "");  // tag.ndx included: every card under its tag byte
+    EXPECT_EQ(test::FileBytes("card.dat"), card_dat);
+    EXPECT_EQ(test::FileBytes("notepad.dat"), notepad_dat);
+    CardFile file;
+    CardList tagged = file.NewList();
+    file.ListTagged(tagged);
+    EXPECT_EQ(tagged.Size(), 2);
+    for (auto& e : fs::directory_iterator(".")) EXPECT_NE(e.path().extension(), ".LRF") << e.path();
   }
-}
-
-TEST_F(UtilitiesMenu, ReindexAfterLosingTheLastNameIndexRestoresEveryCardAndEveryTag) {
-  StartWithCards(Named({"DAVIS", "BAKER", "ADAMS", "CLARK"}));
-  term_.Ext(kDown).Key(kCtrlT);                // ADAMS
-  term_.Ext(kDown).Ext(kDown).Key(kCtrlT);     // CLARK
-  term_.Key(kQuit);
-  ASSERT_EQ(test::RunApp(term_), 0);
-  const std::string card_dat = test::FileBytes("card.dat"), notepad_dat = test::FileBytes("notepad.dat");
-  fs::remove("lname.ndx");
-
-  HeadlessTerminal again;
-  std::string empty_notice;
-  auto seen = std::make_shared<std::vector<std::string>>();
-  auto look = [&] {
-    again.Then([&again, seen] { seen->push_back(test::FieldText(again, 23, 10, 25) + (again.TextAt(11, 20, 10) == "* Tagged *" ? " *" : "")); });
-  };
-  again.Then([&] { empty_notice = test::Trimmed(again, 20); });
-  again.Ext(kLeft).Ext(kLeft).Key('A');  // from the empty-file menu (on Add) to Utilities, Reindex
-  look();
-  for (int i = 0; i < 4; ++i) {
-    again.Ext(kDown);
-    look();
-  }
-  again.Key(kQuit);
-  EXPECT_EQ(test::RunApp(again), 0);
-  EXPECT_NE(empty_notice.find("Data File is Empty"), std::string::npos);
-  EXPECT_EQ(*seen, (std::vector<std::string>{"ADAMS *", "BAKER", "CLARK *", "DAVIS", "ADAMS *"}));
-  EXPECT_EQ(test::LastNamesInIndexOrder(), (std::vector<std::string>{"ADAMS", "BAKER", "CLARK", "DAVIS"}));
-  EXPECT_EQ(test::CheckIndexes(), "");  // tag.ndx included: every card under its tag byte
-  EXPECT_EQ(test::FileBytes("card.dat"), card_dat);
-  EXPECT_EQ(test::FileBytes("notepad.dat"), notepad_dat);
-  CardFile file;
-  CardList tagged = file.NewList();
-  file.ListTagged(tagged);
-  EXPECT_EQ(tagged.Size(), 2);
-  for (auto& e : fs::directory_iterator(".")) EXPECT_NE(e.path().extension(), ".LRF") << e.path();
 }
 
 TEST_F(UtilitiesMenu, ReindexOfALongCardFileLetsGoOfItsRecordList) {
@@ -481,27 +465,23 @@ struct InfoLines {
 TEST_F(UtilitiesMenu, SystemInformationShowsTheFiguresOfTheRun) {
   struct Case {
     const char* name;
-    bool lose_last_name_index;
+    bool no_cards;
     bool hide_card_dat;
     const char* cards_line;
   };
   const Case cases[] = {
       {"three cards", false, false, "Total Number of Cards : 3"},
-      {"no last-name index: no card in browse mode", true, false, "Total Number of Cards : 0"},
+      {"no card in browse mode", true, false, "Total Number of Cards : 0"},
       {"card.dat not there", false, true, "Total Number of Cards : 3"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TempDir dir;
     term_ = HeadlessTerminal();
-    StartWithCards(Named({"ADAMS", "BAKER", "CLARK"}));
-    if (c.lose_last_name_index) {
-      term_.Key(kQuit);
-      ASSERT_EQ(test::RunApp(term_), 0);
-      fs::remove("lname.ndx");
-      term_ = HeadlessTerminal();
-      term_.Key(kEsc);
+    if (c.no_cards) {
+      term_.Key(kEsc);  // the empty card file's menu left
     } else {
+      StartWithCards(Named({"ADAMS", "BAKER", "CLARK"}));
       term_.Key(kCtrlS);
     }
     if (c.hide_card_dat) Look([] { fs::rename("card.dat", "card.sav"); });

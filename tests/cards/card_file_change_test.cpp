@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -88,6 +89,53 @@ TEST(CardFileChange, IsWrittenWhenItsMakerCommitsIt) {
     file.CloseAll();
     file.EndRun();
   }
+}
+
+// Tag all in batches on a small pool, as the tag command runs: every page each batch changed
+// reaches the files with its commit (nodes emptied and let go on the way included), so the
+// files on disk hold the whole of it.
+TEST(CardFileChange, BatchesOnASmallPoolReachTheFilesWhole) {
+  TempDir dir;
+  {
+    CardFile file;
+    file.SetMaxOpenFiles(4);
+    file.CreateMissingFiles();
+    std::mt19937 rng(7);
+    for (int i = 0; i < 6000; ++i) {
+      CardRecord c;
+      c.LastName = "N" + std::to_string(rng() % 100000);
+      file.AddCardWithoutKeys(c);
+    }
+    CardList all = file.NewList();
+    CardRecord card;
+    file.RebuildIndexes(all, card, {});
+    file.CloseAll();
+  }
+  CardFile file;
+  file.SetMaxOpenFiles(4);
+  StoreOf(file).SetMaxBufferPages(64);
+  file.BeginRun(kJournalName);
+  CardList by_name = file.NewList();
+  file.ListInOrder(CardIndex::LName, by_name);
+  {
+    CardFile::Batches batches(file, 300);
+    for (RecordNumber r : by_name) {
+      CardRecord c = file.GetCard(r);
+      file.SetTag(r, c, 1);
+      batches.Step();
+    }
+    batches.Finish();
+    EXPECT_EQ(batches.committed(), std::vector<std::size_t>(20, 300));
+  }
+  file.FlushAll();
+  EXPECT_FALSE(Pending(StoreOf(file)));
+  file.CloseAll();
+  file.EndRun();
+  CardFile on_disk;
+  EXPECT_EQ(on_disk.Check().index_faults, std::vector<std::string>{});
+  CardList tagged = on_disk.NewList();
+  on_disk.ListTagged(tagged);
+  EXPECT_EQ(tagged.Size(), 6000);
 }
 
 }  // namespace

@@ -110,47 +110,115 @@ class CardFileTest : public ::testing::Test {
 
 // The files the card file writes are the program's files on disk, fixed to the byte: a seeded
 // run of every kind of change, then a rebuild of the indexes over what it left, must write
-// exactly the files it wrote when these fingerprints were taken.
+// exactly the files it wrote when these fingerprints were taken; and so with a run begun, as
+// the program and the commands run: each change through the journal, the pages it changed
+// held back in the small pool until its commit.
 TEST_F(CardFileTest, ASeededRunWritesTheFilesItAlwaysHas) {
-  const Files changed = RunIn("a", [](RecordStore& st) {
-    CardFile file(st);
-    MixedRun(file);
+  for (const bool run : {false, true}) {
+    SCOPED_TRACE(run ? "in a run" : "no run");
+    const std::string folder = run ? "b" : "a";
+    const Files changed = RunIn(folder, [&](RecordStore& st) {
+      CardFile file(st);
+      if (run) file.BeginRun(kJournalName);
+      MixedRun(file);
+      file.FlushAll();
+      file.EndRun();
+    });
+    EXPECT_EQ(Fingerprints(changed),
+              "addr1.ndx      59904 2c919c2924af0530\n"
+              "card.dat      359424 46ef6cf8265c0e96\n"
+              "city.ndx       44544 10a23f0284fd6139\n"
+              "code.ndx       11264 6dad51cdb49d7561\n"
+              "company.ndx    98304 38e2f974aa7b3b63\n"
+              "fname.ndx      54784 75d5d7aac5e0864a\n"
+              "lname.ndx      47104 6226863c33614a59\n"
+              "notepad.dat     1024 2bf55785dbdb1190\n"
+              "notes.ndx     121344 69cfc0d9e67617f6\n"
+              "phone.ndx      26624 d69e9e901a4a4a69\n"
+              "state.ndx      13824 66abf8905cf39318\n"
+              "tag.ndx        11264 73e9be1a2fa32752\n"
+              "zipcode.ndx    18944 6d60554328ede3be\n");
+    const Files rebuilt = RunIn(folder, [&](RecordStore& st) {
+      CardFile file(st);
+      if (run) file.BeginRun(kJournalName);
+      CardList all = file.NewList();
+      CardRecord last;
+      EXPECT_EQ(file.RebuildIndexes(all, last, [](int, std::string_view) {}), 0);
+      EXPECT_EQ(all.Size(), 700 - 140 + 50);
+      file.EndRun();
+    });
+    EXPECT_EQ(Fingerprints(rebuilt),
+              "addr1.ndx      41984 28b8148fe91b0737\n"
+              "card.dat      359424 46ef6cf8265c0e96\n"
+              "city.ndx       29184 8e2673afbf3190ab\n"
+              "code.ndx        8704 e4fbc4265845a528\n"
+              "company.ndx    62464 123684c1cd90b18a\n"
+              "fname.ndx      34304 6cf9f935f0f38e87\n"
+              "lname.ndx      31744 ec1942738f387251\n"
+              "notepad.dat     1024 2bf55785dbdb1190\n"
+              "notes.ndx      77824 3c13fa15b44fcad7\n"
+              "phone.ndx      21504 df7830fcb872d27b\n"
+              "state.ndx       8704 414b3482a155c656\n"
+              "tag.ndx         8704 25fb9a1311091337\n"
+              "zipcode.ndx    16384 62ad8df2b88a98ea\n");
+  }
+}
+
+// A change bigger than the pool stays out of the files until it is committed: its pages wait
+// in buffers past the pool's limit, which go again at the commit.
+TEST_F(CardFileTest, AChangeBiggerThanThePoolReachesTheFilesOnlyAtItsCommit) {
+  RecordStore store(nullptr, 7);
+  store.SetMaxOpenFiles(4);
+  store.SetMaxBufferPages(40);
+  CardFile file(store);
+  file.BeginRun(kJournalName);
+  file.CreateMissingFiles();
+  const Files before = FilesHere();
+  {
+    CardFile::Change all(file);
+    for (const CardRecord& c : SomeCards(300, 5)) file.AddCard(c);
+    file.FlushAll();
+    EXPECT_TRUE(FilesHere() == before) << "a page of the change went to its file before its commit";
+    EXPECT_GT(PoolOf(store).buffers_held(), 300u);
+    all.Commit();
+  }
+  EXPECT_LE(PoolOf(store).buffers_held(), 40u);
+  EXPECT_EQ(file.Check().index_faults, std::vector<std::string>{});
+  EXPECT_EQ(file.CountCards(), 300);
+  file.CloseAll();
+  file.EndRun();
+}
+
+// The rebuild builds the eleven indexes beside the old ones and puts them in place only once
+// all are complete: while it runs, each index on disk is the old one, whole; afterwards each
+// has card.dat's permission bits, as every file of the card file.
+TEST_F(CardFileTest, TheRebuildReplacesTheIndexesWhole) {
+  RecordStore store(nullptr, 7);
+  store.SetMaxOpenFiles(4);
+  CardFile file(store);
+  file.BeginRun(kJournalName);
+  file.CreateMissingFiles();
+  for (const CardRecord& c : SomeCards(200, 6)) file.AddCard(c);
+  file.FlushAll();
+  const fs::perms private_bits = fs::perms::owner_read | fs::perms::owner_write;
+  fs::permissions("card.dat", private_bits);
+  const Files old = FilesHere();
+  int passes = 0;
+  CardList all = file.NewList();
+  CardRecord last;
+  file.RebuildIndexes(all, last, [&](int, std::string_view) {
+    ++passes;
+    const Files now = FilesHere();
+    for (const CardIndexInfo& info : kCardIndexes)
+      EXPECT_TRUE(now.at(std::string(info.file)) == old.at(std::string(info.file))) << info.file << " in pass " << passes;
   });
-  EXPECT_EQ(Fingerprints(changed),
-            "addr1.ndx      59904 2c919c2924af0530\n"
-            "card.dat      359424 46ef6cf8265c0e96\n"
-            "city.ndx       44544 10a23f0284fd6139\n"
-            "code.ndx       11264 6dad51cdb49d7561\n"
-            "company.ndx    98304 38e2f974aa7b3b63\n"
-            "fname.ndx      54784 75d5d7aac5e0864a\n"
-            "lname.ndx      47104 6226863c33614a59\n"
-            "notepad.dat     1024 2bf55785dbdb1190\n"
-            "notes.ndx     121344 69cfc0d9e67617f6\n"
-            "phone.ndx      26624 d69e9e901a4a4a69\n"
-            "state.ndx      13824 66abf8905cf39318\n"
-            "tag.ndx        11264 73e9be1a2fa32752\n"
-            "zipcode.ndx    18944 6d60554328ede3be\n");
-  const Files rebuilt = RunIn("a", [](RecordStore& st) {
-    CardFile file(st);
-    CardList all = file.NewList();
-    CardRecord last;
-    file.RebuildIndexes(all, last, [](int, std::string_view) {});
-    EXPECT_EQ(all.Size(), 700 - 140 + 50);
-  });
-  EXPECT_EQ(Fingerprints(rebuilt),
-            "addr1.ndx      41984 28b8148fe91b0737\n"
-            "card.dat      359424 46ef6cf8265c0e96\n"
-            "city.ndx       29184 8e2673afbf3190ab\n"
-            "code.ndx        8704 e4fbc4265845a528\n"
-            "company.ndx    62464 123684c1cd90b18a\n"
-            "fname.ndx      34304 6cf9f935f0f38e87\n"
-            "lname.ndx      31744 ec1942738f387251\n"
-            "notepad.dat     1024 2bf55785dbdb1190\n"
-            "notes.ndx      77824 3c13fa15b44fcad7\n"
-            "phone.ndx      21504 df7830fcb872d27b\n"
-            "state.ndx       8704 414b3482a155c656\n"
-            "tag.ndx         8704 25fb9a1311091337\n"
-            "zipcode.ndx    16384 62ad8df2b88a98ea\n");
+  EXPECT_EQ(passes, 11);
+  for (const CardIndexInfo& info : kCardIndexes)
+    EXPECT_EQ(fs::status(info.file).permissions() & fs::perms::all, private_bits) << info.file;
+  for (const auto& [name, bytes] : FilesHere()) EXPECT_EQ(name.find(".new"), std::string::npos) << name;
+  EXPECT_EQ(file.Check().index_faults, std::vector<std::string>{});
+  file.CloseAll();
+  file.EndRun();
 }
 
 TEST_F(CardFileTest, CreatesOnlyTheMissingFiles) {

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -124,8 +125,9 @@ TEST(FolderSafety, ReadingCommandsWorkInAFolderThatCannotBeWritten) {
   ProgramResult tag = RunProgramUnprivileged({"tag", "--all"}, cards.string(), env);
   EXPECT_EQ(tag.code, 2);
   if (geteuid() == 0 || ::access(cards.c_str(), W_OK) != 0) {
+    // The journal is the first file a change makes.
     EXPECT_NE(tag.err.find("Catestrophic I/O error --->> 13"), std::string::npos) << tag.err;
-    EXPECT_NE(tag.err.find("access card.dat"), std::string::npos) << tag.err;
+    EXPECT_NE(tag.err.find("access card.jnl"), std::string::npos) << tag.err;
   }
   EXPECT_EQ(Contents(cards), unchanged);
 }
@@ -138,8 +140,9 @@ bool MountSmallDisk(const fs::path& dir, int kib) {
   return ::mount("tmpfs", dir.c_str(), "tmpfs", 0, ("size=" + std::to_string(kib) + "k").c_str()) == 0;
 }
 
-// An import that fills the disk leaves card.dat longer than its header says; the repair then
-// finds no room for its copy of card.dat: it says how much room it needs and changes nothing.
+// An import that fills the disk leaves the card file as it was (its first batch never reached
+// the files). A repair of a damaged card.dat on a disk left without room for its copy of
+// card.dat says how much room it needs and changes nothing.
 TEST(FolderSafety, ARepairOnAFullDiskSaysHowMuchRoomItNeedsAndChangesNothing) {
   TempDir dir;
   const fs::path disk = dir.path() / "disk", result = dir.path() / "result", csv = dir.path() / "many.csv";
@@ -151,12 +154,28 @@ TEST(FolderSafety, ARepairOnAFullDiskSaysHowMuchRoomItNeedsAndChangesNothing) {
   if (child == 0) {  // the small disk is the child's alone
     if (!MountSmallDisk(disk, 384)) ::_exit(77);
     test::WriteCardFile(disk, test::ManyCards(50));
+    const auto cards = Contents(disk);
     ProgramResult import = RunProgram({"import", csv.string()}, disk.string());
+    // The files the import leaves beside the card file (its copy of card.dat, its journal) go;
+    // the card file's own are the same bytes.
+    fs::remove(disk / "card.bak");
+    fs::remove(disk / "card.jnl");
+    const bool kept = Contents(disk) == cards;
+    // A header of card.dat that only the repair mends (its lowest free number wrong), and the
+    // disk filled to the last block.
+    PatchFile(disk / "card.dat", 263, std::string("\x05\0\0\0", 4));
+    {
+      std::ofstream fill(disk / "filler", std::ios::binary);
+      const std::string block(4096, 'f');
+      while (fill.write(block.data(), block.size())) {
+      }
+    }
     const auto before = Contents(disk);
     ProgramResult repair = RunProgram({"check", "--repair"}, disk.string());
     WriteFile(result, std::to_string(import.code) + " " + std::to_string(repair.code) + " " +
                           (Contents(disk) == before ? "unchanged" : "changed") + " " +
-                          std::to_string(fs::file_size(disk / "card.dat")) + "\n" + import.err + repair.err);
+                          std::to_string(fs::file_size(disk / "card.dat")) + " " + (kept ? "kept" : "lost") + "\n" +
+                          import.err + repair.err);
     ::_exit(0);
   }
   int status = 0;
@@ -168,8 +187,10 @@ TEST(FolderSafety, ARepairOnAFullDiskSaysHowMuchRoomItNeedsAndChangesNothing) {
   int import_code = 0, repair_code = 0;
   std::string files;
   std::uintmax_t size = 0;
-  head >> import_code >> repair_code >> files >> size;
+  std::string kept;
+  head >> import_code >> repair_code >> files >> size >> kept;
   EXPECT_EQ(import_code, 2) << got;
+  EXPECT_EQ(kept, "kept") << got;
   EXPECT_NE(got.find("Catestrophic I/O error --->> 28"), std::string::npos) << got;
   EXPECT_EQ(repair_code, 2) << got;
   EXPECT_EQ(files, "unchanged") << got;

@@ -45,11 +45,9 @@ RecordedRun::RecordedRun(const fs::path& folder)
   fs::current_path(folder_);
   start_ = ReadFolder(folder_);
   stages_.push_back({0, ReadContent()});
-  AtomicFile::RecordInto(&trace_);
 }
 
 RecordedRun::~RecordedRun() {
-  AtomicFile::RecordInto(nullptr);
   std::error_code ec;
   fs::current_path(old_folder_, ec);
 }
@@ -90,7 +88,6 @@ int RecordedRun::RunCommand(const std::vector<std::string>& words) {
 }
 
 void RecordedRun::Finish() {
-  AtomicFile::RecordInto(nullptr);
   if (stages_.back().op != trace_.ops().size()) Acknowledge();
   end_ = ReadFolder(folder_);
 }
@@ -114,6 +111,23 @@ CrashTally TryCrashStates(const RecordedRun& run, const fs::path& scratch) {
 
   std::unordered_map<std::size_t, std::string> verdicts;  // by files and stage
   const fs::path old = fs::current_path();
+  // What the recovery makes of the thirteen files the run started from. A state that recovers
+  // to the same thirteen, before anything was acknowledged, lost the change whole: allowed, even
+  // where the start itself does not pass the check (a damaged file only the change would mend).
+  // Files beside them (a copy set aside, a temporary) do not count.
+  auto card_files = [](const fs::path& folder) {
+    FolderImage files = ReadFolder(folder);
+    std::erase_if(files, [](const auto& f) {
+      const std::string ext = fs::path(f.first).extension().string();
+      return ext != ".dat" && ext != ".ndx";
+    });
+    return files;
+  };
+  WriteFolder(run.start(), scratch);
+  fs::current_path(scratch);
+  (void)Recover();
+  const FolderImage start_recovered = card_files(scratch);
+  fs::current_path(old);
   for (const CrashState& state : CrashStates(run.start(), ops)) {
     std::size_t stage = 0;
     while (stage + 1 < stages.size() && stages[stage + 1].op <= state.crash_point) ++stage;
@@ -127,6 +141,7 @@ CrashTally TryCrashStates(const RecordedRun& run, const fs::path& scratch) {
       std::string verdict = Recover();
       if (!verdict.empty()) verdict = "the start reported " + verdict;
       else verdict = Judge(stages[stage].content, next ? &next->content : nullptr);
+      if (!verdict.empty() && stage == 0 && card_files(scratch) == start_recovered) verdict.clear();
       fs::current_path(old);
       found = verdicts.emplace(key, std::move(verdict)).first;
       ++tally.distinct;

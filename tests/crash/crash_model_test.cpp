@@ -168,17 +168,15 @@ TEST(FileTrace, TheOpenFileTableTellsEveryChange) {
 TEST(FileTrace, AtomicFileTellsItsTemporaryRenameAndFolderSync) {
   TempDir dir;
   FileTrace trace(dir.path());
-  AtomicFile::RecordInto(&trace);
   {
-    AtomicFile out;
+    AtomicFile out(&trace);
     ASSERT_TRUE(out.Open("out.txt"));
     ASSERT_TRUE(out.Write("hello"));
     std::fputs(" world", out.stream());
     ASSERT_TRUE(out.Commit());
-    AtomicFile dropped;
+    AtomicFile dropped(&trace);
     ASSERT_TRUE(dropped.Open("other.txt"));
   }
-  AtomicFile::RecordInto(nullptr);
   std::vector<std::string> seen;
   for (const FileOp& op : trace.ops()) seen.push_back(op.Describe());
   const std::string part = ".out.txt." + std::to_string(getpid()) + ".part";

@@ -121,7 +121,7 @@ const Scenario kScenarios[] = {
        term.Key(kEsc);
        RunApp(run, term);
      },
-     1, 0, {kPasses, kPasses, kFails}},
+     1, 0, {kPasses, kPasses, kPasses}},
     {"EditInTheFullScreenProgram", [] { MakeCards(); },
      [](RecordedRun& run) {
        HeadlessTerminal term;
@@ -129,7 +129,7 @@ const Scenario kScenarios[] = {
        term.Then(Ack(run));
        RunApp(run, term);
      },
-     1, 0, {kPasses, kPasses, kFails}},
+     1, 0, {kPasses, kPasses, kPasses}},
     {"NotePad", [] { MakeCards(); },
      [](RecordedRun& run) {
        HeadlessTerminal term;
@@ -137,7 +137,7 @@ const Scenario kScenarios[] = {
        term.Then(Ack(run));
        RunApp(run, term);
      },
-     0, 1, {kPasses, kPasses, kFails}},
+     0, 1, {kPasses, kPasses, kPasses}},
     {"ImportOfAFewCards", [] { MakeCards(); },
      [](RecordedRun& run) {
        Write("../in.csv",
@@ -147,7 +147,7 @@ const Scenario kScenarios[] = {
              "CY,CLARK,,,,BERN,,,,,,,\n");
        RunCommand(run, {"import", "../in.csv"});
      },
-     3, 0, {kFails, kFails, kFails}},
+     3, 0, {kPasses, kPasses, kPasses}},
     {"VCardImport", [] { MakeCards(); },
      [](RecordedRun& run) {
        Write("../in.vcf",
@@ -157,16 +157,19 @@ const Scenario kScenarios[] = {
              "UID:bob-2\r\nEND:VCARD\r\n");
        RunCommand(run, {"import", "--format", "vcard", "../in.vcf"});
      },
-     2, 0, {kFails, kFails, kFails}},
+     2, 0, {kPasses, kPasses, kPasses}},
     {"TagAll", [] { MakeCards(); }, [](RecordedRun& run) { RunCommand(run, {"tag", "--all"}); },
-     kCards - kCards / 3, 0, {kFails, kFails, kFails}},
+     kCards - kCards / 3, 0, {kPasses, kPasses, kPasses}},
     {"Reindex", [] { MakeCards(); }, [](RecordedRun& run) { RunCommand(run, {"reindex"}); },
-     0, 0, {kFails, kFails, kFails}},
-    // The start does not see the index out of step, so even the state before the repair fails.
+     0, 0, {kPasses, kPasses, kPasses}},
+    // The start sees the index a key short of card.dat and rebuilds it.
     {"CheckRepairOfAnIndex", [] { MakeCardsOneKeyMissing(); },
-     [](RecordedRun& run) { RunCommand(run, {"check", "--repair"}); }, 0, 0, {kFails, kFails, kFails}},
+     [](RecordedRun& run) { RunCommand(run, {"check", "--repair"}); }, 0, 0, {kPasses, kPasses, kPasses}},
+    // Only the repair mends a card.dat whose header is wrong: the states before its new card.dat
+    // is renamed into place hold the damaged one the scenario starts from, which the harness
+    // takes as the change lost whole.
     {"CheckRepairOfCardDat", [] { MakeCardsWrongFreeNumber(); },
-     [](RecordedRun& run) { RunCommand(run, {"check", "--repair"}); }, 0, 0, {kFails, kFails, kFails}},
+     [](RecordedRun& run) { RunCommand(run, {"check", "--repair"}); }, 0, 0, {kPasses, kPasses, kPasses}},
 };
 
 // One line per scenario, printed when the test program ends: the figures of every scenario

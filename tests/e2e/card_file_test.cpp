@@ -50,9 +50,10 @@ TEST_F(CardFileInTmux, AddBrowseQuitAndFindTheCardInTheNextRun) {
   EXPECT_EQ(*s.File("rc2"), "0\n");
 }
 
-// Two cards added; with lname.ndx gone the next run finds no card until the indexes are
-// rebuilt from the Utilities menu; then one card is found by name and browse mode goes on from
-// it: the menus' hot letters and Alt keys as a terminal sends them.
+// Two cards added; with lname.ndx gone the next run rebuilds the indexes before it shows the
+// first card, and the Utilities menu's Reindex rebuilds them again; then one card is found by
+// name and browse mode goes on from it: the menus' hot letters and Alt keys as a terminal sends
+// them.
 TEST_F(CardFileInTmux, ReindexRestoresTheCardsThenASearchFindsOne) {
   TmuxSession s("export TERM=xterm-256color\n" + Program() + "\necho $? > rc1\nrm lname.ndx\n" + Program() +
                 "\necho $? > rc2\n");
@@ -71,9 +72,9 @@ TEST_F(CardFileInTmux, ReindexRestoresTheCardsThenASearchFindsOne) {
   s.Keys({"C-q"});
   ASSERT_TRUE(TmuxSession::WaitFor([&] { return s.File("rc1").has_value(); }, 10000)) << s.Screen();
 
-  ASSERT_TRUE(s.WaitForScreen("Data File is Empty")) << s.Screen();
-  s.Keys({"Escape"});
-  ASSERT_TRUE(s.WaitUntilGone("Data File is Empty")) << s.Screen();
+  // The lost index is rebuilt at the start; the Reindex of the menu builds it again.
+  ASSERT_TRUE(s.WaitForScreen("ADAMS")) << s.Screen();
+  EXPECT_EQ(s.Screen().find("Data File is Empty"), std::string::npos) << s.Screen();
   s.Keys({"M-u"});
   ASSERT_TRUE(s.WaitForScreen("A) Reindex")) << s.Screen();
   s.Keys({"-l", "a"});

@@ -123,6 +123,37 @@ TEST_F(LastingWrites, AJournalWithoutItsHeadHoldsNoChangeAndACompleteOneIsWritte
   }
 }
 
+// A complete journal of the version before ("QBJ1", its check value FNV-1a byte by byte), as a
+// run of that version leaves it, is written again to the files too.
+TEST_F(LastingWrites, AJournalOfTheVersionBeforeIsCompletedToo) {
+  std::uint8_t page[512];
+  std::memset(page, 0xAB, sizeof page);
+  {
+    RecordStore s;
+    PoolOf(s).CreateStoreFile("f.dat");
+    PoolOf(s).WritePage("f.dat", 0, page);
+    s.FlushAllBuffers();
+    std::memset(page, 0xCD, sizeof page);
+    const ChangeJournal::Page pages[] = {{"f.dat", 0, page}};
+    ChangeJournal j(TableOf(s));
+    j.Begin("j.jnl", "f.dat");
+    j.Record(pages);
+    s.CloseAllFiles();
+  }
+  std::string journal = Bytes("j.jnl");
+  ASSERT_EQ(journal.substr(0, 4), "QBJ2");
+  journal[3] = '1';
+  const std::uint32_t check =
+      JournalCheckValue1(reinterpret_cast<const std::uint8_t*>(journal.data()) + 512, journal.size() - 512);
+  for (int i = 0; i < 4; ++i) journal[std::size_t(8 + i)] = static_cast<char>((check >> (8 * i)) & 0xFF);
+  Put("j.jnl", journal);
+  RecordStore s;
+  EXPECT_TRUE(s.BeginJournal("j.jnl", "f.dat"));
+  EXPECT_TRUE(s.ReplayJournal());
+  s.CloseAllFiles();
+  EXPECT_EQ(Bytes("f.dat"), std::string(512, '\xCD'));
+}
+
 TEST_F(LastingWrites, TheCheckFindsIndexesOutOfStepAndADataFileLongerThanItsHeader) {
   {
     RecordStore s;

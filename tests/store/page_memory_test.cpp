@@ -45,7 +45,7 @@ TEST_F(PageMemoryTest, RandomStepsWithMemoryGivenBackAgree) {
   std::mt19937 rng(2024);
   std::vector<std::uint8_t> bytes(512);
   std::uint8_t a[512], b[512];
-  std::uint16_t most_held = 0;
+  std::uint32_t most_held = 0;
   for (int step = 0; step < 60000; ++step) {
     const int f = int(rng() % 3), op = step % 7500 == 7499 ? 980 : int(rng() % 980);
     const std::int32_t p = std::int32_t(rng() % kPages);

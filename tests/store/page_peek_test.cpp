@@ -26,7 +26,7 @@ TEST_F(PagePeek, GivesTheCurrentBytesWithoutHoldingThePage) {
   pool.DropFileBuffers("p.dat");
   b.fill(0xC3);
   pool.WritePage("p.dat", 2, b.data());  // held, dirty, not on disk
-  std::uint16_t held = pool.buffers_held();
+  std::uint32_t held = pool.buffers_held();
   pool.PeekPage("p.dat", 1, out.data());
   EXPECT_EQ(out, a);
   EXPECT_FALSE(pool.IsHeld("p.dat", 1));
