@@ -19,8 +19,9 @@ declare -A allowed=(
   [ui]="screen platform"
   [store]="platform"
   [cards]="store platform"
-  [formats]="cards platform"
-  [pdf]="formats cards store platform"
+  [contacts]="cards platform"
+  [formats]="contacts cards platform"
+  [pdf]="formats contacts cards store platform"
   [print]="ui cards formats pdf"
   [exchange]="ui cards formats"
   [notepad]="ui cards formats"
@@ -83,7 +84,7 @@ done
 # The store's engine: above the card layer no file includes these, directly or through another
 # header. Nor the store's list descriptor: the card layer exports its own list (CardList).
 engine="store/record_store.h store/index_ops.h store/page_pool.h store/open_file_table.h store/index_file.h store/data_file.h"
-above_cards="app cli print exchange formats pdf notepad ."
+above_cards="app cli print exchange contacts formats pdf notepad ."
 direct_only="store/record_list.h"
 
 # Every file's own includes of the form "folder/x.h" that are files of src/, read once.
