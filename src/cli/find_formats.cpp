@@ -3,7 +3,9 @@
 //         company, city, state, phone
 //   tsv   a header of the thirteen member names, then one line per card; tabs and line breaks
 //         inside a member become blanks
-//   json  an array of objects, one per card, keyed by the member names, one object a line
+//   json  an array of objects, one per card, one object a line: the member names, then
+//         "Record", "UID" and "Contact", an object of what the card's contact holds (its
+//         fields that are not empty: "Emails", "Phones", "Addresses", "Nickname", ...)
 // Every text is UTF-8; the zip code and phone as printed.
 #include <algorithm>
 #include <array>
@@ -86,6 +88,95 @@ std::string JsonString(std::string_view s) {
   return out + "\"";
 }
 
+// `"key": value` appended to an object being written, after a comma unless it is the first.
+void Member(std::string& object, std::string_view key, const std::string& value) {
+  if (object.back() != '{') object += ", ";
+  object += JsonString(key) + ": " + value;
+}
+
+std::string JsonList(const std::vector<std::string>& texts) {
+  std::string list = "[";
+  for (const std::string& t : texts) list += (list.size() > 1 ? ", " : "") + JsonString(t);
+  return list + "]";
+}
+
+// The contact as one JSON object: every field that is not empty.
+std::string ContactJson(const Contact& c) {
+  std::string o = "{";
+  const auto text = [&](std::string_view key, const std::string& value) {
+    if (!value.empty()) Member(o, key, JsonString(value));
+  };
+  const auto kind = [](std::string& object, const std::string& type, int pref) {
+    if (!type.empty()) Member(object, "type", JsonString(type));
+    if (pref != 0) Member(object, "pref", std::to_string(pref));
+  };
+  text("Kind", c.kind);
+  text("FormattedName", c.formatted_name);
+  text("GivenName", c.given_name);
+  text("FamilyName", c.family_name);
+  text("AdditionalNames", c.additional_names);
+  text("Prefix", c.honorific_prefix);
+  text("Suffix", c.honorific_suffix);
+  text("Nickname", c.nickname);
+  text("Organization", c.organization);
+  text("Department", c.department);
+  text("Title", c.title);
+  if (!c.emails.empty()) {
+    std::string list = "[";
+    for (const ContactEmail& e : c.emails) {
+      std::string one = "{";
+      Member(one, "address", JsonString(e.address));
+      kind(one, e.type, e.pref);
+      list += (list.size() > 1 ? ", " : "") + one + "}";
+    }
+    Member(o, "Emails", list + "]");
+  }
+  if (!c.phones.empty()) {
+    std::string list = "[";
+    for (const ContactPhone& p : c.phones) {
+      std::string one = "{";
+      Member(one, "text", JsonString(p.text));
+      if (!p.international.empty()) Member(one, "international", JsonString(p.international));
+      kind(one, p.type, p.pref);
+      list += (list.size() > 1 ? ", " : "") + one + "}";
+    }
+    Member(o, "Phones", list + "]");
+  }
+  if (!c.addresses.empty()) {
+    std::string list = "[";
+    for (const ContactAddress& a : c.addresses) {
+      std::string one = "{";
+      const auto part = [&](std::string_view key, const std::string& value) {
+        if (!value.empty()) Member(one, key, JsonString(value));
+      };
+      part("poBox", a.po_box);
+      part("extended", a.extended);
+      part("street", a.street);
+      part("locality", a.locality);
+      part("region", a.region);
+      part("postcode", a.postcode);
+      part("country", a.country);
+      part("label", a.label);
+      kind(one, a.type, a.pref);
+      list += (list.size() > 1 ? ", " : "") + one + "}";
+    }
+    Member(o, "Addresses", list + "]");
+  }
+  text("Birthday", c.birthday);
+  text("Anniversary", c.anniversary);
+  if (!c.urls.empty()) Member(o, "Urls", JsonList(c.urls));
+  text("Notes", c.notes);
+  if (!c.categories.empty()) Member(o, "Categories", JsonList(c.categories));
+  if (!c.members.empty()) Member(o, "Members", JsonList(c.members));
+  if (!c.originals.empty()) {
+    std::string originals = "{";
+    for (const auto& [member, original] : c.originals) Member(originals, member, JsonString(original));
+    Member(o, "Originals", originals + "}");
+  }
+  if (!c.extra.empty()) Member(o, "VCard", JsonList(c.extra));
+  return o + "}";
+}
+
 void WriteJson(FindJob& job) {
   if (job.found.empty()) {
     job.Write("[]\n");
@@ -94,10 +185,11 @@ void WriteJson(FindJob& job) {
   job.Write("[\n");
   for (std::size_t i = 0; i < job.found.size(); ++i) {
     std::string line = "  {";
-    for (const CardMemberInfo& m : kCardMembers) {
-      if (m.member != kCardMembers.front().member) line += ", ";
-      line += JsonString(m.name) + ": " + JsonString(MemberToUtf8(job.found[i].card, m.member));
-    }
+    for (const CardMemberInfo& m : kCardMembers) Member(line, m.name, JsonString(MemberToUtf8(job.found[i].card, m.member)));
+    Member(line, "Record", std::to_string(job.found[i].record));
+    std::optional<StoredContact> c = job.store ? job.store->ForRecord(job.found[i].record) : std::nullopt;
+    Member(line, "UID", JsonString(c ? c->contact.uid : std::string()));
+    Member(line, "Contact", c ? ContactJson(c->contact) : std::string("{}"));
     line += i + 1 < job.found.size() ? "},\n" : "}\n";
     job.Write(line);
   }

@@ -292,7 +292,8 @@ TEST(Exchange, FindFormatsAndTagging) {
       {{"find", "--format", "json", "--field", "last-name", "smith"}, 0,
        "[\n  {\"FirstName\": \"JOHN\", \"LastName\": \"SMITH\", \"Company\": \"ACME \\\"TOOLS\\\"\", \"Address1\": \"1 MAIN\", "
        "\"Address2\": \"\", \"City\": \"BOSTON\", \"State\": \"MA\", \"ZipCode\": \"02110-1234\", \"Phone\": "
-       "\"(617)555-1234\", \"Note1\": \"\", \"Note2\": \"\", \"Note3\": \"\", \"Code\": \"\"}\n]\n"},
+       "\"(617)555-1234\", \"Note1\": \"\", \"Note2\": \"\", \"Note3\": \"\", \"Code\": \"\", \"Record\": 1, \"UID\": \"\", "
+       "\"Contact\": {}}\n]\n"},
       {{"find", "--format", "json", "nobody"}, 1, "[]\n"},
       {{"tag", "--field", "state", "ma"}, 0, ""},
       {{"export", "--tagged", "--format", "dos"}, 0,
