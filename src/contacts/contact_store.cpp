@@ -3,15 +3,21 @@
 #include <sqlite3.h>
 
 #include <array>
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <map>
 #include <set>
 #include <utility>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include "cards/card_file.h"
 #include "contacts/contact_codec.h"
+#include "contacts/recorded_vfs.h"
 #include "contacts/text_fold.h"
+#include "platform/file_recorder.h"
 #include "platform/pc_charset.h"
 
 namespace qb {
@@ -242,11 +248,12 @@ class ContactStore::Impl : public CardCommitParticipant {
   ~Impl() override { Close(); }
 
   // ---- Opening ----
-  Status OpenFile(const std::string& path, bool for_reading) {
+  Status OpenFile(const std::string& path, bool for_reading, FileRecorder* recorder) {
     read_only_ = for_reading;
     const int flags = for_reading ? SQLITE_OPEN_READONLY : (SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
     if (for_reading && !std::filesystem::exists(path)) return {};  // an empty store
-    int rc = sqlite3_open_v2(path.c_str(), &db_, flags, nullptr);
+    if (recorder != nullptr) vfs_ = std::make_unique<RecordedVfs>(*recorder);
+    int rc = sqlite3_open_v2(path.c_str(), &db_, flags, vfs_ ? vfs_->name() : nullptr);
     if (rc != SQLITE_OK) {
       Status s{Status::Kind::kOpenFailed, path + ": " + (db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc))};
       Close();
@@ -279,6 +286,7 @@ class ContactStore::Impl : public CardCommitParticipant {
     }
     sqlite3_close(db_);
     db_ = nullptr;
+    vfs_.reset();
     in_transaction_ = false;
     capture_ = {};
   }
@@ -529,9 +537,24 @@ class ContactStore::Impl : public CardCommitParticipant {
         error_ = {};
         return st;
       }
+      // SQLite syncs the folder for the log it makes, not for the file itself.
+      if (const int error = SyncFolderOf(path); error != 0)
+        return {Status::Kind::kCreateFailed, path + ": " + std::strerror(error), error};
     }
     error_ = {};
     return {};
+  }
+
+  // 0, or the system's error number.
+  int SyncFolderOf(const std::string& path) {
+    const std::string folder = std::filesystem::absolute(path).parent_path().string();
+    const std::string name = folder.empty() ? "." : folder;
+    const int fd = ::open(name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return errno;
+    const int error = ::fsync(fd) == 0 || errno == EINVAL ? 0 : errno;
+    ::close(fd);
+    if (error == 0 && vfs_) vfs_->recorder().SyncedFolder(name);
+    return error;
   }
 
   Status DbStatus(Status::Kind kind) const {
@@ -911,6 +934,7 @@ class ContactStore::Impl : public CardCommitParticipant {
     std::set<std::string> kept;  // the uids of undo.previous
   };
 
+  std::unique_ptr<RecordedVfs> vfs_;  // with a file recorder (tests): SQLite's changes told to it
   sqlite3* db_ = nullptr;
   std::string path_;
   bool read_only_ = false;
@@ -933,7 +957,7 @@ ContactStore::~ContactStore() { Close(); }
 Status ContactStore::Open(CardFile& cards) {
   Close();
   impl_ = std::make_unique<Impl>();
-  Status s = impl_->OpenFile(path_, false);
+  Status s = impl_->OpenFile(path_, false, cards.file_recorder());
   if (!s.ok()) {
     impl_.reset();
     return s;
@@ -950,7 +974,7 @@ Status ContactStore::Open(CardFile& cards) {
 Status ContactStore::OpenForReading() {
   Close();
   impl_ = std::make_unique<Impl>();
-  Status s = impl_->OpenFile(path_, true);
+  Status s = impl_->OpenFile(path_, true, nullptr);
   if (!s.ok()) {
     impl_.reset();
     return s;
