@@ -4,7 +4,6 @@
 #include <cctype>
 
 #include "cards/card_list.h"
-#include "cli/progress.h"
 #include "contacts/text_fold.h"
 #include "formats/printed_forms.h"
 #include "platform/pc_charset.h"
@@ -30,26 +29,18 @@ bool AllDigits(std::string_view text) {
 
 }  // namespace
 
-ContactFolder::ContactFolder(const CommandContext& ctx) : ctx_(ctx), folder_(ctx), store_("") {}
+ContactFolder::ContactFolder(const CommandContext& ctx) : folder_(ctx) {}
 
-ContactFolder::~ContactFolder() { store_.Close(); }
+ContactFolder::~ContactFolder() = default;
 
-Status ContactFolder::Open(CardFolder::Access access) {
-  if (Status opened = folder_.Open(access); !opened.ok()) return opened;
-  const bool changes = access != CardFolder::Access::Read && access != CardFolder::Access::ReadHoldIfFree;
-  const Status opened = changes ? store_.Open(folder_.cards()) : store_.OpenForReading();
-  if (!opened.ok()) return opened.WithMessage(std::string(kContactStoreFile) + ": " + opened.message());
-  return {};
-}
+Status ContactFolder::Open(CardFolder::Access access) { return folder_.Open(access); }
 
 Status ContactFolder::Finish() {
+  folder_.cards().CommitPending();
+  Status written = store().TakeError();
   folder_.Finish();
-  Status written = store_.TakeError();
-  store_.Close();
   return written;
 }
-
-std::optional<StoredContact> ContactFolder::ContactOf(RecordNumber r) { return store_.ForRecord(r); }
 
 ContactSearch::ContactSearch(std::string_view text) : folded_(FoldText(text)) {
   if (ReadsAsPhone(text)) digits_ = DigitsOf(text);

@@ -1,7 +1,6 @@
 // ContactFolder: the card file of the current folder and its contact store, opened together
-// for one command (cli/card_folder.h says how the card file is opened). For changes the store
-// takes part in the card file's commits; for reading it is read as it stands (a missing store
-// is an empty one).
+// for one command (cli/card_folder.h says how), with the search over both that find and the
+// contact commands make, and the IDs they take.
 #pragma once
 
 #include <optional>
@@ -24,22 +23,19 @@ class ContactFolder {
   ContactFolder(const ContactFolder&) = delete;
   ContactFolder& operator=(const ContactFolder&) = delete;
 
-  // The card file opened for `access`, then its store.
+  // The card file and its store opened for `access`.
   Status Open(CardFolder::Access access);
-  // What is pending committed and the files closed (CardFolder::Finish), the store first.
+  // What is pending committed and the files closed (CardFolder::Finish); the first failed
+  // write of the store, if any.
   Status Finish();
 
   CardFolder& folder() { return folder_; }
   CardFile& cards() { return folder_.cards(); }
-  ContactStore& store() { return store_; }
-
-  // The contact of record r: the stored one, else (a card the store has no contact for) none.
-  std::optional<StoredContact> ContactOf(RecordNumber r);
+  ContactStore& store() { return folder_.contacts(); }
+  ContactKeeper& keeper() { return folder_.keeper(); }
 
  private:
-  const CommandContext& ctx_;
   CardFolder folder_;
-  ContactStore store_;
 };
 
 // The records in last-name order whose card or contact holds `text`, folded

@@ -61,6 +61,6 @@ Result<ImportResult> ReadCsv(ImportJob& job) {
 
 }  // namespace
 
-extern const ImportFormat kCsvImport{"csv", &ReadCsv};
+extern const ImportFormat kCsvImport{.name = "csv", .extensions = "csv", .holds = "CSV rows", .read = &ReadCsv};
 
 }  // namespace qb::cli

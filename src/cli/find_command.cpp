@@ -114,7 +114,8 @@ void FindJob::Write(std::string_view bytes) {
 }
 
 extern const Command kFindCommand{"find", "find [--field] [--format] TEXT",
-                                  "print the cards whose FIELD (default: any member) contains TEXT", kOptions,
+                                  "print the cards whose FIELD (default: any member, or anything the card's contact holds) contains TEXT, "
+                                  "letter case and accents not minding", kOptions,
                                   &RunFind};
 
 }  // namespace qb::cli

@@ -1,4 +1,4 @@
-// The text, tsv and json find formats.
+// The text, tsv, json and mutt find formats.
 //   text  one card per line, in columns as wide as their widest entry: name (LAST, FIRST),
 //         company, city, state, phone
 //   tsv   a header of the thirteen member names, then one line per card; tabs and line breaks
@@ -6,6 +6,9 @@
 //   json  an array of objects, one per card, one object a line: the member names, then
 //         "Record", "UID" and "Contact", an object of what the card's contact holds (its
 //         fields that are not empty: "Emails", "Phones", "Addresses", "Nickname", ...)
+//   mutt  a status line, then one line per e-mail address of every card found: address TAB
+//         name TAB company (a mail client's query_command); exit 1 with "no match" or "none
+//         has an e-mail address" on the status line when there is none
 // Every text is UTF-8; the zip code and phone as printed.
 #include <algorithm>
 #include <array>
@@ -15,6 +18,7 @@
 #include "cli/find_format.h"
 #include "formats/card_members.h"
 #include "formats/member_text.h"
+#include "platform/utf8.h"
 
 namespace qb::cli {
 
@@ -196,10 +200,52 @@ void WriteJson(FindJob& job) {
   job.Write("]\n");
 }
 
+// A text for one field of a mutt line: no tab or line break, no control code.
+std::string MuttField(std::string_view s) { return EscapeControls(Flat(std::string(s))); }
+
+void WriteMutt(FindJob& job) {
+  std::string lines;
+  std::size_t addresses = 0;
+  for (const FoundCard& f : job.found) {
+    std::optional<StoredContact> stored = job.store ? job.store->ForRecord(f.record) : std::nullopt;
+    if (!stored) continue;
+    const Contact& c = stored->contact;
+    std::string name = c.formatted_name;
+    if (name.empty()) name = c.given_name + (c.given_name.empty() || c.family_name.empty() ? "" : " ") + c.family_name;
+    if (name.empty()) {
+      // The card's names, as they were given where the card shows them otherwise.
+      const auto given = [&](std::string_view member, CardMember m) {
+        const auto original = c.originals.find(std::string(member));
+        return original != c.originals.end() ? original->second : MemberToUtf8(f.card, m);
+      };
+      name = given("FirstName", CardMember::FirstName);
+      const std::string last = given("LastName", CardMember::LastName);
+      name += (name.empty() || last.empty() ? "" : " ") + last;
+    }
+    const std::string company = c.organization.empty() ? MemberToUtf8(f.card, CardMember::Company) : c.organization;
+    for (const std::string& address : c.EmailsInPreference()) {
+      lines += MuttField(address) + "\t" + MuttField(name) + "\t" + MuttField(company) + "\n";
+      ++addresses;
+    }
+  }
+  const std::size_t cards = job.found.size();
+  std::string status;
+  if (addresses > 0)
+    status = std::to_string(addresses) + (addresses == 1 ? " address" : " addresses") + " found for " + job.text;
+  else if (cards == 0)
+    status = "no match for " + job.text;
+  else
+    status = std::to_string(cards) + (cards == 1 ? " card matches " : " cards match ") + job.text + ", " +
+             (cards == 1 ? "with no e-mail address" : "none with an e-mail address");
+  job.Write("quillonderbrook: " + MuttField(status) + "\n" + lines);
+  job.nothing = addresses == 0;
+}
+
 }  // namespace
 
 extern const FindFormat kTextFind{"text", &WriteText};
 extern const FindFormat kTsvFind{"tsv", &WriteTsv};
 extern const FindFormat kJsonFind{"json", &WriteJson};
+extern const FindFormat kMuttFind{"mutt", &WriteMutt};
 
 }  // namespace qb::cli

@@ -1,11 +1,10 @@
-// The vCard side of the command line: the vcard formats of export and import and the mutt
-// format of find (their entries in the format tables: cli/vcard_formats.cpp), and the sync
-// command (kSyncCommand in cli/command_list.h).
+// The vCard side of the command line: the vcard formats of export and import (their entries in
+// the format tables: cli/vcard_formats.cpp), and the sync command (kSyncCommand in
+// cli/command_list.h).
 //
 //   export --format vcard [--tagged] [--order FIELD] [--output FILE.vcf]   default: stdout
 //   export --format vcard --vdir DIR
 //   import --format vcard FILE|-  |  import --format vcard --vdir DIR
-//   find --format mutt TEXT        first a status line, then e-mail TAB name TAB company
 //   sync --vdir DIR                both directions (rule: formats/vcard_exchange.h)
 //
 // Export and import run as every format does (cli/export_format.h, cli/import_format.h); each
@@ -25,6 +24,5 @@ namespace qb::cli {
 Status WriteVCards(ExportJob& job);
 // The vCards of the input (or of job.vdir) stored: a UID the card file knows replaces its card.
 Result<ImportResult> StoreVCards(ImportJob& job);
-Status FindForMutt(CommandContext& ctx, const Arguments& args);
 
 }  // namespace qb::cli

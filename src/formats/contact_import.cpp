@@ -5,7 +5,6 @@
 
 #include "cards/card_indexes.h"
 #include "contacts/text_fold.h"
-#include "formats/vcard_side_store.h"
 
 namespace qb {
 
@@ -121,8 +120,8 @@ bool SameContent(const Contact& read, const Contact& stored) {
   return a == stored;
 }
 
-ContactImport::ContactImport(CardFile& cards, ContactStore& store, DuplicateRule rule)
-    : cards_(cards), store_(store), rule_(rule) {}
+ContactImport::ContactImport(ContactKeeper& keeper, DuplicateRule rule)
+    : keeper_(keeper), cards_(keeper.cards()), store_(keeper.store()), rule_(rule) {}
 
 bool ContactImport::Touched(RecordNumber r) const {
   return r > 0 && static_cast<std::size_t>(r) < touched_.size() && touched_[static_cast<std::size_t>(r)];
@@ -201,34 +200,21 @@ ContactImport::Stored ContactImport::Store(Contact contact, CardRecord card) {
       counts_.Count(result.outcome);
       return result;
     }
-    StoredContact updated;
-    updated.record = match->record;
-    updated.contact = std::move(contact);
-    updated.contact.uid = match->contact.uid;
-    updated.card = card;
-    updated.vdir = match->vdir;
-    if (!(card == before)) cards_.ReplaceCard(match->record, before, card);
-    store_.Put(updated);
+    contact.uid = match->contact.uid;
+    if (card == before) {
+      keeper_.SetContact(match->record, card, std::move(contact));
+    } else {
+      keeper_.Expect(std::move(contact));
+      cards_.ReplaceCard(match->record, before, card);
+    }
     result.outcome = ImportOutcome::kUpdated;
     counts_.Count(result.outcome);
     return result;
   }
-  // A UID the store holds for another card is not taken twice; one of a card deleted (its
-  // vdir file still to be removed) comes back with its vdir state.
-  StoredContact added;
-  if (!contact.uid.empty()) {
-    if (std::optional<StoredContact> held = store_.ForUid(contact.uid)) {
-      if (held->record == 0) added.vdir = held->vdir;
-      else contact.uid.clear();
-    }
-  }
-  if (contact.uid.empty()) contact.uid = NewUid();
+  // A UID the store holds for another card is not taken twice (the keeper gives a new one).
+  keeper_.Expect(std::move(contact));
   const RecordNumber r = cards_.AddCardWithoutKeys(card);
   added_without_keys_ = true;
-  added.record = r;
-  added.contact = std::move(contact);
-  added.card = card;
-  store_.Put(added);
   Touch(r);
   result.record = r;
   result.outcome = ImportOutcome::kAdded;

@@ -18,10 +18,11 @@
 // is not found by its UID.
 //
 // Every contact goes into the card file and the store in the card file's change open at the
-// time (the caller runs the import in CardFile::Batches): a card added is added without its
-// keys, as the import has always added them; the caller rebuilds the indexes afterwards when
-// added_without_keys(). A contact updated keeps its UID, its vdir state and its card's tag
-// mark (and its code when the contact read in brings none).
+// time (the caller runs the import in CardFile::Batches), through the store's keeper
+// (formats/contact_keeper.h), which stores it with its card: a card added is added without
+// its keys, as the import has always added them; the caller rebuilds the indexes afterwards
+// when added_without_keys(). A contact updated keeps its UID, its vdir state and its card's
+// tag mark (and its code when the contact read in brings none).
 #pragma once
 
 #include <cstdint>
@@ -34,6 +35,7 @@
 #include "cards/card_record.h"
 #include "contacts/contact.h"
 #include "contacts/contact_store.h"
+#include "formats/contact_keeper.h"
 
 namespace qb {
 
@@ -74,7 +76,8 @@ bool SameContent(const Contact& read, const Contact& stored);
 
 class ContactImport {
  public:
-  ContactImport(CardFile& cards, ContactStore& store, DuplicateRule rule);
+  // `keeper` keeps the store of its card file, open for changes.
+  ContactImport(ContactKeeper& keeper, DuplicateRule rule);
 
   struct Stored {
     ImportOutcome outcome = ImportOutcome::kAdded;
@@ -94,6 +97,7 @@ class ContactImport {
   bool Touched(RecordNumber r) const;
   void Touch(RecordNumber r);
 
+  ContactKeeper& keeper_;
   CardFile& cards_;
   ContactStore& store_;
   DuplicateRule rule_;

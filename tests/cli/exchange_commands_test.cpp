@@ -228,7 +228,12 @@ TEST(Exchange, ARecordOverTheLimitIsSkippedAndTheRestImported) {
             "line 3: skipped: the record is longer than 64 bytes\n"
             "line 5: skipped: the record is longer than 64 bytes\n");
   EXPECT_EQ(RunProgram({"find", "--field", "last-name", "Y"}, dir.path()).out, "CY, DI\n");
+  // Read again, the same cards are there already; added again when told.
   r = RunProgram({"import", "-"}, dir.path(), csv, limit);
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.err.substr(0, r.err.find('\n')),
+            "quillonderbrook: 0 cards stored from standard input; the card file holds 3");
+  r = RunProgram({"import", "--duplicates", "add", "-"}, dir.path(), csv, limit);
   ASSERT_EQ(r.code, 0) << r.err;
   EXPECT_EQ(r.err.substr(0, r.err.find('\n')),
             "quillonderbrook: 3 cards stored from standard input; the card file holds 6");

@@ -11,6 +11,7 @@
 
 #include "cards/card_file.h"
 #include "contacts/contact_store.h"
+#include "formats/contact_keeper.h"
 #include "support/card.h"
 #include "support/temp_dir.h"
 
@@ -43,12 +44,12 @@ class ContactImportTest : public testing::Test {
  protected:
   ContactImportTest() {
     cards.CreateMissingFiles();
-    EXPECT_TRUE(store.Open(cards).ok());
+    EXPECT_TRUE(keeper.Open().ok());
   }
 
   // One import of `contacts` by `rule`: what became of each, then the indexes rebuilt.
   std::vector<ImportOutcome> Import(const std::vector<Contact>& contacts, DuplicateRule rule = DuplicateRule::kUpdate) {
-    ContactImport import(cards, store, rule);
+    ContactImport import(keeper, rule);
     std::vector<ImportOutcome> outcomes;
     {
       CardFile::Batches batches(cards);
@@ -71,6 +72,7 @@ class ContactImportTest : public testing::Test {
   TempDir dir;
   CardFile cards;
   ContactStore store{""};
+  ContactKeeper keeper{cards, store};
   ImportCounts last_counts;
 };
 
