@@ -24,7 +24,9 @@
 //
 // A map (text lines `member = column header`; blank lines and lines starting with "#" ignored)
 // names the column of a member, overriding what the header gives it; the member is a CSV name
-// or a command-line name, and "notes" (or "note") a text to flow over the note lines.
+// or a command-line name, and "notes" (or "note") a text to flow over the note lines. A map may
+// also name a contact's field (formats/contact_csv.h: email, mobile, nickname, ...), which gives
+// the card nothing. A header is known when a card or a contact takes one of its columns.
 #pragma once
 
 #include <array>

@@ -190,9 +190,12 @@ TEST(Columns, MapErrorsNameTheirLine) {
   };
   const Bad cases[] = {
       {"FirstName = A\nno equals sign\n", "map line 2: \"no equals sign\" is not \"member = column header\""},
-      {"Nickname = B\n",
-       "map line 1: \"Nickname\" is no member of a card (members: FirstName, LastName, Company, Address1, "
-       "Address2, City, State, ZipCode, Phone, Note1, Note2, Note3, Code, Notes)"},
+      {"Spitzname = B\n",
+       "map line 1: \"Spitzname\" is no member of a card (members: FirstName, LastName, Company, Address1, "
+       "Address2, City, State, ZipCode, Phone, Note1, Note2, Note3, Code, Notes) nor a field of a contact "
+       "(full-name, middle-name, name-prefix, name-suffix, nickname, title, department, email, email-home, "
+       "email-work, phone-home, phone-work, mobile, fax, pager, country, birthday, anniversary, url, "
+       "categories, uid)"},
       {"City =\n", "map line 1: no column header after \"=\""},
   };
   for (const Bad& b : cases) {
