@@ -373,6 +373,8 @@ void CsvColumns::TakeFullName(const std::vector<std::string>& fields, CardValues
   for (const Candidate& cand : full_name_) {
     std::string full = Trim(Field(fields, cand.column));
     if (full.empty()) continue;
+    // A company's row names the company as its display name: no person.
+    if (Normal(full) == Normal(MemberOf(v, CardMember::Company))) break;
     std::size_t blank = full.rfind(' ');
     if (blank == std::string::npos) {
       MemberOf(v, CardMember::LastName) = full;
