@@ -11,6 +11,7 @@
 // named in full ("New York", "Ontario") becomes its postal abbreviation first.
 #pragma once
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,11 @@ struct ImportedRecord {
   std::vector<std::string> remarks;  // what else of the record was not imported
   std::string skipped;              // why the record gives no card (no value, or none a card can
                                     // hold, blanks not counting); empty when it gives one
+  // Of the changes, the values a card has no room for (a second phone), which a contact holds.
+  std::vector<TextChange> left_out;
+  // The value as given of each member the card changed beyond its case (shortened,
+  // transliterated, ...), by the member's CSV name; the note lines' are not among them.
+  std::map<std::string, std::string> originals;
 };
 
 // The card of one record.

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <map>
 
+#include "formats/contact_csv.h"
 #include "platform/utf8.h"
 
 namespace qb {
@@ -230,10 +231,11 @@ Result<std::vector<ColumnMapEntry>> ParseColumnMap(std::string_view text) {
     if (e.column.size() >= 2 && e.column.front() == '"' && e.column.back() == '"')
       e.column = e.column.substr(1, e.column.size() - 2);
     const std::string m = Normal(e.member);
-    if (m != "notes" && m != "note" && !MemberNamed(e.member)) {
+    if (m != "notes" && m != "note" && !MemberNamed(e.member) && !IsContactMapName(e.member)) {
       std::string names;
       for (const CardMemberInfo& info : kCardMembers) names += std::string(info.name) + ", ";
-      return bad(where + "\"" + e.member + "\" is no member of a card (members: " + names + "Notes)");
+      return bad(where + "\"" + e.member + "\" is no member of a card (members: " + names +
+                 "Notes) nor a field of a contact (" + ContactMapNames() + ")");
     }
     if (e.column.empty()) return bad(where + "no column header after \"=\"");
     entries.push_back(std::move(e));
@@ -257,6 +259,8 @@ Result<CsvColumns> CsvColumns::FromHeader(const std::vector<std::string>& header
     switch (r.kind) {
       case Role::Kind::None:
         if (!Trim(header[i]).empty()) c.ignored_.push_back(Trim(header[i]));
+        // A column a contact takes makes the header known, though the card takes nothing.
+        known = known || IsContactColumn(header[i]);
         continue;
       case Role::Kind::Member: c.direct_[static_cast<std::size_t>(r.member)].push_back({col, r.order}); break;
       case Role::Kind::Middle: c.middle_.push_back({col, r.order}); break;
@@ -301,11 +305,12 @@ Result<CsvColumns> CsvColumns::FromHeader(const std::vector<std::string>& header
                                                 e.column + "\" (columns found: " + Quoted(found) + ")");
     }
     const std::string m = Normal(e.member);
+    known = true;
     if (m == "notes" || m == "note") c.mapped_notes_ = col;
-    else c.mapped_[static_cast<std::size_t>(*MemberNamed(e.member))] = col;
+    else if (auto member = MemberNamed(e.member)) c.mapped_[static_cast<std::size_t>(*member)] = col;
+    else continue;  // a contact's field: nothing of the card
     c.ignored_.erase(std::remove(c.ignored_.begin(), c.ignored_.end(), Trim(header[static_cast<std::size_t>(col)])),
                      c.ignored_.end());
-    known = true;
   }
   if (!known) {
     return Status(Status::Kind::kBadData, "no column of the header is known (columns found: " + Quoted(found) + ")");
@@ -368,6 +373,8 @@ void CsvColumns::TakeFullName(const std::vector<std::string>& fields, CardValues
   for (const Candidate& cand : full_name_) {
     std::string full = Trim(Field(fields, cand.column));
     if (full.empty()) continue;
+    // A company's row names the company as its display name: no person.
+    if (Normal(full) == Normal(MemberOf(v, CardMember::Company))) break;
     std::size_t blank = full.rfind(' ');
     if (blank == std::string::npos) {
       MemberOf(v, CardMember::LastName) = full;

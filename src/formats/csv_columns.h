@@ -19,12 +19,15 @@
 // A card holds one address and one phone: the first address (own, Google's by number, business
 // or work, home, other) with any part given is taken whole, and the first phone given in the
 // order above; the others are reported as not imported. A middle name follows the first name; a
-// full name (Name, Display Name) gives first and last name when neither is given. Notes flow
-// over the three note lines unless the header has note-line columns of its own.
+// full name (Name, Display Name) gives first and last name when neither is given, unless it is
+// the company's name (a company's row makes no person). Notes flow over the three note lines
+// unless the header has note-line columns of its own.
 //
 // A map (text lines `member = column header`; blank lines and lines starting with "#" ignored)
 // names the column of a member, overriding what the header gives it; the member is a CSV name
-// or a command-line name, and "notes" (or "note") a text to flow over the note lines.
+// or a command-line name, and "notes" (or "note") a text to flow over the note lines. A map may
+// also name a contact's field (formats/contact_csv.h: email, mobile, nickname, ...), which gives
+// the card nothing. A header is known when a card or a contact takes one of its columns.
 #pragma once
 
 #include <array>

@@ -142,6 +142,10 @@ INSTANTIATE_TEST_SUITE_P(
                    {{"Display Name", "Mary Ann Smith"}, {"Mobile Number", "5551234"}},
                    {"FirstName=MARY ANN", "LastName=SMITH", "Phone=(   )555-1234"},
                    {}},
+        HeaderCase{"ThunderbirdCompanyOnly", kThunderbird,
+                   {{"Display Name", "ACME Corp."}, {"Organization", "ACME Corp."}, {"Work Phone", "2125550000"}},
+                   {"Company=ACME CORP.", "Phone=(212)555-0000"},
+                   {}},
         HeaderCase{"SimpleNames", "name,phone,zip,city,notes",
                    {{"name", "Al Roe"}, {"phone", "2125550000"}, {"zip", "10001"}, {"city", "NYC"}},
                    {"FirstName=AL", "LastName=ROE", "City=NYC", "ZipCode=10001", "Phone=(212)555-0000"},
@@ -190,9 +194,12 @@ TEST(Columns, MapErrorsNameTheirLine) {
   };
   const Bad cases[] = {
       {"FirstName = A\nno equals sign\n", "map line 2: \"no equals sign\" is not \"member = column header\""},
-      {"Nickname = B\n",
-       "map line 1: \"Nickname\" is no member of a card (members: FirstName, LastName, Company, Address1, "
-       "Address2, City, State, ZipCode, Phone, Note1, Note2, Note3, Code, Notes)"},
+      {"Spitzname = B\n",
+       "map line 1: \"Spitzname\" is no member of a card (members: FirstName, LastName, Company, Address1, "
+       "Address2, City, State, ZipCode, Phone, Note1, Note2, Note3, Code, Notes) nor a field of a contact "
+       "(full-name, middle-name, name-prefix, name-suffix, nickname, title, department, email, email-home, "
+       "email-work, phone-home, phone-work, mobile, fax, pager, country, birthday, anniversary, url, "
+       "categories, uid)"},
       {"City =\n", "map line 1: no column header after \"=\""},
   };
   for (const Bad& b : cases) {

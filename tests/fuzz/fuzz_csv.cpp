@@ -2,7 +2,8 @@
 // taken from the input's first line when it holds one) and every record made into a card, with
 // the summary and report lines the import prints, and again with small limits, which must give
 // the same records, each the same card or skipped. Every card read is then written out as CSV
-// and read in again, which must give the same cards, byte for byte.
+// and read in again, which must give the same cards, byte for byte; and every record's contact,
+// written in this program's layout with a UID and read in again, must come back the same.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -14,6 +15,7 @@
 #include "formats/csv_cards.h"
 #include "formats/csv_columns.h"
 #include "formats/csv_import.h"
+#include "formats/contact_csv.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string_view bytes(reinterpret_cast<const char*>(data), size);
@@ -40,6 +42,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const qb::CsvImportedCard& c : limited->cards) {
       while (k < import.cards.size() && import.cards[k].line < c.line) ++k;
       if (k == import.cards.size() || import.cards[k].card.ToBytes() != c.card.ToBytes()) std::abort();
+    }
+  }
+  // The contacts through this program's layout: with a UID, its columns are the whole contact.
+  const qb::Result<qb::CsvImport> contacts = qb::ImportCsv(bytes, map, {}, true);
+  if (!contacts.ok()) std::abort();
+  if (!contacts->cards.empty()) {
+    std::string layout = qb::ContactCsvHeader(qb::CsvLayout::kOwn);
+    std::vector<qb::Contact> sent;
+    for (const qb::CsvImportedCard& c : contacts->cards) {
+      qb::Contact contact = c.contact;
+      contact.uid = "u" + std::to_string(sent.size());
+      contact.originals.clear();
+      layout += qb::ContactCsvLine(qb::CsvLayout::kOwn, contact, c.card);
+      sent.push_back(std::move(contact));
+    }
+    const qb::Result<qb::CsvImport> back = qb::ImportCsv(layout, {}, {}, true);
+    if (!back.ok() || back->cards.size() != sent.size()) std::abort();
+    for (std::size_t i = 0; i < sent.size(); ++i) {
+      qb::Contact got = back->cards[i].contact;
+      got.originals.clear();
+      if (!(got == sent[i])) std::abort();
     }
   }
   if (import.cards.empty()) return 0;
