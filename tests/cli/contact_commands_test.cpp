@@ -46,6 +46,15 @@ const std::string kPeople =
     "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Ann Lee\r\nN:Lee;Ann;;;\r\nEMAIL;TYPE=home:ann@example.com\r\n"
     "TEL;TYPE=home:+44 20 7946 0958\r\nADR;TYPE=home:;;;London;;SW1A 2AA;United Kingdom\r\nEND:VCARD\r\n";
 
+// A Google Contacts export with e-mails, phones of three countries, names of three scripts.
+const std::string kGoogle =
+    "First Name,Last Name,Organization Name,E-mail 1 - Type,E-mail 1 - Value,E-mail 2 - Type,E-mail 2 - Value,"
+    "Phone 1 - Type,Phone 1 - Value,Address 1 - City,Address 1 - Postal Code\r\n"
+    "Jürgen,Müller,,* Home,juergen@example.de,Work,jm@firma.example,Mobile,+49 30 1234567,Berlin,10115\r\n"
+    "Dmitri,Шостакович,,Home,dmitri@example.ru,,,Mobile,+7 495 123-45-67,Москва,\r\n"
+    "Ana,Núñez,Lefèvre SA,Work,ana@lefevre.example,,,Work,+1 212 555 0100,New York,10001\r\n"
+    "Ann,Lee,,Home,ann@example.com,,,Home,+44 20 7946 0958,London,SW1A 2AA\r\n";
+
 class ContactCommands : public ::testing::Test {
  protected:
   ProgramResult Run(const std::vector<std::string>& args, const std::string& input = "") {
@@ -326,6 +335,42 @@ TEST_F(ContactCommands, ImportTellsVCardsByTheirContentOrNameAndRefusesAFormatTh
       EXPECT_EQ(FirstLine(r.err), c.said);
       EXPECT_TRUE(FilesIn(Path("cards")).empty()) << c.args.back();
     }
+  }
+}
+
+// A Google export with e-mails, exported to vCard and to CSV, each read into a fresh folder:
+// the e-mails kept, the cards the same, and reading it again adds nothing.
+TEST_F(ContactCommands, AnExportReadIntoAFreshFolderKeepsEverythingAndReadingItAgainAddsNothing) {
+  WriteFile(Path("google.csv"), kGoogle);
+  ASSERT_EQ(Run({"import", "google.csv"}).code, 0);
+  const std::string mutt = Run({"find", "--format", "mutt", "example"}).out;
+  EXPECT_EQ(LinesStarting(mutt, "").size(), 6u) << mutt;  // the status line, five addresses
+  // The cards as their members show them (records and bytes past the members aside).
+  const std::string cards = Run({"export", "--format", "dos"}).out;
+  ASSERT_EQ(Run({"export", "--format", "vcard", "--output", "out.vcf"}).code, 0);
+  ASSERT_EQ(Run({"export", "--format", "csv", "--output", "out.csv"}).code, 0);
+  struct Case {
+    std::string file;
+    std::string added;  // the summary's line of a first import
+    std::string again;  // and of the second
+  };
+  const Case cases[] = {
+      {"out.vcf", "imported 4 cards (4 added, 0 updated), 0 unchanged, 0 skipped",
+       "imported 0 cards (0 added, 0 updated), 4 unchanged, 0 skipped"},
+      {"out.csv", "4 cards stored from out.csv; the card file holds 4", "0 added, 0 updated, 4 unchanged, 0 skipped"},
+  };
+  for (const Case& c : cases) {
+    const std::string folder = "fresh-" + c.file.substr(4);
+    fs::create_directory(Path(folder));
+    ProgramResult r = RunProgram({"--dir", folder, "import", c.file}, dir_.path());
+    ASSERT_EQ(r.code, 0) << c.file << ": " << r.err;
+    EXPECT_NE(r.err.find("quillonderbrook: " + c.added), std::string::npos) << r.err;
+    EXPECT_EQ(RunProgram({"--dir", folder, "find", "--format", "mutt", "example"}, dir_.path()).out, mutt) << c.file;
+    EXPECT_EQ(RunProgram({"--dir", folder, "export", "--format", "dos"}, dir_.path()).out, cards) << c.file;
+    r = RunProgram({"--dir", folder, "import", c.file}, dir_.path());
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.err.find("quillonderbrook: " + c.again), std::string::npos) << c.file << ": " << r.err;
+    EXPECT_EQ(RunProgram({"--dir", folder, "check"}, dir_.path()).out, "4 cards, no problems found\n") << c.file;
   }
 }
 

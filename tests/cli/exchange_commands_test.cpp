@@ -68,17 +68,23 @@ TEST(Exchange, CsvRoundTripThroughAFreshFolderGivesTheSameCardDat) {
   r = RunProgram({"--dir", "a", "export", "--output", "out.csv"}, dir.path());
   ASSERT_EQ(r.code, 0) << r.err;
   const std::string csv = ReadFile(dir.path() / "out.csv");
-  EXPECT_EQ(csv.substr(0, csv.find("\r\n")),
-            "FirstName,LastName,Company,Address1,Address2,City,State,ZipCode,Phone,Note1,Note2,Note3,Code");
-  EXPECT_NE(csv.find("ZOë,ÅBERG,\"LUND, NILSSON & CO\",STORGATAN 1,,MALMö,,21122,"), std::string::npos) << csv;
-  EXPECT_NE(csv.find("JüRGEN,MüLLER,SOREN EUR PARTNER,HAUPTSTRAßE 5,,KöLN,,50667,(221)555-0100,FIRST LINE,SECOND LINE"),
+  // Today's thirteen columns first, then what the contacts hold.
+  EXPECT_TRUE(csv.starts_with("FirstName,LastName,Company,Address1,Address2,City,State,ZipCode,Phone,Note1,Note2,Note3,"
+                              "Code,UID,"))
+      << csv;
+  // The names in the capitals the PC set has, a postcode that is no zip and a foreign number
+  // kept off the card (and whole with the contact).
+  EXPECT_NE(csv.find("ZOE,ÅBERG,\"LUND, NILSSON & CO\",STORGATAN 1,,MALMÖ,,,,"), std::string::npos) << csv;
+  EXPECT_NE(csv.find(",+46 40 555 0000,"), std::string::npos) << csv;
+  EXPECT_NE(csv.find(",211 22,"), std::string::npos) << csv;
+  EXPECT_NE(csv.find("JÜRGEN,MÜLLER,SOREN EUR PARTNER,HAUPTSTRASSE 5,,KÖLN,,50667,(221)555-0100,FIRST LINE,SECOND LINE"),
             std::string::npos)
       << csv;
   EXPECT_NE(csv.find("ANN,SMITH,,1 MAIN ST,,BOSTON,MA,02110-1234,(617)555-1234"), std::string::npos) << csv;
 
   r = RunProgram({"--dir", "b", "import", "out.csv"}, dir.path());
   ASSERT_EQ(r.code, 0) << r.err;
-  EXPECT_EQ(r.err, "quillonderbrook: 3 cards stored from out.csv; the card file holds 3\n");  // nothing changed
+  EXPECT_EQ(r.err.substr(0, r.err.find('\n')), "quillonderbrook: 3 cards stored from out.csv; the card file holds 3");
   EXPECT_TRUE(ReadFile(dir.path() / "a" / "card.dat") == ReadFile(dir.path() / "b" / "card.dat"));
   EXPECT_EQ(RunProgram({"--dir", "b", "check"}, dir.path()).code, 0);
 }
