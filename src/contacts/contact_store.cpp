@@ -443,6 +443,7 @@ class ContactStore::Impl : public CardCommitParticipant {
 
  private:
   static constexpr std::string_view kVdirSetting = "vdir";
+  static constexpr int kCheckpointPages = 128;
   static constexpr std::string_view kUndoSetting = "undo";
 
   struct Statement {
@@ -528,6 +529,9 @@ class ContactStore::Impl : public CardCommitParticipant {
     }
     if (!Exec("PRAGMA journal_mode = WAL")) return DbStatus(Status::Kind::kOpenFailed);
     Exec("PRAGMA synchronous = FULL");
+    // The log copied into the file once it holds this many pages: a commit that does it writes
+    // at most half a megabyte more; a batch of an import brings it there by itself.
+    Exec("PRAGMA wal_autocheckpoint = " + std::to_string(kCheckpointPages));
     if (version == 0) {
       if (!Exec("BEGIN IMMEDIATE")) return DbStatus(Status::Kind::kOpenFailed);
       if (!Exec(kSchema) || !Exec("PRAGMA user_version = " + std::to_string(ContactStore::kSchemaVersion)) ||
@@ -664,13 +668,14 @@ class ContactStore::Impl : public CardCommitParticipant {
     if (first) {
       std::optional<StoredContact> before = One(kByRecord, [&](sqlite3_stmt* s) { sqlite3_bind_int64(s, 1, r); });
       if (before) {
-        images.before = before->card;
+        if (before->card) images.before = CardHash(*before->card);
         capture_.undo.uids.insert(before->contact.uid);
         Keep(std::move(*before));
       }
     }
     images.removed = removed;
-    images.after = removed ? std::nullopt : after;
+    images.after.reset();
+    if (!removed && after) images.after = CardHash(*after);
   }
 
   void Keep(StoredContact before) {
@@ -688,8 +693,9 @@ class ContactStore::Impl : public CardCommitParticipant {
       now.TagMark = 0xFF;  // stays so when r is not in use
       cards.PeekCard(r, now);
       const bool in_use = now.TagMark != 0xFF;
-      const bool as_after = images.removed ? !in_use : (in_use && now == *images.after);
-      const bool as_before = images.before ? (in_use && now == *images.before) : false;
+      const std::uint64_t hash = CardHash(now);
+      const bool as_after = images.removed ? !in_use : (in_use && hash == *images.after);
+      const bool as_before = images.before ? (in_use && hash == *images.before) : false;
       if (as_after && !as_before) ++reached;
       else if (!as_after && (as_before || !images.before)) ++not_reached;
     }
