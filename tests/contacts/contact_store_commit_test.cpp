@@ -192,6 +192,35 @@ TEST(ContactStoreCommit, ACrashAtAnyStepLeavesCardsAndContactsAgreeing) {
   fs::current_path(dir.path());
 }
 
+// A change of the contacts alone (the cards as they were): the card file has nothing to
+// write, and the store's commit stands once it is made.
+TEST(ContactStoreCommit, AChangeOfTheContactsAloneStandsOnceTheStoreCommitted) {
+  TempDir dir;
+  const fs::path work = dir.path() / "work";
+  fs::create_directories(work);
+  fs::current_path(work);
+  MakeStart();
+  const fs::path between = dir.path() / "between";
+  {
+    CardFile cards;
+    cards.BeginRun(kJournalName);
+    ContactStore store("");
+    ASSERT_TRUE(store.Open(cards).ok());
+    Interposer at(cards);
+    at.after_store = [&] { CopyFolder(between); };
+    CardFile::Change change(cards);
+    store.Put(ContactOf(2, cards.GetCard(2), "b", "baker@new.example"));
+    change.Commit();
+    at.after_store = nullptr;
+    store.Close();
+    cards.FlushAll();
+    cards.CloseAll();
+    cards.EndRun();
+  }
+  EXPECT_EQ(Reopened(between), (View{{1, {"ADAMS", "adams@old.example"}}, {2, {"BAKER", "baker@new.example"}}}));
+  fs::current_path(dir.path());
+}
+
 // The undo record is in the file from the store's commit until the next transaction.
 bool HasUndo() {
   sqlite3* db = nullptr;
