@@ -11,9 +11,11 @@
 #include <utility>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "cards/card_file.h"
+#include "cards/card_indexes.h"
 #include "contacts/contact_codec.h"
 #include "contacts/recorded_vfs.h"
 #include "contacts/text_fold.h"
@@ -251,12 +253,18 @@ class ContactStore::Impl : public CardCommitParticipant {
     const int flags = for_reading ? SQLITE_OPEN_READONLY : (SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
     if (for_reading && !std::filesystem::exists(path)) return {};  // an empty store
     if (recorder != nullptr) vfs_ = std::make_unique<RecordedVfs>(*recorder);
+    std::error_code ec;
+    const bool existed = std::filesystem::exists(path, ec);
     int rc = sqlite3_open_v2(path.c_str(), &db_, flags, vfs_ ? vfs_->name() : nullptr);
     if (rc != SQLITE_OK) {
       Status s{Status::Kind::kOpenFailed, path + ": " + (db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc))};
       Close();
       return s;
     }
+    // Made now: the permission bits of the card file beside it (SQLite gives them to its log).
+    struct stat card_data;
+    const std::string card_dat = (std::filesystem::path(path).parent_path() / kCardDataFile).string();
+    if (!existed && ::stat(card_dat.c_str(), &card_data) == 0) ::chmod(path.c_str(), card_data.st_mode & 07777);
     sqlite3_extended_result_codes(db_, 1);
     sqlite3_busy_timeout(db_, 5000);
     Status s = Prepare(path);

@@ -14,12 +14,15 @@
 #include <vector>
 
 #include "cards/card_file.h"
+#include "cards/card_indexes.h"
 #include "contacts/text_fold.h"
 #include "support/card.h"
 #include "support/temp_dir.h"
 
 namespace qb {
 namespace {
+
+namespace fs = std::filesystem;
 
 StoredContact Stored(RecordNumber r, std::string uid, std::string given, std::string family = {}) {
   StoredContact s;
@@ -291,6 +294,21 @@ TEST(ContactStoreFile, LivesInTheFolderGiven) {
   store.Close();
   EXPECT_FALSE(store.is_open());
   EXPECT_TRUE(std::filesystem::exists(dir.path() / "sub" / kContactStoreFile));
+}
+
+TEST(ContactStoreFile, TakesTheCardFilesPermissionBits) {
+  TempDir dir;
+  CardFile cards;
+  cards.CreateMissingFiles();
+  cards.CloseAll();
+  fs::permissions(kCardDataFile, fs::perms::owner_read | fs::perms::owner_write);
+  ContactStore store("");
+  ASSERT_TRUE(store.Open(cards).ok());
+  store.Put(Stored(1, "a", "Ann"));
+  for (const char* name : {"contacts.db", "contacts.db-wal"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(fs::status(name).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+  }
 }
 
 TEST(ContactStoreFile, RefusesALaterVersionAndWhatIsNoStore) {
