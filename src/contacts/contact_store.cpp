@@ -691,8 +691,11 @@ class ContactStore::Impl : public CardCommitParticipant {
     capture_.undo.previous.push_back(std::move(before));
   }
 
-  // True when the card file holds the change the undo record belongs to: the cards at its
-  // records are the ones it stored, not the ones before.
+  // True when the card file holds the change the undo record belongs to: a card at one of its
+  // records is the one it stored (by the images' hashes), or none tells either way (the change
+  // stored no card that differs from the one before). A card that is not the one the change
+  // stored says it never got there, whatever the store saw before: that image may be of an
+  // older state of the card (a tag set without the store, a card never seen).
   static bool ReachedCards(CardFile& cards, const UndoRecord& record) {
     int reached = 0, not_reached = 0;
     for (const auto& [r, images] : record.images) {
@@ -701,11 +704,9 @@ class ContactStore::Impl : public CardCommitParticipant {
       now.TagMark = 0xFF;  // stays so when r is not in use
       cards.PeekCard(r, now);
       const bool in_use = now.TagMark != 0xFF;
-      const std::uint64_t hash = CardHash(now);
-      const bool as_after = images.removed ? !in_use : (in_use && hash == *images.after);
-      const bool as_before = images.before ? (in_use && hash == *images.before) : false;
-      if (as_after && !as_before) ++reached;
-      else if (!as_after && (as_before || !images.before)) ++not_reached;
+      const bool as_after = images.removed ? !in_use : (in_use && CardHash(now) == *images.after);
+      if (!as_after) ++not_reached;
+      else if (images.removed || images.before != images.after) ++reached;
     }
     return !(not_reached > 0 && reached == 0);
   }

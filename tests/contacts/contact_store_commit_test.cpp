@@ -227,6 +227,50 @@ TEST(ContactStoreCommit, AChangeOfTheContactsAloneStandsOnceTheStoreCommitted) {
   fs::current_path(dir.path());
 }
 
+// The store saw card 1 before its tag was set (the image it holds is of the untagged card):
+// the card file not having the change is still told by the card the change stored.
+TEST(ContactStoreCommit, AnOldImageOfTheCardDoesNotHideThatTheCardsMissTheChange) {
+  TempDir dir;
+  const fs::path work = dir.path() / "work";
+  fs::create_directories(work);
+  fs::current_path(work);
+  MakeStart();
+  const fs::path between = dir.path() / "between";
+  {
+    CardFile cards;
+    cards.BeginRun(kJournalName);
+    ContactStore store("");
+    ASSERT_TRUE(store.Open(cards).ok());
+    CardRecord adams = cards.GetCard(1);
+    cards.SetTag(1, adams, 1);  // the store not told
+    Interposer at(cards);
+    at.after_store = [&] { CopyFolder(between); };
+    CardFile::Change change(cards);
+    CardRecord renamed = adams;
+    renamed.LastName = "ADAMS-LEE";
+    cards.ReplaceCard(1, adams, renamed);
+    store.Put(ContactOf(1, renamed, "a", "adams@new.example"));
+    change.Commit();
+    at.after_store = nullptr;
+    store.Close();
+    cards.FlushAll();
+    cards.CloseAll();
+    cards.EndRun();
+  }
+  fs::current_path(between);
+  CardFile cards;
+  cards.BeginRun(kJournalName);
+  ContactStore store("");
+  ASSERT_TRUE(store.Open(cards).ok());
+  EXPECT_EQ(cards.GetCard(1).LastName.str(), "ADAMS");
+  ASSERT_TRUE(store.ForRecord(1));
+  EXPECT_EQ(store.ForRecord(1)->contact.emails.at(0).address, "adams@old.example");
+  store.Close();
+  cards.CloseAll();
+  cards.EndRun();
+  fs::current_path(dir.path());
+}
+
 // The undo record is in the file from the store's commit until the next transaction.
 bool HasUndo() {
   sqlite3* db = nullptr;
