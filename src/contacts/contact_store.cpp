@@ -532,6 +532,8 @@ class ContactStore::Impl : public CardCommitParticipant {
     // The log copied into the file once it holds this many pages: a commit that does it writes
     // at most half a megabyte more; a batch of an import brings it there by itself.
     Exec("PRAGMA wal_autocheckpoint = " + std::to_string(kCheckpointPages));
+    // Deleted rows zeroed where their pages are written anyway; freed pages not written again.
+    Exec("PRAGMA secure_delete = FAST");
     if (version == 0) {
       if (!Exec("BEGIN IMMEDIATE")) return DbStatus(Status::Kind::kOpenFailed);
       if (UserVersion() != 0) {  // made meanwhile by another opening
