@@ -19,8 +19,8 @@
 //
 // File: SQLite 3, journal_mode=WAL (contacts.db-wal, contacts.db-shm beside it while open; the
 // log copied into the file every 128 pages; secure_delete=FAST), PRAGMA user_version =
-// kSchemaVersion. A file of a later version, or one holding other tables,
-// is not opened (kBadData). The tables (created by kSchema in contact_store.cpp):
+// kSchemaVersion. A file of a later version, or one holding other tables, is not opened
+// (kBadData). The tables (created by kSchema in contact_store.cpp):
 //
 //   contact   id, uid (unique), record (the card's record number, unique when not 0; 0: the
 //             card deleted while its vdir file is still to be removed), revision, kind, the
