@@ -315,6 +315,7 @@ TEST(ContactStoreFile, RefusesALaterVersionAndWhatIsNoStore) {
   struct Case {
     const char* name;
     std::function<void()> make;
+    bool unreadable = true;  // also for reading
   };
   const std::vector<Case> cases{
       {"a later schema",
@@ -325,6 +326,20 @@ TEST(ContactStoreFile, RefusesALaterVersionAndWhatIsNoStore) {
          sqlite3_close(db);
        }},
       {"not SQLite", [] { std::ofstream(std::string(kContactStoreFile)) << std::string(4096, 'x'); }},
+      {"a damaged record of the last commit",
+       [] {
+         {
+           CardFile cards;
+           cards.CreateMissingFiles();
+           ContactStore made("");
+           ASSERT_TRUE(made.Open(cards).ok());
+         }
+         sqlite3* db = nullptr;
+         sqlite3_open(std::string(kContactStoreFile).c_str(), &db);
+         sqlite3_exec(db, "INSERT INTO setting VALUES ('undo', x'01ff')", nullptr, nullptr, nullptr);
+         sqlite3_close(db);
+       },
+       false},
       {"another program's tables",
        [] {
          sqlite3* db = nullptr;
@@ -343,7 +358,9 @@ TEST(ContactStoreFile, RefusesALaterVersionAndWhatIsNoStore) {
     const Status opened = store.Open(cards);
     EXPECT_EQ(opened.kind(), Status::Kind::kBadData) << opened.message();
     EXPECT_FALSE(store.is_open());
-    EXPECT_EQ(store.OpenForReading().kind(), Status::Kind::kBadData);
+    if (c.unreadable) {
+      EXPECT_EQ(store.OpenForReading().kind(), Status::Kind::kBadData);
+    }
   }
 }
 
