@@ -14,8 +14,8 @@ namespace {
 UndoRecord SomeUndo() {
   UndoRecord undo;
   undo.uids = {"a", "b", "urn:uuid:ü"};
-  undo.images[1] = {test::Card{.last = "ADAMS"}, test::Card{.last = "ADAMS-LEE", .tagged = true}, false};
-  undo.images[2] = {test::Card{.last = "BAKER"}, std::nullopt, true};
+  undo.images[1] = {CardHash(test::Card{.last = "ADAMS"}), CardHash(test::Card{.last = "ADAMS-LEE"}), false};
+  undo.images[2] = {~0ull, std::nullopt, true};
   undo.images[70000] = {std::nullopt, std::nullopt, false};
   StoredContact full;
   full.record = 1;
@@ -60,14 +60,8 @@ TEST(ContactCodec, AnUndoRecordComesBackAsItWas) {
   ASSERT_EQ(back.images.size(), undo.images.size());
   for (const auto& [r, images] : undo.images) {
     const UndoRecord::Images& b = back.images.at(r);
-    EXPECT_EQ(b.before.has_value(), images.before.has_value());
-    if (b.before && images.before) {
-      EXPECT_TRUE(*b.before == *images.before);
-    }
-    EXPECT_EQ(b.after.has_value(), images.after.has_value());
-    if (b.after && images.after) {
-      EXPECT_TRUE(*b.after == *images.after);
-    }
+    EXPECT_EQ(b.before, images.before);
+    EXPECT_EQ(b.after, images.after);
     EXPECT_EQ(b.removed, images.removed);
   }
   ASSERT_EQ(back.previous.size(), 2u);
@@ -78,6 +72,16 @@ TEST(ContactCodec, AnUndoRecordComesBackAsItWas) {
   EXPECT_FALSE(back.previous[1].card);
   EXPECT_TRUE(back.vdir_captured);
   EXPECT_EQ(back.vdir_before, "/old");
+}
+
+TEST(ContactCodec, ACardHashTellsCardsApartByEveryByte) {
+  const CardRecord plain = test::Card{.last = "ADAMS"};
+  EXPECT_EQ(CardHash(plain), CardHash(test::Card{.last = "ADAMS"}));
+  EXPECT_NE(CardHash(plain), CardHash(test::Card{.last = "ADAMS", .tagged = true}));
+  CardRecord past_length = plain;
+  past_length.LastName.bytes[20] = 'x';  // a byte past the member's length
+  EXPECT_NE(CardHash(plain), CardHash(past_length));
+  EXPECT_EQ(CardHash(CardRecord{}), 0xfc1e4740f0f49bcfull) << "the same in every build";
 }
 
 TEST(ContactCodec, DamagedBytesAreNoUndoRecord) {
