@@ -111,6 +111,7 @@ class ContactColumns {
 
  private:
   std::vector<Column> columns_;  // every known column: the map's first, then in header order
+  std::vector<std::vector<std::size_t>> groups_;  // of columns_: each e-mail, phone, address, event
   std::vector<bool> taken_;
   int uid_column_ = -1;
 };

@@ -520,6 +520,42 @@ TEST(CsvImportContacts, EveryRecordGivesItsContactAndNothingHeldIsReportedNotImp
   EXPECT_EQ(cards_only->Summary().back(), "columns not imported: E-mail 1 - Value, Nickname, Photo");
 }
 
+TEST(CsvImportContacts, AGoogleFileThroughOurLayoutGivesTheSameCardsAndContacts) {
+  const std::string google =
+      std::string(kGoogle) + "\r\n" +
+      "Zoë,,Παπαδόπουλος,,,,,,Zo,,Ταβέρνα,,,1975-03-25,\"notes, with a comma\nand a second line\",,Friends,"
+      "* Home,zoe@example.gr ::: z@example.gr,Work,zoe@taverna.gr,Mobile,+30 69 1234 5678,Work,+1 (212) 555-0000,"
+      "Home,,Odos 1,Αθήνα,,Attica,105 57,Greece,,,,,\r\n"
+      ",,,,,,,,,,,,,,,,,,only@example.org,,,,,,,,,,,,,,,,,,,,,\r\n";
+  Result<CsvImport> first = ImportCsv(google, {}, {}, true);
+  ASSERT_TRUE(first.ok()) << first.status().message();
+  ASSERT_EQ(first->cards.size(), 2u);
+  std::string ours = ContactCsvHeader(CsvLayout::kOwn);
+  int uid = 0;
+  std::vector<Contact> sent;
+  for (const CsvImportedCard& c : first->cards) {
+    Contact contact = c.contact;
+    contact.uid = "uid-" + std::to_string(++uid);
+    ours += ContactCsvLine(CsvLayout::kOwn, contact, c.card);
+    sent.push_back(contact);
+  }
+  Result<CsvImport> again = ImportCsv(ours, {}, {}, true);
+  ASSERT_TRUE(again.ok()) << again.status().message();
+  ASSERT_EQ(again->cards.size(), 2u);
+  for (std::size_t i = 0; i < 2; ++i) {
+    EXPECT_EQ(again->cards[i].card.ToBytes(), first->cards[i].card.ToBytes()) << i;
+    EXPECT_EQ(again->cards[i].has_card, first->cards[i].has_card) << i;
+    Contact got = again->cards[i].contact;
+    // The originals are the card's: what the card changed of the value it was given.
+    got.originals = sent[i].originals;
+    EXPECT_EQ(got, sent[i]) << i;
+  }
+  EXPECT_EQ(sent[0].emails.size(), 3u);
+  EXPECT_EQ(sent[0].phones.size(), 2u);
+  // Every column of our layout is read, and the card's columns need no change.
+  EXPECT_EQ(again->Summary(), std::vector<std::string>{});
+}
+
 TEST(CsvImportContacts, AHeaderOfContactColumnsAloneIsKnown) {
   Result<CsvImport> imported = ImportCsv("Primary Email,Screen Name\nx@example.org,xx\n", {}, {}, true);
   ASSERT_TRUE(imported.ok()) << imported.status().message();
