@@ -1128,7 +1128,8 @@ std::string ContactCsvHeader(CsvLayout layout) {
   if (layout == CsvLayout::kOwn)
     for (const CardMemberInfo& info : kCardMembers) names.emplace_back(info.name);
   for (std::string_view c : ColumnsOf(layout).columns) names.emplace_back(c);
-  return CsvLine(names);
+  // Outlook reads a CSV file as the system's code page unless a byte-order mark says UTF-8.
+  return (layout == CsvLayout::kOutlook ? "\xEF\xBB\xBF" : "") + CsvLine(names);
 }
 
 std::string ContactCsvLine(CsvLayout layout, const Contact& contact, const CardRecord& card) {

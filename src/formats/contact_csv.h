@@ -44,8 +44,9 @@
 // in their columns: Google with three e-mails, three phones and two addresses (the last of each
 // taking the rest, " ::: "), Outlook with its three e-mails and its phone and address kinds,
 // Thunderbird with two e-mails, its five phones and two addresses. What a layout has no column
-// for is not written. A field the contact lacks is taken from the card (the member's original
-// text when the contact keeps one).
+// for is not written. A card without a contact (an empty one) is written from its members.
+// Outlook's file opens with a UTF-8 byte-order mark, without which it reads the bytes in the
+// system's code page; the others' files have none.
 #pragma once
 
 #include <optional>

@@ -416,9 +416,8 @@ TEST(ContactLayouts, ARowWithoutUidTakesTheCardColumnsAsTheContact) {
 
 TEST(ContactLayouts, PresetHeadersAreThoseTheProgramsExport) {
   // Each preset's header holds every column of the program's export it writes to, in order.
-  const std::pair<CsvLayout, const char*> presets[] = {
-      {CsvLayout::kOutlook, kOutlook}, {CsvLayout::kThunderbird, kThunderbird}};
-  for (const auto& [layout, fixture] : presets) EXPECT_EQ(ContactCsvHeader(layout), std::string(fixture) + "\r\n");
+  EXPECT_EQ(ContactCsvHeader(CsvLayout::kOutlook), "\xEF\xBB\xBF" + std::string(kOutlook) + "\r\n");
+  EXPECT_EQ(ContactCsvHeader(CsvLayout::kThunderbird), std::string(kThunderbird) + "\r\n");
   const std::vector<std::string> google = Fields(ContactCsvHeader(CsvLayout::kGoogle));
   for (const std::string& name : Fields(kGoogle)) {
     EXPECT_NE(std::find(google.begin(), google.end(), name), google.end()) << name;
