@@ -63,7 +63,14 @@ std::string Joined(const std::vector<std::string>& parts, std::string_view sep) 
 }
 
 Column Of(F field, std::string group = {}, std::string type = {}, int pref = 0) {
-  return Column{field, std::move(group), std::move(type), pref, false, -1};
+  return Column{field, std::move(group), std::move(type), pref, false, false, -1};
+}
+
+// A column of our layout's e-mails, phones and addresses.
+Column Ours(F field, std::string group) {
+  Column c = Of(field, std::move(group));
+  c.ours = true;
+  return c;
 }
 
 Column CardOf(F field, std::string group = {}) {
@@ -203,6 +210,16 @@ std::optional<Column> Classify(std::string_view header) {
       {"birth year", Of(F::kBirthYear)},
       {"birth month", Of(F::kBirthMonth)},
       {"birth day", Of(F::kBirthDay)},
+      // plain names of a hand-made file
+      {"email", Of(F::kEmail, "email")},
+      {"e-mail", Of(F::kEmail, "email")},
+      {"email address", Of(F::kEmail, "email")},
+      {"mobile", Of(F::kPhone, "mobile", "cell")},
+      {"cell", Of(F::kPhone, "mobile", "cell")},
+      {"fax", Of(F::kPhone, "fax", "fax")},
+      {"website", Of(F::kUrl)},
+      {"url", Of(F::kUrl)},
+      {"country", CardOf(F::kCountry, "card address")},
   };
   if (auto it = kNamed.find(name); it != kNamed.end()) return it->second;
 
@@ -244,13 +261,13 @@ std::optional<Column> Classify(std::string_view header) {
   }
   // This program's numbered columns
   if (OwnNumbered(name, "email", n, rest)) {
-    if (rest.empty()) return Of(F::kEmail, "email " + n);
-    if (rest == "type") return Of(F::kEmailType, "email " + n);
+    if (rest.empty()) return Ours(F::kEmail, "email " + n);
+    if (rest == "type") return Ours(F::kEmailType, "email " + n);
     return std::nullopt;
   }
   if (OwnNumbered(name, "phone", n, rest)) {
-    if (rest.empty()) return Of(F::kPhone, "phone " + n);
-    if (rest == "type") return Of(F::kPhoneType, "phone " + n);
+    if (rest.empty()) return Ours(F::kPhone, "phone " + n);
+    if (rest == "type") return Ours(F::kPhoneType, "phone " + n);
     return std::nullopt;
   }
   if (OwnNumbered(name, "postal", n, rest)) {
@@ -258,7 +275,7 @@ std::optional<Column> Classify(std::string_view header) {
         {"type", F::kAddressType}, {"street", F::kStreet},   {"extended", F::kExtended},
         {"pobox", F::kPoBox},      {"city", F::kCity},       {"region", F::kRegion},
         {"code", F::kPostcode},    {"country", F::kCountry}, {"label", F::kAddressLabel}};
-    if (auto it = kOwnParts.find(rest); it != kOwnParts.end()) return Of(it->second, "postal " + n);
+    if (auto it = kOwnParts.find(rest); it != kOwnParts.end()) return Ours(it->second, "postal " + n);
     return std::nullopt;
   }
   // Outlook's and Thunderbird's addresses: the kind, then the part.
@@ -536,6 +553,10 @@ Result<ContactColumns> ContactColumns::FromHeader(const std::vector<std::string>
     }
     cc.groups_[g].push_back(k);
   }
+  // In the order of the header.
+  std::stable_sort(cc.groups_.begin(), cc.groups_.end(), [&](const auto& a, const auto& b) {
+    return cc.columns_[a.front()].column < cc.columns_[b.front()].column;
+  });
   return cc;
 }
 
@@ -598,99 +619,95 @@ Contact ContactColumns::ContactOf(const std::vector<std::string>& fields) const 
   }
 
   // E-mails, phones, addresses and events: the columns of one group together, the groups in
-  // the order of their first column. A card member's group counts only when no other group
-  // of its kind gives a value.
-  bool given[5] = {};
-  for (int pass = 0; pass < 2; ++pass) {
-    for (const std::vector<std::size_t>& group : groups_) {
-      std::vector<const Column*> cols;
-      for (std::size_t k : group) cols.push_back(&columns_[k]);
-      const Column* first = cols.front();
-      const bool card = first->card;
-      const Kind kind = KindOf(first->field);
-      if ((pass == 0) == card) continue;
-      if (card && (whole || given[static_cast<int>(kind)])) continue;
-      // Each column's values, split where several are joined.
-      std::size_t n = 0;
-      std::vector<std::pair<const Column*, std::vector<std::string>>> values;
-      std::vector<std::string> types;
-      for (const Column* col : cols) {
-        const std::string& raw = FieldAt(fields, col->column);
-        // A card member's column holds one value, as it stands.
-        std::vector<std::string> parts = card ? std::vector<std::string>{raw} : SplitOn(raw, kJoin);
-        if (col->field == F::kEmailType || col->field == F::kPhoneType || col->field == F::kAddressType ||
-            col->field == F::kEventLabel) {
-          types = parts;
-          continue;
-        }
-        n = std::max(n, parts.size());
-        values.emplace_back(col, std::move(parts));
+  // the order of their first column. In our layout the card's phone and address are the
+  // contact's first ones again: they count only when the contact's columns give none.
+  bool ours[5] = {};  // by kind: our layout's own columns give one
+  for (const std::vector<std::size_t>& group : groups_)
+    for (std::size_t k : group)
+      if (columns_[k].ours && columns_[k].field != F::kEmailType && columns_[k].field != F::kPhoneType &&
+          columns_[k].field != F::kAddressType && !Trim(FieldAt(fields, columns_[k].column)).empty())
+        ours[static_cast<int>(KindOf(columns_[k].field))] = true;
+  for (const std::vector<std::size_t>& group : groups_) {
+    std::vector<const Column*> cols;
+    for (std::size_t k : group) cols.push_back(&columns_[k]);
+    const Column* first = cols.front();
+    const bool card = first->card;
+    const Kind kind = KindOf(first->field);
+    if (card && (whole || ours[static_cast<int>(kind)])) continue;
+    // Each column's values, split where several are joined.
+    std::size_t n = 0;
+    std::vector<std::pair<const Column*, std::vector<std::string>>> values;
+    std::vector<std::string> types;
+    for (const Column* col : cols) {
+      const std::string& raw = FieldAt(fields, col->column);
+      // A card member's column holds one value, as it stands.
+      std::vector<std::string> parts = card ? std::vector<std::string>{raw} : SplitOn(raw, kJoin);
+      if (col->field == F::kEmailType || col->field == F::kPhoneType || col->field == F::kAddressType ||
+          col->field == F::kEventLabel) {
+        types = parts;
+        continue;
       }
-      for (std::size_t i = 0; i < n; ++i) {
-        auto part = [&](F f) -> std::string {
-          for (const auto& [col, parts] : values)
-            if (col->field == f && i < parts.size()) return Trim(parts[i]);
-          return {};
-        };
-        std::string type_text = types.size() == n ? types[i] : (types.empty() ? std::string() : types[0]);
-        auto [type, pref] = TypeOf(type_text);
-        if (type.empty()) type = first->type;
+      n = std::max(n, parts.size());
+      values.emplace_back(col, std::move(parts));
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+      auto part = [&](F f) -> std::string {
         for (const auto& [col, parts] : values)
-          if (!col->type.empty() && type.empty()) type = col->type;
-        if (pref == 0)
-          for (const auto& [col, parts] : values) pref = std::max(pref, col->pref);
-        bool any = false;
-        switch (kind) {
-          case Kind::kEmail: {
-            std::string address = part(F::kEmail);
-            if (address.empty()) break;
-            c.emails.push_back(ContactEmail{address, type, pref});
-            any = true;
-            break;
-          }
-          case Kind::kPhone: {
-            std::string text = part(F::kPhone);
-            if (text.empty()) break;
-            c.phones.push_back(ContactPhone{text, "", type, pref});
-            any = true;
-            break;
-          }
-          case Kind::kAddress: {
-            ContactAddress a;
-            a.type = type;
-            a.pref = pref;
-            std::vector<std::string> lines;
-            for (F f : {F::kStreet, F::kStreet2, F::kStreet3}) {
-              std::string line = part(f);
-              if (!line.empty()) lines.push_back(line);
-            }
-            a.street = Joined(lines, "\n");
-            a.extended = part(F::kExtended);
-            a.po_box = part(F::kPoBox);
-            a.locality = part(F::kCity);
-            a.region = part(F::kRegion);
-            a.postcode = part(F::kPostcode);
-            a.country = part(F::kCountry);
-            a.label = part(F::kAddressLabel);
-            if (a.street.empty() && a.extended.empty() && a.po_box.empty() && a.locality.empty() &&
-                a.region.empty() && a.postcode.empty() && a.country.empty() && a.label.empty())
-              break;
-            c.addresses.push_back(std::move(a));
-            any = true;
-            break;
-          }
-          case Kind::kEvent: {
-            const std::string date = part(F::kEventValue);
-            const std::string label = Lower(Trim(types.size() == n ? types[i] : (types.empty() ? "" : types[0])));
-            if (date.empty()) break;
-            if (label == "anniversary" && c.anniversary.empty()) c.anniversary = DateOf(date);
-            else if (label == "birthday" && c.birthday.empty()) c.birthday = DateOf(date);
-            any = true;
-            break;
-          }
-          case Kind::kNone: break;
+          if (col->field == f && i < parts.size()) return Trim(parts[i]);
+        return {};
+      };
+      std::string type_text = types.size() == n ? types[i] : (types.empty() ? std::string() : types[0]);
+      auto [type, pref] = TypeOf(type_text);
+      if (type.empty()) type = first->type;
+      for (const auto& [col, parts] : values)
+        if (!col->type.empty() && type.empty()) type = col->type;
+      if (pref == 0)
+        for (const auto& [col, parts] : values) pref = std::max(pref, col->pref);
+      switch (kind) {
+        case Kind::kEmail: {
+          std::string address = part(F::kEmail);
+          if (address.empty()) break;
+          c.emails.push_back(ContactEmail{address, type, pref});
+          break;
         }
-        if (any) given[static_cast<int>(kind)] = true;
+        case Kind::kPhone: {
+          std::string text = part(F::kPhone);
+          if (text.empty()) break;
+          c.phones.push_back(ContactPhone{text, "", type, pref});
+          break;
+        }
+        case Kind::kAddress: {
+          ContactAddress a;
+          a.type = type;
+          a.pref = pref;
+          std::vector<std::string> lines;
+          for (F f : {F::kStreet, F::kStreet2, F::kStreet3}) {
+            std::string line = part(f);
+            if (!line.empty()) lines.push_back(line);
+          }
+          a.street = Joined(lines, "\n");
+          a.extended = part(F::kExtended);
+          a.po_box = part(F::kPoBox);
+          a.locality = part(F::kCity);
+          a.region = part(F::kRegion);
+          a.postcode = part(F::kPostcode);
+          a.country = part(F::kCountry);
+          a.label = part(F::kAddressLabel);
+          if (a.street.empty() && a.extended.empty() && a.po_box.empty() && a.locality.empty() &&
+              a.region.empty() && a.postcode.empty() && a.country.empty() && a.label.empty())
+            break;
+          c.addresses.push_back(std::move(a));
+          break;
+        }
+        case Kind::kEvent: {
+          const std::string date = part(F::kEventValue);
+          const std::string label = Lower(Trim(types.size() == n ? types[i] : (types.empty() ? "" : types[0])));
+          if (date.empty()) break;
+          if (label == "anniversary" && c.anniversary.empty()) c.anniversary = DateOf(date);
+          else if (label == "birthday" && c.birthday.empty()) c.birthday = DateOf(date);
+          break;
+        }
+        case Kind::kNone: break;
       }
     }
   }

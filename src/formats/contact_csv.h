@@ -21,10 +21,14 @@
 //   Thunderbird      First|Last|Display Name, Nickname, Primary|Secondary Email, Work|Home Phone,
 //                    Fax|Pager|Mobile Number, {Home|Work} {Address [2]|City|State|ZipCode|Country},
 //                    Job Title, Department, Organization, Web Page 1|2, Birth Year|Month|Day, Notes
+//   plain names      Email, E-mail, Email Address, Mobile, Cell, Fax, Website, URL, and Country
+//                    (beside the card's City, State, Zip)
 // Google writes several values of one field in one column joined by " ::: "; every list column
 // is read so (a "* " before a label marks the preferred one; "* myContacts" is no category). A
-// card member's column gives the contact that field only when the record gives it nowhere
-// else: the record's UID says the further columns are the whole contact, as this program wrote.
+// card member's column gives the contact a name, company or notes only when no other column
+// gives one. In our layout the card's phone and address are the contact's first ones again:
+// they count only when the contact's own columns give none, and a record with a UID takes the
+// contact from the further columns alone, as this program wrote them.
 // Dates are kept as given, but for Outlook's M/D/YYYY and Thunderbird's parts, which become
 // YYYY-MM-DD (--MMDD without a year).
 //
@@ -107,6 +111,7 @@ class ContactColumns {
     std::string type;   // the type the column's kind gives ("work,fax") when it has no type column
     int pref = 0;       // the preference it gives (Outlook's Primary Phone)
     bool card = false;  // a card member's column: a field's last resort
+    bool ours = false;  // our layout's e-mail, phone or address column
     int column = -1;
   };
 

@@ -275,6 +275,21 @@ INSTANTIATE_TEST_SUITE_P(
                      c.organization = "ACME Corp.";
                      c.birthday = "--1224";
                    })},
+        HeaderCase{"PlainNames", "Name,Email,Phone,Mobile,City,Zip,Country,Website",
+                   {{"Name", "Al Roe"}, {"Email", "al@example.org"}, {"Phone", "212 555 0000"},
+                    {"Mobile", "+33 6 12 34 56 78"}, {"City", "Lyon"}, {"Zip", "69001"}, {"Country", "France"},
+                    {"Website", "https://al.example"}},
+                   Expected([](Contact& c) {
+                     c.formatted_name = "Al Roe";
+                     c.emails = {{"al@example.org", "", 0}};
+                     c.phones = {{"212 555 0000", "", "", 0}, {"+33 6 12 34 56 78", "", "cell", 0}};
+                     ContactAddress a;
+                     a.locality = "Lyon";
+                     a.postcode = "69001";
+                     a.country = "France";
+                     c.addresses = {a};
+                     c.urls = {"https://al.example"};
+                   })},
         HeaderCase{"OwnCardColumnsOnly",
                    "FirstName,LastName,Company,Address1,Address2,City,State,ZipCode,Phone,Note1,Note2,Note3,Code",
                    {{"FirstName", "Ann"}, {"LastName", "Öst"}, {"Address1", "1 Main St"}, {"Address2", "Suite 2"},
