@@ -63,7 +63,14 @@ std::string Joined(const std::vector<std::string>& parts, std::string_view sep) 
 }
 
 Column Of(F field, std::string group = {}, std::string type = {}, int pref = 0) {
-  return Column{field, std::move(group), std::move(type), pref, false, -1};
+  return Column{field, std::move(group), std::move(type), pref, false, false, -1};
+}
+
+// A column of our layout's e-mails, phones and addresses.
+Column Ours(F field, std::string group) {
+  Column c = Of(field, std::move(group));
+  c.ours = true;
+  return c;
 }
 
 Column CardOf(F field, std::string group = {}) {
@@ -203,6 +210,16 @@ std::optional<Column> Classify(std::string_view header) {
       {"birth year", Of(F::kBirthYear)},
       {"birth month", Of(F::kBirthMonth)},
       {"birth day", Of(F::kBirthDay)},
+      // plain names of a hand-made file
+      {"email", Of(F::kEmail, "email")},
+      {"e-mail", Of(F::kEmail, "email")},
+      {"email address", Of(F::kEmail, "email")},
+      {"mobile", Of(F::kPhone, "mobile", "cell")},
+      {"cell", Of(F::kPhone, "mobile", "cell")},
+      {"fax", Of(F::kPhone, "fax", "fax")},
+      {"website", Of(F::kUrl)},
+      {"url", Of(F::kUrl)},
+      {"country", CardOf(F::kCountry, "card address")},
   };
   if (auto it = kNamed.find(name); it != kNamed.end()) return it->second;
 
@@ -244,13 +261,13 @@ std::optional<Column> Classify(std::string_view header) {
   }
   // This program's numbered columns
   if (OwnNumbered(name, "email", n, rest)) {
-    if (rest.empty()) return Of(F::kEmail, "email " + n);
-    if (rest == "type") return Of(F::kEmailType, "email " + n);
+    if (rest.empty()) return Ours(F::kEmail, "email " + n);
+    if (rest == "type") return Ours(F::kEmailType, "email " + n);
     return std::nullopt;
   }
   if (OwnNumbered(name, "phone", n, rest)) {
-    if (rest.empty()) return Of(F::kPhone, "phone " + n);
-    if (rest == "type") return Of(F::kPhoneType, "phone " + n);
+    if (rest.empty()) return Ours(F::kPhone, "phone " + n);
+    if (rest == "type") return Ours(F::kPhoneType, "phone " + n);
     return std::nullopt;
   }
   if (OwnNumbered(name, "postal", n, rest)) {
@@ -258,7 +275,7 @@ std::optional<Column> Classify(std::string_view header) {
         {"type", F::kAddressType}, {"street", F::kStreet},   {"extended", F::kExtended},
         {"pobox", F::kPoBox},      {"city", F::kCity},       {"region", F::kRegion},
         {"code", F::kPostcode},    {"country", F::kCountry}, {"label", F::kAddressLabel}};
-    if (auto it = kOwnParts.find(rest); it != kOwnParts.end()) return Of(it->second, "postal " + n);
+    if (auto it = kOwnParts.find(rest); it != kOwnParts.end()) return Ours(it->second, "postal " + n);
     return std::nullopt;
   }
   // Outlook's and Thunderbird's addresses: the kind, then the part.
@@ -524,6 +541,22 @@ Result<ContactColumns> ContactColumns::FromHeader(const std::vector<std::string>
         if (&a != &b && b.group == a.group && b.field == F::kStreet) a.field = F::kAddressLabel;
   // A card member's columns come last: a field's last resort.
   std::stable_partition(cc.columns_.begin(), cc.columns_.end(), [](const Column& c) { return !c.card; });
+  // The columns of each e-mail, phone, address and event, in the order of their first.
+  std::vector<std::string> names;
+  for (std::size_t k = 0; k < cc.columns_.size(); ++k) {
+    const Column& col = cc.columns_[k];
+    if (KindOf(col.field) == Kind::kNone) continue;
+    const std::size_t g = static_cast<std::size_t>(std::find(names.begin(), names.end(), col.group) - names.begin());
+    if (g == names.size()) {
+      names.push_back(col.group);
+      cc.groups_.emplace_back();
+    }
+    cc.groups_[g].push_back(k);
+  }
+  // In the order of the header.
+  std::stable_sort(cc.groups_.begin(), cc.groups_.end(), [&](const auto& a, const auto& b) {
+    return cc.columns_[a.front()].column < cc.columns_[b.front()].column;
+  });
   return cc;
 }
 
@@ -586,106 +619,95 @@ Contact ContactColumns::ContactOf(const std::vector<std::string>& fields) const 
   }
 
   // E-mails, phones, addresses and events: the columns of one group together, the groups in
-  // the order of their first column. A card member's group counts only when no other group
-  // of its kind gives a value.
-  std::vector<std::string> groups;
-  for (const Column& col : columns_)
-    if (KindOf(col.field) != Kind::kNone && std::find(groups.begin(), groups.end(), col.group) == groups.end())
-      groups.push_back(col.group);
-  bool given[5] = {};
-  for (int pass = 0; pass < 2; ++pass) {
-    for (const std::string& g : groups) {
-      const Column* first = nullptr;
-      std::vector<const Column*> cols;
-      for (const Column& col : columns_)
-        if (col.group == g && KindOf(col.field) != Kind::kNone) {
-          cols.push_back(&col);
-          if (!first) first = &col;
-        }
-      const bool card = first->card;
-      const Kind kind = KindOf(first->field);
-      if ((pass == 0) == card) continue;
-      if (card && (whole || given[static_cast<int>(kind)])) continue;
-      // Each column's values, split where several are joined.
-      std::size_t n = 0;
-      std::vector<std::pair<const Column*, std::vector<std::string>>> values;
-      std::vector<std::string> types;
-      for (const Column* col : cols) {
-        const std::string& raw = FieldAt(fields, col->column);
-        std::vector<std::string> parts = SplitOn(raw, kJoin);
-        if (col->field == F::kEmailType || col->field == F::kPhoneType || col->field == F::kAddressType ||
-            col->field == F::kEventLabel) {
-          types = parts;
-          continue;
-        }
-        n = std::max(n, parts.size());
-        values.emplace_back(col, std::move(parts));
+  // the order of their first column. In our layout the card's phone and address are the
+  // contact's first ones again: they count only when the contact's columns give none.
+  bool ours[5] = {};  // by kind: our layout's own columns give one
+  for (const std::vector<std::size_t>& group : groups_)
+    for (std::size_t k : group)
+      if (columns_[k].ours && columns_[k].field != F::kEmailType && columns_[k].field != F::kPhoneType &&
+          columns_[k].field != F::kAddressType && !Trim(FieldAt(fields, columns_[k].column)).empty())
+        ours[static_cast<int>(KindOf(columns_[k].field))] = true;
+  for (const std::vector<std::size_t>& group : groups_) {
+    std::vector<const Column*> cols;
+    for (std::size_t k : group) cols.push_back(&columns_[k]);
+    const Column* first = cols.front();
+    const bool card = first->card;
+    const Kind kind = KindOf(first->field);
+    if (card && (whole || ours[static_cast<int>(kind)])) continue;
+    // Each column's values, split where several are joined.
+    std::size_t n = 0;
+    std::vector<std::pair<const Column*, std::vector<std::string>>> values;
+    std::vector<std::string> types;
+    for (const Column* col : cols) {
+      const std::string& raw = FieldAt(fields, col->column);
+      // A card member's column holds one value, as it stands.
+      std::vector<std::string> parts = card ? std::vector<std::string>{raw} : SplitOn(raw, kJoin);
+      if (col->field == F::kEmailType || col->field == F::kPhoneType || col->field == F::kAddressType ||
+          col->field == F::kEventLabel) {
+        types = parts;
+        continue;
       }
-      for (std::size_t i = 0; i < n; ++i) {
-        auto part = [&](F f) -> std::string {
-          for (const auto& [col, parts] : values)
-            if (col->field == f && i < parts.size()) return Trim(parts[i]);
-          return {};
-        };
-        std::string type_text = types.size() == n ? types[i] : (types.empty() ? std::string() : types[0]);
-        auto [type, pref] = TypeOf(type_text);
-        if (type.empty()) type = first->type;
+      n = std::max(n, parts.size());
+      values.emplace_back(col, std::move(parts));
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+      auto part = [&](F f) -> std::string {
         for (const auto& [col, parts] : values)
-          if (!col->type.empty() && type.empty()) type = col->type;
-        if (pref == 0)
-          for (const auto& [col, parts] : values) pref = std::max(pref, col->pref);
-        bool any = false;
-        switch (kind) {
-          case Kind::kEmail: {
-            std::string address = part(F::kEmail);
-            if (address.empty()) break;
-            c.emails.push_back(ContactEmail{address, type, pref});
-            any = true;
-            break;
-          }
-          case Kind::kPhone: {
-            std::string text = part(F::kPhone);
-            if (text.empty()) break;
-            c.phones.push_back(ContactPhone{text, "", type, pref});
-            any = true;
-            break;
-          }
-          case Kind::kAddress: {
-            ContactAddress a;
-            a.type = type;
-            a.pref = pref;
-            std::vector<std::string> lines;
-            for (F f : {F::kStreet, F::kStreet2, F::kStreet3}) {
-              std::string line = part(f);
-              if (!line.empty()) lines.push_back(line);
-            }
-            a.street = Joined(lines, "\n");
-            a.extended = part(F::kExtended);
-            a.po_box = part(F::kPoBox);
-            a.locality = part(F::kCity);
-            a.region = part(F::kRegion);
-            a.postcode = part(F::kPostcode);
-            a.country = part(F::kCountry);
-            a.label = part(F::kAddressLabel);
-            if (a.street.empty() && a.extended.empty() && a.po_box.empty() && a.locality.empty() &&
-                a.region.empty() && a.postcode.empty() && a.country.empty() && a.label.empty())
-              break;
-            c.addresses.push_back(std::move(a));
-            any = true;
-            break;
-          }
-          case Kind::kEvent: {
-            const std::string date = part(F::kEventValue);
-            const std::string label = Lower(Trim(types.size() == n ? types[i] : (types.empty() ? "" : types[0])));
-            if (date.empty()) break;
-            if (label == "anniversary" && c.anniversary.empty()) c.anniversary = DateOf(date);
-            else if (label == "birthday" && c.birthday.empty()) c.birthday = DateOf(date);
-            any = true;
-            break;
-          }
-          case Kind::kNone: break;
+          if (col->field == f && i < parts.size()) return Trim(parts[i]);
+        return {};
+      };
+      std::string type_text = types.size() == n ? types[i] : (types.empty() ? std::string() : types[0]);
+      auto [type, pref] = TypeOf(type_text);
+      if (type.empty()) type = first->type;
+      for (const auto& [col, parts] : values)
+        if (!col->type.empty() && type.empty()) type = col->type;
+      if (pref == 0)
+        for (const auto& [col, parts] : values) pref = std::max(pref, col->pref);
+      switch (kind) {
+        case Kind::kEmail: {
+          std::string address = part(F::kEmail);
+          if (address.empty()) break;
+          c.emails.push_back(ContactEmail{address, type, pref});
+          break;
         }
-        if (any) given[static_cast<int>(kind)] = true;
+        case Kind::kPhone: {
+          std::string text = part(F::kPhone);
+          if (text.empty()) break;
+          c.phones.push_back(ContactPhone{text, "", type, pref});
+          break;
+        }
+        case Kind::kAddress: {
+          ContactAddress a;
+          a.type = type;
+          a.pref = pref;
+          std::vector<std::string> lines;
+          for (F f : {F::kStreet, F::kStreet2, F::kStreet3}) {
+            std::string line = part(f);
+            if (!line.empty()) lines.push_back(line);
+          }
+          a.street = Joined(lines, "\n");
+          a.extended = part(F::kExtended);
+          a.po_box = part(F::kPoBox);
+          a.locality = part(F::kCity);
+          a.region = part(F::kRegion);
+          a.postcode = part(F::kPostcode);
+          a.country = part(F::kCountry);
+          a.label = part(F::kAddressLabel);
+          if (a.street.empty() && a.extended.empty() && a.po_box.empty() && a.locality.empty() &&
+              a.region.empty() && a.postcode.empty() && a.country.empty() && a.label.empty())
+            break;
+          c.addresses.push_back(std::move(a));
+          break;
+        }
+        case Kind::kEvent: {
+          const std::string date = part(F::kEventValue);
+          const std::string label = Lower(Trim(types.size() == n ? types[i] : (types.empty() ? "" : types[0])));
+          if (date.empty()) break;
+          if (label == "anniversary" && c.anniversary.empty()) c.anniversary = DateOf(date);
+          else if (label == "birthday" && c.birthday.empty()) c.birthday = DateOf(date);
+          break;
+        }
+        case Kind::kNone: break;
       }
     }
   }
@@ -697,43 +719,48 @@ Contact ContactColumns::ContactOf(const std::vector<std::string>& fields) const 
 
 namespace {
 
+// A layout's columns, found by name.
+struct Layout {
+  explicit Layout(std::vector<std::string_view> names) : columns(std::move(names)) {
+    for (std::size_t i = 0; i < columns.size(); ++i) index.emplace(columns[i], i);
+  }
+  std::vector<std::string_view> columns;
+  std::unordered_map<std::string_view, std::size_t> index;
+};
+
 // A record of a layout, its fields set by column name.
 class Row {
  public:
-  explicit Row(const std::vector<std::string_view>& header) : header_(header), fields_(header.size()) {}
+  explicit Row(const Layout& layout) : layout_(layout), fields_(layout.columns.size()) {}
   void Set(std::string_view column, std::string value) {
-    for (std::size_t i = 0; i < header_.size(); ++i)
-      if (header_[i] == column) {
-        fields_[i] = std::move(value);
-        return;
-      }
+    if (auto it = layout_.index.find(column); it != layout_.index.end()) fields_[it->second] = std::move(value);
   }
+  // Whether the column holds a value; true for a column the layout lacks (nothing goes there).
   bool IsSet(std::string_view column) const {
-    for (std::size_t i = 0; i < header_.size(); ++i)
-      if (header_[i] == column) return !fields_[i].empty();
-    return true;
+    auto it = layout_.index.find(column);
+    return it == layout_.index.end() || !fields_[it->second].empty();
   }
   std::vector<std::string>& fields() { return fields_; }
 
  private:
-  const std::vector<std::string_view>& header_;
+  const Layout& layout_;
   std::vector<std::string> fields_;
 };
 
-const std::vector<std::string_view>& OwnColumns() {
-  static const std::vector<std::string_view> columns = {
+const Layout& OwnColumns() {
+  static const Layout columns({
       "UID", "FullName", "GivenName", "MiddleName", "FamilyName", "NamePrefix", "NameSuffix", "Nickname",
       "Organization", "Department", "JobTitle", "Email1", "Email1Type", "Email2", "Email2Type", "Email3",
       "Email3Type", "Phone1", "Phone1Type", "Phone2", "Phone2Type", "Phone3", "Phone3Type", "Postal1Type",
       "Postal1Street", "Postal1Extended", "Postal1POBox", "Postal1City", "Postal1Region", "Postal1Code",
       "Postal1Country", "Postal1Label", "Postal2Type", "Postal2Street", "Postal2Extended", "Postal2POBox",
       "Postal2City", "Postal2Region", "Postal2Code", "Postal2Country", "Postal2Label", "Birthday", "Anniversary",
-      "WebPages", "Categories", "Notes"};
+      "WebPages", "Categories", "Notes"});
   return columns;
 }
 
-const std::vector<std::string_view>& GoogleColumns() {
-  static const std::vector<std::string_view> columns = {
+const Layout& GoogleColumns() {
+  static const Layout columns({
       "First Name", "Middle Name", "Last Name", "Phonetic First Name", "Phonetic Middle Name",
       "Phonetic Last Name", "Name Prefix", "Name Suffix", "Nickname", "File As", "Organization Name",
       "Organization Title", "Organization Department", "Birthday", "Notes", "Photo", "Labels",
@@ -744,12 +771,12 @@ const std::vector<std::string_view>& GoogleColumns() {
       "Address 1 - Country", "Address 1 - Extended Address", "Address 2 - Label", "Address 2 - Formatted",
       "Address 2 - Street", "Address 2 - City", "Address 2 - PO Box", "Address 2 - Region",
       "Address 2 - Postal Code", "Address 2 - Country", "Address 2 - Extended Address", "Website 1 - Label",
-      "Website 1 - Value", "Event 1 - Label", "Event 1 - Value"};
+      "Website 1 - Value", "Event 1 - Label", "Event 1 - Value"});
   return columns;
 }
 
-const std::vector<std::string_view>& OutlookColumns() {
-  static const std::vector<std::string_view> columns = {
+const Layout& OutlookColumns() {
+  static const Layout columns({
       "First Name", "Middle Name", "Last Name", "Title", "Suffix", "Nickname", "Given Yomi", "Surname Yomi",
       "E-mail Address", "E-mail 2 Address", "E-mail 3 Address", "Home Phone", "Home Phone 2", "Business Phone",
       "Business Phone 2", "Mobile Phone", "Car Phone", "Other Phone", "Primary Phone", "Pager", "Business Fax",
@@ -759,23 +786,23 @@ const std::vector<std::string_view>& OutlookColumns() {
       "Business Postal Code", "Business Country/Region", "Home Street", "Home City", "Home State",
       "Home Postal Code", "Home Country/Region", "Other Street", "Other City", "Other State", "Other Postal Code",
       "Other Country/Region", "Personal Web Page", "Spouse", "Schools", "Hobby", "Location", "Web Page",
-      "Birthday", "Anniversary", "Notes"};
+      "Birthday", "Anniversary", "Notes"});
   return columns;
 }
 
 // Thunderbird ends its header and each record with a comma: an empty last column.
-const std::vector<std::string_view>& ThunderbirdColumns() {
-  static const std::vector<std::string_view> columns = {
+const Layout& ThunderbirdColumns() {
+  static const Layout columns({
       "First Name", "Last Name", "Display Name", "Nickname", "Primary Email", "Secondary Email", "Screen Name",
       "Work Phone", "Home Phone", "Fax Number", "Pager Number", "Mobile Number", "Home Address", "Home Address 2",
       "Home City", "Home State", "Home ZipCode", "Home Country", "Work Address", "Work Address 2", "Work City",
       "Work State", "Work ZipCode", "Work Country", "Job Title", "Department", "Organization", "Web Page 1",
       "Web Page 2", "Birth Year", "Birth Month", "Birth Day", "Custom 1", "Custom 2", "Custom 3", "Custom 4",
-      "Notes", ""};
+      "Notes", ""});
   return columns;
 }
 
-const std::vector<std::string_view>& ColumnsOf(CsvLayout layout) {
+const Layout& ColumnsOf(CsvLayout layout) {
   switch (layout) {
     case CsvLayout::kOwn: return OwnColumns();
     case CsvLayout::kGoogle: return GoogleColumns();
@@ -1117,8 +1144,9 @@ std::string ContactCsvHeader(CsvLayout layout) {
   std::vector<std::string> names;
   if (layout == CsvLayout::kOwn)
     for (const CardMemberInfo& info : kCardMembers) names.emplace_back(info.name);
-  for (std::string_view c : ColumnsOf(layout)) names.emplace_back(c);
-  return CsvLine(names);
+  for (std::string_view c : ColumnsOf(layout).columns) names.emplace_back(c);
+  // Outlook reads a CSV file as the system's code page unless a byte-order mark says UTF-8.
+  return (layout == CsvLayout::kOutlook ? "\xEF\xBB\xBF" : "") + CsvLine(names);
 }
 
 std::string ContactCsvLine(CsvLayout layout, const Contact& contact, const CardRecord& card) {

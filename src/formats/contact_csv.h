@@ -21,10 +21,14 @@
 //   Thunderbird      First|Last|Display Name, Nickname, Primary|Secondary Email, Work|Home Phone,
 //                    Fax|Pager|Mobile Number, {Home|Work} {Address [2]|City|State|ZipCode|Country},
 //                    Job Title, Department, Organization, Web Page 1|2, Birth Year|Month|Day, Notes
+//   plain names      Email, E-mail, Email Address, Mobile, Cell, Fax, Website, URL, and Country
+//                    (beside the card's City, State, Zip)
 // Google writes several values of one field in one column joined by " ::: "; every list column
 // is read so (a "* " before a label marks the preferred one; "* myContacts" is no category). A
-// card member's column gives the contact that field only when the record gives it nowhere
-// else: the record's UID says the further columns are the whole contact, as this program wrote.
+// card member's column gives the contact a name, company or notes only when no other column
+// gives one. In our layout the card's phone and address are the contact's first ones again:
+// they count only when the contact's own columns give none, and a record with a UID takes the
+// contact from the further columns alone, as this program wrote them.
 // Dates are kept as given, but for Outlook's M/D/YYYY and Thunderbird's parts, which become
 // YYYY-MM-DD (--MMDD without a year).
 //
@@ -44,8 +48,9 @@
 // in their columns: Google with three e-mails, three phones and two addresses (the last of each
 // taking the rest, " ::: "), Outlook with its three e-mails and its phone and address kinds,
 // Thunderbird with two e-mails, its five phones and two addresses. What a layout has no column
-// for is not written. A field the contact lacks is taken from the card (the member's original
-// text when the contact keeps one).
+// for is not written. A card without a contact (an empty one) is written from its members.
+// Outlook's file opens with a UTF-8 byte-order mark, without which it reads the bytes in the
+// system's code page; the others' files have none.
 #pragma once
 
 #include <optional>
@@ -106,11 +111,13 @@ class ContactColumns {
     std::string type;   // the type the column's kind gives ("work,fax") when it has no type column
     int pref = 0;       // the preference it gives (Outlook's Primary Phone)
     bool card = false;  // a card member's column: a field's last resort
+    bool ours = false;  // our layout's e-mail, phone or address column
     int column = -1;
   };
 
  private:
   std::vector<Column> columns_;  // every known column: the map's first, then in header order
+  std::vector<std::vector<std::size_t>> groups_;  // of columns_: each e-mail, phone, address, event
   std::vector<bool> taken_;
   int uid_column_ = -1;
 };

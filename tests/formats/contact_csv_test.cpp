@@ -275,6 +275,21 @@ INSTANTIATE_TEST_SUITE_P(
                      c.organization = "ACME Corp.";
                      c.birthday = "--1224";
                    })},
+        HeaderCase{"PlainNames", "Name,Email,Phone,Mobile,City,Zip,Country,Website",
+                   {{"Name", "Al Roe"}, {"Email", "al@example.org"}, {"Phone", "212 555 0000"},
+                    {"Mobile", "+33 6 12 34 56 78"}, {"City", "Lyon"}, {"Zip", "69001"}, {"Country", "France"},
+                    {"Website", "https://al.example"}},
+                   Expected([](Contact& c) {
+                     c.formatted_name = "Al Roe";
+                     c.emails = {{"al@example.org", "", 0}};
+                     c.phones = {{"212 555 0000", "", "", 0}, {"+33 6 12 34 56 78", "", "cell", 0}};
+                     ContactAddress a;
+                     a.locality = "Lyon";
+                     a.postcode = "69001";
+                     a.country = "France";
+                     c.addresses = {a};
+                     c.urls = {"https://al.example"};
+                   })},
         HeaderCase{"OwnCardColumnsOnly",
                    "FirstName,LastName,Company,Address1,Address2,City,State,ZipCode,Phone,Note1,Note2,Note3,Code",
                    {{"FirstName", "Ann"}, {"LastName", "Öst"}, {"Address1", "1 Main St"}, {"Address2", "Suite 2"},
@@ -416,9 +431,8 @@ TEST(ContactLayouts, ARowWithoutUidTakesTheCardColumnsAsTheContact) {
 
 TEST(ContactLayouts, PresetHeadersAreThoseTheProgramsExport) {
   // Each preset's header holds every column of the program's export it writes to, in order.
-  const std::pair<CsvLayout, const char*> presets[] = {
-      {CsvLayout::kOutlook, kOutlook}, {CsvLayout::kThunderbird, kThunderbird}};
-  for (const auto& [layout, fixture] : presets) EXPECT_EQ(ContactCsvHeader(layout), std::string(fixture) + "\r\n");
+  EXPECT_EQ(ContactCsvHeader(CsvLayout::kOutlook), "\xEF\xBB\xBF" + std::string(kOutlook) + "\r\n");
+  EXPECT_EQ(ContactCsvHeader(CsvLayout::kThunderbird), std::string(kThunderbird) + "\r\n");
   const std::vector<std::string> google = Fields(ContactCsvHeader(CsvLayout::kGoogle));
   for (const std::string& name : Fields(kGoogle)) {
     EXPECT_NE(std::find(google.begin(), google.end(), name), google.end()) << name;
@@ -518,6 +532,42 @@ TEST(CsvImportContacts, EveryRecordGivesItsContactAndNothingHeldIsReportedNotImp
   ASSERT_TRUE(cards_only.ok());
   EXPECT_EQ(cards_only->cards.size(), 2u);
   EXPECT_EQ(cards_only->Summary().back(), "columns not imported: E-mail 1 - Value, Nickname, Photo");
+}
+
+TEST(CsvImportContacts, AGoogleFileThroughOurLayoutGivesTheSameCardsAndContacts) {
+  const std::string google =
+      std::string(kGoogle) + "\r\n" +
+      "Zoë,,Παπαδόπουλος,,,,,,Zo,,Ταβέρνα,,,1975-03-25,\"notes, with a comma\nand a second line\",,Friends,"
+      "* Home,zoe@example.gr ::: z@example.gr,Work,zoe@taverna.gr,Mobile,+30 69 1234 5678,Work,+1 (212) 555-0000,"
+      "Home,,Odos 1,Αθήνα,,Attica,105 57,Greece,,,,,\r\n"
+      ",,,,,,,,,,,,,,,,,,only@example.org,,,,,,,,,,,,,,,,,,,,,\r\n";
+  Result<CsvImport> first = ImportCsv(google, {}, {}, true);
+  ASSERT_TRUE(first.ok()) << first.status().message();
+  ASSERT_EQ(first->cards.size(), 2u);
+  std::string ours = ContactCsvHeader(CsvLayout::kOwn);
+  int uid = 0;
+  std::vector<Contact> sent;
+  for (const CsvImportedCard& c : first->cards) {
+    Contact contact = c.contact;
+    contact.uid = "uid-" + std::to_string(++uid);
+    ours += ContactCsvLine(CsvLayout::kOwn, contact, c.card);
+    sent.push_back(contact);
+  }
+  Result<CsvImport> again = ImportCsv(ours, {}, {}, true);
+  ASSERT_TRUE(again.ok()) << again.status().message();
+  ASSERT_EQ(again->cards.size(), 2u);
+  for (std::size_t i = 0; i < 2; ++i) {
+    EXPECT_EQ(again->cards[i].card.ToBytes(), first->cards[i].card.ToBytes()) << i;
+    EXPECT_EQ(again->cards[i].has_card, first->cards[i].has_card) << i;
+    Contact got = again->cards[i].contact;
+    // The originals are the card's: what the card changed of the value it was given.
+    got.originals = sent[i].originals;
+    EXPECT_EQ(got, sent[i]) << i;
+  }
+  EXPECT_EQ(sent[0].emails.size(), 3u);
+  EXPECT_EQ(sent[0].phones.size(), 2u);
+  // Every column of our layout is read, and the card's columns need no change.
+  EXPECT_EQ(again->Summary(), std::vector<std::string>{});
 }
 
 TEST(CsvImportContacts, AHeaderOfContactColumnsAloneIsKnown) {
