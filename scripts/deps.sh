@@ -11,9 +11,11 @@ esac
 need=()
 # Build and run: the compiler and libraries; printing through the print system (libcups), PDF
 # through cairo and pango with an embedded font, gLabels template files read with libxml2,
-# imported texts composed and transliterated from other scripts with ICU.
+# imported texts composed and transliterated from other scripts with ICU, imported phone
+# numbers read with libphonenumber.
 run_needs=(cmake g++ make libncurses-dev
-  libcups2-dev libcairo2-dev libpango1.0-dev libxml2-dev fonts-dejavu-core libicu-dev)
+  libcups2-dev libcairo2-dev libpango1.0-dev libxml2-dev fonts-dejavu-core libicu-dev
+  libphonenumber-dev)
 # Tests: GoogleTest, tmux for the end-to-end runs, poppler's tools to read the PDF back, a real
 # CUPS scheduler for the print queue tests, and gLabels' label templates; the vCard peers: a
 # CardDAV server (Radicale), the sync tool and address book that read vdirs (vdirsyncer, khard)
