@@ -98,6 +98,7 @@ class CardFile {
   void SetObserver(CardFileObserver* observer) { observer_ = observer; }
   // At most one participant in the commits; null (the default) for none. It must outlive its use.
   void SetCommitParticipant(CardCommitParticipant* participant) { participant_ = participant; }
+  CardCommitParticipant* commit_participant() const { return participant_; }
 
   // ---- The store under the card file ----
   void SetConsole(ErrorConsole* console);

@@ -28,6 +28,10 @@ class Writer {
     const CardRecord::Bytes bytes = card->ToBytes();
     out_.append(reinterpret_cast<const char*>(bytes.data()), bytes.size());
   }
+  void Hash(const std::optional<std::uint64_t>& hash) {
+    out_.push_back(hash ? 1 : 0);
+    if (hash) Number(*hash);
+  }
   void Texts(const std::vector<std::string>& list) {
     Number(list.size());
     for (const std::string& s : list) Text(s);
@@ -117,6 +121,11 @@ class Reader {
     at_ += kCardRecordSize;
     return card;
   }
+  std::optional<std::uint64_t> Hash() {
+    if (at_ >= in_.size()) return Bad(), std::nullopt;
+    if (in_[at_++] == 0) return std::nullopt;
+    return Number();
+  }
   std::vector<std::string> Texts() {
     std::vector<std::string> list(Count());
     for (std::string& s : list) s = Text();
@@ -179,6 +188,15 @@ class Reader {
 
 }  // namespace
 
+std::uint64_t CardHash(const CardRecord& card) {
+  std::uint64_t h = 14695981039346656037ull;
+  for (std::uint8_t b : card.ToBytes()) {
+    h ^= b;
+    h *= 1099511628211ull;
+  }
+  return h;
+}
+
 std::string EncodeUndo(const UndoRecord& undo) {
   Writer w;
   w.Number(kVersion);
@@ -187,8 +205,8 @@ std::string EncodeUndo(const UndoRecord& undo) {
   w.Number(undo.images.size());
   for (const auto& [r, images] : undo.images) {
     w.Number(static_cast<std::uint32_t>(r));
-    w.Card(images.before);
-    w.Card(images.after);
+    w.Hash(images.before);
+    w.Hash(images.after);
     w.Number(images.removed ? 1 : 0);
   }
   w.Number(undo.previous.size());
@@ -206,8 +224,8 @@ bool DecodeUndo(std::string_view bytes, UndoRecord& undo) {
   for (std::size_t n = r.Count(); r.ok() && n > 0; --n) {
     const auto record = static_cast<RecordNumber>(static_cast<std::uint32_t>(r.Number()));
     UndoRecord::Images images;
-    images.before = r.Card();
-    images.after = r.Card();
+    images.before = r.Hash();
+    images.after = r.Hash();
     images.removed = r.Number() != 0;
     undo.images[record] = std::move(images);
   }

@@ -4,9 +4,10 @@
 //
 // Encoding: a version byte (1), then the fields below in order; a number as an unsigned
 // LEB128, a text as its byte count then its bytes, a card as a presence byte then its 357
-// bytes, a list as its count then its entries.
+// bytes, a hash as a presence byte then the number, a list as its count then its entries.
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <set>
@@ -19,11 +20,12 @@
 namespace qb {
 
 struct UndoRecord {
-  // The card images of one record of the change: the card the store held for it before (none:
-  // no contact held it), and the card the change stored (none and not removed: unknown).
+  // The card images of one record of the change, by their hashes (CardHash): the card the
+  // store held for it before (none: no contact held it), and the card the change stored (none
+  // and not removed: unknown).
   struct Images {
-    std::optional<CardRecord> before;
-    std::optional<CardRecord> after;
+    std::optional<std::uint64_t> before;
+    std::optional<std::uint64_t> after;
     bool removed = false;  // the change deleted the record's card
   };
   std::set<std::string> uids;              // every UID the change touched
@@ -32,6 +34,9 @@ struct UndoRecord {
   bool vdir_captured = false;              // the change set the vdir; it was vdir_before
   std::string vdir_before;
 };
+
+// A hash of the card's 357 bytes (64-bit FNV-1a), the same in every build.
+std::uint64_t CardHash(const CardRecord& card);
 
 std::string EncodeUndo(const UndoRecord& undo);
 // False when `bytes` are not an undo record.

@@ -3,15 +3,21 @@
 #include <sqlite3.h>
 
 #include <array>
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <map>
 #include <set>
 #include <utility>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include "cards/card_file.h"
 #include "contacts/contact_codec.h"
+#include "contacts/recorded_vfs.h"
 #include "contacts/text_fold.h"
+#include "platform/file_recorder.h"
 #include "platform/pc_charset.h"
 
 namespace qb {
@@ -105,7 +111,6 @@ enum Sql : std::size_t {
   kGetSetting,
   kPutSetting,
   kDeleteSetting,
-  kVdirFileOf,
   kSqlCount
 };
 
@@ -161,7 +166,6 @@ const std::array<std::string, kSqlCount>& SqlTexts() {
     t[kGetSetting] = "SELECT value FROM setting WHERE name = ?1";
     t[kPutSetting] = "INSERT OR REPLACE INTO setting VALUES (?1, ?2)";
     t[kDeleteSetting] = "DELETE FROM setting WHERE name = ?1";
-    t[kVdirFileOf] = "SELECT vdir_file FROM contact WHERE id = ?1";
     return t;
   }();
   return texts;
@@ -242,11 +246,12 @@ class ContactStore::Impl : public CardCommitParticipant {
   ~Impl() override { Close(); }
 
   // ---- Opening ----
-  Status OpenFile(const std::string& path, bool for_reading) {
+  Status OpenFile(const std::string& path, bool for_reading, FileRecorder* recorder) {
     read_only_ = for_reading;
     const int flags = for_reading ? SQLITE_OPEN_READONLY : (SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
     if (for_reading && !std::filesystem::exists(path)) return {};  // an empty store
-    int rc = sqlite3_open_v2(path.c_str(), &db_, flags, nullptr);
+    if (recorder != nullptr) vfs_ = std::make_unique<RecordedVfs>(*recorder);
+    int rc = sqlite3_open_v2(path.c_str(), &db_, flags, vfs_ ? vfs_->name() : nullptr);
     if (rc != SQLITE_OK) {
       Status s{Status::Kind::kOpenFailed, path + ": " + (db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc))};
       Close();
@@ -264,9 +269,10 @@ class ContactStore::Impl : public CardCommitParticipant {
     if (cards_ != nullptr) {
       cards_->SetCommitParticipant(nullptr);
       // What a change left uncommitted (a failure unwound through it) goes with the pages the
-      // card file writes at its end.
-      if (in_transaction_) CommitTransaction(false);
-      if (undo_to_drop_) {
+      // card file writes at its end, undone at the next opening if they never get there.
+      if (in_transaction_) CommitTransaction(cards_->journaled());
+      if (undo_to_drop_ && !capture_.active) {
+        failed_ = false;
         Exec("PRAGMA synchronous = NORMAL");
         DeleteSetting(kUndoSetting);
         undo_to_drop_ = false;
@@ -279,6 +285,7 @@ class ContactStore::Impl : public CardCommitParticipant {
     }
     sqlite3_close(db_);
     db_ = nullptr;
+    vfs_.reset();
     in_transaction_ = false;
     capture_ = {};
   }
@@ -422,12 +429,12 @@ class ContactStore::Impl : public CardCommitParticipant {
     bool apply = false;
     const Status read = cards.CatchFileErrors([&] { apply = !ReachedCards(cards, record); });
     if (!read.ok()) return read;
+    failed_ = false;
     Exec("PRAGMA synchronous = FULL");
-    Exec("BEGIN IMMEDIATE");
+    if (!Exec("BEGIN IMMEDIATE")) return TakeError();
     if (apply) ApplyUndo(record);
     DeleteSetting(kUndoSetting);
-    Exec("COMMIT");
-    if (sqlite3_get_autocommit(db_) == 0) Exec("ROLLBACK");
+    Finish(false);
     return TakeError();
   }
 
@@ -435,6 +442,7 @@ class ContactStore::Impl : public CardCommitParticipant {
 
  private:
   static constexpr std::string_view kVdirSetting = "vdir";
+  static constexpr int kCheckpointPages = 128;
   static constexpr std::string_view kUndoSetting = "undo";
 
   struct Statement {
@@ -493,15 +501,8 @@ class ContactStore::Impl : public CardCommitParticipant {
 
   Status Prepare(const std::string& path) {
     path_ = path;
-    int version = 0;
-    {
-      sqlite3_stmt* s = nullptr;
-      if (sqlite3_prepare_v2(db_, "PRAGMA user_version", -1, &s, nullptr) != SQLITE_OK) return DbStatus(Status::Kind::kBadData);
-      const int rc = sqlite3_step(s);
-      if (rc == SQLITE_ROW) version = sqlite3_column_int(s, 0);
-      sqlite3_finalize(s);
-      if (rc != SQLITE_ROW) return DbStatus(Status::Kind::kBadData);
-    }
+    const int version = UserVersion();
+    if (version < 0) return DbStatus(Status::Kind::kBadData);
     if (version > ContactStore::kSchemaVersion)
       return {Status::Kind::kBadData, path + ": made by a later version of the program (schema " +
                                           std::to_string(version) + ")"};
@@ -520,8 +521,16 @@ class ContactStore::Impl : public CardCommitParticipant {
     }
     if (!Exec("PRAGMA journal_mode = WAL")) return DbStatus(Status::Kind::kOpenFailed);
     Exec("PRAGMA synchronous = FULL");
+    // The log copied into the file once it holds this many pages: a commit that does it writes
+    // at most half a megabyte more; a batch of an import brings it there by itself.
+    Exec("PRAGMA wal_autocheckpoint = " + std::to_string(kCheckpointPages));
     if (version == 0) {
       if (!Exec("BEGIN IMMEDIATE")) return DbStatus(Status::Kind::kOpenFailed);
+      if (UserVersion() != 0) {  // made meanwhile by another opening
+        Exec("COMMIT");
+        error_ = {};
+        return Prepare(path);
+      }
       if (!Exec(kSchema) || !Exec("PRAGMA user_version = " + std::to_string(ContactStore::kSchemaVersion)) ||
           !Exec("COMMIT")) {
         Status st = DbStatus(Status::Kind::kCreateFailed);
@@ -529,9 +538,34 @@ class ContactStore::Impl : public CardCommitParticipant {
         error_ = {};
         return st;
       }
+      // SQLite syncs the folder for the log it makes, not for the file itself.
+      if (const int error = SyncFolderOf(path); error != 0)
+        return {Status::Kind::kCreateFailed, path + ": " + std::strerror(error), error};
     }
     error_ = {};
     return {};
+  }
+
+  // PRAGMA user_version; -1 when the file cannot be read as a database.
+  int UserVersion() {
+    sqlite3_stmt* s = nullptr;
+    if (sqlite3_prepare_v2(db_, "PRAGMA user_version", -1, &s, nullptr) != SQLITE_OK) return -1;
+    const int rc = sqlite3_step(s);
+    const int version = rc == SQLITE_ROW ? sqlite3_column_int(s, 0) : -1;
+    sqlite3_finalize(s);
+    return version;
+  }
+
+  // 0, or the system's error number.
+  int SyncFolderOf(const std::string& path) {
+    const std::string folder = std::filesystem::absolute(path).parent_path().string();
+    const std::string name = folder.empty() ? "." : folder;
+    const int fd = ::open(name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return errno;
+    const int error = ::fsync(fd) == 0 || errno == EINVAL ? 0 : errno;
+    ::close(fd);
+    if (error == 0 && vfs_) vfs_->recorder().SyncedFolder(name);
+    return error;
   }
 
   Status DbStatus(Status::Kind kind) const {
@@ -545,7 +579,7 @@ class ContactStore::Impl : public CardCommitParticipant {
   }
   void FailFromDb(Status::Kind kind) {
     if (error_.ok()) error_ = DbStatus(kind);
-    if (in_transaction_) transaction_failed_ = true;
+    failed_ = true;
   }
   Status TakeReadError() { return TakeError(); }
 
@@ -574,57 +608,50 @@ class ContactStore::Impl : public CardCommitParticipant {
   // first write); else a transaction of its own.
   void Write(const std::function<void()>& body) {
     const bool in_change = cards_ != nullptr && cards_->in_change();
-    if (in_change) {
-      if (!in_transaction_) BeginTransaction(cards_->journaled());
-      if (transaction_failed_) return;  // rolled back at the commit
-      body();
+    if (in_change && !in_transaction_) BeginTransaction(cards_->journaled());
+    if (in_transaction_) {  // a change's, or one pending from a change that was not committed
+      if (!failed_) body();  // else rolled back at the commit
       return;
     }
-    if (in_transaction_) {  // pending from a change that was not committed
-      if (!transaction_failed_) body();
-      return;
-    }
+    failed_ = false;
     if (!Exec("BEGIN IMMEDIATE")) return;
     DropUndoIfDue();
     body();
-    if (transaction_failed_ || !Exec("COMMIT")) Exec("ROLLBACK");
-    transaction_failed_ = false;
+    Finish(false);
   }
 
   void BeginTransaction(bool journaled) {
+    failed_ = false;
     Exec(journaled ? "PRAGMA synchronous = FULL" : "PRAGMA synchronous = NORMAL");
-    if (!Exec("BEGIN IMMEDIATE")) {
-      transaction_failed_ = true;
-      in_transaction_ = true;
-      return;
-    }
     in_transaction_ = true;
-    transaction_failed_ = false;
+    if (!Exec("BEGIN IMMEDIATE")) return;
     DropUndoIfDue();
     if (journaled) capture_.active = true;
   }
 
+  // The undo record of a commit the card file now holds, deleted in the transaction begun.
   void DropUndoIfDue() {
     if (!undo_to_drop_) return;
     DeleteSetting(kUndoSetting);
-    undo_to_drop_ = false;
+    dropping_ = true;
+  }
+
+  // The open transaction committed, or rolled back when one of its writes failed; false then.
+  bool Finish(bool with_undo) {
+    if (!failed_ && with_undo) PutSetting(kUndoSetting, EncodeUndo(capture_.undo));
+    const bool ok = !failed_ && Exec("COMMIT");
+    if (!ok && sqlite3_get_autocommit(db_) == 0) Exec("ROLLBACK");
+    if (ok && dropping_) undo_to_drop_ = false;
+    dropping_ = false;
+    failed_ = false;
+    return ok;
   }
 
   // The transaction of a change committed, with (journaled) what undoes it: made durable
   // before the card file writes anything of the change.
   void CommitTransaction(bool journaled) {
     in_transaction_ = false;
-    if (transaction_failed_) {
-      if (sqlite3_get_autocommit(db_) == 0) Exec("ROLLBACK");
-      transaction_failed_ = false;
-      capture_ = {};
-      return;
-    }
-    if (journaled && capture_.active) PutSetting(kUndoSetting, EncodeUndo(capture_.undo));
-    if (!Exec("COMMIT")) {
-      if (sqlite3_get_autocommit(db_) == 0) Exec("ROLLBACK");
-      capture_ = {};
-    }
+    if (!Finish(journaled && capture_.active)) capture_ = {};
     Exec("PRAGMA synchronous = FULL");
   }
 
@@ -641,13 +668,14 @@ class ContactStore::Impl : public CardCommitParticipant {
     if (first) {
       std::optional<StoredContact> before = One(kByRecord, [&](sqlite3_stmt* s) { sqlite3_bind_int64(s, 1, r); });
       if (before) {
-        images.before = before->card;
+        if (before->card) images.before = CardHash(*before->card);
         capture_.undo.uids.insert(before->contact.uid);
         Keep(std::move(*before));
       }
     }
     images.removed = removed;
-    images.after = removed ? std::nullopt : after;
+    images.after.reset();
+    if (!removed && after) images.after = CardHash(*after);
   }
 
   void Keep(StoredContact before) {
@@ -665,8 +693,9 @@ class ContactStore::Impl : public CardCommitParticipant {
       now.TagMark = 0xFF;  // stays so when r is not in use
       cards.PeekCard(r, now);
       const bool in_use = now.TagMark != 0xFF;
-      const bool as_after = images.removed ? !in_use : (in_use && now == *images.after);
-      const bool as_before = images.before ? (in_use && now == *images.before) : false;
+      const std::uint64_t hash = CardHash(now);
+      const bool as_after = images.removed ? !in_use : (in_use && hash == *images.after);
+      const bool as_before = images.before ? (in_use && hash == *images.before) : false;
       if (as_after && !as_before) ++reached;
       else if (!as_after && (as_before || !images.before)) ++not_reached;
     }
@@ -822,7 +851,7 @@ class ContactStore::Impl : public CardCommitParticipant {
 
   // A statement that changes rows, run once; false on a failure (recorded).
   bool Run(Sql sql, const std::function<void(sqlite3_stmt*)>& bind) {
-    if (transaction_failed_) return false;
+    if (failed_) return false;
     Query q(*this, sql);
     if (q.stmt() == nullptr) return false;
     bind(q.stmt());
@@ -911,6 +940,7 @@ class ContactStore::Impl : public CardCommitParticipant {
     std::set<std::string> kept;  // the uids of undo.previous
   };
 
+  std::unique_ptr<RecordedVfs> vfs_;  // with a file recorder (tests): SQLite's changes told to it
   sqlite3* db_ = nullptr;
   std::string path_;
   bool read_only_ = false;
@@ -918,8 +948,9 @@ class ContactStore::Impl : public CardCommitParticipant {
   CardFile* cards_ = nullptr;
   std::array<Statement, kSqlCount> statements_{};
   bool in_transaction_ = false;
-  bool transaction_failed_ = false;
-  bool undo_to_drop_ = false;
+  bool failed_ = false;       // a write of the open transaction failed: it is rolled back
+  bool undo_to_drop_ = false;  // the undo record in the file is of a commit the card file holds
+  bool dropping_ = false;      // the open transaction deletes it
   Capture capture_;
   Status error_;
 };
@@ -933,7 +964,7 @@ ContactStore::~ContactStore() { Close(); }
 Status ContactStore::Open(CardFile& cards) {
   Close();
   impl_ = std::make_unique<Impl>();
-  Status s = impl_->OpenFile(path_, false);
+  Status s = impl_->OpenFile(path_, false, cards.file_recorder());
   if (!s.ok()) {
     impl_.reset();
     return s;
@@ -950,7 +981,7 @@ Status ContactStore::Open(CardFile& cards) {
 Status ContactStore::OpenForReading() {
   Close();
   impl_ = std::make_unique<Impl>();
-  Status s = impl_->OpenFile(path_, true);
+  Status s = impl_->OpenFile(path_, true, nullptr);
   if (!s.ok()) {
     impl_.reset();
     return s;
