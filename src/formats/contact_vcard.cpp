@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "formats/card_members.h"
+#include "formats/phone_number.h"
 #include "formats/printed_forms.h"
 #include "formats/vcard_card.h"
 
@@ -77,18 +78,7 @@ int PrefOf(const VCardProperty& p) {
   return p.HasType("pref") ? 1 : 0;
 }
 
-// A phone number beginning with "+" as E.164 ("+442079460958"): 7 to 15 digits, the first not
-// 0, with only blanks, dashes, dots, slashes and brackets among them; else empty.
-std::string InternationalOf(std::string_view text) {
-  if (text.size() < 2 || text[0] != '+') return {};
-  std::string digits = "+";
-  for (char c : text.substr(1)) {
-    if (c >= '0' && c <= '9') digits += c;
-    else if (c != ' ' && c != '-' && c != '.' && c != '/' && c != '(' && c != ')') return {};
-  }
-  if (digits.size() < 8 || digits.size() > 16 || digits[1] == '0') return {};
-  return digits;
-}
+std::string InternationalOf(std::string_view text) { return ReadPhone(text).international; }
 
 // A TEL value as text: a tel: URI without its scheme, an extension as " ext. N".
 std::string PhoneText(const VCardProperty& p) {
@@ -283,8 +273,7 @@ std::string Categories(const std::vector<std::string>& categories) {
 
 }  // namespace
 
-VCard VCardOfContact(const Contact& contact, const CardRecord& card, VCardVersion version) {
-  // The parts the contact has nothing for, filled from the card.
+Contact ContactFilledFromCard(const Contact& contact, const CardRecord& card) {
   Contact c = contact;
   const bool named = !c.formatted_name.empty() || !c.given_name.empty() || !c.family_name.empty() ||
                      !c.additional_names.empty() || !c.honorific_prefix.empty() || !c.honorific_suffix.empty();
@@ -316,6 +305,11 @@ VCard VCardOfContact(const Contact& contact, const CardRecord& card, VCardVersio
     while (!lines.empty() && lines.back().empty()) lines.pop_back();
     for (std::size_t i = 0; i < lines.size(); ++i) c.notes += (i > 0 ? "\n" : "") + lines[i];
   }
+  return c;
+}
+
+VCard VCardOfContact(const Contact& contact, const CardRecord& card, VCardVersion version) {
+  const Contact c = ContactFilledFromCard(contact, card);
 
   const bool v40 = version == VCardVersion::k40;
   VCard v;

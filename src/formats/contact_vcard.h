@@ -40,10 +40,13 @@ namespace qb {
 // The contact that a vCard of any version (as formats/vcard.h reads it) holds.
 Contact ContactOfVCard(const VCard& vcard);
 
+// The contact with what it has nothing for of a part the card shows (the name, the company,
+// the address, the phone, the notes) taken from its original text (Contact::originals) or,
+// without one, from `card` (zip code and phone as printed).
+Contact ContactFilledFromCard(const Contact& contact, const CardRecord& card);
+
 // The vCard of a contact whose card is `card`, in the forms of `version` (formats/vcard.h
-// ToVersion). What the contact holds is written; where it has nothing for a part the card
-// shows (the name, the company, the address, the phone, the notes), that part comes from its
-// original text (Contact::originals) or the card. Code and tag mark come from the card. A
+// ToVersion): ContactFilledFromCard written whole. Code and tag mark come from the card. A
 // group is KIND:group (3.0: X-ADDRESSBOOKSERVER-KIND:group). A label is the ADR's LABEL
 // parameter, but in 3.0 one of several lines is a LABEL property after its ADR. 3.0 always has
 // an N.

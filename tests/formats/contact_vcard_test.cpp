@@ -52,7 +52,7 @@ TEST(ContactOfVCard, EveryFieldOfARichCard) {
   EXPECT_EQ(c.title, "Boss");
   EXPECT_EQ(c.emails, (std::vector<ContactEmail>{{"ann@example.com", "work", 1}, {"ann@home.example", "", 0}}));
   EXPECT_EQ(c.phones, (std::vector<ContactPhone>{{"+44 20 7946 0958", "+442079460958", "work,voice", 0},
-                                                 {"(212) 555-0100", "", "cell", 2}}));
+                                                 {"(212) 555-0100", "+12125550100", "cell", 2}}));
   ASSERT_EQ(c.addresses.size(), 1u);
   EXPECT_EQ(c.addresses[0], (ContactAddress{"home", 0, "PO 1", "Flat 2", "1 Main St\nBack door", "Springfield", "IL",
                                             "62701", "USA", ""}));
@@ -103,7 +103,7 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, ContactFieldTest,
     testing::Values(
         FieldCase{"4.0 tel URI with an extension", kB4 + "TEL;VALUE=uri;TYPE=work:tel:+1-201-555-0123;ext=456\r\n" + kE,
-                  Phone0, "+1-201-555-0123 ext. 456|"},
+                  Phone0, "+1-201-555-0123 ext. 456|+12015550123"},
         FieldCase{"4.0 tel URI", kB4 + "TEL;VALUE=uri:tel:+44-20-7946-0958\r\n" + kE, Phone0, "+44-20-7946-0958|+442079460958"},
         FieldCase{"national number has no international form", kB + "TEL:020 7946 0958\r\n" + kE, Phone0, "020 7946 0958|"},
         FieldCase{"2.1 bare types and quoted-printable",
