@@ -463,6 +463,30 @@ TEST(VCardSync, ChangesTravelBothWaysAndAConflictKeepsBoth) {
   EXPECT_EQ(sync(a).written + sync(b).written, 0);
 }
 
+// A vdir the sync states do not refer to (a copy, the folder moved): its cards are this card
+// file's own, code and tag mark included, and none is taken for a card changed on both sides.
+TEST(VCardSync, AVdirCopiedElsewhereHoldsTheSameCards) {
+  TempDir tmp;
+  Folder a("a");
+  const fs::path vdir = fs::absolute("vdir"), copy = fs::absolute("copy");
+  a.In([&](VCardExchange& x, CardFile& cards, ContactStore&) {
+    CardRecord c;
+    c.LastName = "CODED";
+    c.Code = "A";
+    c.TagMark = 1;
+    cards.AddCard(c);
+    VCardReport first;
+    ASSERT_TRUE(x.SyncVdir(vdir.string(), first).ok());
+    EXPECT_EQ(first.written, 1);
+  });
+  fs::copy(vdir, copy);
+  VCardReport report;
+  a.In([&](VCardExchange& x, CardFile&, ContactStore&) { ASSERT_TRUE(x.SyncVdir(copy.string(), report).ok()); });
+  EXPECT_EQ(report.conflicts, 0);
+  EXPECT_EQ(report.added, 0);
+  EXPECT_EQ(a.Cards().size(), 1u);
+}
+
 TEST(VCardSync, DeletedHereButChangedThereKeepsTheChange) {
   TempDir tmp;
   Folder a("a"), b("b");
