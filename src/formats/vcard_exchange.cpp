@@ -292,8 +292,7 @@ Status VCardExchange::ExportVdir(const std::string& dir, VCardReport& report) {
   return {};
 }
 
-RecordNumber VCardExchange::Store(const VCard& vcard, std::string_view where, VCardReport& report, std::string uid) {
-  Contact contact = ContactOfVCard(vcard);
+CardOfContactResult VCardExchange::CardOf(const VCard& vcard, Contact& contact) {
   CardOfContactResult made = CardOfContact(contact, text_);
   // The card's own members, which are no contact's: its code and tag mark.
   if (const VCardProperty* code = vcard.Find(kCodeProperty)) {
@@ -301,6 +300,12 @@ RecordNumber VCardExchange::Store(const VCard& vcard, std::string_view where, VC
     made.card.Code = text_.ToMember(CardMember::Code, UnescapeText(code->value), changes);
   }
   if (const VCardProperty* tag = vcard.Find(kTagProperty)) made.card.TagMark = tag->value == "1" ? 1 : 0;
+  return made;
+}
+
+RecordNumber VCardExchange::Store(const VCard& vcard, std::string_view where, VCardReport& report, std::string uid) {
+  Contact contact = ContactOfVCard(vcard);
+  CardOfContactResult made = CardOf(vcard, contact);
   const std::string name = NameOf(contact, made.card);
   if (EmptyCard(made.card)) {
     report.lines.Add(std::string(where) + ": " + (name.empty() ? "a vCard" : name) +
@@ -514,7 +519,7 @@ Status VCardExchange::VdirSync::SyncEntry(const std::string& uid, const StoredCo
   VCard theirs;
   if (Load(*f, theirs)) {
     Contact c = ContactOfVCard(theirs);
-    if (SameMembers(CardOfContact(c, x_.text_).card, card)) {
+    if (SameMembers(x_.CardOf(theirs, c).card, card)) {
       Take(*f, uid);
       return {};
     }

@@ -9,6 +9,7 @@
 #include <iterator>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -367,6 +368,41 @@ TEST(VCardVdir, OnlyChangedCardsAreRewrittenAndDeletedOnesRemoved) {
   EXPECT_EQ(second.removed, 1);
 }
 
+// A card's UID is in the store from the moment the card is made: an export into a vdir that
+// stops part way and runs again writes each card under the one name, never a second copy.
+TEST(VCardVdir, AnExportCutShortAndRunAgainWritesEachCardOnce) {
+  TempDir tmp;
+  Folder a("a");
+  const fs::path vdir = fs::absolute("vdir");
+  std::set<std::string> names;
+  a.In([&](VCardExchange& x, CardFile& cards, ContactStore& store) {
+    for (const char* last : {"ONE", "TWO", "THREE"}) {
+      CardRecord c;
+      c.LastName = last;
+      const RecordNumber r = cards.AddCard(c);
+      names.insert(VdirFileName(store.ForRecord(r)->contact.uid));
+    }
+    // The second card's file cannot be written: the export stops there.
+    const std::string blocked = VdirFileName(store.ForRecord(2)->contact.uid);
+    fs::create_directories(vdir / blocked / "in the way");
+    VCardReport cut;
+    EXPECT_FALSE(x.ExportVdir(vdir.string(), cut).ok());
+    EXPECT_EQ(cut.written, 1);
+    fs::remove_all(vdir / blocked);
+    VCardReport again;
+    ASSERT_TRUE(x.ExportVdir(vdir.string(), again).ok());
+    EXPECT_EQ(again.written, 2);
+    EXPECT_EQ(again.unchanged, 1);
+  });
+  std::set<std::string> in_vdir;
+  for (const auto& f : fs::directory_iterator(vdir)) in_vdir.insert(f.path().filename().string());
+  EXPECT_EQ(in_vdir, names);
+  VCardReport sync;
+  a.In([&](VCardExchange& x, CardFile&, ContactStore&) { EXPECT_TRUE(x.SyncVdir(vdir.string(), sync).ok()); });
+  EXPECT_EQ(sync.unchanged, 3);
+  EXPECT_EQ(sync.added + sync.written, 0);
+}
+
 // Two card files sharing one vdir, as two machines behind a CardDAV server would.
 TEST(VCardSync, ChangesTravelBothWaysAndAConflictKeepsBoth) {
   TempDir tmp;
@@ -425,6 +461,30 @@ TEST(VCardSync, ChangesTravelBothWaysAndAConflictKeepsBoth) {
   EXPECT_EQ(b.Cards(), a.Cards());
   // And then all is quiet.
   EXPECT_EQ(sync(a).written + sync(b).written, 0);
+}
+
+// A vdir the sync states do not refer to (a copy, the folder moved): its cards are this card
+// file's own, code and tag mark included, and none is taken for a card changed on both sides.
+TEST(VCardSync, AVdirCopiedElsewhereHoldsTheSameCards) {
+  TempDir tmp;
+  Folder a("a");
+  const fs::path vdir = fs::absolute("vdir"), copy = fs::absolute("copy");
+  a.In([&](VCardExchange& x, CardFile& cards, ContactStore&) {
+    CardRecord c;
+    c.LastName = "CODED";
+    c.Code = "A";
+    c.TagMark = 1;
+    cards.AddCard(c);
+    VCardReport first;
+    ASSERT_TRUE(x.SyncVdir(vdir.string(), first).ok());
+    EXPECT_EQ(first.written, 1);
+  });
+  fs::copy(vdir, copy);
+  VCardReport report;
+  a.In([&](VCardExchange& x, CardFile&, ContactStore&) { ASSERT_TRUE(x.SyncVdir(copy.string(), report).ok()); });
+  EXPECT_EQ(report.conflicts, 0);
+  EXPECT_EQ(report.added, 0);
+  EXPECT_EQ(a.Cards().size(), 1u);
 }
 
 TEST(VCardSync, DeletedHereButChangedThereKeepsTheChange) {
