@@ -46,8 +46,9 @@ std::vector<std::string_view> VCardVersions() { return {"3.0", "4.0"}; }
 std::vector<std::string_view> CsvPresets() { return {"google", "outlook", "thunderbird"}; }
 
 constexpr Option kOptions[] = {
-    {"--format", "", "what to write: csv (UTF-8 comma-separated values, the default), dos (the Utilities menu's "
-                     "lines, PC characters) or vcard (vCard 3.0)", &FormatNames},
+    {"--format", "", "what to write: csv (UTF-8 comma-separated values with the contacts' columns, the default), "
+                     "dos (the Utilities menu's lines, PC characters), vcard (vCard 3.0 or 4.0) or ldif "
+                     "(Thunderbird's LDIF)", &FormatNames},
     {"--tagged", "", "only the tagged cards"},
     {"--order", "FIELD", "the order of the cards: the index of FIELD (default: last-name)", &FieldNames},
     {"--output", "FILE", "the file to write, put in place once complete (default, or -: standard output)"},

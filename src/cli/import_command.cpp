@@ -47,8 +47,9 @@ std::vector<std::string_view> FormatNames() {
 std::vector<std::string_view> DuplicatesNames() { return DuplicateRuleNames(); }
 
 constexpr Option kOptions[] = {
-    {"--format", "", "what FILE holds: csv (RFC 4180, by its header), dos (the Utilities menu's lines) or vcard "
-                     "(2.1, 3.0, 4.0); without it, told by what FILE holds and its name (.vcf), else csv",
+    {"--format", "", "what FILE holds: csv (RFC 4180, by its header), dos (the Utilities menu's lines), vcard "
+                     "(2.1, 3.0, 4.0) or ldif (Thunderbird's, abook's); without it, told by what FILE holds and its "
+                     "name (.vcf, .ldif), else csv",
      &FormatNames},
     {"--duplicates", "",
      "what becomes of a contact the card file has already (the same UID, an e-mail address, or the name with a "

@@ -3,7 +3,6 @@
 // StoreContacts: matched by UID, e-mail or name with phone), its card what the contact gives;
 // or a vdir's files with --vdir (cli/vcard_commands.h). A vCard the card can show nothing of
 // is skipped and said, as is one over the record limit.
-#include <cctype>
 #include <string>
 #include <string_view>
 
@@ -11,6 +10,7 @@
 #include "cli/vcard_commands.h"
 #include "formats/contact_card.h"
 #include "formats/contact_vcard.h"
+#include "formats/ldif.h"
 #include "formats/member_text.h"
 #include "formats/vcard.h"
 #include "formats/vcard_card.h"
@@ -18,18 +18,6 @@
 namespace qb::cli {
 
 namespace {
-
-// A vCard begins (after a byte-order mark and blank lines) with BEGIN:VCARD.
-bool HoldsVCards(std::string_view head) {
-  if (head.starts_with("\xEF\xBB\xBF")) head.remove_prefix(3);
-  while (!head.empty() && (head.front() == '\r' || head.front() == '\n' || head.front() == ' ' || head.front() == '\t'))
-    head.remove_prefix(1);
-  constexpr std::string_view kBegin = "BEGIN:VCARD";
-  if (head.size() < kBegin.size()) return false;
-  for (std::size_t i = 0; i < kBegin.size(); ++i)
-    if (std::toupper(static_cast<unsigned char>(head[i])) != kBegin[i]) return false;
-  return true;
-}
 
 bool EmptyCard(const CardRecord& card) {
   return card.FirstName.view().empty() && card.LastName.view().empty() && card.Company.view().empty() &&
@@ -104,7 +92,7 @@ Result<ImportResult> ReadVCardFile(ImportJob& job) {
 }  // namespace
 
 extern const ImportFormat kVCardImport{.name = "vcard",
-                                       .recognises = &HoldsVCards,
+                                       .recognises = &LooksLikeVCard,
                                        .extensions = "vcf|vcard",
                                        .holds = "vCards",
                                        .read = &ReadVCardFile,

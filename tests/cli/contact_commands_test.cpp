@@ -298,6 +298,32 @@ TEST_F(ContactCommands, ContactsThatLookAlikeOnTheCardStayTwo) {
   EXPECT_EQ(Run({"check"}).out, "2 cards, no problems found\n");
 }
 
+// Thunderbird's LDIF, read without --format and written back.
+TEST_F(ContactCommands, LdifIsReadAsContactsAndWrittenBack) {
+  const std::string ldif =
+      "dn: cn=Ann Lee,mail=ann@example.com\nobjectclass: top\nobjectclass: person\ngivenName: Ann\nsn: Lee\n"
+      "cn: Ann Lee\nmail: ann@example.com\nmozillaSecondEmail: ann.lee@work.example\ntelephoneNumber: +44 20 7946 "
+      "0958\nl: London\npostalCode: SW1A 2AA\n\n"
+      "dn: cn=ACME Corp.\nobjectclass: top\ncn: ACME Corp.\no: ACME Corp.\nmail: info@acme.example\n\n";
+  WriteFile(Path("book.ldif"), ldif);
+  ProgramResult r = Run({"import", "book.ldif"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_NE(r.err.find("quillonderbrook: 2 cards stored from book.ldif; the card file holds 2"), std::string::npos)
+      << r.err;
+  EXPECT_EQ(Run({"find", "--format", "mutt", "lee"}).out,
+            "quillonderbrook: 2 addresses found for lee\nann@example.com\tAnn Lee\t\nann.lee@work.example\tAnn Lee\t\n");
+  // A company makes no person.
+  EXPECT_NE(Run({"show", "info@acme.example"}).out.find("\ncompany: ACME CORP.\n"), std::string::npos);
+  r = Run({"export", "--format", "ldif"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_NE(r.out.find("mail: ann@example.com\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("mozillaSecondEmail: ann.lee@work.example\n"), std::string::npos) << r.out;
+  WriteFile(Path("out.ldif"), r.out);
+  r = Run({"import", "out.ldif"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_NE(r.err.find("quillonderbrook: 0 added, 0 updated, 2 unchanged, 0 skipped"), std::string::npos) << r.err;
+}
+
 TEST_F(ContactCommands, ImportTellsVCardsByTheirContentOrNameAndRefusesAFormatTheFileIsNot) {
   const std::string vcard = "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Ann Adams\r\nN:Adams;Ann;;;\r\nEND:VCARD\r\n";
   WriteFile(Path("a.vcf"), vcard);
@@ -320,6 +346,9 @@ TEST_F(ContactCommands, ImportTellsVCardsByTheirContentOrNameAndRefusesAFormatTh
        "vcard); nothing imported"},
       {{"import", "--format", "vcard", "b.csv"}, 2,
        "quillonderbrook: b.csv does not hold vCards (--format vcard); nothing imported"},
+      {{"import", "--format", "ldif", "a.vcf"}, 2,
+       "quillonderbrook: a.vcf holds vCards, not LDIF entries (import it without --format, or with --format vcard); "
+       "nothing imported"},
   };
   for (const Case& c : cases) {
     fs::remove_all(Path("cards"));

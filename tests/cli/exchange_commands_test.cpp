@@ -173,7 +173,7 @@ TEST(Exchange, AnInputThatCannotBeImportedStoresNothingAndCreatesNothing) {
       {{"import", "--map", "missing.map", "in.csv"}, "LastName\nX\n", "quillonderbrook: cannot read the map missing.map"},
       {{"import"}, "", "quillonderbrook: missing the file to import"},
       {{"import", "a.csv", "b.csv"}, "", "quillonderbrook: unexpected argument b.csv"},
-      {{"import", "--format", "xml", "in.csv"}, "", "quillonderbrook: unknown format 'xml' (one of csv|dos|vcard)"},
+      {{"import", "--format", "xml", "in.csv"}, "", "quillonderbrook: unknown format 'xml' (one of csv|dos|vcard|ldif)"},
       {{"import", "--format", "dos", "--map", "m", "in.csv"}, "\"A\"\n", "quillonderbrook: option --map is for --format csv"},
   };
   for (const ImportError& c : cases) {
