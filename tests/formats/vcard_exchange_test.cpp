@@ -3,6 +3,8 @@
 // sync rule for changes on either or both sides.
 #include "formats/vcard_exchange.h"
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -389,13 +391,25 @@ TEST(VCardVdir, AnExportCutShortAndRunAgainWritesEachCardOnce) {
     EXPECT_FALSE(x.ExportVdir(vdir.string(), cut).ok());
     EXPECT_EQ(cut.written, 1);
     fs::remove_all(vdir / blocked);
+    // What a write killed half way leaves (platform/atomic_file.h) goes; a running one's stays.
+    test::WriteBytes(vdir / ("." + blocked + ".999999999.part"), "BEGIN:VCARD\r\n");
+    const std::string running = "." + blocked + "." + std::to_string(::getpid()) + "-1.part";
+    test::WriteBytes(vdir / running, "BEGIN:VCARD\r\n");
     VCardReport again;
     ASSERT_TRUE(x.ExportVdir(vdir.string(), again).ok());
     EXPECT_EQ(again.written, 2);
     EXPECT_EQ(again.unchanged, 1);
   });
   std::set<std::string> in_vdir;
-  for (const auto& f : fs::directory_iterator(vdir)) in_vdir.insert(f.path().filename().string());
+  for (const auto& f : fs::directory_iterator(vdir)) {
+    const std::string name = f.path().filename().string();
+    if (name.ends_with(".part")) {
+      EXPECT_NE(name.find("." + std::to_string(::getpid()) + "-1.part"), std::string::npos) << name;
+      fs::remove(f.path());
+    } else {
+      in_vdir.insert(name);
+    }
+  }
   EXPECT_EQ(in_vdir, names);
   VCardReport sync;
   a.In([&](VCardExchange& x, CardFile&, ContactStore&) { EXPECT_TRUE(x.SyncVdir(vdir.string(), sync).ok()); });
