@@ -360,7 +360,8 @@ TEST(VCardVdir, OnlyChangedCardsAreRewrittenAndDeletedOnesRemoved) {
     EXPECT_TRUE(x.ExportVdir(vdir.string(), second).ok());
     EXPECT_FALSE(fs::exists(vdir / dupre_file));
     const std::string file = test::FileBytes(vdir / store.ForRecord(zhang)->vdir.file);
-    const VCardProperty* uid = ReadVCards(file).cards.at(0).Find("UID");
+    const VCardReadResult read = ReadVCards(file);
+    const VCardProperty* uid = read.cards.at(0).Find("UID");
     ASSERT_NE(uid, nullptr);
     EXPECT_EQ(store.ForUid(uid->value)->record, zhang);
     EXPECT_NE(file.find("NOTE:MOVED\r\n"), std::string::npos);
