@@ -49,8 +49,9 @@ std::string Lower(std::string_view s) {
   return out;
 }
 
-// The words that end a company's name.
-bool EndsLikeCompany(std::string_view name) {
+}  // namespace
+
+bool NamesACompany(std::string_view name) {
   static constexpr std::string_view kEndings[] = {
       "inc",  "incorporated", "corp", "corporation", "co",  "company", "ltd", "limited", "llc", "llp", "lp",
       "plc",  "gmbh",         "ag",   "kg",          "sa",  "sarl",    "srl", "spa",     "bv",  "nv",  "oy",
@@ -71,6 +72,8 @@ bool IsUnitedStates(std::string_view country) {
   const std::string c = Lower(Trim(country));
   return c.empty() || std::find(std::begin(kNames), std::end(kNames), c) != std::end(kNames);
 }
+
+namespace {
 
 // A tel: URI's number without the scheme and its parameters.
 std::string PhoneText(std::string value) {
@@ -118,7 +121,7 @@ void TakeNames(const Contact& c, Given& g) {
   const std::string fn = Trim(c.formatted_name);
   if (!fn.empty()) {
     const bool company = c.kind == "org" || c.kind == "group" || Lower(fn) == Lower(g[M::Company]) ||
-                         (g[M::Company].empty() && EndsLikeCompany(fn));
+                         (g[M::Company].empty() && NamesACompany(fn));
     if (company) {
       if (g[M::Company].empty()) g[M::Company] = fn;
       return;

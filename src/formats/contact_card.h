@@ -23,6 +23,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "cards/card_record.h"
@@ -48,6 +49,13 @@ Contact ContactOfCard(const CardRecord& card);
 // contact (on the address and phone the card shows) and drops its original; the members not
 // changed keep the contact's texts.
 void ApplyCardChange(Contact& contact, const CardRecord& before, const CardRecord& after);
+
+// Whether a formatted name is a company's: it ends in a company's designation ("ACME Corp.",
+// "Müller GmbH", "Smith & Sons" too).
+bool NamesACompany(std::string_view formatted_name);
+// Whether a country names the United States (or is empty: an address without one is taken as
+// one of the United States).
+bool IsUnitedStates(std::string_view country);
 
 // The address the card shows: the preferred one (lowest PREF), else the first with any part
 // given; -1 when there is none.

@@ -479,7 +479,7 @@ std::array<std::string, 3> CardTextConverter::ToNoteLines(std::string_view utf8,
 
 std::string CardTextConverter::ToPc(std::string_view utf8) {
   std::string out;
-  for (const Unit& u : Decode(translit_, utf8, Reading{false, imported(), false}).units) out += u.pc;
+  for (const Unit& u : Decode(translit_, utf8, Reading{false, imported(), imported()}).units) out += u.pc;
   return out;
 }
 

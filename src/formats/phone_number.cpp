@@ -15,15 +15,21 @@ PhoneReading ReadPhone(std::string_view text) {
   const PhoneNumberUtil& util = *PhoneNumberUtil::GetInstance();
   PhoneNumber number;
   if (util.Parse(given, "US", &number) != PhoneNumberUtil::NO_PARSING_ERROR) return out;
-  const PhoneNumberUtil::ValidationResult possible = util.IsPossibleNumberWithReason(number);
   std::string national;
   util.GetNationalSignificantNumber(number, &national);
-  if (possible == PhoneNumberUtil::IS_POSSIBLE) {
+  if (number.country_code() == 1) {
+    // A North American number's area code and exchange begin with 2-9; "030 1234567" is none.
+    auto leads = [](char c) { return c >= '2' && c <= '9'; };
+    if (national.size() == 10 && leads(national[0]) && leads(national[3])) {
+      util.Format(number, PhoneNumberUtil::E164, &out.international);
+      out.north_american = national;
+    } else if (national.size() == 7 && leads(national[0])) {
+      out.north_american = national;
+    } else {
+      return out;
+    }
+  } else if (util.IsPossibleNumber(number)) {
     util.Format(number, PhoneNumberUtil::E164, &out.international);
-    if (number.country_code() == 1 && national.size() == 10) out.north_american = national;
-  } else if (possible == PhoneNumberUtil::IS_POSSIBLE_LOCAL_ONLY && number.country_code() == 1 &&
-             national.size() == 7) {
-    out.north_american = national;
   } else {
     return out;
   }

@@ -100,7 +100,7 @@ class VCardExchange {
   VCardSideStore& side_;
   std::string now_;
   RecordLimits limits_;
-  CardTextConverter text_;
+  CardTextConverter text_{TextSource::kImported};
   std::unordered_map<std::string, RecordNumber> by_members_;  // for SameCard, made on first use
 };
 
