@@ -52,10 +52,9 @@ int Chosen(const VCard& v, std::string_view name) {
 // A tel: URI's number without the scheme and its parameters (";ext=...").
 std::string TelNumber(std::string value);
 
-// The index of the TEL the card takes: the first North American number in preference order,
-// a fax number only when there is no other; else the one Chosen gives (which the card leaves
-// out); -1 when there is none.
-int ChosenPhone(const VCard& v) {
+// The index of the TEL the card shows: the first North American number in preference order,
+// a fax number only when there is no other; -1 when there is none.
+int NorthAmericanPhone(const VCard& v) {
   std::vector<int> order;
   for (std::size_t i = 0; i < v.properties.size(); ++i)
     if (v.properties[i].name == "TEL") order.push_back(static_cast<int>(i));
@@ -69,7 +68,7 @@ int ChosenPhone(const VCard& v) {
     const std::string number = TelNumber(UnescapeText(v.properties[static_cast<std::size_t>(i)].value));
     if (!ReadPhone(number).north_american.empty()) return i;
   }
-  return Chosen(v, "TEL");
+  return -1;
 }
 
 std::vector<std::string> Components(const VCardProperty* p, std::size_t n) {
@@ -241,7 +240,8 @@ CardFromVCard CardOfVCard(const VCard& v, CardTextConverter& text) {
       ch.push_back(TextChange{CardMember::ZipCode, TextChangeKind::LeftOut, Trimmed(a[5]), "not a US zip code"});
     }
   }
-  const int tel = ChosenPhone(v);
+  // Of no North American number, the preferred one is said to be left out.
+  const int tel = NorthAmericanPhone(v) >= 0 ? NorthAmericanPhone(v) : Chosen(v, "TEL");
   if (tel >= 0) {
     Put(c.Phone, CardMember::Phone, TelNumber(Trimmed(UnescapeText(v.properties[tel].value))), text, ch);
   }
@@ -311,7 +311,9 @@ VCard VCardOfCard(const CardRecord& card, std::string_view uid, const VCard* pre
   }
   if (!Same(card.Phone, was.Phone)) {
     changed = true;
-    const int ti = Chosen(v, "TEL");
+    // The number the card showed; a number typed on a card that showed none is added beside
+    // the numbers of other countries.
+    const int ti = NorthAmericanPhone(v);
     const std::string phone = EscapeText(PrintedPhone(Utf8OfCardText(card.Phone.view())));
     if (ti >= 0 && phone.empty()) {
       RemoveAt(v, ti);

@@ -152,6 +152,26 @@ TEST(CardToVCard, ChangedMembersReplaceOnlyTheirPart) {
                     "REV:2026-12-20T12:00:00Z\r\n"));
 }
 
+TEST(CardToVCard, ATypedPhoneLeavesTheNumbersOfOtherCountries) {
+  const VCard previous =
+      One(V3("FN:Ann Lee\r\nN:Lee;Ann;;;\r\nTEL;PREF=1:+44 20 7946 0958\r\nTEL;TYPE=cell:+1 212 555 0100\r\n"));
+  const CardRecord snapshot = CardOfVCard(previous).card;
+  ASSERT_EQ(snapshot.Phone.str(), "2125550100");
+  CardRecord card = snapshot;
+  card.Phone = "2125550199";
+  EXPECT_EQ(WriteVCard(VCardOfCard(card, "u", &previous, &snapshot, "now")),
+            V3("FN:Ann Lee\r\nN:Lee;Ann;;;\r\nTEL;PREF=1:+44 20 7946 0958\r\nTEL;TYPE=cell:(212)555-0199\r\n"
+               "UID:u\r\nREV:now\r\n"));
+
+  const VCard abroad = One(V3("FN:Ann Lee\r\nN:Lee;Ann;;;\r\nTEL:+44 20 7946 0958\r\n"));
+  const CardRecord shown = CardOfVCard(abroad).card;
+  ASSERT_TRUE(shown.Phone.empty());
+  card = shown;
+  card.Phone = "2125550199";
+  EXPECT_EQ(WriteVCard(VCardOfCard(card, "u", &abroad, &shown, "now")),
+            V3("FN:Ann Lee\r\nN:Lee;Ann;;;\r\nTEL:+44 20 7946 0958\r\nTEL:(212)555-0199\r\nUID:u\r\nREV:now\r\n"));
+}
+
 TEST(CardToVCard, EmptiedMembersRemoveTheirProperty) {
   const VCard previous = One(kRich);
   const CardRecord snapshot = CardOfVCard(previous).card;
