@@ -78,8 +78,8 @@ bool NamesACompany(std::string_view name) {
 }
 
 bool IsUnitedStates(std::string_view country) {
-  static constexpr std::string_view kNames[] = {"us", "usa", "u.s.", "u.s.a.", "united states",
-                                                "united states of america", "america"};
+  static constexpr std::string_view kNames[] = {"us",  "usa",           "u.s.", "u.s.a.", "u.s",
+                                                "u.s.a", "united states", "united states of america", "america"};
   const std::string c = Lower(Trim(country));
   return c.empty() || std::find(std::begin(kNames), std::end(kNames), c) != std::end(kNames);
 }
