@@ -101,7 +101,7 @@ class VCardExchange {
   ContactStore& store_;
   RecordLimits limits_;
   VCardVersion version_ = VCardVersion::k30;
-  CardTextConverter text_;
+  CardTextConverter text_{TextSource::kImported};  // vCards are imported text (formats/member_text.h)
   std::unordered_map<std::string, RecordNumber> by_members_;  // for SameCard, made on first use
 };
 

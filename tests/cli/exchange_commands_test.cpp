@@ -70,8 +70,10 @@ TEST(Exchange, CsvRoundTripThroughAFreshFolderGivesTheSameCardDat) {
   const std::string csv = ReadFile(dir.path() / "out.csv");
   EXPECT_EQ(csv.substr(0, csv.find("\r\n")),
             "FirstName,LastName,Company,Address1,Address2,City,State,ZipCode,Phone,Note1,Note2,Note3,Code");
-  EXPECT_NE(csv.find("ZOë,ÅBERG,\"LUND, NILSSON & CO\",STORGATAN 1,,MALMö,,21122,"), std::string::npos) << csv;
-  EXPECT_NE(csv.find("JüRGEN,MüLLER,SOREN EUR PARTNER,HAUPTSTRAßE 5,,KöLN,,50667,(221)555-0100,FIRST LINE,SECOND LINE"),
+  // Raised to the PC set's capitals (ë has none: E); the Swedish postcode and phone are kept
+  // off the card rather than made into a zip code and a North American number.
+  EXPECT_NE(csv.find("ZOE,ÅBERG,\"LUND, NILSSON & CO\",STORGATAN 1,,MALMÖ,,,,"), std::string::npos) << csv;
+  EXPECT_NE(csv.find("JÜRGEN,MÜLLER,SOREN EUR PARTNER,HAUPTSTRASSE 5,,KÖLN,,50667,(221)555-0100,FIRST LINE,SECOND LINE"),
             std::string::npos)
       << csv;
   EXPECT_NE(csv.find("ANN,SMITH,,1 MAIN ST,,BOSTON,MA,02110-1234,(617)555-1234"), std::string::npos) << csv;
@@ -253,8 +255,11 @@ TEST(Exchange, AMapAndAReportOfEveryChange) {
   const std::string report = ReadFile(dir.path() / "changes.txt");
   EXPECT_NE(report.find("line 2: LastName: shortened"), std::string::npos) << report;
   EXPECT_NE(report.find("line 2: FirstName: transliterated"), std::string::npos) << report;
+  // ó has no capital in the PC set: the card holds KRAKOW, which "kraków" finds.
   EXPECT_EQ(RunProgram({"find", "--field", "city", "kraków"}, dir.path()).out,
-            "ABCDEFGHIJKLMNOPQRSTUVWXY, LUKASZ    KRAKóW\n");
+            "ABCDEFGHIJKLMNOPQRSTUVWXY, LUKASZ    KRAKOW\n");
+  EXPECT_EQ(RunProgram({"find", "--field", "city", "krakow"}, dir.path()).out,
+            "ABCDEFGHIJKLMNOPQRSTUVWXY, LUKASZ    KRAKOW\n");
 }
 
 TEST(Exchange, ImportIsRefusedWhileTheFolderIsOpen) {

@@ -139,11 +139,12 @@ TEST(VCardImport, MixedVersionsGiveEveryNameAddressAndPhone) {
   VCardReport report;
   a.In([&](VCardExchange& x, CardFile&, ContactStore&) { x.ImportText(kMixed, "mixed.vcf", report); });
   EXPECT_EQ(report.added, 3);
+  // Names in the PC set's capitals (ë has none: E); the postcodes of Paris and Köln are no zip
+  // codes.
   EXPECT_EQ(a.Cards(), (std::vector<std::string>{
-                           // A postcode of another country is no zip: the contact keeps it.
-                           "REN\x82" "E DUPR\x82|CAF\x82, BAR ; GRILL|12 RUE DE LA PAIX|PARIS|||2125550102",
-                           "J\x81RGEN M\x81LLER||STRA\xE1" "E 12|K\x94LN|NW||2125550101",
-                           "ZO\x89 ZHANG||5 ELM ST|CAMBRIDGE|MA|02139|6175550104"}));
+                           "REN\x90" "E DUPR\x90|CAF\x90, BAR ; GRILL|12 RUE DE LA PAIX|PARIS|||2125550102",
+                           "J\x9A" "RGEN M\x9ALLER||STRASSE 12|K\x99LN|NW||2125550101",
+                           "ZOE ZHANG||5 ELM ST|CAMBRIDGE|MA|02139|6175550104"}));
 }
 
 TEST(VCardImport, EmptyAndBrokenInputsAreClear) {
@@ -153,8 +154,9 @@ TEST(VCardImport, EmptyAndBrokenInputsAreClear) {
   a.In([&](VCardExchange& x, CardFile&, ContactStore&) {
     x.ImportText("", "empty.vcf", report);
     x.ImportText("BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Cut Short\r\nno colon here\r\n", "cut.vcf", report);
-    x.ImportText(V3("X-FOO:bar\r\n"), "bare.vcf", report);
-    x.ImportText(V3("EMAIL:only@example.com\r\n"), "mail.vcf", report);  // a card named by its address
+    x.ImportText(V3("URL:https://example.com/\r\n"), "bare.vcf", report);
+    // An e-mail address alone names its card.
+    x.ImportText(V3("EMAIL:only@example.com\r\n"), "mail.vcf", report);
   });
   EXPECT_EQ(report.added, 2);
   EXPECT_EQ(report.skipped, 1);
@@ -348,7 +350,7 @@ TEST(VCardVdir, OnlyChangedCardsAreRewrittenAndDeletedOnesRemoved) {
   EXPECT_NE(std::find(names.begin(), names.end(), VdirFileName("urn:uuid:zoe-1")), names.end());
   EXPECT_EQ(VdirFileName("urn:uuid:zoe-1").size(), 20u);
 
-  const RecordNumber zhang = a.RecordOf("ZHANG"), dupre = a.RecordOf("DUPR\x82");
+  const RecordNumber zhang = a.RecordOf("ZHANG"), dupre = a.RecordOf("DUPR\x90");
   VCardReport second;
   a.In([&](VCardExchange& x, CardFile& cards, ContactStore& store) {
     const std::string dupre_file = store.ForRecord(dupre)->vdir.file;
@@ -451,7 +453,7 @@ TEST(VCardSync, ChangesTravelBothWaysAndAConflictKeepsBoth) {
 
   // An edit and a delete in b reach a.
   edit(b, "ZHANG", [](CardRecord& c) { c.City = "BOSTON"; });
-  const RecordNumber dupre = b.RecordOf("DUPR\x82");
+  const RecordNumber dupre = b.RecordOf("DUPR\x90");
   b.In([&](VCardExchange&, CardFile& cards, ContactStore&) { cards.DeleteCard(dupre, cards.GetCard(dupre)); });
   const VCardReport from_b = sync(b);
   EXPECT_EQ(from_b.written, 1);
@@ -470,8 +472,8 @@ TEST(VCardSync, ChangesTravelBothWaysAndAConflictKeepsBoth) {
   EXPECT_EQ(conflict.conflicts, 1);
   const std::vector<std::string> in_a = a.Cards();
   ASSERT_EQ(in_a.size(), 3u);
-  EXPECT_NE(std::find(in_a.begin(), in_a.end(), "ZO\x89 ZHANG||5 ELM ST|BOSTON|MA|02139|6175550000"), in_a.end());
-  EXPECT_NE(std::find(in_a.begin(), in_a.end(), "ZO\x89 ZHANG||5 ELM ST|BOSTON|MA|02139|6175559999"), in_a.end());
+  EXPECT_NE(std::find(in_a.begin(), in_a.end(), "ZOE ZHANG||5 ELM ST|BOSTON|MA|02139|6175550000"), in_a.end());
+  EXPECT_NE(std::find(in_a.begin(), in_a.end(), "ZOE ZHANG||5 ELM ST|BOSTON|MA|02139|6175559999"), in_a.end());
   sync(b);
   EXPECT_EQ(b.Cards(), a.Cards());
   // And then all is quiet.
