@@ -63,13 +63,10 @@ Status WriteWhole(const fs::path& path, std::string_view bytes, const fs::path& 
   return {};
 }
 
-// The name shown for a contact in report lines.
+// The name shown for a contact in report lines: its formatted name, else the card's.
 std::string NameOf(const Contact& c, const CardRecord& card) {
   if (!c.formatted_name.empty()) return c.formatted_name;
-  std::string n = c.given_name;
-  if (!c.family_name.empty()) n += (n.empty() ? "" : " ") + c.family_name;
-  if (!n.empty()) return n;
-  n = MemberToUtf8(card, CardMember::FirstName);
+  std::string n = MemberToUtf8(card, CardMember::FirstName);
   const std::string last = MemberToUtf8(card, CardMember::LastName);
   if (!last.empty()) n += (n.empty() ? "" : " ") + last;
   return n.empty() ? MemberToUtf8(card, CardMember::Company) : n;

@@ -256,7 +256,7 @@ TEST(VCardCommands, FindForMutt) {
   EXPECT_EQ(r.out, "quillonderbrook: 3 addresses found for example\n"
                    "rene@cafe.example\tRen\xC3\xA9 Dupr\xC3\xA9\tCaf\xC3\xA9, Bar\n"
                    "juergen@example.de\tJ\xC3\xBCrgen M\xC3\xBCller\t\n"
-                   "nobody@example.com\t\t\n");
+                   "nobody@example.com\tnobody\t\n");
   // Zhang has no e-mail address: nothing for mutt.
   r = RunProgram({"find", "--format", "mutt", "zhang"}, dir.path());
   EXPECT_EQ(r.code, 1);
