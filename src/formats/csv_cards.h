@@ -6,9 +6,10 @@
 //
 //   FirstName,LastName,Company,Address1,Address2,City,State,ZipCode,Phone,Note1,Note2,Note3,Code
 //
-// Read: a record's values (see formats/csv_columns.h) made into a card as typing them into the
-// card form would store them (see formats/member_text.h), with every change reported. A state
-// named in full ("New York", "Ontario") becomes its postal abbreviation first.
+// Read: a record's values (see formats/csv_columns.h) made into a card by the converter, as an
+// import's converter (TextSource::kImported, formats/member_text.h) stores imported texts, with
+// every change reported: a state named in full ("New York", "Ontario") as its postal code, a
+// postcode that is no US zip and a phone that is no North American number left out.
 #pragma once
 
 #include <map>

@@ -134,7 +134,7 @@ Status CsvImporter::Read(std::istream& in, const std::function<void(CsvImportedC
     if (!reader.status().ok()) return reader.status();
     return Status(Status::Kind::kBadData, "the file has changed since it was read");
   }
-  CardTextConverter converter;
+  CardTextConverter converter(columns_->card_data() ? TextSource::kTyped : TextSource::kImported);
   while (reader.Next(record)) {
     if (record.over != CsvRecord::Over::kNone) {
       skipped({record.line, OverText(record, limits_, "the record")});

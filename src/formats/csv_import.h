@@ -5,7 +5,9 @@
 // Windows-1252, what spreadsheet programs write as "ANSI". The separator is a comma unless the
 // header line has semicolons or tabs and no comma. The first record is the header
 // (formats/csv_columns.h); every further record gives a card (formats/csv_cards.h) or is
-// skipped with its reason. A CSV error (an unterminated quote, ...) or an unusable header gives
+// skipped with its reason. The values of this program's own header are a card's, stored as
+// typed; those of other programs' headers and of a map are imported texts
+// (TextSource::kImported, formats/member_text.h). A CSV error (an unterminated quote, ...) or an unusable header gives
 // no cards at all, so that nothing half-read is stored: a kBadData error instead of the import.
 //
 // A record over the limits of formats/csv_reader.h (4 MiB, 65,536 fields) is skipped like any

@@ -264,8 +264,11 @@ TEST(Exchange, AMapAndAReportOfEveryChange) {
   const std::string report = ReadFile(dir.path() / "changes.txt");
   EXPECT_NE(report.find("line 2: LastName: shortened"), std::string::npos) << report;
   EXPECT_NE(report.find("line 2: FirstName: transliterated"), std::string::npos) << report;
+  // ó has no capital in the PC set: the card holds KRAKOW, which "kraków" finds.
   EXPECT_EQ(RunProgram({"find", "--field", "city", "kraków"}, dir.path()).out,
-            "ABCDEFGHIJKLMNOPQRSTUVWXY, LUKASZ    KRAKóW\n");
+            "ABCDEFGHIJKLMNOPQRSTUVWXY, LUKASZ    KRAKOW\n");
+  EXPECT_EQ(RunProgram({"find", "--field", "city", "krakow"}, dir.path()).out,
+            "ABCDEFGHIJKLMNOPQRSTUVWXY, LUKASZ    KRAKOW\n");
 }
 
 TEST(Exchange, ImportIsRefusedWhileTheFolderIsOpen) {

@@ -3,6 +3,8 @@
 // sync rule for changes on either or both sides.
 #include "formats/vcard_exchange.h"
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -137,10 +139,12 @@ TEST(VCardImport, MixedVersionsGiveEveryNameAddressAndPhone) {
   VCardReport report;
   a.In([&](VCardExchange& x, CardFile&, ContactStore&) { x.ImportText(kMixed, "mixed.vcf", report); });
   EXPECT_EQ(report.added, 3);
+  // Names in the PC set's capitals (ë has none: E); the postcodes of Paris and Köln are no zip
+  // codes.
   EXPECT_EQ(a.Cards(), (std::vector<std::string>{
                            // A postcode of another country is no zip: the contact keeps it.
                            "REN\x90" "E DUPR\x90|CAF\x90, BAR ; GRILL|12 RUE DE LA PAIX|PARIS|||2125550102",
-                           "J\x9ARGEN M\x9ALLER||STRASSE 12|K\x99LN|NW||2125550101",
+                           "J\x9A" "RGEN M\x9ALLER||STRASSE 12|K\x99LN|NW||2125550101",
                            "ZOE ZHANG||5 ELM ST|CAMBRIDGE|MA|02139|6175550104"}));
 }
 
@@ -151,8 +155,9 @@ TEST(VCardImport, EmptyAndBrokenInputsAreClear) {
   a.In([&](VCardExchange& x, CardFile&, ContactStore&) {
     x.ImportText("", "empty.vcf", report);
     x.ImportText("BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Cut Short\r\nno colon here\r\n", "cut.vcf", report);
-    x.ImportText(V3("X-FOO:bar\r\n"), "bare.vcf", report);
-    x.ImportText(V3("EMAIL:only@example.com\r\n"), "mail.vcf", report);  // a card named by its address
+    x.ImportText(V3("URL:https://example.com/\r\n"), "bare.vcf", report);
+    // An e-mail address alone names its card.
+    x.ImportText(V3("EMAIL:only@example.com\r\n"), "mail.vcf", report);
   });
   EXPECT_EQ(report.added, 2);
   EXPECT_EQ(report.skipped, 1);
@@ -358,7 +363,8 @@ TEST(VCardVdir, OnlyChangedCardsAreRewrittenAndDeletedOnesRemoved) {
     EXPECT_TRUE(x.ExportVdir(vdir.string(), second).ok());
     EXPECT_FALSE(fs::exists(vdir / dupre_file));
     const std::string file = test::FileBytes(vdir / store.ForRecord(zhang)->vdir.file);
-    const VCardProperty* uid = ReadVCards(file).cards.at(0).Find("UID");
+    const VCardReadResult read = ReadVCards(file);
+    const VCardProperty* uid = read.cards.at(0).Find("UID");
     ASSERT_NE(uid, nullptr);
     EXPECT_EQ(store.ForUid(uid->value)->record, zhang);
     EXPECT_NE(file.find("NOTE:MOVED\r\n"), std::string::npos);
@@ -389,13 +395,25 @@ TEST(VCardVdir, AnExportCutShortAndRunAgainWritesEachCardOnce) {
     EXPECT_FALSE(x.ExportVdir(vdir.string(), cut).ok());
     EXPECT_EQ(cut.written, 1);
     fs::remove_all(vdir / blocked);
+    // What a write killed half way leaves (platform/atomic_file.h) goes; a running one's stays.
+    test::WriteBytes(vdir / ("." + blocked + ".999999999.part"), "BEGIN:VCARD\r\n");
+    const std::string running = "." + blocked + "." + std::to_string(::getpid()) + "-1.part";
+    test::WriteBytes(vdir / running, "BEGIN:VCARD\r\n");
     VCardReport again;
     ASSERT_TRUE(x.ExportVdir(vdir.string(), again).ok());
     EXPECT_EQ(again.written, 2);
     EXPECT_EQ(again.unchanged, 1);
   });
   std::set<std::string> in_vdir;
-  for (const auto& f : fs::directory_iterator(vdir)) in_vdir.insert(f.path().filename().string());
+  for (const auto& f : fs::directory_iterator(vdir)) {
+    const std::string name = f.path().filename().string();
+    if (name.ends_with(".part")) {
+      EXPECT_NE(name.find("." + std::to_string(::getpid()) + "-1.part"), std::string::npos) << name;
+      fs::remove(f.path());
+    } else {
+      in_vdir.insert(name);
+    }
+  }
   EXPECT_EQ(in_vdir, names);
   VCardReport sync;
   a.In([&](VCardExchange& x, CardFile&, ContactStore&) { EXPECT_TRUE(x.SyncVdir(vdir.string(), sync).ok()); });
