@@ -53,7 +53,7 @@ constexpr Option kOptions[] = {
      &FormatNames},
     {"--duplicates", "",
      "what becomes of a contact the card file has already (the same UID, an e-mail address, or the name with a "
-     "phone): update it (the default), skip it, or add it again",
+     "phone): update it (the default), skip it, or add it again (a vdir's files are known by their UIDs)",
      &DuplicatesNames},
     {.name = "--map",
      .argument = "FILE",

@@ -282,9 +282,11 @@ Result<CsvColumns> CsvColumns::FromHeader(const std::vector<std::string>& header
         known = known || IsContactColumn(header[i]);
         continue;
       case Role::Kind::Email:
-        // Not imported: a card holds no e-mail address; it names a card that has no name.
+        // Not imported: a card holds no e-mail address; it names a card that has no name. A
+        // contact takes it, which makes the header known.
         c.emails_.push_back({col, r.order});
         c.ignored_.push_back(Trim(header[i]));
+        known = known || IsContactColumn(header[i]);
         continue;
       case Role::Kind::Member: c.direct_[static_cast<std::size_t>(r.member)].push_back({col, r.order}); break;
       case Role::Kind::Middle: c.middle_.push_back({col, r.order}); break;

@@ -519,9 +519,9 @@ TEST(CsvImportContacts, EveryRecordGivesItsContactAndNothingHeldIsReportedNotImp
   EXPECT_EQ(r.cards[0].contact.phones.size(), 2u);
   EXPECT_EQ(r.cards[0].contact.nickname, "Annie");
   EXPECT_TRUE(r.cards[0].has_card);
-  // An e-mail alone is a contact, with no card from the card's columns.
-  EXPECT_FALSE(r.cards[1].has_card);
-  EXPECT_EQ(r.cards[1].no_card, "no value in the columns imported");
+  // An e-mail alone is a contact, its card named by the address's local part.
+  EXPECT_TRUE(r.cards[1].has_card);
+  EXPECT_EQ(r.cards[1].card.LastName.str(), "ONLY");
   EXPECT_EQ(r.cards[1].contact.PreferredEmail(), "only@example.org");
   EXPECT_EQ(r.cards[2].contact.originals, (std::map<std::string, std::string>{{"LastName", "Ø"}}));
   EXPECT_EQ(r.Summary(), (std::vector<std::string>{"1 field with characters transliterated",
@@ -530,7 +530,7 @@ TEST(CsvImportContacts, EveryRecordGivesItsContactAndNothingHeldIsReportedNotImp
   // Without contacts kept, as before.
   Result<CsvImport> cards_only = ImportCsv(file, {});
   ASSERT_TRUE(cards_only.ok());
-  EXPECT_EQ(cards_only->cards.size(), 2u);
+  EXPECT_EQ(cards_only->cards.size(), 3u);
   EXPECT_EQ(cards_only->Summary().back(), "columns not imported: E-mail 1 - Value, Nickname, Photo");
 }
 
