@@ -63,19 +63,22 @@ std::string Joined(const std::vector<std::string>& parts, std::string_view sep) 
 }
 
 Column Of(F field, std::string group = {}, std::string type = {}, int pref = 0) {
-  return Column{field, std::move(group), std::move(type), pref, false, false, -1};
+  return Column{field, std::move(group), std::move(type), pref, false, false, true, -1};
 }
 
-// A column of our layout's e-mails, phones and addresses.
-Column Ours(F field, std::string group) {
-  Column c = Of(field, std::move(group));
+// A column of our layout's e-mails, phones and addresses: only the last of a kind joins the
+// rest (and any further one a file has).
+Column Ours(F field, const std::string& n, std::string_view kind, int last) {
+  Column c = Of(field, std::string(kind) + " " + n);
   c.ours = true;
+  c.joined = std::stoi(n) >= last;
   return c;
 }
 
 Column CardOf(F field, std::string group = {}) {
   Column c = Of(field, std::move(group));
   c.card = true;
+  c.joined = false;
   return c;
 }
 
@@ -261,13 +264,13 @@ std::optional<Column> Classify(std::string_view header) {
   }
   // This program's numbered columns
   if (OwnNumbered(name, "email", n, rest)) {
-    if (rest.empty()) return Ours(F::kEmail, "email " + n);
-    if (rest == "type") return Ours(F::kEmailType, "email " + n);
+    if (rest.empty()) return Ours(F::kEmail, n, "email", 3);
+    if (rest == "type") return Ours(F::kEmailType, n, "email", 3);
     return std::nullopt;
   }
   if (OwnNumbered(name, "phone", n, rest)) {
-    if (rest.empty()) return Ours(F::kPhone, "phone " + n);
-    if (rest == "type") return Ours(F::kPhoneType, "phone " + n);
+    if (rest.empty()) return Ours(F::kPhone, n, "phone", 3);
+    if (rest == "type") return Ours(F::kPhoneType, n, "phone", 3);
     return std::nullopt;
   }
   if (OwnNumbered(name, "postal", n, rest)) {
@@ -275,7 +278,7 @@ std::optional<Column> Classify(std::string_view header) {
         {"type", F::kAddressType}, {"street", F::kStreet},   {"extended", F::kExtended},
         {"pobox", F::kPoBox},      {"city", F::kCity},       {"region", F::kRegion},
         {"code", F::kPostcode},    {"country", F::kCountry}, {"label", F::kAddressLabel}};
-    if (auto it = kOwnParts.find(rest); it != kOwnParts.end()) return Ours(it->second, "postal " + n);
+    if (auto it = kOwnParts.find(rest); it != kOwnParts.end()) return Ours(it->second, n, "postal", 2);
     return std::nullopt;
   }
   // Outlook's and Thunderbird's addresses: the kind, then the part.
@@ -640,8 +643,7 @@ Contact ContactColumns::ContactOf(const std::vector<std::string>& fields) const 
     std::vector<std::string> types;
     for (const Column* col : cols) {
       const std::string& raw = FieldAt(fields, col->column);
-      // A card member's column holds one value, as it stands.
-      std::vector<std::string> parts = card ? std::vector<std::string>{raw} : SplitOn(raw, kJoin);
+      std::vector<std::string> parts = col->joined ? SplitOn(raw, kJoin) : std::vector<std::string>{raw};
       if (col->field == F::kEmailType || col->field == F::kPhoneType || col->field == F::kAddressType ||
           col->field == F::kEventLabel) {
         types = parts;

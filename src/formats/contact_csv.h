@@ -41,8 +41,10 @@
 //   Birthday,Anniversary,WebPages,Categories,Notes
 // A type is the contact's ("work,fax"), with "pref" (or "pref=N") for a preferred one; the last
 // column of a kind (Email3, Phone3, the Postal2 columns) holds every further one joined by
-// " ::: ", as do WebPages and Categories. So no e-mail, phone or address is lost; the vCard
-// export is the one that keeps everything else (groups, properties without a field).
+// " ::: ", as do WebPages and Categories (the others hold one value as it stands). So no
+// e-mail, phone or address is lost (but a further one that holds " ::: " itself is read as
+// two); the vCard export is the one that keeps everything else (groups, properties without a
+// field).
 //
 // The presets write the header those programs export and read back, and each contact's values
 // in their columns: Google with three e-mails, three phones and two addresses (the last of each
@@ -112,6 +114,7 @@ class ContactColumns {
     int pref = 0;       // the preference it gives (Outlook's Primary Phone)
     bool card = false;  // a card member's column: a field's last resort
     bool ours = false;  // our layout's e-mail, phone or address column
+    bool joined = true;  // may hold several values joined by " ::: " (a card member's holds one)
     int column = -1;
   };
 

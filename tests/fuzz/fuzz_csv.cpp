@@ -50,7 +50,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!contacts->cards.empty()) {
     std::string layout = qb::ContactCsvHeader(qb::CsvLayout::kOwn);
     std::vector<qb::Contact> sent;
+    // A further e-mail, phone or address holding the joiner itself is read as two.
+    bool joiner = false;
     for (const qb::CsvImportedCard& c : contacts->cards) {
+      for (const qb::ContactEmail& e : c.contact.emails) joiner = joiner || e.address.find(" ::: ") != std::string::npos;
+      for (const qb::ContactPhone& p : c.contact.phones) joiner = joiner || p.text.find(" ::: ") != std::string::npos;
+      for (const qb::ContactAddress& a : c.contact.addresses)
+        for (const std::string* part : {&a.type, &a.po_box, &a.extended, &a.street, &a.locality, &a.region,
+                                        &a.postcode, &a.country, &a.label})
+          joiner = joiner || part->find(" ::: ") != std::string::npos;
       qb::Contact contact = c.contact;
       contact.uid = "u" + std::to_string(sent.size());
       contact.originals.clear();
@@ -59,7 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const qb::Result<qb::CsvImport> back = qb::ImportCsv(layout, {}, {}, true);
     if (!back.ok() || back->cards.size() != sent.size()) std::abort();
-    for (std::size_t i = 0; i < sent.size(); ++i) {
+    for (std::size_t i = 0; i < sent.size() && !joiner; ++i) {
       qb::Contact got = back->cards[i].contact;
       got.originals.clear();
       if (!(got == sent[i])) std::abort();
