@@ -3,7 +3,8 @@
 // the summary and report lines the import prints, and again with small limits, which must give
 // the same records, each the same card or skipped. Every card read is then written out as CSV
 // and read in again, which must give the same cards, byte for byte; and every record's contact,
-// written in this program's layout with a UID and read in again, must come back the same.
+// written in this program's layout with a UID and read in again, must come back the same (and
+// each preset's record must be one of its header's length).
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -15,6 +16,7 @@
 #include "formats/csv_cards.h"
 #include "formats/csv_columns.h"
 #include "formats/csv_import.h"
+#include "formats/csv_reader.h"
 #include "formats/contact_csv.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -63,6 +65,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       contact.uid = "u" + std::to_string(sent.size());
       contact.originals.clear();
       layout += qb::ContactCsvLine(qb::CsvLayout::kOwn, contact, c.card);
+      // Each preset's record is one of as many fields as its header.
+      for (qb::CsvLayout preset : {qb::CsvLayout::kGoogle, qb::CsvLayout::kOutlook, qb::CsvLayout::kThunderbird}) {
+        std::vector<qb::CsvRecord> records;
+        const std::string text = qb::ContactCsvHeader(preset) + qb::ContactCsvLine(preset, contact, c.card);
+        if (!qb::ParseCsv(text, records).ok() || records.size() != 2 ||
+            records[0].fields.size() != records[1].fields.size())
+          std::abort();
+      }
       sent.push_back(std::move(contact));
     }
     const qb::Result<qb::CsvImport> back = qb::ImportCsv(layout, {}, {}, true);
