@@ -733,7 +733,8 @@ struct Layout {
 // A record of a layout, its fields set by column name.
 class Row {
  public:
-  explicit Row(const Layout& layout) : layout_(layout), fields_(layout.columns.size()) {}
+  Row(const Layout& layout, std::string_view program, std::vector<std::string>* left_out)
+      : layout_(layout), program_(program), left_out_(left_out), fields_(layout.columns.size()) {}
   void Set(std::string_view column, std::string value) {
     if (auto it = layout_.index.find(column); it != layout_.index.end()) fields_[it->second] = std::move(value);
   }
@@ -743,9 +744,15 @@ class Row {
     return it == layout_.index.end() || !fields_[it->second].empty();
   }
   std::vector<std::string>& fields() { return fields_; }
+  // A value the layout has no column (left) for: `what` is "the e-mail \"ann@example.org\"".
+  void LeftOut(const std::string& what) {
+    if (left_out_) left_out_->push_back(what + " not written: " + std::string(program_) + "'s file has no column for it");
+  }
 
  private:
   const Layout& layout_;
+  std::string_view program_;
+  std::vector<std::string>* left_out_;
   std::vector<std::string> fields_;
 };
 
@@ -1014,9 +1021,22 @@ std::string FreeOf(const Row& row, std::initializer_list<std::string_view> colum
   return {};
 }
 
-void SetFree(Row& row, std::initializer_list<std::string_view> columns, const std::string& value) {
+void SetFree(Row& row, std::initializer_list<std::string_view> columns, const std::string& value, std::string_view what) {
   const std::string column = FreeOf(row, columns);
   if (!column.empty()) row.Set(column, value);
+  else row.LeftOut("the " + std::string(what) + " \"" + value + "\"");
+}
+
+std::string Quoted(std::string_view what, const std::string& value) { return std::string(what) + " \"" + value + "\""; }
+
+// The address as one line, for a message.
+std::string OneLine(const ContactAddress& a) {
+  std::vector<std::string> parts;
+  for (const std::string* p : {&a.street, &a.extended, &a.po_box, &a.locality, &a.region, &a.postcode, &a.country})
+    if (!Trim(*p).empty()) parts.push_back(Trim(*p));
+  std::string line = Joined(parts, ", ");
+  std::replace(line.begin(), line.end(), '\n', ' ');
+  return line;
 }
 
 // The street lines, then the extended address and PO box, as lines.
@@ -1040,31 +1060,34 @@ void WriteOutlook(Row& row, const Contact& c) {
   row.Set("Department", c.department);
   row.Set("Company", c.organization);
   const std::vector<ContactEmail> emails = EmailsInPreference(c);
-  for (const ContactEmail& e : emails) SetFree(row, {"E-mail Address", "E-mail 2 Address", "E-mail 3 Address"}, e.address);
+  for (const ContactEmail& e : emails) SetFree(row, {"E-mail Address", "E-mail 2 Address", "E-mail 3 Address"}, e.address, "e-mail");
   for (const ContactPhone& p : c.phones) {
     const std::vector<std::string> w = Words(p.type);
     const bool home = Has(w, "home"), work = Has(w, "work");
-    if (Has(w, "fax")) SetFree(row, {home ? "Home Fax" : work ? "Business Fax" : "Other Fax", "Other Fax"}, p.text);
-    else if (Has(w, "cell")) SetFree(row, {"Mobile Phone", "Other Phone"}, p.text);
-    else if (Has(w, "pager")) SetFree(row, {"Pager", "Other Phone"}, p.text);
-    else if (Has(w, "car")) SetFree(row, {"Car Phone", "Other Phone"}, p.text);
-    else if (Has(w, "callback")) SetFree(row, {"Callback", "Other Phone"}, p.text);
-    else if (Has(w, "radio")) SetFree(row, {"Radio Phone", "Other Phone"}, p.text);
-    else if (Has(w, "telex")) SetFree(row, {"Telex", "Other Phone"}, p.text);
-    else if (Has(w, "textphone")) SetFree(row, {"TTY/TDD Phone", "Other Phone"}, p.text);
-    else if (Has(w, "assistant")) SetFree(row, {"Assistant's Phone", "Other Phone"}, p.text);
-    else if (Has(w, "main")) SetFree(row, {"Company Main Phone", "Business Phone", "Business Phone 2"}, p.text);
-    else if (work) SetFree(row, {"Business Phone", "Business Phone 2", "Other Phone"}, p.text);
-    else if (home) SetFree(row, {"Home Phone", "Home Phone 2", "Other Phone"}, p.text);
-    else if (p.pref == 1 && !Has(w, "other")) SetFree(row, {"Primary Phone", "Other Phone"}, p.text);
-    else SetFree(row, {"Other Phone", "Primary Phone"}, p.text);
+    if (Has(w, "fax")) SetFree(row, {home ? "Home Fax" : work ? "Business Fax" : "Other Fax", "Other Fax"}, p.text, "phone");
+    else if (Has(w, "cell")) SetFree(row, {"Mobile Phone", "Other Phone"}, p.text, "phone");
+    else if (Has(w, "pager")) SetFree(row, {"Pager", "Other Phone"}, p.text, "phone");
+    else if (Has(w, "car")) SetFree(row, {"Car Phone", "Other Phone"}, p.text, "phone");
+    else if (Has(w, "callback")) SetFree(row, {"Callback", "Other Phone"}, p.text, "phone");
+    else if (Has(w, "radio")) SetFree(row, {"Radio Phone", "Other Phone"}, p.text, "phone");
+    else if (Has(w, "telex")) SetFree(row, {"Telex", "Other Phone"}, p.text, "phone");
+    else if (Has(w, "textphone")) SetFree(row, {"TTY/TDD Phone", "Other Phone"}, p.text, "phone");
+    else if (Has(w, "assistant")) SetFree(row, {"Assistant's Phone", "Other Phone"}, p.text, "phone");
+    else if (Has(w, "main")) SetFree(row, {"Company Main Phone", "Business Phone", "Business Phone 2"}, p.text, "phone");
+    else if (work) SetFree(row, {"Business Phone", "Business Phone 2", "Other Phone"}, p.text, "phone");
+    else if (home) SetFree(row, {"Home Phone", "Home Phone 2", "Other Phone"}, p.text, "phone");
+    else if (p.pref == 1 && !Has(w, "other")) SetFree(row, {"Primary Phone", "Other Phone"}, p.text, "phone");
+    else SetFree(row, {"Other Phone", "Primary Phone"}, p.text, "phone");
   }
   for (const ContactAddress& a : c.addresses) {
     const std::vector<std::string> w = Words(a.type);
     std::string kind = Has(w, "work") ? FreeOf(row, {"Business Street", "Other Street"})
                        : Has(w, "home") ? FreeOf(row, {"Home Street", "Other Street"})
                                         : FreeOf(row, {"Other Street", "Home Street", "Business Street"});
-    if (kind.empty()) continue;
+    if (kind.empty()) {
+      row.LeftOut(Quoted("the address", OneLine(a)));
+      continue;
+    }
     kind.resize(kind.size() - std::string_view(" Street").size());
     row.Set(kind + " Street", Joined(StreetLines(a), "\n"));
     row.Set(kind + " City", a.locality);
@@ -1072,10 +1095,12 @@ void WriteOutlook(Row& row, const Contact& c) {
     row.Set(kind + " Postal Code", a.postcode);
     row.Set(kind + " Country/Region", a.country);
   }
-  if (!c.urls.empty()) row.Set("Web Page", c.urls[0]);
-  if (c.urls.size() > 1) row.Set("Personal Web Page", c.urls[1]);
+  for (const std::string& url : c.urls) SetFree(row, {"Web Page", "Personal Web Page"}, url, "web page");
   row.Set("Birthday", OutlookDate(c.birthday));
   row.Set("Anniversary", OutlookDate(c.anniversary));
+  if (!c.birthday.empty() && !row.IsSet("Birthday")) row.LeftOut(Quoted("the birthday", c.birthday));
+  if (!c.anniversary.empty() && !row.IsSet("Anniversary")) row.LeftOut(Quoted("the anniversary", c.anniversary));
+  if (!c.categories.empty()) row.LeftOut(Quoted("the categories", Joined(c.categories, ", ")));
   row.Set("Notes", c.notes);
 }
 
@@ -1085,15 +1110,15 @@ void WriteThunderbird(Row& row, const Contact& c) {
   row.Set("Display Name", c.formatted_name);
   row.Set("Nickname", c.nickname);
   const std::vector<ContactEmail> emails = EmailsInPreference(c);
-  for (const ContactEmail& e : emails) SetFree(row, {"Primary Email", "Secondary Email"}, e.address);
+  for (const ContactEmail& e : emails) SetFree(row, {"Primary Email", "Secondary Email"}, e.address, "e-mail");
   for (const ContactPhone& p : c.phones) {
     const std::vector<std::string> w = Words(p.type);
-    if (Has(w, "fax")) SetFree(row, {"Fax Number"}, p.text);
-    else if (Has(w, "cell")) SetFree(row, {"Mobile Number"}, p.text);
-    else if (Has(w, "pager")) SetFree(row, {"Pager Number"}, p.text);
-    else if (Has(w, "work")) SetFree(row, {"Work Phone"}, p.text);
-    else if (Has(w, "home")) SetFree(row, {"Home Phone"}, p.text);
-    else SetFree(row, {"Home Phone", "Work Phone", "Mobile Number"}, p.text);
+    if (Has(w, "fax")) SetFree(row, {"Fax Number"}, p.text, "phone");
+    else if (Has(w, "cell")) SetFree(row, {"Mobile Number"}, p.text, "phone");
+    else if (Has(w, "pager")) SetFree(row, {"Pager Number"}, p.text, "phone");
+    else if (Has(w, "work")) SetFree(row, {"Work Phone"}, p.text, "phone");
+    else if (Has(w, "home")) SetFree(row, {"Home Phone"}, p.text, "phone");
+    else SetFree(row, {"Home Phone", "Work Phone", "Mobile Number"}, p.text, "phone");
   }
   for (const ContactAddress& a : c.addresses) {
     const std::vector<std::string> w = Words(a.type);
@@ -1102,7 +1127,10 @@ void WriteThunderbird(Row& row, const Contact& c) {
                                         : FreeOf(row, {"Home City", "Work City"});
     // A kind is taken once any of its parts is: its city marks it, so that a city-less
     // address still holds its place.
-    if (kind.empty()) continue;
+    if (kind.empty()) {
+      row.LeftOut(Quoted("the address", OneLine(a)));
+      continue;
+    }
     kind.resize(kind.size() - std::string_view(" City").size());
     const std::vector<std::string> lines = StreetLines(a);
     row.Set(kind + " Address", lines.empty() ? std::string() : lines[0]);
@@ -1116,13 +1144,20 @@ void WriteThunderbird(Row& row, const Contact& c) {
   row.Set("Job Title", c.title);
   row.Set("Department", c.department);
   row.Set("Organization", c.organization);
-  if (!c.urls.empty()) row.Set("Web Page 1", c.urls[0]);
-  if (c.urls.size() > 1) row.Set("Web Page 2", c.urls[1]);
+  for (const std::string& url : c.urls) SetFree(row, {"Web Page 1", "Web Page 2"}, url, "web page");
+  for (const auto& [what, value] : {std::pair<std::string_view, const std::string*>{"the name prefix", &c.honorific_prefix},
+                                    {"the middle name", &c.additional_names},
+                                    {"the name suffix", &c.honorific_suffix},
+                                    {"the anniversary", &c.anniversary}})
+    if (!value->empty()) row.LeftOut(Quoted(what, *value));
+  if (!c.categories.empty()) row.LeftOut(Quoted("the categories", Joined(c.categories, ", ")));
   int y, m, d;
   if (DateParts(c.birthday, y, m, d)) {
     if (y) row.Set("Birth Year", std::to_string(y));
     row.Set("Birth Month", std::to_string(m));
     row.Set("Birth Day", std::to_string(d));
+  } else if (!c.birthday.empty()) {
+    row.LeftOut(Quoted("the birthday", c.birthday));
   }
   row.Set("Notes", c.notes);
   // The city's placeholder blank marked a kind taken; it is no value.
@@ -1151,8 +1186,10 @@ std::string ContactCsvHeader(CsvLayout layout) {
   return (layout == CsvLayout::kOutlook ? "\xEF\xBB\xBF" : "") + CsvLine(names);
 }
 
-std::string ContactCsvLine(CsvLayout layout, const Contact& contact, const CardRecord& card) {
-  Row row(ColumnsOf(layout));
+std::string ContactCsvLine(CsvLayout layout, const Contact& contact, const CardRecord& card,
+                           std::vector<std::string>* left_out) {
+  static constexpr std::string_view kPrograms[] = {"this program", "Google", "Outlook", "Thunderbird"};
+  Row row(ColumnsOf(layout), kPrograms[static_cast<int>(layout)], left_out);
   switch (layout) {
     case CsvLayout::kOwn: {
       WriteOwn(row, contact);

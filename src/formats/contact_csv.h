@@ -77,7 +77,10 @@ std::string CsvPresetNames();
 // The header record of the layout, with its CR LF.
 std::string ContactCsvHeader(CsvLayout layout);
 // The record of a card and its contact (an empty Contact when it has none), with its CR LF.
-std::string ContactCsvLine(CsvLayout layout, const Contact& contact, const CardRecord& card);
+// When `left_out` is given, a line is added to it for each value the layout has no column
+// for: `the e-mail "d@example.org" not written: Outlook's file has no column for it`.
+std::string ContactCsvLine(CsvLayout layout, const Contact& contact, const CardRecord& card,
+                           std::vector<std::string>* left_out = nullptr);
 
 // Whether a --map may name `name` as a field of a contact beyond the card's members: email,
 // phone-work, mobile, fax, nickname, birthday, ... (see ContactMapNames).

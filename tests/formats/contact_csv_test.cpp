@@ -479,6 +479,37 @@ TEST(ContactLayouts, PresetsPutEachValueInItsProgramsColumn) {
                                                      {"Birth Day", "1"}}));
 }
 
+TEST(ContactLayouts, WhatAPresetHasNoColumnForIsSaid) {
+  Contact c = Plain();
+  c.emails.push_back({"third@x.org", "", 0});
+  c.emails.push_back({"fourth@x.org", "", 0});
+  c.phones.push_back({"555-0199", "", "cell", 0});
+  c.categories = {"A", "B"};
+  c.anniversary = "--0630";
+  c.urls.push_back("https://two.example");
+  c.urls.push_back("https://three.example");
+  std::vector<std::string> outlook, thunderbird, google, ours;
+  ContactCsvLine(CsvLayout::kOutlook, c, {}, &outlook);
+  ContactCsvLine(CsvLayout::kThunderbird, c, {}, &thunderbird);
+  ContactCsvLine(CsvLayout::kGoogle, c, {}, &google);
+  ContactCsvLine(CsvLayout::kOwn, c, {}, &ours);
+  EXPECT_EQ(outlook, (std::vector<std::string>{
+                         "the e-mail \"fourth@x.org\" not written: Outlook's file has no column for it",
+                         "the web page \"https://three.example\" not written: Outlook's file has no column for it",
+                         "the anniversary \"--0630\" not written: Outlook's file has no column for it",
+                         "the categories \"A, B\" not written: Outlook's file has no column for it"}));
+  EXPECT_EQ(thunderbird,
+            (std::vector<std::string>{
+                "the e-mail \"third@x.org\" not written: Thunderbird's file has no column for it",
+                "the e-mail \"fourth@x.org\" not written: Thunderbird's file has no column for it",
+                "the phone \"555-0199\" not written: Thunderbird's file has no column for it",
+                "the web page \"https://three.example\" not written: Thunderbird's file has no column for it",
+                "the anniversary \"--0630\" not written: Thunderbird's file has no column for it",
+                "the categories \"A, B\" not written: Thunderbird's file has no column for it"}));
+  EXPECT_EQ(google, std::vector<std::string>{});
+  EXPECT_EQ(ours, std::vector<std::string>{});
+}
+
 TEST(ContactColumnsMap, NamesContactFieldsAndCardMembers) {
   const std::vector<std::string> header = {"Vorname", "Nachname", "Mail", "Mail2", "Handy", "Spitzname", "Land"};
   auto map = ParseColumnMap(
