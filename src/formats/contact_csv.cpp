@@ -484,10 +484,7 @@ std::string ContactMapNames() {
   return out;
 }
 
-bool IsContactColumn(std::string_view header) {
-  std::optional<Column> c = Classify(header);
-  return c && !c->card;
-}
+bool IsContactColumn(std::string_view header) { return Classify(header) && !MemberNamed(Normal(header)); }
 
 bool HasContactData(const Contact& c) {
   for (const std::string* s : {&c.formatted_name, &c.given_name, &c.family_name, &c.additional_names,

@@ -128,7 +128,8 @@ class ContactColumns {
   int uid_column_ = -1;
 };
 
-// Whether a column of that header gives a contact a field (card members not counted).
+// Whether a column of that header gives a contact a field; a card member's name (FirstName,
+// zip, ...) is none.
 bool IsContactColumn(std::string_view header);
 
 // What the contact's record held past the card: whether it has anything at all.

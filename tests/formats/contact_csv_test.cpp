@@ -601,6 +601,14 @@ TEST(CsvImportContacts, AGoogleFileThroughOurLayoutGivesTheSameCardsAndContacts)
   EXPECT_EQ(again->Summary(), std::vector<std::string>{});
 }
 
+TEST(ContactColumnsNames, ContactColumnsAreThoseBeyondTheCardsMembers) {
+  for (const char* name : {"E-mail 1 - Value", "Primary Email", "Nickname", "Country", " email ", "Phone2Type",
+                           "Business Fax", "Birth Year", "Labels", "UID"})
+    EXPECT_TRUE(IsContactColumn(name)) << name;
+  for (const char* name : {"FirstName", "zip", "Phone", "Note3", "Code", "Screen Name", "Custom 1", "", "Email0"})
+    EXPECT_FALSE(IsContactColumn(name)) << name;
+}
+
 TEST(CsvImportContacts, AHeaderOfContactColumnsAloneIsKnown) {
   Result<CsvImport> imported = ImportCsv("Primary Email,Screen Name\nx@example.org,xx\n", {}, {}, true);
   ASSERT_TRUE(imported.ok()) << imported.status().message();
