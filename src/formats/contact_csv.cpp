@@ -657,6 +657,8 @@ Contact ContactColumns::ContactOf(const std::vector<std::string>& fields) const 
       };
       std::string type_text = types.size() == n ? types[i] : (types.empty() ? std::string() : types[0]);
       auto [type, pref] = TypeOf(type_text);
+      // One label for several values: the first of them is the preferred one.
+      if (types.size() != n && i > 0) pref = 0;
       if (type.empty()) type = first->type;
       for (const auto& [col, parts] : values)
         if (!col->type.empty() && type.empty()) type = col->type;

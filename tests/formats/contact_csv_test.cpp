@@ -150,7 +150,7 @@ INSTANTIATE_TEST_SUITE_P(
                      c.anniversary = "1999-09-09";
                      c.notes = "line one\nline two";
                      c.categories = {"Friends", "Work"};
-                     c.emails = {{"j@example.org", "home", 1}, {"jk@example.org", "home", 1}, {"jk@fabrik.de", "work", 0}};
+                     c.emails = {{"j@example.org", "home", 1}, {"jk@example.org", "home", 0}, {"jk@fabrik.de", "work", 0}};
                      c.phones = {{"+49 171 5550000", "", "cell", 0}, {"+1 212-555-0000", "", "work,fax", 0}};
                      ContactAddress a;
                      a.type = "home";
