@@ -387,7 +387,13 @@ TEST(ContactLayouts, OursKeepsTodaysColumnsByteForByteAndAddsTheContactAfterThem
   std::string today = CardsCsvHeader();
   today.resize(today.size() - 2);
   EXPECT_EQ(header.substr(0, today.size() + 1), today + ",");
-  EXPECT_EQ(header.substr(today.size() + 1, 50), "UID,FullName,GivenName,MiddleName,FamilyName,NameP");
+  EXPECT_EQ(header.substr(today.size() + 1),
+            "UID,FullName,GivenName,MiddleName,FamilyName,NamePrefix,NameSuffix,Nickname,Organization,Department,"
+            "JobTitle,Email1,Email1Type,Email2,Email2Type,Email3,Email3Type,Phone1,Phone1Type,Phone2,Phone2Type,"
+            "Phone3,Phone3Type,Postal1Type,Postal1Street,Postal1Extended,Postal1POBox,Postal1City,Postal1Region,"
+            "Postal1Code,Postal1Country,Postal1Label,Postal2Type,Postal2Street,Postal2Extended,Postal2POBox,"
+            "Postal2City,Postal2Region,Postal2Code,Postal2Country,Postal2Label,Birthday,Anniversary,WebPages,"
+            "Categories,Notes\r\n");
   Contact c;
   c.uid = "u1";
   c.emails = {{"ann@example.org", "work", 1}};
