@@ -4,6 +4,7 @@
 #include <array>
 #include <cctype>
 #include <map>
+#include <optional>
 #include <unordered_map>
 
 #include "formats/card_members.h"
@@ -213,6 +214,18 @@ std::optional<Column> Classify(std::string_view header) {
       {"birth year", Of(F::kBirthYear)},
       {"birth month", Of(F::kBirthMonth)},
       {"birth day", Of(F::kBirthDay)},
+      // vCard properties with no field of their own
+      {"phonetic first name", Of(F::kExtra, "", "X-PHONETIC-FIRST-NAME")},
+      {"phonetic middle name", Of(F::kExtra, "", "X-PHONETIC-MIDDLE-NAME")},
+      {"phonetic last name", Of(F::kExtra, "", "X-PHONETIC-LAST-NAME")},
+      {"given yomi", Of(F::kExtra, "", "X-PHONETIC-FIRST-NAME")},
+      {"surname yomi", Of(F::kExtra, "", "X-PHONETIC-LAST-NAME")},
+      {"company yomi", Of(F::kExtra, "", "X-PHONETIC-ORG")},
+      {"photo", Of(F::kExtra, "", "PHOTO")},
+      {"custom 1", Of(F::kExtra, "", "X-CUSTOM1")},
+      {"custom 2", Of(F::kExtra, "", "X-CUSTOM2")},
+      {"custom 3", Of(F::kExtra, "", "X-CUSTOM3")},
+      {"custom 4", Of(F::kExtra, "", "X-CUSTOM4")},
       // plain names of a hand-made file
       {"email", Of(F::kEmail, "email")},
       {"e-mail", Of(F::kEmail, "email")},
@@ -422,6 +435,59 @@ bool DateParts(std::string_view date, int& y, int& m, int& d) {
   return m >= 1 && m <= 12 && d >= 1 && d <= 31;
 }
 
+// A vCard text value escaped: backslash, comma, semicolon, line break.
+std::string EscapeText(std::string_view v) {
+  std::string out;
+  for (std::size_t i = 0; i < v.size(); ++i) {
+    const char ch = v[i];
+    if (ch == '\\' || ch == ',' || ch == ';') {
+      out += '\\';
+      out += ch;
+    } else if (ch == '\r' || ch == '\n') {
+      out += "\\n";
+      if (ch == '\r' && i + 1 < v.size() && v[i + 1] == '\n') ++i;
+    } else {
+      out += ch;
+    }
+  }
+  return out;
+}
+
+std::string UnescapeText(std::string_view v) {
+  std::string out;
+  for (std::size_t i = 0; i < v.size(); ++i) {
+    if (v[i] == '\\' && i + 1 < v.size()) {
+      const char next = v[++i];
+      out += next == 'n' || next == 'N' ? '\n' : next;
+    } else {
+      out += v[i];
+    }
+  }
+  return out;
+}
+
+// The value of the contact's first extra line of property `name` (letter case not minding, a
+// group "item1." before it allowed), unescaped; a PHOTO's only when it is a URI.
+std::optional<std::string> ExtraValue(const Contact& c, std::string_view name) {
+  for (const std::string& line : c.extra) {
+    const std::size_t colon = line.find(':');
+    if (colon == std::string::npos) continue;
+    std::string_view head = std::string_view(line).substr(0, colon);
+    const std::size_t semi = head.find(';');
+    std::string_view prop = head.substr(0, semi);
+    if (const std::size_t dot = prop.find('.'); dot != std::string_view::npos) prop.remove_prefix(dot + 1);
+    if (Lower(prop) != Lower(name)) continue;
+    const std::string_view value = std::string_view(line).substr(colon + 1);
+    if (Lower(name) == "photo") {
+      const std::string params = Lower(semi == std::string_view::npos ? "" : head.substr(semi));
+      if (params.find("value=uri") == std::string::npos && Lower(value).rfind("http", 0) != 0) continue;
+      return std::string(value);
+    }
+    return UnescapeText(value);
+  }
+  return std::nullopt;
+}
+
 bool IsCategoryToSkip(const std::string& c) { return Lower(c) == "mycontacts"; }
 
 // The record's field of a column, empty past its end.
@@ -598,6 +664,18 @@ Contact ContactColumns::ContactOf(const std::vector<std::string>& fields) const 
     if (m >= 1 && m <= 12 && d >= 1 && d <= 31) {
       if (AllDigits(year) && year.size() == 4) c.birthday = year + "-" + TwoDigits(m) + "-" + TwoDigits(d);
       else c.birthday = "--" + TwoDigits(m) + TwoDigits(d);
+    }
+  }
+
+  // Properties with no field: one line each, the first column of a property giving it.
+  for (const Column& col : columns_) {
+    if (col.field != F::kExtra) continue;
+    const std::string v = value(col);
+    if (v.empty() || ExtraValue(c, col.type)) continue;
+    if (col.type == "PHOTO") {
+      if (v.find_first_of("\r\n") == std::string::npos) c.extra.push_back("PHOTO;VALUE=uri:" + v);
+    } else {
+      c.extra.push_back(col.type + ":" + EscapeText(v));
     }
   }
 
@@ -968,7 +1046,16 @@ void WriteOwn(Row& row, const Contact& c) {
   row.Set("Notes", c.notes);
 }
 
+// The extra line's value in a column, when the contact has one.
+void SetExtra(Row& row, std::string_view column, const Contact& c, std::string_view property) {
+  if (std::optional<std::string> v = ExtraValue(c, property)) row.Set(column, *v);
+}
+
 void WriteGoogle(Row& row, const Contact& c) {
+  SetExtra(row, "Phonetic First Name", c, "X-PHONETIC-FIRST-NAME");
+  SetExtra(row, "Phonetic Middle Name", c, "X-PHONETIC-MIDDLE-NAME");
+  SetExtra(row, "Phonetic Last Name", c, "X-PHONETIC-LAST-NAME");
+  SetExtra(row, "Photo", c, "PHOTO");
   row.Set("First Name", c.given_name.empty() && c.family_name.empty() ? c.formatted_name : c.given_name);
   row.Set("Middle Name", c.additional_names);
   row.Set("Last Name", c.family_name);
@@ -1049,6 +1136,9 @@ std::vector<std::string> StreetLines(const ContactAddress& a) {
 }
 
 void WriteOutlook(Row& row, const Contact& c) {
+  SetExtra(row, "Given Yomi", c, "X-PHONETIC-FIRST-NAME");
+  SetExtra(row, "Surname Yomi", c, "X-PHONETIC-LAST-NAME");
+  SetExtra(row, "Company Yomi", c, "X-PHONETIC-ORG");
   row.Set("First Name", c.given_name.empty() && c.family_name.empty() ? c.formatted_name : c.given_name);
   row.Set("Middle Name", c.additional_names);
   row.Set("Last Name", c.family_name);
@@ -1104,6 +1194,8 @@ void WriteOutlook(Row& row, const Contact& c) {
 }
 
 void WriteThunderbird(Row& row, const Contact& c) {
+  for (int i = 1; i <= 4; ++i)
+    SetExtra(row, "Custom " + std::to_string(i), c, "X-CUSTOM" + std::to_string(i));
   row.Set("First Name", c.given_name);
   row.Set("Last Name", c.family_name);
   row.Set("Display Name", c.formatted_name);

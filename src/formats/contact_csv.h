@@ -23,6 +23,11 @@
 //                    Job Title, Department, Organization, Web Page 1|2, Birth Year|Month|Day, Notes
 //   plain names      Email, E-mail, Email Address, Mobile, Cell, Fax, Website, URL, and Country
 //                    (beside the card's City, State, Zip)
+// Columns a contact has no field for but a vCard property: the phonetic names (Google's
+// Phonetic First|Middle|Last Name, Outlook's Given|Surname|Company Yomi) as
+// X-PHONETIC-FIRST-NAME, -MIDDLE-NAME, -LAST-NAME and -ORG, Google's Photo (a URL) as PHOTO, and
+// Thunderbird's Custom 1..4 as X-CUSTOM1..4, each a line of the contact's `extra`; the presets
+// write them back from there.
 // Google writes several values of one field in one column joined by " ::: "; every list column
 // is read so (a "* " before a label marks the preferred one; "* myContacts" is no category). A
 // card member's column gives the contact a name, company or notes only when no other column
@@ -43,8 +48,8 @@
 // column of a kind (Email3, Phone3, the Postal2 columns) holds every further one joined by
 // " ::: ", as do WebPages and Categories (the others hold one value as it stands). So no
 // e-mail, phone or address is lost (but a further one that holds " ::: " itself is read as
-// two); the vCard export is the one that keeps everything else (groups, properties without a
-// field).
+// two); the vCard export is the one that keeps everything else (groups, the properties with no
+// field of their own in `extra`).
 //
 // The presets write the header those programs export and read back, and each contact's values
 // in their columns: Google with three e-mails, three phones and two addresses (the last of each
@@ -109,11 +114,13 @@ class ContactColumns {
     kDepartment, kTitle, kBirthday, kBirthYear, kBirthMonth, kBirthDay, kAnniversary, kNotes, kNoteLine,
     kCategories, kUrl, kEmail, kEmailType, kPhone, kPhoneType, kAddressType, kAddressLabel, kStreet,
     kStreet2, kStreet3, kExtended, kPoBox, kCity, kRegion, kPostcode, kCountry, kEventLabel, kEventValue,
+    kExtra,  // a vCard property with no field of its own, named by the column's type
   };
   struct Column {
     Field field;
     std::string group;  // the e-mail, phone, address or event it is part of; empty for a field
-    std::string type;   // the type the column's kind gives ("work,fax") when it has no type column
+    std::string type;   // the type the column's kind gives ("work,fax") when it has no type column;
+                        // kExtra: the property ("X-PHONETIC-FIRST-NAME")
     int pref = 0;       // the preference it gives (Outlook's Primary Phone)
     bool card = false;  // a card member's column: a field's last resort
     bool ours = false;  // our layout's e-mail, phone or address column

@@ -266,6 +266,7 @@ INSTANTIATE_TEST_SUITE_P(
                      c.urls = {"https://a.example", "https://b.example"};
                      c.birthday = "1985-07-04";
                      c.notes = "tea";
+                     c.extra = {"X-CUSTOM1:x"};
                    })},
         HeaderCase{"ThunderbirdCompanyOnlyAndBirthdayWithoutYear", kThunderbird,
                    {{"Display Name", "ACME Corp."}, {"Organization", "ACME Corp."}, {"Birth Month", "12"},
@@ -347,7 +348,22 @@ TEST(ContactLayouts, ARoundTripThroughEachPresetKeepsWhatItHolds) {
   google.emails[0].pref = 1;
   google.addresses[0].extended = "Top floor";
   google.addresses[0].po_box = "PO 9";
+  google.extra = {"X-PHONETIC-FIRST-NAME:Zo\\,e", "X-PHONETIC-LAST-NAME:Papadopoulos",
+                  "PHOTO;VALUE=uri:https://photos.example/zoe.jpg"};
   EXPECT_EQ(RoundTrip(CsvLayout::kGoogle, google), google);
+  Contact outlook = plain;
+  outlook.extra = {"X-PHONETIC-LAST-NAME:Papadopoulos", "X-PHONETIC-ORG:Taverna"};
+  for (ContactEmail& e : outlook.emails) e.type.clear();
+  EXPECT_EQ(RoundTrip(CsvLayout::kOutlook, outlook), outlook);
+  Contact thunderbird = untyped;
+  thunderbird.extra = {"X-CUSTOM2:two\\nlines", "X-CUSTOM4:four"};
+  EXPECT_EQ(RoundTrip(CsvLayout::kThunderbird, thunderbird), thunderbird);
+  // A property that is no column of the layout is not written; a photo that is no URL neither.
+  Contact other = untyped;
+  other.extra = {"X-SKYPE:zoe", "PHOTO;ENCODING=b;TYPE=JPEG:AAAA"};
+  EXPECT_EQ(RoundTrip(CsvLayout::kThunderbird, other), untyped);
+  other.emails = plain.emails;
+  EXPECT_EQ(RoundTrip(CsvLayout::kGoogle, other), plain);
 }
 
 TEST(ContactLayouts, OursKeepsEveryEmailPhoneAndAddress) {
@@ -543,11 +559,11 @@ TEST(ContactColumnsMap, NamesContactFieldsAndCardMembers) {
 
 TEST(CsvImportContacts, EveryRecordGivesItsContactAndNothingHeldIsReportedNotImported) {
   const std::string file =
-      "First Name,Last Name,E-mail 1 - Value,Phone 1 - Value,Phone 2 - Value,Nickname,Photo\r\n"
+      "First Name,Last Name,E-mail 1 - Value,Phone 1 - Value,Phone 2 - Value,Nickname,File As\r\n"
       "Ann,Lee,ann@example.org,212 555 0000,+44 20 7946 0958,Annie,\r\n"
       ",,only@example.org,,,,\r\n"
       ",,,,,,\r\n"
-      "Bo,Ø,,,,,http://x/p.jpg\r\n";
+      "Bo,Ø,,,,,\"Ø, Bo\"\r\n";
   Result<CsvImport> imported = ImportCsv(file, {}, {}, true);
   ASSERT_TRUE(imported.ok()) << imported.status().message();
   const CsvImport& r = *imported;
@@ -563,12 +579,12 @@ TEST(CsvImportContacts, EveryRecordGivesItsContactAndNothingHeldIsReportedNotImp
   EXPECT_EQ(r.cards[2].contact.originals, (std::map<std::string, std::string>{{"LastName", "Ø"}}));
   EXPECT_EQ(r.Summary(), (std::vector<std::string>{"1 field with characters transliterated",
                                                    "line 4 skipped: no value in the columns imported",
-                                                   "columns not imported: Photo"}));
+                                                   "columns not imported: File As"}));
   // Without contacts kept, as before.
   Result<CsvImport> cards_only = ImportCsv(file, {});
   ASSERT_TRUE(cards_only.ok());
   EXPECT_EQ(cards_only->cards.size(), 2u);
-  EXPECT_EQ(cards_only->Summary().back(), "columns not imported: E-mail 1 - Value, Nickname, Photo");
+  EXPECT_EQ(cards_only->Summary().back(), "columns not imported: E-mail 1 - Value, Nickname, File As");
 }
 
 TEST(CsvImportContacts, AGoogleFileThroughOurLayoutGivesTheSameCardsAndContacts) {
@@ -609,9 +625,9 @@ TEST(CsvImportContacts, AGoogleFileThroughOurLayoutGivesTheSameCardsAndContacts)
 
 TEST(ContactColumnsNames, ContactColumnsAreThoseBeyondTheCardsMembers) {
   for (const char* name : {"E-mail 1 - Value", "Primary Email", "Nickname", "Country", " email ", "Phone2Type",
-                           "Business Fax", "Birth Year", "Labels", "UID"})
+                           "Business Fax", "Birth Year", "Labels", "UID", "Custom 1", "Surname Yomi"})
     EXPECT_TRUE(IsContactColumn(name)) << name;
-  for (const char* name : {"FirstName", "zip", "Phone", "Note3", "Code", "Screen Name", "Custom 1", "", "Email0"})
+  for (const char* name : {"FirstName", "zip", "Phone", "Note3", "Code", "Screen Name", "File As", "", "Email0"})
     EXPECT_FALSE(IsContactColumn(name)) << name;
 }
 

@@ -64,11 +64,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       qb::Contact contact = c.contact;
       contact.uid = "u" + std::to_string(sent.size());
       contact.originals.clear();
+      // Our layout has no columns for the properties without a field (the vCard export keeps those).
+      contact.extra.clear();
       layout += qb::ContactCsvLine(qb::CsvLayout::kOwn, contact, c.card);
       // Each preset's record is one of as many fields as its header.
       for (qb::CsvLayout preset : {qb::CsvLayout::kGoogle, qb::CsvLayout::kOutlook, qb::CsvLayout::kThunderbird}) {
         std::vector<qb::CsvRecord> records;
-        const std::string text = qb::ContactCsvHeader(preset) + qb::ContactCsvLine(preset, contact, c.card);
+        const std::string text = qb::ContactCsvHeader(preset) + qb::ContactCsvLine(preset, c.contact, c.card);
         if (!qb::ParseCsv(text, records).ok() || records.size() != 2 ||
             records[0].fields.size() != records[1].fields.size())
           std::abort();
