@@ -16,13 +16,17 @@
 //                    Business Fax, Home Phone [2], Home Fax, Mobile Phone, Pager, Primary Phone,
 //                    Company Main Phone, Other Phone, Other Fax, Car Phone, ISDN, Callback, Radio
 //                    Phone, Telex, TTY/TDD Phone, Assistant's Phone), {Business|Home|Other}
-//                    {Address|Street [2|3]|Address PO Box|City|State|Postal Code|Country[/Region]},
+//                    {Address|Street [2|3]|Address PO Box|City|State|Postal Code|Country[/Region]}
+//                    (an Address beside a Street is the whole address as one text: its label),
 //                    Web Page, Personal Web Page, Birthday, Anniversary (M/D/YYYY), Notes, Categories
 //   Thunderbird      First|Last|Display Name, Nickname, Primary|Secondary Email, Work|Home Phone,
 //                    Fax|Pager|Mobile Number, {Home|Work} {Address [2]|City|State|ZipCode|Country},
 //                    Job Title, Department, Organization, Web Page 1|2, Birth Year|Month|Day, Notes
 //   plain names      Email, E-mail, Email Address, Mobile, Cell, Fax, Website, URL, and Country
 //                    (beside the card's City, State, Zip)
+//   a map            the card's members (formats/csv_columns.h) and the names of ContactMapNames:
+//                    full-name, email, email-work, mobile, fax, nickname, birthday, url, ...; its
+//                    entries come before the header's own columns
 // Columns a contact has no field for but a vCard property: the phonetic names (Google's
 // Phonetic First|Middle|Last Name, Outlook's Given|Surname|Company Yomi) as
 // X-PHONETIC-FIRST-NAME, -MIDDLE-NAME, -LAST-NAME and -ORG, Google's Photo (a URL) as PHOTO, and
