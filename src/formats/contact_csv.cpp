@@ -4,6 +4,7 @@
 #include <array>
 #include <cctype>
 #include <map>
+#include <optional>
 #include <unordered_map>
 
 #include "formats/card_members.h"
@@ -63,19 +64,22 @@ std::string Joined(const std::vector<std::string>& parts, std::string_view sep) 
 }
 
 Column Of(F field, std::string group = {}, std::string type = {}, int pref = 0) {
-  return Column{field, std::move(group), std::move(type), pref, false, false, -1};
+  return Column{field, std::move(group), std::move(type), pref, false, false, true, -1};
 }
 
-// A column of our layout's e-mails, phones and addresses.
-Column Ours(F field, std::string group) {
-  Column c = Of(field, std::move(group));
+// A column of our layout's e-mails, phones and addresses: only the last of a kind joins the
+// rest (and any further one a file has).
+Column Ours(F field, const std::string& n, std::string_view kind, int last) {
+  Column c = Of(field, std::string(kind) + " " + n);
   c.ours = true;
+  c.joined = std::stoi(n) >= last;
   return c;
 }
 
 Column CardOf(F field, std::string group = {}) {
   Column c = Of(field, std::move(group));
   c.card = true;
+  c.joined = false;
   return c;
 }
 
@@ -210,6 +214,18 @@ std::optional<Column> Classify(std::string_view header) {
       {"birth year", Of(F::kBirthYear)},
       {"birth month", Of(F::kBirthMonth)},
       {"birth day", Of(F::kBirthDay)},
+      // vCard properties with no field of their own
+      {"phonetic first name", Of(F::kExtra, "", "X-PHONETIC-FIRST-NAME")},
+      {"phonetic middle name", Of(F::kExtra, "", "X-PHONETIC-MIDDLE-NAME")},
+      {"phonetic last name", Of(F::kExtra, "", "X-PHONETIC-LAST-NAME")},
+      {"given yomi", Of(F::kExtra, "", "X-PHONETIC-FIRST-NAME")},
+      {"surname yomi", Of(F::kExtra, "", "X-PHONETIC-LAST-NAME")},
+      {"company yomi", Of(F::kExtra, "", "X-PHONETIC-ORG")},
+      {"photo", Of(F::kExtra, "", "PHOTO")},
+      {"custom 1", Of(F::kExtra, "", "X-CUSTOM1")},
+      {"custom 2", Of(F::kExtra, "", "X-CUSTOM2")},
+      {"custom 3", Of(F::kExtra, "", "X-CUSTOM3")},
+      {"custom 4", Of(F::kExtra, "", "X-CUSTOM4")},
       // plain names of a hand-made file
       {"email", Of(F::kEmail, "email")},
       {"e-mail", Of(F::kEmail, "email")},
@@ -261,13 +277,13 @@ std::optional<Column> Classify(std::string_view header) {
   }
   // This program's numbered columns
   if (OwnNumbered(name, "email", n, rest)) {
-    if (rest.empty()) return Ours(F::kEmail, "email " + n);
-    if (rest == "type") return Ours(F::kEmailType, "email " + n);
+    if (rest.empty()) return Ours(F::kEmail, n, "email", 3);
+    if (rest == "type") return Ours(F::kEmailType, n, "email", 3);
     return std::nullopt;
   }
   if (OwnNumbered(name, "phone", n, rest)) {
-    if (rest.empty()) return Ours(F::kPhone, "phone " + n);
-    if (rest == "type") return Ours(F::kPhoneType, "phone " + n);
+    if (rest.empty()) return Ours(F::kPhone, n, "phone", 3);
+    if (rest == "type") return Ours(F::kPhoneType, n, "phone", 3);
     return std::nullopt;
   }
   if (OwnNumbered(name, "postal", n, rest)) {
@@ -275,7 +291,7 @@ std::optional<Column> Classify(std::string_view header) {
         {"type", F::kAddressType}, {"street", F::kStreet},   {"extended", F::kExtended},
         {"pobox", F::kPoBox},      {"city", F::kCity},       {"region", F::kRegion},
         {"code", F::kPostcode},    {"country", F::kCountry}, {"label", F::kAddressLabel}};
-    if (auto it = kOwnParts.find(rest); it != kOwnParts.end()) return Ours(it->second, "postal " + n);
+    if (auto it = kOwnParts.find(rest); it != kOwnParts.end()) return Ours(it->second, n, "postal", 2);
     return std::nullopt;
   }
   // Outlook's and Thunderbird's addresses: the kind, then the part.
@@ -419,6 +435,59 @@ bool DateParts(std::string_view date, int& y, int& m, int& d) {
   return m >= 1 && m <= 12 && d >= 1 && d <= 31;
 }
 
+// A vCard text value escaped: backslash, comma, semicolon, line break.
+std::string EscapeText(std::string_view v) {
+  std::string out;
+  for (std::size_t i = 0; i < v.size(); ++i) {
+    const char ch = v[i];
+    if (ch == '\\' || ch == ',' || ch == ';') {
+      out += '\\';
+      out += ch;
+    } else if (ch == '\r' || ch == '\n') {
+      out += "\\n";
+      if (ch == '\r' && i + 1 < v.size() && v[i + 1] == '\n') ++i;
+    } else {
+      out += ch;
+    }
+  }
+  return out;
+}
+
+std::string UnescapeText(std::string_view v) {
+  std::string out;
+  for (std::size_t i = 0; i < v.size(); ++i) {
+    if (v[i] == '\\' && i + 1 < v.size()) {
+      const char next = v[++i];
+      out += next == 'n' || next == 'N' ? '\n' : next;
+    } else {
+      out += v[i];
+    }
+  }
+  return out;
+}
+
+// The value of the contact's first extra line of property `name` (letter case not minding, a
+// group "item1." before it allowed), unescaped; a PHOTO's only when it is a URI.
+std::optional<std::string> ExtraValue(const Contact& c, std::string_view name) {
+  for (const std::string& line : c.extra) {
+    const std::size_t colon = line.find(':');
+    if (colon == std::string::npos) continue;
+    std::string_view head = std::string_view(line).substr(0, colon);
+    const std::size_t semi = head.find(';');
+    std::string_view prop = head.substr(0, semi);
+    if (const std::size_t dot = prop.find('.'); dot != std::string_view::npos) prop.remove_prefix(dot + 1);
+    if (Lower(prop) != Lower(name)) continue;
+    const std::string_view value = std::string_view(line).substr(colon + 1);
+    if (Lower(name) == "photo") {
+      const std::string params = Lower(semi == std::string_view::npos ? "" : head.substr(semi));
+      if (params.find("value=uri") == std::string::npos && Lower(value).rfind("http", 0) != 0) continue;
+      return std::string(value);
+    }
+    return UnescapeText(value);
+  }
+  return std::nullopt;
+}
+
 bool IsCategoryToSkip(const std::string& c) { return Lower(c) == "mycontacts"; }
 
 // The record's field of a column, empty past its end.
@@ -481,10 +550,7 @@ std::string ContactMapNames() {
   return out;
 }
 
-bool IsContactColumn(std::string_view header) {
-  std::optional<Column> c = Classify(header);
-  return c && !c->card;
-}
+bool IsContactColumn(std::string_view header) { return Classify(header) && !MemberNamed(Normal(header)); }
 
 bool HasContactData(const Contact& c) {
   for (const std::string* s : {&c.formatted_name, &c.given_name, &c.family_name, &c.additional_names,
@@ -601,6 +667,18 @@ Contact ContactColumns::ContactOf(const std::vector<std::string>& fields) const 
     }
   }
 
+  // Properties with no field: one line each, the first column of a property giving it.
+  for (const Column& col : columns_) {
+    if (col.field != F::kExtra) continue;
+    const std::string v = value(col);
+    if (v.empty() || ExtraValue(c, col.type)) continue;
+    if (col.type == "PHOTO") {
+      if (v.find_first_of("\r\n") == std::string::npos) c.extra.push_back("PHOTO;VALUE=uri:" + v);
+    } else {
+      c.extra.push_back(col.type + ":" + EscapeText(v));
+    }
+  }
+
   // URLs and categories: every column's values.
   for (const Column& col : columns_) {
     if (col.field == F::kUrl) {
@@ -640,8 +718,7 @@ Contact ContactColumns::ContactOf(const std::vector<std::string>& fields) const 
     std::vector<std::string> types;
     for (const Column* col : cols) {
       const std::string& raw = FieldAt(fields, col->column);
-      // A card member's column holds one value, as it stands.
-      std::vector<std::string> parts = card ? std::vector<std::string>{raw} : SplitOn(raw, kJoin);
+      std::vector<std::string> parts = col->joined ? SplitOn(raw, kJoin) : std::vector<std::string>{raw};
       if (col->field == F::kEmailType || col->field == F::kPhoneType || col->field == F::kAddressType ||
           col->field == F::kEventLabel) {
         types = parts;
@@ -658,6 +735,8 @@ Contact ContactColumns::ContactOf(const std::vector<std::string>& fields) const 
       };
       std::string type_text = types.size() == n ? types[i] : (types.empty() ? std::string() : types[0]);
       auto [type, pref] = TypeOf(type_text);
+      // One label for several values: the first of them is the preferred one.
+      if (types.size() != n && i > 0) pref = 0;
       if (type.empty()) type = first->type;
       for (const auto& [col, parts] : values)
         if (!col->type.empty() && type.empty()) type = col->type;
@@ -731,7 +810,8 @@ struct Layout {
 // A record of a layout, its fields set by column name.
 class Row {
  public:
-  explicit Row(const Layout& layout) : layout_(layout), fields_(layout.columns.size()) {}
+  Row(const Layout& layout, std::string_view program, std::vector<std::string>* left_out)
+      : layout_(layout), program_(program), left_out_(left_out), fields_(layout.columns.size()) {}
   void Set(std::string_view column, std::string value) {
     if (auto it = layout_.index.find(column); it != layout_.index.end()) fields_[it->second] = std::move(value);
   }
@@ -741,9 +821,15 @@ class Row {
     return it == layout_.index.end() || !fields_[it->second].empty();
   }
   std::vector<std::string>& fields() { return fields_; }
+  // A value the layout has no column (left) for: `what` is "the e-mail \"ann@example.org\"".
+  void LeftOut(const std::string& what) {
+    if (left_out_) left_out_->push_back(what + " not written: " + std::string(program_) + "'s file has no column for it");
+  }
 
  private:
   const Layout& layout_;
+  std::string_view program_;
+  std::vector<std::string>* left_out_;
   std::vector<std::string> fields_;
 };
 
@@ -960,7 +1046,16 @@ void WriteOwn(Row& row, const Contact& c) {
   row.Set("Notes", c.notes);
 }
 
+// The extra line's value in a column, when the contact has one.
+void SetExtra(Row& row, std::string_view column, const Contact& c, std::string_view property) {
+  if (std::optional<std::string> v = ExtraValue(c, property)) row.Set(column, *v);
+}
+
 void WriteGoogle(Row& row, const Contact& c) {
+  SetExtra(row, "Phonetic First Name", c, "X-PHONETIC-FIRST-NAME");
+  SetExtra(row, "Phonetic Middle Name", c, "X-PHONETIC-MIDDLE-NAME");
+  SetExtra(row, "Phonetic Last Name", c, "X-PHONETIC-LAST-NAME");
+  SetExtra(row, "Photo", c, "PHOTO");
   row.Set("First Name", c.given_name.empty() && c.family_name.empty() ? c.formatted_name : c.given_name);
   row.Set("Middle Name", c.additional_names);
   row.Set("Last Name", c.family_name);
@@ -1012,9 +1107,22 @@ std::string FreeOf(const Row& row, std::initializer_list<std::string_view> colum
   return {};
 }
 
-void SetFree(Row& row, std::initializer_list<std::string_view> columns, const std::string& value) {
+void SetFree(Row& row, std::initializer_list<std::string_view> columns, const std::string& value, std::string_view what) {
   const std::string column = FreeOf(row, columns);
   if (!column.empty()) row.Set(column, value);
+  else row.LeftOut("the " + std::string(what) + " \"" + value + "\"");
+}
+
+std::string Quoted(std::string_view what, const std::string& value) { return std::string(what) + " \"" + value + "\""; }
+
+// The address as one line, for a message.
+std::string OneLine(const ContactAddress& a) {
+  std::vector<std::string> parts;
+  for (const std::string* p : {&a.street, &a.extended, &a.po_box, &a.locality, &a.region, &a.postcode, &a.country})
+    if (!Trim(*p).empty()) parts.push_back(Trim(*p));
+  std::string line = Joined(parts, ", ");
+  std::replace(line.begin(), line.end(), '\n', ' ');
+  return line;
 }
 
 // The street lines, then the extended address and PO box, as lines.
@@ -1028,6 +1136,9 @@ std::vector<std::string> StreetLines(const ContactAddress& a) {
 }
 
 void WriteOutlook(Row& row, const Contact& c) {
+  SetExtra(row, "Given Yomi", c, "X-PHONETIC-FIRST-NAME");
+  SetExtra(row, "Surname Yomi", c, "X-PHONETIC-LAST-NAME");
+  SetExtra(row, "Company Yomi", c, "X-PHONETIC-ORG");
   row.Set("First Name", c.given_name.empty() && c.family_name.empty() ? c.formatted_name : c.given_name);
   row.Set("Middle Name", c.additional_names);
   row.Set("Last Name", c.family_name);
@@ -1038,31 +1149,34 @@ void WriteOutlook(Row& row, const Contact& c) {
   row.Set("Department", c.department);
   row.Set("Company", c.organization);
   const std::vector<ContactEmail> emails = EmailsInPreference(c);
-  for (const ContactEmail& e : emails) SetFree(row, {"E-mail Address", "E-mail 2 Address", "E-mail 3 Address"}, e.address);
+  for (const ContactEmail& e : emails) SetFree(row, {"E-mail Address", "E-mail 2 Address", "E-mail 3 Address"}, e.address, "e-mail");
   for (const ContactPhone& p : c.phones) {
     const std::vector<std::string> w = Words(p.type);
     const bool home = Has(w, "home"), work = Has(w, "work");
-    if (Has(w, "fax")) SetFree(row, {home ? "Home Fax" : work ? "Business Fax" : "Other Fax", "Other Fax"}, p.text);
-    else if (Has(w, "cell")) SetFree(row, {"Mobile Phone", "Other Phone"}, p.text);
-    else if (Has(w, "pager")) SetFree(row, {"Pager", "Other Phone"}, p.text);
-    else if (Has(w, "car")) SetFree(row, {"Car Phone", "Other Phone"}, p.text);
-    else if (Has(w, "callback")) SetFree(row, {"Callback", "Other Phone"}, p.text);
-    else if (Has(w, "radio")) SetFree(row, {"Radio Phone", "Other Phone"}, p.text);
-    else if (Has(w, "telex")) SetFree(row, {"Telex", "Other Phone"}, p.text);
-    else if (Has(w, "textphone")) SetFree(row, {"TTY/TDD Phone", "Other Phone"}, p.text);
-    else if (Has(w, "assistant")) SetFree(row, {"Assistant's Phone", "Other Phone"}, p.text);
-    else if (Has(w, "main")) SetFree(row, {"Company Main Phone", "Business Phone", "Business Phone 2"}, p.text);
-    else if (work) SetFree(row, {"Business Phone", "Business Phone 2", "Other Phone"}, p.text);
-    else if (home) SetFree(row, {"Home Phone", "Home Phone 2", "Other Phone"}, p.text);
-    else if (p.pref == 1 && !Has(w, "other")) SetFree(row, {"Primary Phone", "Other Phone"}, p.text);
-    else SetFree(row, {"Other Phone", "Primary Phone"}, p.text);
+    if (Has(w, "fax")) SetFree(row, {home ? "Home Fax" : work ? "Business Fax" : "Other Fax", "Other Fax"}, p.text, "phone");
+    else if (Has(w, "cell")) SetFree(row, {"Mobile Phone", "Other Phone"}, p.text, "phone");
+    else if (Has(w, "pager")) SetFree(row, {"Pager", "Other Phone"}, p.text, "phone");
+    else if (Has(w, "car")) SetFree(row, {"Car Phone", "Other Phone"}, p.text, "phone");
+    else if (Has(w, "callback")) SetFree(row, {"Callback", "Other Phone"}, p.text, "phone");
+    else if (Has(w, "radio")) SetFree(row, {"Radio Phone", "Other Phone"}, p.text, "phone");
+    else if (Has(w, "telex")) SetFree(row, {"Telex", "Other Phone"}, p.text, "phone");
+    else if (Has(w, "textphone")) SetFree(row, {"TTY/TDD Phone", "Other Phone"}, p.text, "phone");
+    else if (Has(w, "assistant")) SetFree(row, {"Assistant's Phone", "Other Phone"}, p.text, "phone");
+    else if (Has(w, "main")) SetFree(row, {"Company Main Phone", "Business Phone", "Business Phone 2"}, p.text, "phone");
+    else if (work) SetFree(row, {"Business Phone", "Business Phone 2", "Other Phone"}, p.text, "phone");
+    else if (home) SetFree(row, {"Home Phone", "Home Phone 2", "Other Phone"}, p.text, "phone");
+    else if (p.pref == 1 && !Has(w, "other")) SetFree(row, {"Primary Phone", "Other Phone"}, p.text, "phone");
+    else SetFree(row, {"Other Phone", "Primary Phone"}, p.text, "phone");
   }
   for (const ContactAddress& a : c.addresses) {
     const std::vector<std::string> w = Words(a.type);
     std::string kind = Has(w, "work") ? FreeOf(row, {"Business Street", "Other Street"})
                        : Has(w, "home") ? FreeOf(row, {"Home Street", "Other Street"})
                                         : FreeOf(row, {"Other Street", "Home Street", "Business Street"});
-    if (kind.empty()) continue;
+    if (kind.empty()) {
+      row.LeftOut(Quoted("the address", OneLine(a)));
+      continue;
+    }
     kind.resize(kind.size() - std::string_view(" Street").size());
     row.Set(kind + " Street", Joined(StreetLines(a), "\n"));
     row.Set(kind + " City", a.locality);
@@ -1070,28 +1184,32 @@ void WriteOutlook(Row& row, const Contact& c) {
     row.Set(kind + " Postal Code", a.postcode);
     row.Set(kind + " Country/Region", a.country);
   }
-  if (!c.urls.empty()) row.Set("Web Page", c.urls[0]);
-  if (c.urls.size() > 1) row.Set("Personal Web Page", c.urls[1]);
+  for (const std::string& url : c.urls) SetFree(row, {"Web Page", "Personal Web Page"}, url, "web page");
   row.Set("Birthday", OutlookDate(c.birthday));
   row.Set("Anniversary", OutlookDate(c.anniversary));
+  if (!c.birthday.empty() && !row.IsSet("Birthday")) row.LeftOut(Quoted("the birthday", c.birthday));
+  if (!c.anniversary.empty() && !row.IsSet("Anniversary")) row.LeftOut(Quoted("the anniversary", c.anniversary));
+  if (!c.categories.empty()) row.LeftOut(Quoted("the categories", Joined(c.categories, ", ")));
   row.Set("Notes", c.notes);
 }
 
 void WriteThunderbird(Row& row, const Contact& c) {
+  for (int i = 1; i <= 4; ++i)
+    SetExtra(row, "Custom " + std::to_string(i), c, "X-CUSTOM" + std::to_string(i));
   row.Set("First Name", c.given_name);
   row.Set("Last Name", c.family_name);
   row.Set("Display Name", c.formatted_name);
   row.Set("Nickname", c.nickname);
   const std::vector<ContactEmail> emails = EmailsInPreference(c);
-  for (const ContactEmail& e : emails) SetFree(row, {"Primary Email", "Secondary Email"}, e.address);
+  for (const ContactEmail& e : emails) SetFree(row, {"Primary Email", "Secondary Email"}, e.address, "e-mail");
   for (const ContactPhone& p : c.phones) {
     const std::vector<std::string> w = Words(p.type);
-    if (Has(w, "fax")) SetFree(row, {"Fax Number"}, p.text);
-    else if (Has(w, "cell")) SetFree(row, {"Mobile Number"}, p.text);
-    else if (Has(w, "pager")) SetFree(row, {"Pager Number"}, p.text);
-    else if (Has(w, "work")) SetFree(row, {"Work Phone"}, p.text);
-    else if (Has(w, "home")) SetFree(row, {"Home Phone"}, p.text);
-    else SetFree(row, {"Home Phone", "Work Phone", "Mobile Number"}, p.text);
+    if (Has(w, "fax")) SetFree(row, {"Fax Number"}, p.text, "phone");
+    else if (Has(w, "cell")) SetFree(row, {"Mobile Number"}, p.text, "phone");
+    else if (Has(w, "pager")) SetFree(row, {"Pager Number"}, p.text, "phone");
+    else if (Has(w, "work")) SetFree(row, {"Work Phone"}, p.text, "phone");
+    else if (Has(w, "home")) SetFree(row, {"Home Phone"}, p.text, "phone");
+    else SetFree(row, {"Home Phone", "Work Phone", "Mobile Number"}, p.text, "phone");
   }
   for (const ContactAddress& a : c.addresses) {
     const std::vector<std::string> w = Words(a.type);
@@ -1100,7 +1218,10 @@ void WriteThunderbird(Row& row, const Contact& c) {
                                         : FreeOf(row, {"Home City", "Work City"});
     // A kind is taken once any of its parts is: its city marks it, so that a city-less
     // address still holds its place.
-    if (kind.empty()) continue;
+    if (kind.empty()) {
+      row.LeftOut(Quoted("the address", OneLine(a)));
+      continue;
+    }
     kind.resize(kind.size() - std::string_view(" City").size());
     const std::vector<std::string> lines = StreetLines(a);
     row.Set(kind + " Address", lines.empty() ? std::string() : lines[0]);
@@ -1114,13 +1235,20 @@ void WriteThunderbird(Row& row, const Contact& c) {
   row.Set("Job Title", c.title);
   row.Set("Department", c.department);
   row.Set("Organization", c.organization);
-  if (!c.urls.empty()) row.Set("Web Page 1", c.urls[0]);
-  if (c.urls.size() > 1) row.Set("Web Page 2", c.urls[1]);
+  for (const std::string& url : c.urls) SetFree(row, {"Web Page 1", "Web Page 2"}, url, "web page");
+  for (const auto& [what, value] : {std::pair<std::string_view, const std::string*>{"the name prefix", &c.honorific_prefix},
+                                    {"the middle name", &c.additional_names},
+                                    {"the name suffix", &c.honorific_suffix},
+                                    {"the anniversary", &c.anniversary}})
+    if (!value->empty()) row.LeftOut(Quoted(what, *value));
+  if (!c.categories.empty()) row.LeftOut(Quoted("the categories", Joined(c.categories, ", ")));
   int y, m, d;
   if (DateParts(c.birthday, y, m, d)) {
     if (y) row.Set("Birth Year", std::to_string(y));
     row.Set("Birth Month", std::to_string(m));
     row.Set("Birth Day", std::to_string(d));
+  } else if (!c.birthday.empty()) {
+    row.LeftOut(Quoted("the birthday", c.birthday));
   }
   row.Set("Notes", c.notes);
   // The city's placeholder blank marked a kind taken; it is no value.
@@ -1149,8 +1277,10 @@ std::string ContactCsvHeader(CsvLayout layout) {
   return (layout == CsvLayout::kOutlook ? "\xEF\xBB\xBF" : "") + CsvLine(names);
 }
 
-std::string ContactCsvLine(CsvLayout layout, const Contact& contact, const CardRecord& card) {
-  Row row(ColumnsOf(layout));
+std::string ContactCsvLine(CsvLayout layout, const Contact& contact, const CardRecord& card,
+                           std::vector<std::string>* left_out) {
+  static constexpr std::string_view kPrograms[] = {"this program", "Google", "Outlook", "Thunderbird"};
+  Row row(ColumnsOf(layout), kPrograms[static_cast<int>(layout)], left_out);
   switch (layout) {
     case CsvLayout::kOwn: {
       WriteOwn(row, contact);

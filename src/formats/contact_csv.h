@@ -16,13 +16,22 @@
 //                    Business Fax, Home Phone [2], Home Fax, Mobile Phone, Pager, Primary Phone,
 //                    Company Main Phone, Other Phone, Other Fax, Car Phone, ISDN, Callback, Radio
 //                    Phone, Telex, TTY/TDD Phone, Assistant's Phone), {Business|Home|Other}
-//                    {Address|Street [2|3]|Address PO Box|City|State|Postal Code|Country[/Region]},
+//                    {Address|Street [2|3]|Address PO Box|City|State|Postal Code|Country[/Region]}
+//                    (an Address beside a Street is the whole address as one text: its label),
 //                    Web Page, Personal Web Page, Birthday, Anniversary (M/D/YYYY), Notes, Categories
 //   Thunderbird      First|Last|Display Name, Nickname, Primary|Secondary Email, Work|Home Phone,
 //                    Fax|Pager|Mobile Number, {Home|Work} {Address [2]|City|State|ZipCode|Country},
 //                    Job Title, Department, Organization, Web Page 1|2, Birth Year|Month|Day, Notes
 //   plain names      Email, E-mail, Email Address, Mobile, Cell, Fax, Website, URL, and Country
 //                    (beside the card's City, State, Zip)
+//   a map            the card's members (formats/csv_columns.h) and the names of ContactMapNames:
+//                    full-name, email, email-work, mobile, fax, nickname, birthday, url, ...; its
+//                    entries come before the header's own columns
+// Columns a contact has no field for but a vCard property: the phonetic names (Google's
+// Phonetic First|Middle|Last Name, Outlook's Given|Surname|Company Yomi) as
+// X-PHONETIC-FIRST-NAME, -MIDDLE-NAME, -LAST-NAME and -ORG, Google's Photo (a URL) as PHOTO, and
+// Thunderbird's Custom 1..4 as X-CUSTOM1..4, each a line of the contact's `extra`; the presets
+// write them back from there.
 // Google writes several values of one field in one column joined by " ::: "; every list column
 // is read so (a "* " before a label marks the preferred one; "* myContacts" is no category). A
 // card member's column gives the contact a name, company or notes only when no other column
@@ -41,8 +50,10 @@
 //   Birthday,Anniversary,WebPages,Categories,Notes
 // A type is the contact's ("work,fax"), with "pref" (or "pref=N") for a preferred one; the last
 // column of a kind (Email3, Phone3, the Postal2 columns) holds every further one joined by
-// " ::: ", as do WebPages and Categories. So no e-mail, phone or address is lost; the vCard
-// export is the one that keeps everything else (groups, properties without a field).
+// " ::: ", as do WebPages and Categories (the others hold one value as it stands). So no
+// e-mail, phone or address is lost (but a further one that holds " ::: " itself is read as
+// two); the vCard export is the one that keeps everything else (groups, the properties with no
+// field of their own in `extra`).
 //
 // The presets write the header those programs export and read back, and each contact's values
 // in their columns: Google with three e-mails, three phones and two addresses (the last of each
@@ -75,7 +86,10 @@ std::string CsvPresetNames();
 // The header record of the layout, with its CR LF.
 std::string ContactCsvHeader(CsvLayout layout);
 // The record of a card and its contact (an empty Contact when it has none), with its CR LF.
-std::string ContactCsvLine(CsvLayout layout, const Contact& contact, const CardRecord& card);
+// When `left_out` is given, a line is added to it for each value the layout has no column
+// for: `the e-mail "d@example.org" not written: Outlook's file has no column for it`.
+std::string ContactCsvLine(CsvLayout layout, const Contact& contact, const CardRecord& card,
+                           std::vector<std::string>* left_out = nullptr);
 
 // Whether a --map may name `name` as a field of a contact beyond the card's members: email,
 // phone-work, mobile, fax, nickname, birthday, ... (see ContactMapNames).
@@ -104,14 +118,17 @@ class ContactColumns {
     kDepartment, kTitle, kBirthday, kBirthYear, kBirthMonth, kBirthDay, kAnniversary, kNotes, kNoteLine,
     kCategories, kUrl, kEmail, kEmailType, kPhone, kPhoneType, kAddressType, kAddressLabel, kStreet,
     kStreet2, kStreet3, kExtended, kPoBox, kCity, kRegion, kPostcode, kCountry, kEventLabel, kEventValue,
+    kExtra,  // a vCard property with no field of its own, named by the column's type
   };
   struct Column {
     Field field;
     std::string group;  // the e-mail, phone, address or event it is part of; empty for a field
-    std::string type;   // the type the column's kind gives ("work,fax") when it has no type column
+    std::string type;   // the type the column's kind gives ("work,fax") when it has no type column;
+                        // kExtra: the property ("X-PHONETIC-FIRST-NAME")
     int pref = 0;       // the preference it gives (Outlook's Primary Phone)
     bool card = false;  // a card member's column: a field's last resort
     bool ours = false;  // our layout's e-mail, phone or address column
+    bool joined = true;  // may hold several values joined by " ::: " (a card member's holds one)
     int column = -1;
   };
 
@@ -122,7 +139,8 @@ class ContactColumns {
   int uid_column_ = -1;
 };
 
-// Whether a column of that header gives a contact a field (card members not counted).
+// Whether a column of that header gives a contact a field; a card member's name (FirstName,
+// zip, ...) is none.
 bool IsContactColumn(std::string_view header);
 
 // What the contact's record held past the card: whether it has anything at all.

@@ -150,7 +150,7 @@ INSTANTIATE_TEST_SUITE_P(
                      c.anniversary = "1999-09-09";
                      c.notes = "line one\nline two";
                      c.categories = {"Friends", "Work"};
-                     c.emails = {{"j@example.org", "home", 1}, {"jk@example.org", "home", 1}, {"jk@fabrik.de", "work", 0}};
+                     c.emails = {{"j@example.org", "home", 1}, {"jk@example.org", "home", 0}, {"jk@fabrik.de", "work", 0}};
                      c.phones = {{"+49 171 5550000", "", "cell", 0}, {"+1 212-555-0000", "", "work,fax", 0}};
                      ContactAddress a;
                      a.type = "home";
@@ -266,6 +266,7 @@ INSTANTIATE_TEST_SUITE_P(
                      c.urls = {"https://a.example", "https://b.example"};
                      c.birthday = "1985-07-04";
                      c.notes = "tea";
+                     c.extra = {"X-CUSTOM1:x"};
                    })},
         HeaderCase{"ThunderbirdCompanyOnlyAndBirthdayWithoutYear", kThunderbird,
                    {{"Display Name", "ACME Corp."}, {"Organization", "ACME Corp."}, {"Birth Month", "12"},
@@ -347,7 +348,22 @@ TEST(ContactLayouts, ARoundTripThroughEachPresetKeepsWhatItHolds) {
   google.emails[0].pref = 1;
   google.addresses[0].extended = "Top floor";
   google.addresses[0].po_box = "PO 9";
+  google.extra = {"X-PHONETIC-FIRST-NAME:Zo\\,e", "X-PHONETIC-LAST-NAME:Papadopoulos",
+                  "PHOTO;VALUE=uri:https://photos.example/zoe.jpg"};
   EXPECT_EQ(RoundTrip(CsvLayout::kGoogle, google), google);
+  Contact outlook = plain;
+  outlook.extra = {"X-PHONETIC-LAST-NAME:Papadopoulos", "X-PHONETIC-ORG:Taverna"};
+  for (ContactEmail& e : outlook.emails) e.type.clear();
+  EXPECT_EQ(RoundTrip(CsvLayout::kOutlook, outlook), outlook);
+  Contact thunderbird = untyped;
+  thunderbird.extra = {"X-CUSTOM2:two\\nlines", "X-CUSTOM4:four"};
+  EXPECT_EQ(RoundTrip(CsvLayout::kThunderbird, thunderbird), thunderbird);
+  // A property that is no column of the layout is not written; a photo that is no URL neither.
+  Contact other = untyped;
+  other.extra = {"X-SKYPE:zoe", "PHOTO;ENCODING=b;TYPE=JPEG:AAAA"};
+  EXPECT_EQ(RoundTrip(CsvLayout::kThunderbird, other), untyped);
+  other.emails = plain.emails;
+  EXPECT_EQ(RoundTrip(CsvLayout::kGoogle, other), plain);
 }
 
 TEST(ContactLayouts, OursKeepsEveryEmailPhoneAndAddress) {
@@ -387,7 +403,13 @@ TEST(ContactLayouts, OursKeepsTodaysColumnsByteForByteAndAddsTheContactAfterThem
   std::string today = CardsCsvHeader();
   today.resize(today.size() - 2);
   EXPECT_EQ(header.substr(0, today.size() + 1), today + ",");
-  EXPECT_EQ(header.substr(today.size() + 1, 50), "UID,FullName,GivenName,MiddleName,FamilyName,NameP");
+  EXPECT_EQ(header.substr(today.size() + 1),
+            "UID,FullName,GivenName,MiddleName,FamilyName,NamePrefix,NameSuffix,Nickname,Organization,Department,"
+            "JobTitle,Email1,Email1Type,Email2,Email2Type,Email3,Email3Type,Phone1,Phone1Type,Phone2,Phone2Type,"
+            "Phone3,Phone3Type,Postal1Type,Postal1Street,Postal1Extended,Postal1POBox,Postal1City,Postal1Region,"
+            "Postal1Code,Postal1Country,Postal1Label,Postal2Type,Postal2Street,Postal2Extended,Postal2POBox,"
+            "Postal2City,Postal2Region,Postal2Code,Postal2Country,Postal2Label,Birthday,Anniversary,WebPages,"
+            "Categories,Notes\r\n");
   Contact c;
   c.uid = "u1";
   c.emails = {{"ann@example.org", "work", 1}};
@@ -479,6 +501,37 @@ TEST(ContactLayouts, PresetsPutEachValueInItsProgramsColumn) {
                                                      {"Birth Day", "1"}}));
 }
 
+TEST(ContactLayouts, WhatAPresetHasNoColumnForIsSaid) {
+  Contact c = Plain();
+  c.emails.push_back({"third@x.org", "", 0});
+  c.emails.push_back({"fourth@x.org", "", 0});
+  c.phones.push_back({"555-0199", "", "cell", 0});
+  c.categories = {"A", "B"};
+  c.anniversary = "--0630";
+  c.urls.push_back("https://two.example");
+  c.urls.push_back("https://three.example");
+  std::vector<std::string> outlook, thunderbird, google, ours;
+  ContactCsvLine(CsvLayout::kOutlook, c, {}, &outlook);
+  ContactCsvLine(CsvLayout::kThunderbird, c, {}, &thunderbird);
+  ContactCsvLine(CsvLayout::kGoogle, c, {}, &google);
+  ContactCsvLine(CsvLayout::kOwn, c, {}, &ours);
+  EXPECT_EQ(outlook, (std::vector<std::string>{
+                         "the e-mail \"fourth@x.org\" not written: Outlook's file has no column for it",
+                         "the web page \"https://three.example\" not written: Outlook's file has no column for it",
+                         "the anniversary \"--0630\" not written: Outlook's file has no column for it",
+                         "the categories \"A, B\" not written: Outlook's file has no column for it"}));
+  EXPECT_EQ(thunderbird,
+            (std::vector<std::string>{
+                "the e-mail \"third@x.org\" not written: Thunderbird's file has no column for it",
+                "the e-mail \"fourth@x.org\" not written: Thunderbird's file has no column for it",
+                "the phone \"555-0199\" not written: Thunderbird's file has no column for it",
+                "the web page \"https://three.example\" not written: Thunderbird's file has no column for it",
+                "the anniversary \"--0630\" not written: Thunderbird's file has no column for it",
+                "the categories \"A, B\" not written: Thunderbird's file has no column for it"}));
+  EXPECT_EQ(google, std::vector<std::string>{});
+  EXPECT_EQ(ours, std::vector<std::string>{});
+}
+
 TEST(ContactColumnsMap, NamesContactFieldsAndCardMembers) {
   const std::vector<std::string> header = {"Vorname", "Nachname", "Mail", "Mail2", "Handy", "Spitzname", "Land"};
   auto map = ParseColumnMap(
@@ -506,11 +559,11 @@ TEST(ContactColumnsMap, NamesContactFieldsAndCardMembers) {
 
 TEST(CsvImportContacts, EveryRecordGivesItsContactAndNothingHeldIsReportedNotImported) {
   const std::string file =
-      "First Name,Last Name,E-mail 1 - Value,Phone 1 - Value,Phone 2 - Value,Nickname,Photo\r\n"
+      "First Name,Last Name,E-mail 1 - Value,Phone 1 - Value,Phone 2 - Value,Nickname,File As\r\n"
       "Ann,Lee,ann@example.org,212 555 0000,+44 20 7946 0958,Annie,\r\n"
       ",,only@example.org,,,,\r\n"
       ",,,,,,\r\n"
-      "Bo,Ø,,,,,http://x/p.jpg\r\n";
+      "Bo,Ø,,,,,\"Ø, Bo\"\r\n";
   Result<CsvImport> imported = ImportCsv(file, {}, {}, true);
   ASSERT_TRUE(imported.ok()) << imported.status().message();
   const CsvImport& r = *imported;
@@ -526,12 +579,12 @@ TEST(CsvImportContacts, EveryRecordGivesItsContactAndNothingHeldIsReportedNotImp
   EXPECT_EQ(r.cards[2].contact.originals, (std::map<std::string, std::string>{{"LastName", "Ø"}}));
   EXPECT_EQ(r.Summary(), (std::vector<std::string>{"1 field with characters transliterated",
                                                    "line 4 skipped: no value in the columns imported",
-                                                   "columns not imported: Photo"}));
+                                                   "columns not imported: File As"}));
   // Without contacts kept, as before.
   Result<CsvImport> cards_only = ImportCsv(file, {});
   ASSERT_TRUE(cards_only.ok());
   EXPECT_EQ(cards_only->cards.size(), 3u);
-  EXPECT_EQ(cards_only->Summary().back(), "columns not imported: E-mail 1 - Value, Nickname, Photo");
+  EXPECT_EQ(cards_only->Summary().back(), "columns not imported: E-mail 1 - Value, Nickname, File As");
 }
 
 TEST(CsvImportContacts, AGoogleFileThroughOurLayoutGivesTheSameCardsAndContacts) {
@@ -568,6 +621,14 @@ TEST(CsvImportContacts, AGoogleFileThroughOurLayoutGivesTheSameCardsAndContacts)
   EXPECT_EQ(sent[0].phones.size(), 2u);
   // Every column of our layout is read, and the card's columns need no change.
   EXPECT_EQ(again->Summary(), std::vector<std::string>{});
+}
+
+TEST(ContactColumnsNames, ContactColumnsAreThoseBeyondTheCardsMembers) {
+  for (const char* name : {"E-mail 1 - Value", "Primary Email", "Nickname", "Country", " email ", "Phone2Type",
+                           "Business Fax", "Birth Year", "Labels", "UID", "Custom 1", "Surname Yomi"})
+    EXPECT_TRUE(IsContactColumn(name)) << name;
+  for (const char* name : {"FirstName", "zip", "Phone", "Note3", "Code", "Screen Name", "File As", "", "Email0"})
+    EXPECT_FALSE(IsContactColumn(name)) << name;
 }
 
 TEST(CsvImportContacts, AHeaderOfContactColumnsAloneIsKnown) {
