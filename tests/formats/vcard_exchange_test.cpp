@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
 #include <iterator>
 #include <map>
@@ -308,6 +309,38 @@ TEST(ContactsOfCards, CardsMovedOrDeletedBehindItsBackAreFoundAgain) {
                       return true;
                     })
                     .ok());
+  });
+}
+
+// A repair packs the cards anew in another order: cards that share a name each find their own
+// contact again, never a neighbour's.
+TEST(ContactsOfCards, CardsSharingANameFindTheirOwnContactsAfterARepair) {
+  TempDir tmp;
+  {
+    Folder a("a");
+    VCardReport report;
+    a.In([&](VCardExchange& x, CardFile& cards, ContactStore&) {
+      x.ImportText(V3("N:Smith;Ann;;;\r\nEMAIL:ann@example.com\r\n") + V3("N:Smith;Bob;;;\r\nEMAIL:bob@example.com\r\n") +
+                       V3("N:Smith;Cy;;;\r\nEMAIL:cy@example.com\r\n"),
+                   "smiths.vcf", report);
+      cards.SetObserver(nullptr);
+      std::vector<CardRecord> kept;
+      for (RecordNumber r : {1, 2, 3}) kept.push_back(cards.GetCard(r));
+      for (RecordNumber r : {1, 2, 3}) cards.DeleteCard(r, kept[static_cast<std::size_t>(r - 1)]);
+      for (auto it = kept.rbegin(); it != kept.rend(); ++it) cards.AddCard(*it);
+    });
+  }
+  Folder a("a");
+  a.In([&](VCardExchange&, CardFile& cards, ContactStore& store) {
+    EXPECT_EQ(store.Count(), 3);
+    for (RecordNumber r : {1, 2, 3}) {
+      const std::string first = cards.GetCard(r).FirstName.str();
+      const auto sc = store.ForRecord(r);
+      ASSERT_TRUE(sc.has_value()) << r;
+      std::string lower = first;
+      for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      EXPECT_EQ(sc->contact.PreferredEmail(), lower + "@example.com") << first;
+    }
   });
 }
 
