@@ -513,8 +513,8 @@ TEST(VCardSync, ChangesTravelBothWaysAndAConflictKeepsBoth) {
   EXPECT_EQ(sync(a).written + sync(b).written, 0);
 }
 
-// A vdir the sync states do not refer to (a copy, the folder moved): its cards are this card
-// file's own, code and tag mark included, and none is taken for a card changed on both sides.
+// A vdir the sync states do not refer to (a copy, the folder moved): its files are just what
+// this card file writes, and none is taken for a card changed on both sides.
 TEST(VCardSync, AVdirCopiedElsewhereHoldsTheSameCards) {
   TempDir tmp;
   Folder a("a");
@@ -524,6 +524,7 @@ TEST(VCardSync, AVdirCopiedElsewhereHoldsTheSameCards) {
     c.LastName = "CODED";
     c.Code = "A";
     c.TagMark = 1;
+    c.Phone = "5551234567";  // as typed; read in from a vCard, no North American number
     cards.AddCard(c);
     VCardReport first;
     ASSERT_TRUE(x.SyncVdir(vdir.string(), first).ok());
@@ -534,6 +535,7 @@ TEST(VCardSync, AVdirCopiedElsewhereHoldsTheSameCards) {
   a.In([&](VCardExchange& x, CardFile&, ContactStore&) { ASSERT_TRUE(x.SyncVdir(copy.string(), report).ok()); });
   EXPECT_EQ(report.conflicts, 0);
   EXPECT_EQ(report.added, 0);
+  EXPECT_EQ(report.unchanged, 1);
   EXPECT_EQ(a.Cards().size(), 1u);
 }
 
