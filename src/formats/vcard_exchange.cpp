@@ -525,7 +525,20 @@ Status VCardExchange::VdirSync::SyncEntry(const std::string& uid, const StoredCo
     return {};
   }
   const CardRecord card = x_.cards_.GetCard(sc.record);
-  const bool local_changed = !synced || ContentHash(VdirText(sc.contact, card)) != sc.vdir.local_hash;
+  const std::uint64_t ours = ContentHash(VdirText(sc.contact, card));
+  if (f && f->hash == ours) {
+    // The vdir holds just what this card file would write (a sync or export whose states were
+    // not saved, a vdir copied elsewhere): level already.
+    if (!(sc.vdir == VdirState{f->name, ours, ours})) {
+      StoredContact level = sc;
+      level.vdir = {f->name, ours, ours};
+      x_.store_.Put(level);
+      batches_.Step();
+    }
+    ++report_.unchanged;
+    return {};
+  }
+  const bool local_changed = !synced || ours != sc.vdir.local_hash;
   if (!f) return GoneFromVdir(uid, sc, card, synced, local_changed);
   if (!local_changed && !remote_changed) {
     ++report_.unchanged;

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
 #include <iterator>
 #include <map>
@@ -312,6 +313,38 @@ TEST(ContactsOfCards, CardsMovedOrDeletedBehindItsBackAreFoundAgain) {
   });
 }
 
+// A repair packs the cards anew in another order: cards that share a name each find their own
+// contact again, never a neighbour's.
+TEST(ContactsOfCards, CardsSharingANameFindTheirOwnContactsAfterARepair) {
+  TempDir tmp;
+  {
+    Folder a("a");
+    VCardReport report;
+    a.In([&](VCardExchange& x, CardFile& cards, ContactStore&) {
+      x.ImportText(V3("N:Smith;Ann;;;\r\nEMAIL:ann@example.com\r\n") + V3("N:Smith;Bob;;;\r\nEMAIL:bob@example.com\r\n") +
+                       V3("N:Smith;Cy;;;\r\nEMAIL:cy@example.com\r\n"),
+                   "smiths.vcf", report);
+      cards.SetObserver(nullptr);
+      std::vector<CardRecord> kept;
+      for (RecordNumber r : {1, 2, 3}) kept.push_back(cards.GetCard(r));
+      for (RecordNumber r : {1, 2, 3}) cards.DeleteCard(r, kept[static_cast<std::size_t>(r - 1)]);
+      for (auto it = kept.rbegin(); it != kept.rend(); ++it) cards.AddCard(*it);
+    });
+  }
+  Folder a("a");
+  a.In([&](VCardExchange&, CardFile& cards, ContactStore& store) {
+    EXPECT_EQ(store.Count(), 3);
+    for (RecordNumber r : {1, 2, 3}) {
+      const std::string first = cards.GetCard(r).FirstName.str();
+      const auto sc = store.ForRecord(r);
+      ASSERT_TRUE(sc.has_value()) << r;
+      std::string lower = first;
+      for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      EXPECT_EQ(sc->contact.PreferredEmail(), lower + "@example.com") << first;
+    }
+  });
+}
+
 TEST(ContactsOfCards, ACardChangedWithoutTheStoreKeepsItsEmail) {
   TempDir tmp;
   {
@@ -481,8 +514,8 @@ TEST(VCardSync, ChangesTravelBothWaysAndAConflictKeepsBoth) {
   EXPECT_EQ(sync(a).written + sync(b).written, 0);
 }
 
-// A vdir the sync states do not refer to (a copy, the folder moved): its cards are this card
-// file's own, code and tag mark included, and none is taken for a card changed on both sides.
+// A vdir the sync states do not refer to (a copy, the folder moved): its files are just what
+// this card file writes, and none is taken for a card changed on both sides.
 TEST(VCardSync, AVdirCopiedElsewhereHoldsTheSameCards) {
   TempDir tmp;
   Folder a("a");
@@ -492,6 +525,7 @@ TEST(VCardSync, AVdirCopiedElsewhereHoldsTheSameCards) {
     c.LastName = "CODED";
     c.Code = "A";
     c.TagMark = 1;
+    c.Phone = "5551234567";  // as typed; read in from a vCard, no North American number
     cards.AddCard(c);
     VCardReport first;
     ASSERT_TRUE(x.SyncVdir(vdir.string(), first).ok());
@@ -502,6 +536,7 @@ TEST(VCardSync, AVdirCopiedElsewhereHoldsTheSameCards) {
   a.In([&](VCardExchange& x, CardFile&, ContactStore&) { ASSERT_TRUE(x.SyncVdir(copy.string(), report).ok()); });
   EXPECT_EQ(report.conflicts, 0);
   EXPECT_EQ(report.added, 0);
+  EXPECT_EQ(report.unchanged, 1);
   EXPECT_EQ(a.Cards().size(), 1u);
 }
 
