@@ -298,6 +298,35 @@ TEST_F(ContactCommands, ContactsThatLookAlikeOnTheCardStayTwo) {
   EXPECT_EQ(Run({"check"}).out, "2 cards, no problems found\n");
 }
 
+// The presets write the header and columns of the programs that import them, and say what
+// their columns cannot hold.
+TEST_F(ContactCommands, CsvPresetsWriteWhatThoseProgramsImport) {
+  WriteFile(Path("people.vcf"), kPeople);
+  ASSERT_EQ(Run({"import", "people.vcf"}).code, 0);
+  ASSERT_EQ(Run({"edit", "ann@example.com", "--add-email", "a2@example.com"}).code, 0);
+  ASSERT_EQ(Run({"edit", "ann@example.com", "--add-email", "a3@example.com"}).code, 0);
+  ASSERT_EQ(Run({"edit", "ann@example.com", "--add-email", "a4@example.com"}).code, 0);
+  struct Case {
+    std::string preset;
+    std::string header_start;
+    std::string summary;  // the start of the line on stderr
+  };
+  const Case cases[] = {
+      {"google", "First Name,", "quillonderbrook: exported 4 cards"},
+      {"outlook", "\xEF\xBB\xBF" "First Name,", "quillonderbrook: exported 4 cards; the e-mail \"a4@example.com\" not written"},
+      {"thunderbird", "First Name,Last Name,Display Name,", "quillonderbrook: exported 4 cards; "},
+  };
+  for (const Case& c : cases) {
+    const ProgramResult r = Run({"export", "--preset", c.preset});
+    ASSERT_EQ(r.code, 0) << c.preset << ": " << r.err;
+    EXPECT_TRUE(r.out.starts_with(c.header_start)) << c.preset << "\n" << FirstLine(r.out);
+    EXPECT_NE(r.out.find("ann@example.com"), std::string::npos) << c.preset;
+    EXPECT_TRUE(r.err.starts_with(c.summary)) << c.preset << ": " << r.err;
+  }
+  EXPECT_EQ(Run({"export", "--preset", "excel"}).code, 2);
+  EXPECT_EQ(Run({"export", "--format", "dos", "--preset", "google"}).code, 2);
+}
+
 // Thunderbird's LDIF, read without --format and written back.
 TEST_F(ContactCommands, LdifIsReadAsContactsAndWrittenBack) {
   const std::string ldif =
