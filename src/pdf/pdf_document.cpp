@@ -59,6 +59,7 @@ struct PdfDocument::Impl {
   Settings settings;
   bool write_failed = false;
   bool finished = false;
+  double page_width = 0, page_height = 0;
   cairo_surface_t* surface = nullptr;
   cairo_t* cr = nullptr;
   PangoFontMap* fonts = nullptr;
@@ -177,16 +178,23 @@ struct PdfDocument::Impl {
     return true;
   }
 
+  // True when the line shaped by ShapeLine, its top left corner at (x, y), may be drawn with
+  // others in one call: cairo draws such a call whole, where it leaves out a line of blanks
+  // or one off the page when the line is a call of its own.
+  bool Batchable(double x, double y) const {
+    if (std::none_of(line.begin(), line.end(), [](const auto& word) { return word.first->inked; })) return false;
+    int width = 0;
+    for (const auto& [w, at] : line) width += w->width;
+    const double height = static_cast<double>(line.front().first->height) / PANGO_SCALE;
+    return x >= 0 && y >= 0 && x + static_cast<double>(width) / PANGO_SCALE <= page_width &&
+           y + height <= page_height;
+  }
+
   // The line shaped by ShapeLine drawn with its top left corner at (x, y): its glyphs placed
   // as a layout of the line places them (from the point (x, y) as cairo keeps it, each its
   // baseline's ascent down, the advances summed in pango units), one cluster per character
   // or ligature; held with the lines before it in the same font until Flush.
   void DrawLine(double x, double y, std::string_view text) {
-    // cairo leaves out what would leave no ink, as it does a layout of blanks.
-    if (std::none_of(line.begin(), line.end(), [](const auto& word) { return word.first->inked; })) {
-      cairo_move_to(cr, x, y);
-      return;
-    }
     PangoFont* font = line.front().first->item->analysis.font;
     if (font != batch_font) Flush();
     batch_font = font;
@@ -235,6 +243,8 @@ PdfDocument::PdfDocument(PdfSink sink, double width, double height, Settings set
     : impl_(std::make_unique<Impl>()) {
   impl_->sink = std::move(sink);
   impl_->settings = settings;
+  impl_->page_width = width;
+  impl_->page_height = height;
   impl_->surface = cairo_pdf_surface_create_for_stream(&Impl::Write, impl_.get(), width, height);
   cairo_pdf_surface_set_metadata(impl_->surface, CAIRO_PDF_METADATA_CREATOR, "Quillonderbrook");
   impl_->cr = cairo_create(impl_->surface);
@@ -258,7 +268,7 @@ PdfDocument::PdfDocument(PdfSink sink, double width, double height, Settings set
 PdfDocument::~PdfDocument() { Finish(); }
 
 void PdfDocument::Text(double x, double y, std::string_view text, double size, Face face) {
-  if (impl_->ShapeLine(text, size, face)) {
+  if (impl_->ShapeLine(text, size, face) && impl_->Batchable(x, y)) {
     impl_->DrawLine(x, y, text);
     return;
   }
@@ -294,6 +304,8 @@ void PdfDocument::NextPage(double width, double height) {
   impl_->Flush();
   cairo_show_page(impl_->cr);
   cairo_pdf_surface_set_size(impl_->surface, width, height);
+  impl_->page_width = width;
+  impl_->page_height = height;
 }
 
 bool PdfDocument::Finish() {
