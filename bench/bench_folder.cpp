@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "cards/card_indexes.h"
+#include "cli_phases.h"
 
 namespace qb::bench {
 
@@ -40,6 +41,13 @@ Status PrepareBenchFolder(const std::filesystem::path& dir) {
     for (const fs::directory_entry& entry : fs::directory_iterator(imports, ec))
       if (entry.is_regular_file() && IsBenchFile(entry.path().filename().string())) fs::remove(entry.path(), ec);
     fs::remove(imports, ec);  // only when empty
+  }
+  // The command line's folder: every file in it is the bench's, when it holds the mark.
+  const fs::path cli = dir / kCliFolder;
+  if (fs::exists(cli / kFolderMark, ec)) {
+    for (const fs::directory_entry& entry : fs::directory_iterator(cli, ec))
+      if (entry.is_regular_file()) fs::remove(entry.path(), ec);
+    fs::remove(cli, ec);
   }
   ec.clear();
   for (const fs::directory_entry& entry : fs::directory_iterator(dir, ec)) {
