@@ -31,16 +31,6 @@ constexpr std::int64_t kPage = 512;
 // Lines reported per file before the rest are only counted.
 constexpr int kLinesPerFile = 40;
 
-std::optional<std::vector<std::uint8_t>> ReadAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  // In blocks: a character at a time costs more than the checks themselves.
-  std::vector<std::uint8_t> bytes;
-  char block[65536];
-  while (in.read(block, sizeof block) || in.gcount() > 0) bytes.insert(bytes.end(), block, block + in.gcount());
-  return bytes;
-}
-
 // A file read as the check asks for its bytes, a block at a time, so that a file of any size
 // is checked in bounded memory. What At gives lasts until its next call.
 class FileBytes {
@@ -633,55 +623,57 @@ CardFileCheckResult CardFileCheck::Run(const Progress& progress) const {
   return result;
 }
 
-RecoveredCards CardFileCheck::RecoverCards() const {
+RecoveredCards CardFileCheck::RecoverCards(const std::function<void(const CardRecord&)>& each) const {
   RecoveredCards out;
-  FileBytes in_order(kReadInOrder);
-  if (!in_order.Open(fs::path(folder_) / kCardDataFile)) return out;
+  FileBytes bytes(kReadInOrder);
+  if (!bytes.Open(fs::path(folder_) / kCardDataFile)) return out;
   std::vector<CardFileProblem> ignored;
   DataFile data;
   {
     FileProblems p(ignored, "");
-    data = CheckDataFile(in_order, kCardRecordSize, p);
+    data = CheckDataFile(bytes, kCardRecordSize, p);
   }
   auto take = [&](const std::uint8_t* rec) {
     if (LooksLikeCard(rec)) {
-      out.cards.push_back(CardRecord::FromBytes(rec));
+      ++out.cards;
+      each(CardRecord::FromBytes(rec));
     } else {
       ++out.slots_unreadable;
     }
   };
   if (data.usable) {
-    data.ForEachInUse([&](RecordNumber r) { take(data.Record(in_order, r)); });
+    data.ForEachInUse([&](RecordNumber r) { take(data.Record(bytes, r)); });
     return out;
   }
-  std::optional<std::vector<std::uint8_t>> bytes = ReadAll(fs::path(folder_) / kCardDataFile);
-  if (!bytes) return out;
-  const std::int64_t pages = std::int64_t(bytes->size()) / kPage;
   // Header or bitmap not to be trusted: one card per page from page 1 (a record of 357
   // bytes fills a page). The bitmap is looked for where the header says or on the last page;
   // it is used when every number it marks is a page holding a whole card and it marks nothing
   // past them. Without one, every page holding a whole card is taken (cards deleted earlier
   // may then come back: nothing readable is lost).
-  const std::uint8_t* b = bytes->data();
+  const std::int64_t pages = bytes.size() / kPage;
+  auto page = [&](std::int64_t n) { return bytes.At(n * kPage, kPage); };
+  auto bitmap_at = [&](std::int64_t first, std::int64_t last) {
+    return Bitmap(bytes.At(first * kPage, std::size_t((last - first + 1) * kPage)), (last - first + 1) * kBitsPerBitmapPage);
+  };
   auto bitmap_fits = [&](std::int64_t first, std::int64_t last) {
     if (first < 1 || last < first || last >= pages) return false;
-    Bitmap bm{b + first * kPage, (last - first + 1) * kBitsPerBitmapPage};
+    const Bitmap bm = bitmap_at(first, last);
     for (std::int64_t n = 1; n <= bm.numbers; ++n)
-      if (bm.Get(n) && (n >= first || !LooksLikeCard(b + n * kPage))) return false;
+      if (bm.Get(n) && (n >= first || !LooksLikeCard(page(n)))) return false;
     return true;
   };
-  std::int64_t first = pages > 0 ? GetI32(b + kHeaderFirstBitmapOffset) : 0;
-  std::int64_t last = pages > 0 ? GetI32(b + kHeaderLastBitmapOffset) : 0;
+  std::int64_t first = pages > 0 ? GetI32(page(0) + kHeaderFirstBitmapOffset) : 0;
+  std::int64_t last = pages > 0 ? GetI32(page(0) + kHeaderLastBitmapOffset) : 0;
   if (!bitmap_fits(first, last)) first = last = pages - 1;
   if (pages >= 2 && bitmap_fits(first, last)) {
-    Bitmap bm{b + first * kPage, (last - first + 1) * kBitsPerBitmapPage};
+    const Bitmap bm = bitmap_at(first, last);
     for (std::int64_t n = 1; n < first; ++n)
-      if (bm.Get(n)) take(b + n * kPage);
+      if (bm.Get(n)) take(page(n));
     return out;
   }
   out.bitmap_lost = true;
-  for (std::int64_t page = 1; page < pages; ++page) {
-    const std::uint8_t* rec = b + page * kPage;
+  for (std::int64_t n = 1; n < pages; ++n) {
+    const std::uint8_t* rec = page(n);
     if (std::any_of(rec, rec + kCardRecordSize, [](std::uint8_t x) { return x != 0; })) take(rec);
   }
   return out;
