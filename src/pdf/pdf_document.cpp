@@ -134,8 +134,13 @@ struct PdfDocument::Impl {
         run->y_offset != 0 || run->start_x_offset != 0 || run->end_x_offset != 0 ||
         run->item->offset != 0 || run->item->length != static_cast<int>(word.size()) || logical.x != 0)
       return w;
-    for (int i = 0; i < run->glyphs->num_glyphs; ++i)
-      if (run->glyphs->glyphs[i].geometry.y_offset != 0) return w;
+    // Glyphs a layout draws as they are: none moved up or down, none left out (an empty
+    // glyph) or drawn as a box (a character the font lacks).
+    for (int i = 0; i < run->glyphs->num_glyphs; ++i) {
+      const PangoGlyphInfo& g = run->glyphs->glyphs[i];
+      if (g.geometry.y_offset != 0 || g.glyph == PANGO_GLYPH_EMPTY || (g.glyph & PANGO_GLYPH_UNKNOWN_FLAG) != 0)
+        return w;
+    }
     w.item = pango_item_copy(run->item);
     w.glyphs = pango_glyph_string_copy(run->glyphs);
     w.plain = true;
