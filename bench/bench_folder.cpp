@@ -15,6 +15,10 @@ bool IsBenchFile(std::string_view name) {
   if (name.size() > std::string_view(kSqliteFile).size() && name.starts_with(kSqliteFile) &&
       name[std::string_view(kSqliteFile).size()] == '-')
     return true;  // SQLite's side files
+  // What the program's commands keep beside the card file they run on (the contact store and
+  // its SQLite side files).
+  constexpr std::string_view kContacts = "contacts.db";  // contacts/contact_store.h
+  if (name.starts_with(kContacts) && (name.size() == kContacts.size() || name[kContacts.size()] == '-')) return true;
   for (const CardIndexInfo& info : kCardIndexes)
     if (name == info.file) return true;
   // A list overflow file: "xxx" + five characters + ".LRF".
