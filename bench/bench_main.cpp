@@ -112,6 +112,7 @@ int Main(int argc, char** argv) {
     std::printf("%s\n\n%s", kBenchUsage, kBenchHelp);
     return 0;
   }
+  CliSpawner spawner = o.cli ? CliSpawner::Start() : CliSpawner();
   std::filesystem::path dir = std::filesystem::absolute(o.dir);
   if (const Status prepared = PrepareBenchFolder(dir); !prepared.ok()) {
     std::fprintf(stderr, "quillonderbrook-bench: %s\n", prepared.message().c_str());
@@ -182,7 +183,7 @@ int Main(int argc, char** argv) {
 
   CliPhaseResult cli;
   if (o.cli) {
-    cli = RunCliPhases(o.program.empty() ? ProgramBesideBench() : o.program);
+    cli = RunCliPhases(spawner, o.program.empty() ? ProgramBesideBench() : o.program);
     if (!cli.problem.empty()) {
       std::fprintf(stderr, "quillonderbrook-bench: command line: %s\n", cli.problem.c_str());
       status = 1;

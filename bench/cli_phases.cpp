@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
@@ -18,33 +19,86 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Runs the program with the arguments, its output to files of the cli folder named after the
-// phase; the phase's time, memory and exit code.
-void RunChild(const std::string& program, const std::vector<std::string>& args, CliPhase& phase) {
-  std::vector<char*> argv;
-  argv.push_back(const_cast<char*>(program.c_str()));
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  const std::string out = std::string(kCliFolder) + "/" + phase.key + ".out";
-  const std::string err = std::string(kCliFolder) + "/" + phase.key + ".err";
-  Stopwatch clock;
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    const int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (o >= 0) ::dup2(o, 1);
-    if (e >= 0) ::dup2(e, 2);
-    ::execv(program.c_str(), argv.data());
-    ::_exit(127);
+bool WriteAll(int fd, const void* data, std::size_t n) {
+  const char* p = static_cast<const char*>(data);
+  while (n > 0) {
+    const ssize_t w = ::write(fd, p, n);
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) return false;
+    p += w;
+    n -= std::size_t(w);
   }
-  if (pid < 0) return;
-  int status = 0;
-  rusage usage{};
-  while (::wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
+  return true;
+}
+
+bool ReadAll(int fd, void* data, std::size_t n) {
+  char* p = static_cast<char*>(data);
+  while (n > 0) {
+    const ssize_t r = ::read(fd, p, n);
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) return false;
+    p += r;
+    n -= std::size_t(r);
   }
-  phase.seconds = clock.Seconds();
-  phase.peak_kib = usage.ru_maxrss;  // kilobytes on Linux
-  phase.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return true;
+}
+
+// A request: the number of strings, then each as its length and bytes (out, err, program,
+// arguments). The reply: seconds, peak KiB, exit code.
+struct Reply {
+  double seconds = 0;
+  long peak_kib = 0;
+  int exit_code = -1;
+};
+
+bool WriteString(int fd, const std::string& s) {
+  const std::uint32_t n = std::uint32_t(s.size());
+  return WriteAll(fd, &n, sizeof n) && WriteAll(fd, s.data(), s.size());
+}
+
+bool ReadString(int fd, std::string& s) {
+  std::uint32_t n = 0;
+  if (!ReadAll(fd, &n, sizeof n)) return false;
+  s.resize(n);
+  return ReadAll(fd, s.data(), n);
+}
+
+// The spawner's loop: each request run as a child, its reply written back; ends at the end
+// of the requests.
+[[noreturn]] void Serve(int from, int to) {
+  for (;;) {
+    std::uint32_t count = 0;
+    if (!ReadAll(from, &count, sizeof count)) ::_exit(0);
+    std::vector<std::string> strings(count);
+    for (std::string& s : strings)
+      if (!ReadString(from, s)) ::_exit(0);
+    Reply reply;
+    if (count >= 3) {
+      std::vector<char*> argv;
+      for (std::size_t i = 2; i < strings.size(); ++i) argv.push_back(strings[i].data());
+      argv.push_back(nullptr);
+      Stopwatch clock;
+      const pid_t pid = ::fork();
+      if (pid == 0) {
+        const int o = ::open(strings[0].c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int e = ::open(strings[1].c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (o >= 0) ::dup2(o, 1);
+        if (e >= 0) ::dup2(e, 2);
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+      }
+      if (pid > 0) {
+        int status = 0;
+        rusage usage{};
+        while (::wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
+        }
+        reply.seconds = clock.Seconds();
+        reply.peak_kib = usage.ru_maxrss;  // kilobytes on Linux
+        reply.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+      }
+    }
+    if (!WriteAll(to, &reply, sizeof reply)) ::_exit(0);
+  }
 }
 
 }  // namespace
@@ -55,7 +109,60 @@ std::string ProgramBesideBench() {
   return ec ? std::string("quillonderbrook") : (self.parent_path() / "quillonderbrook").string();
 }
 
-CliPhaseResult RunCliPhases(const std::string& program) {
+CliSpawner CliSpawner::Start() {
+  CliSpawner s;
+  int requests[2], replies[2];
+  if (::pipe2(requests, O_CLOEXEC) != 0) return s;
+  if (::pipe2(replies, O_CLOEXEC) != 0) {
+    ::close(requests[0]);
+    ::close(requests[1]);
+    return s;
+  }
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(requests[1]);
+    ::close(replies[0]);
+    Serve(requests[0], replies[1]);
+  }
+  ::close(requests[0]);
+  ::close(replies[1]);
+  if (pid < 0) {
+    ::close(requests[1]);
+    ::close(replies[0]);
+    return s;
+  }
+  s.to_ = requests[1];
+  s.from_ = replies[0];
+  s.pid_ = pid;
+  return s;
+}
+
+CliSpawner::~CliSpawner() {
+  if (to_ >= 0) ::close(to_);
+  if (from_ >= 0) ::close(from_);
+  if (pid_ > 0) {
+    int status = 0;
+    while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+    }
+  }
+}
+
+void CliSpawner::Run(const std::string& program, const std::vector<std::string>& args, const std::string& out,
+                     const std::string& err, CliPhase& phase) {
+  if (to_ < 0) return;
+  std::vector<std::string> strings{out, err, program};
+  strings.insert(strings.end(), args.begin(), args.end());
+  const std::uint32_t count = std::uint32_t(strings.size());
+  bool ok = WriteAll(to_, &count, sizeof count);
+  for (const std::string& s : strings) ok = ok && WriteString(to_, s);
+  Reply reply;
+  if (!ok || !ReadAll(from_, &reply, sizeof reply)) return;
+  phase.seconds = reply.seconds;
+  phase.peak_kib = reply.peak_kib;
+  phase.exit_code = reply.exit_code;
+}
+
+CliPhaseResult RunCliPhases(CliSpawner& spawner, const std::string& program) {
   CliPhaseResult r;
   std::error_code ec;
   fs::create_directory(kCliFolder, ec);
@@ -66,14 +173,16 @@ CliPhaseResult RunCliPhases(const std::string& program) {
       std::fclose(mark);
     }
   }
-  const std::string cli = kCliFolder;
+  // Whole paths: the spawner works in the folder the bench was started in.
+  const std::string here = fs::current_path(ec).string();
+  const std::string cli = (fs::path(here) / kCliFolder).string();
   struct Step {
     const char* key;
     const char* name;
     std::vector<std::string> args;
   };
   const Step steps[] = {
-      {"cli_export_csv", "export --format csv", {"--dir", ".", "export", "--format", "csv", "--output", cli + "/cards.csv"}},
+      {"cli_export_csv", "export --format csv", {"--dir", here, "export", "--format", "csv", "--output", cli + "/cards.csv"}},
       {"cli_import", "import (csv)", {"--dir", cli, "import", cli + "/cards.csv"}},
       {"cli_check", "check", {"--dir", cli, "check"}},
       {"cli_export_vcard", "export --format vcard", {"--dir", cli, "export", "--format", "vcard", "--output", cli + "/cards.vcf"}},
@@ -81,7 +190,7 @@ CliPhaseResult RunCliPhases(const std::string& program) {
   };
   for (const Step& s : steps) {
     CliPhase phase{s.key, s.name};
-    RunChild(program, s.args, phase);
+    spawner.Run(program, s.args, cli + "/" + s.key + ".out", cli + "/" + s.key + ".err", phase);
     if (phase.exit_code != 0 && r.problem.empty())
       r.problem = std::string(s.name) + " exited " + std::to_string(phase.exit_code) + " (see " + cli + "/" + s.key + ".err)";
     r.phases.push_back(phase);

@@ -27,8 +27,32 @@ struct CliPhaseResult {
 // The program next to the running bench ("quillonderbrook" in its folder).
 std::string ProgramBesideBench();
 
+// A small process forked when the bench begins, which starts the commands and waits for them.
+// A child's peak memory counts what it held before it became the program (Linux keeps the
+// larger), and a child of the bench would begin as large as the bench has grown: a child of
+// this process begins small.
+class CliSpawner {
+ public:
+  CliSpawner() = default;
+  // Forks the process; call it before the bench's work makes the bench large.
+  static CliSpawner Start();
+  CliSpawner(CliSpawner&& other) noexcept : to_(other.to_), from_(other.from_), pid_(other.pid_) {
+    other.to_ = other.from_ = other.pid_ = -1;
+  }
+  CliSpawner& operator=(CliSpawner&&) = delete;
+  ~CliSpawner();
+
+  // Runs the program with the arguments, its standard output and error to the files given;
+  // the phase's time, peak memory and exit code.
+  void Run(const std::string& program, const std::vector<std::string>& args, const std::string& out,
+           const std::string& err, CliPhase& phase);
+
+ private:
+  int to_ = -1, from_ = -1, pid_ = -1;
+};
+
 // Runs the phases from the bench folder (the working directory), over its card file.
-CliPhaseResult RunCliPhases(const std::string& program);
+CliPhaseResult RunCliPhases(CliSpawner& spawner, const std::string& program);
 
 // `, "cli_import_s": 1.234, "cli_import_peak_kib": 5678, ...` for the JSON line.
 void PrintCliJson(const CliPhaseResult& r);
