@@ -168,6 +168,9 @@ TEST(StateNames, FullNamesGiveTheirAbbreviation) {
   EXPECT_EQ(StateAbbreviation("New York"), "NY");
   EXPECT_EQ(StateAbbreviation("  new   HAMPSHIRE "), "NH");
   EXPECT_EQ(StateAbbreviation("Québec"), "QC");
+  EXPECT_EQ(StateAbbreviation("QUÉBEC"), "QC");
+  EXPECT_EQ(StateAbbreviation("Quebec"), "QC");
+  EXPECT_EQ(StateAbbreviation("U.S. Virgin Islands"), "VI");
   EXPECT_EQ(StateAbbreviation("District of Columbia"), "DC");
   EXPECT_FALSE(StateAbbreviation("NY"));
   EXPECT_FALSE(StateAbbreviation("Bavaria"));
