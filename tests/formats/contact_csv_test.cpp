@@ -501,6 +501,39 @@ TEST(ContactLayouts, PresetsPutEachValueInItsProgramsColumn) {
                                                      {"Birth Day", "1"}}));
 }
 
+TEST(ContactLayouts, GoogleLabelsAreItsOwn) {
+  Contact c;
+  c.family_name = "Lee";
+  c.emails = {{"a@x.org", "home", 1}, {"b@x.org", "", 0}, {"c@x.org", "work", 0}, {"d@x.org", "work", 0}};
+  c.phones = {{"1", "", "work,fax", 0}, {"2", "", "cell", 1}, {"3", "", "callback", 0}};
+  ContactAddress a;
+  a.type = "work";
+  a.locality = "Oslo";
+  c.addresses = {a};
+  c.anniversary = "20010630";
+  const std::vector<std::string> header = Fields(ContactCsvHeader(CsvLayout::kGoogle));
+  const std::vector<std::string> row = Fields(ContactCsvLine(CsvLayout::kGoogle, c, {}));
+  std::map<std::string, std::string> set;
+  for (std::size_t i = 0; i < header.size(); ++i)
+    if (!row[i].empty()) set[header[i]] = row[i];
+  EXPECT_EQ(set, (std::map<std::string, std::string>{{"Last Name", "Lee"},
+                                                     {"E-mail 1 - Label", "* Home"},
+                                                     {"E-mail 1 - Value", "a@x.org"},
+                                                     {"E-mail 2 - Value", "b@x.org"},
+                                                     {"E-mail 3 - Label", "Work"},
+                                                     {"E-mail 3 - Value", "c@x.org ::: d@x.org"},
+                                                     {"Phone 1 - Label", "Work Fax"},
+                                                     {"Phone 1 - Value", "1"},
+                                                     {"Phone 2 - Label", "* Mobile"},
+                                                     {"Phone 2 - Value", "2"},
+                                                     {"Phone 3 - Label", "Callback"},
+                                                     {"Phone 3 - Value", "3"},
+                                                     {"Address 1 - Label", "Work"},
+                                                     {"Address 1 - City", "Oslo"},
+                                                     {"Event 1 - Label", "Anniversary"},
+                                                     {"Event 1 - Value", "2001-06-30"}}));
+}
+
 TEST(ContactLayouts, WhatAPresetHasNoColumnForIsSaid) {
   Contact c = Plain();
   c.emails.push_back({"third@x.org", "", 0});
