@@ -250,7 +250,10 @@ class ContactStore::Impl : public CardCommitParticipant {
   // ---- Opening ----
   Status OpenFile(const std::string& path, bool for_reading, FileRecorder* recorder) {
     read_only_ = for_reading;
-    const int flags = for_reading ? SQLITE_OPEN_READONLY : (SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+    // A reader opens the file for writing too when it may (never creating it, never writing a
+    // row): the last connection closed then takes the log and its index away, which one opened
+    // read-only leaves beside the card file.
+    const int flags = for_reading ? SQLITE_OPEN_READWRITE : (SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
     if (for_reading && !std::filesystem::exists(path)) return {};  // an empty store
     if (recorder != nullptr) vfs_ = std::make_unique<RecordedVfs>(*recorder);
     std::error_code ec;

@@ -271,6 +271,29 @@ TEST_F(ContactStoreTest, ReadsWhatAnotherOpeningWrote) {
   EXPECT_FALSE(reader.TakeError().ok()) << "a store opened for reading is not written";
 }
 
+TEST(ContactStoreFile, AReaderLeavesNoLogBehind) {
+  TempDir dir;
+  {
+    CardFile cards;
+    cards.CreateMissingFiles();
+    ContactStore store("");
+    ASSERT_TRUE(store.Open(cards).ok());
+    store.Put(Stored(1, "a", "Ann"));
+  }
+  ASSERT_FALSE(fs::exists("contacts.db-wal"));
+  {
+    ContactStore reader("");
+    ASSERT_TRUE(reader.OpenForReading().ok());
+    EXPECT_EQ(reader.Count(), 1);
+  }
+  EXPECT_FALSE(fs::exists("contacts.db-wal"));
+  EXPECT_FALSE(fs::exists("contacts.db-shm"));
+  fs::permissions(kContactStoreFile, fs::perms::owner_read);
+  ContactStore reader("");
+  ASSERT_TRUE(reader.OpenForReading().ok()) << "a file the user may only read";
+  EXPECT_EQ(reader.Count(), 1);
+}
+
 TEST(ContactStoreFile, MissingForReadingIsEmpty) {
   TempDir dir;
   ContactStore store("");
