@@ -36,7 +36,8 @@ void DetailsWindow::Draw(std::string_view title) {
   ScreenKit& kit = d_.kit;
   const ColourScheme& s = d_.scheme();
   kit.DrawFrame(kLeft, kTop, kRight, kBottom, s.FrameColour, s.ListingBack, 1);
-  const std::string heading = " Details: " + std::string(title.substr(0, kRight - kLeft - 14)) + " ";
+  const std::string heading =
+      title.empty() ? std::string(" Details ") : " Details: " + std::string(title.substr(0, kRight - kLeft - 14)) + " ";
   kit.PutCentredBetween(kLeft, kRight, kTop, s.TitleText, s.ListingBack, heading);
   kit.ClearArea(kLeft + 1, kTop + 1, kRight - 1, kBottom - 1, s.ListingText, s.ListingBack);
   if (lines_.empty()) kit.PutText(kLabelColumn, kFirstRow, s.ListingText, s.ListingBack, kEmptyLine);
