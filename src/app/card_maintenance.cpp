@@ -31,8 +31,16 @@ void CardMaintenance::OpenEditLine() {
 
 void CardMaintenance::CloseEditLine() { app_.kit.CloseWindow(); }
 
-void CardMaintenance::RunCardForm() {
-  AssignInputHelpHook(app_);
+void CardMaintenance::RunCardForm(RecordNumber editing) {
+  // The input screen's help and note pad, and F6: the details of the card on the form.
+  app_.forms.Assign_Key_Hook([this, editing](std::uint8_t& key, int& field, int& redisplay) {
+    if (key == kF6 && app_.kit.LastKeyExtended()) {
+      key = 0;
+      app_.details.FromForm(editing);
+      return;
+    }
+    InputHelpHook(app_, key, field, redisplay);
+  });
   app_.forms.Process_Input(1);
 }
 
@@ -48,13 +56,16 @@ void CardMaintenance::AddCards() {
     OpenEditLine();
     app_.screen.ModeTitle("Add Mode");
     app_.forms.Display_All_Fields();
-    RunCardForm();
+    RunCardForm(0);
     if (Abandoned()) {
+      app_.details.FormEnded();
       CloseEditLine();
       return;
     }
     st.CurrentCard.TagMark = 0;
+    app_.details.BeforeFormSaved(0, CardRecord{}, st.CurrentCard);
     st.CurrentRecord = app_.cardfile.AddCard(st.CurrentCard);
+    app_.details.FormEnded();
     app_.files.ReloadBrowseList();
     CloseEditLine();
   }
@@ -75,8 +86,12 @@ void CardMaintenance::EditOnDisplay() {
   OpenEditLine();
   app_.cardfile.GetCard(st.CurrentRecord, st.CurrentCard);
   CardRecord old_card = st.CurrentCard;
-  RunCardForm();
-  if (!Abandoned()) ReplaceCardKeys(old_card, st.CurrentRecord);
+  RunCardForm(st.CurrentRecord);
+  if (!Abandoned()) {
+    app_.details.BeforeFormSaved(st.CurrentRecord, old_card, st.CurrentCard);
+    ReplaceCardKeys(old_card, st.CurrentRecord);
+  }
+  app_.details.FormEnded();
   CloseEditLine();
 }
 
@@ -161,8 +176,12 @@ void CardMaintenance::EditByName() {
   CardRecord old_card = st.CurrentCard;
   app_.screen.ShowTagMark();
   app_.forms.Display_All_Fields();
-  RunCardForm();
-  if (!Abandoned()) ReplaceCardKeys(old_card, st.CurrentRecord);
+  RunCardForm(st.CurrentRecord);
+  if (!Abandoned()) {
+    app_.details.BeforeFormSaved(st.CurrentRecord, old_card, st.CurrentCard);
+    ReplaceCardKeys(old_card, st.CurrentRecord);
+  }
+  app_.details.FormEnded();
   CloseEditLine();
 }
 
