@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <exception>
-#include <filesystem>
 #include <string>
 
 #include "platform/program_end.h"
@@ -14,8 +13,8 @@ Application::Application(ScreenKit& screen_kit)
       util(screen_kit),
       console(screen_kit, scheme_),
       cardfile(&console),
-      side_store(""),
-      side_keeper(side_store),
+      contacts(""),
+      keeper(cardfile, contacts),
       forms(screen_kit),
       input(screen_kit),
       menu(screen_kit),
@@ -105,7 +104,7 @@ void Application::Startup() {
   cardfile.SetSyncMode(SyncModeFromEnvironment().value_or(SyncMode::kFull));
   files.BeginRun();
   files.CreateMissingFiles();
-  AttachSideStore();
+  AttachContacts();
   // Each change commits itself where it is made; before a key wait nothing may be left pending.
   kit.SetBeforeWaitHook([this] { cardfile.CommitPending(); });
   screen.DefineForms();
@@ -116,11 +115,11 @@ void Application::Startup() {
   screen.PlaceClock();
 }
 
-void Application::AttachSideStore() {
-  // Only a card file that has met vCards has a side store; one that cannot be read is left
-  // alone rather than overwritten.
-  side_store.set_recorder(cardfile.file_recorder());
-  if (std::filesystem::exists(kSideStoreFile) && side_store.Load().ok()) cardfile.SetObserver(&side_keeper);
+void Application::AttachContacts() {
+  // A contact store that cannot be used (damaged, of a later version, a vcard.side that cannot
+  // be taken over) is left alone: the program runs on the cards, and the next opening catches
+  // up with what changed meanwhile.
+  static_cast<void>(keeper.Open());
 }
 
 void Application::Shutdown() {
@@ -151,9 +150,8 @@ void Application::Shutdown() {
     if (window) kit.CloseWindow();
   });
   step([&] { screen.ReleaseForms(); });
-  // The program ends whatever happens here: a side store that cannot be written stays on disk
-  // as it was last written.
-  step([&] { static_cast<void>(side_keeper.Flush()); });
+  // The contact store's changes went with the card file's commits.
+  step([&] { keeper.Close(); });
   step([&] { cardfile.CloseAll(); });
   step([&] { cardfile.EndRun(); });
   step([&] { kit.RestoreScreenMode(); });

@@ -19,7 +19,8 @@
 #include "app/tagging.h"
 #include "exchange/card_exchange.h"
 #include "exchange/exchange_context.h"
-#include "formats/vcard_side_store.h"
+#include "contacts/contact_store.h"
+#include "formats/contact_keeper.h"
 #include "notepad/note_pad.h"
 #include "notepad/note_pad_context.h"
 #include "print/print_context.h"
@@ -76,8 +77,8 @@ class Application {
   Utilities util;
   ScreenErrorConsole console;
   CardFile cardfile;  // card.dat, its indexes and notepad.dat, over a store of its own
-  VCardSideStore side_store;   // what vCards of the cards hold beyond them
-  SideStoreKeeper side_keeper;  // keeps side_store in step with cardfile, when there is one
+  ContactStore contacts;  // contacts.db: what the cards' contacts hold beyond them
+  ContactKeeper keeper;   // keeps contacts in step with every change of cardfile
   FormEngine forms;
   LineInput input;
   MenuEngine menu;
@@ -106,7 +107,7 @@ class Application {
 
  private:
   void Startup();
-  void AttachSideStore();
+  void AttachContacts();
 
   ColourScheme scheme_;
   bool shutdown_started_ = false;

@@ -433,15 +433,24 @@ void CardFile::Batches::Finish() {
 
 void CardFile::CommitNow() {
   // A failed write is reported with a key wait, before which this is asked for again.
-  if (!commit_changes_ || !run_begun_ || committing_) return;
+  if (committing_) return;
+  if (!commit_changes_ || !run_begun_) {
+    if (participant_ != nullptr) {
+      participant_->BeforeCardCommit(false);
+      participant_->AfterCardCommit();
+    }
+    return;
+  }
   committing_ = true;
   try {
+    if (participant_ != nullptr) participant_->BeforeCardCommit(true);
     store_.CommitChanges(kCardFileNames);
   } catch (...) {
     committing_ = false;
     throw;
   }
   committing_ = false;
+  if (participant_ != nullptr) participant_->AfterCardCommit();
 }
 
 bool CardFile::CreateMissingFiles() {

@@ -64,6 +64,20 @@ class CardFileObserver {
   virtual void TagChanged(RecordNumber, const CardRecord&) {}
 };
 
+// Takes part in the card file's commits (the contact store, whose writes of a change go with
+// the change): told just before a commit writes anything of its change, and when the change is
+// in the card file. Must not call back into the CardFile that tells it.
+class CardCommitParticipant {
+ public:
+  virtual ~CardCommitParticipant() = default;
+  // The change is about to be written. journaled: through the run's journal, so that a crash
+  // from here on leaves the card file with the change or without it, as the next BeginRun
+  // finds; else the pages are left to the pool, as without a run.
+  virtual void BeforeCardCommit(bool journaled) = 0;
+  // The change is in the card file (journaled), or left to the pool.
+  virtual void AfterCardCommit() = 0;
+};
+
 class CardFile {
  public:
   // Told (pass, text) as pass 1..11 of the rebuild begins; text is "File k of 11  lname.ndx".
@@ -82,6 +96,9 @@ class CardFile {
 
   // At most one observer; null (the default) for none. The observer must outlive its use.
   void SetObserver(CardFileObserver* observer) { observer_ = observer; }
+  // At most one participant in the commits; null (the default) for none. It must outlive its use.
+  void SetCommitParticipant(CardCommitParticipant* participant) { participant_ = participant; }
+  CardCommitParticipant* commit_participant() const { return participant_; }
 
   // ---- The store under the card file ----
   void SetConsole(ErrorConsole* console);
@@ -196,6 +213,10 @@ class CardFile {
   // Off: changes reach the files only through the pool's evictions and flushes (for tests
   // comparing the two).
   void SetCommitChanges(bool on);
+  // A change is being made (begun and not committed).
+  bool in_change() const { return open_changes_ > 0; }
+  // Commits go through the run's journal (a run begun, commits on).
+  bool journaled() const { return run_begun_ && commit_changes_; }
 
   // ---- Files ----
   // Creates whichever of the thirteen files is missing: card.dat, notepad.dat, then the
@@ -336,6 +357,7 @@ class CardFile {
   std::unique_ptr<RecordStore> own_store_;
   RecordStore& store_;
   CardFileObserver* observer_ = nullptr;
+  CardCommitParticipant* participant_ = nullptr;
   FileRecorder* recorder_ = nullptr;
   int open_changes_ = 0;
   bool run_begun_ = false;  // BeginRun to EndRun: the journal is there

@@ -7,11 +7,12 @@
 namespace qb::cli {
 
 CardFolder::CardFolder(const CommandContext& ctx)
-    : ctx_(ctx), console_(ctx.err), cards_(&console_), folder_(ctx.folder) {
+    : ctx_(ctx), console_(ctx.err), cards_(&console_), contacts_(""), keeper_(cards_, contacts_), folder_(ctx.folder) {
   cards_.SetFileRecorder(ctx.recorder);
 }
 
 CardFolder::~CardFolder() {
+  keeper_.Close();
   if (!run_) return;
   try {
     cards_.CloseAll();
@@ -37,6 +38,12 @@ Status CardFolder::Open(Access access) {
   // run that changes the card file does so as it begins).
   if (held_ && !changes) cards_.RemoveLeftoverLists();
   if (changes) Recover(access);
+  if (access == Access::Rebuild) return {};
+  const Status contacts = changes ? keeper_.Open() : keeper_.OpenForReading();
+  if (!contacts.ok()) {
+    if (contacts.message().starts_with(std::string(kSideStoreFile))) return contacts;
+    return contacts.WithMessage(std::string(kContactStoreFile) + ": " + contacts.message());
+  }
   return {};
 }
 
@@ -62,6 +69,8 @@ void CardFolder::Recover(Access access) {
 }
 
 void CardFolder::Finish() {
+  cards_.CommitPending();
+  keeper_.Close();
   cards_.FlushAll();
   // Full, every commit was on the disk before it returned.
   if (run_ && cards_.sync_mode() == SyncMode::kNormal) cards_.Sync();

@@ -15,6 +15,12 @@
 // their headers, the missing files made and the indexes rebuilt when they are out of step
 // (each said on stderr). Access::Rebuild does all but the last two, for a command that mends
 // the whole card file itself (reindex, check --repair). Finish ends the run cleanly.
+//
+// The contact store beside the card file (contacts/contact_store.h) is opened with it: for
+// changes (Change, Create) kept in step with every change of the cards by a ContactKeeper
+// (formats/contact_keeper.h), which takes over vcard.side and catches up with the card file
+// first; for reading (Read, ReadHoldIfFree) read as it stands, a missing store an empty one;
+// not at all for Rebuild, whose repair the next opening for changes catches up with.
 #pragma once
 
 #include <cstddef>
@@ -24,6 +30,8 @@
 #include "cards/card_file.h"
 #include "cli/command.h"
 #include "cli/stderr_console.h"
+#include "contacts/contact_store.h"
+#include "formats/contact_keeper.h"
 #include "platform/instance_lock.h"
 #include "platform/status.h"
 
@@ -44,6 +52,9 @@ class CardFolder {
   CardFolder& operator=(const CardFolder&) = delete;
 
   CardFile& cards() { return cards_; }
+  // The contact store, and its keeper (keeping() when opened for changes).
+  ContactStore& contacts() { return contacts_; }
+  ContactKeeper& keeper() { return keeper_; }
   const std::string& folder() const { return folder_; }
   // True when this command holds the folder's lock (always for Change, Create and Rebuild).
   bool held() const { return held_; }
@@ -64,6 +75,8 @@ class CardFolder {
   const CommandContext& ctx_;
   StderrConsole console_;
   CardFile cards_;
+  ContactStore contacts_;
+  ContactKeeper keeper_;
   InstanceLock lock_;
   std::string folder_;
   bool held_ = false;

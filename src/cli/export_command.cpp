@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <unistd.h>
 #include <vector>
 
 #include "cli/arguments.h"
@@ -41,6 +42,8 @@ std::string Choices() {
   return names;
 }
 
+std::vector<std::string_view> VCardVersions() { return {"3.0", "4.0"}; }
+
 constexpr Option kOptions[] = {
     {"--format", "", "what to write: csv (UTF-8 comma-separated values, the default), dos (the Utilities menu's "
                      "lines, PC characters) or vcard (vCard 3.0)", &FormatNames},
@@ -50,6 +53,10 @@ constexpr Option kOptions[] = {
     {.name = "--vdir",
      .argument = "DIR",
      .help = "every card into the folder DIR, one UID.vcf each; only changed cards are rewritten",
+     .formats = "vcard"},
+    {.name = "--vcard-version",
+     .help = "the vCard version of a file: 3.0 (the default) or 4.0 (a vdir is always written in 3.0)",
+     .values = &VCardVersions,
      .formats = "vcard"},
 };
 
@@ -86,6 +93,8 @@ Status ExportJob::Run(CommandContext& ctx, const Arguments& args) {
   if (Status fits = args.RequireFormatOptions(kOptions, format->name); !fits.ok()) return fits;
   const Result<CardField> order = FieldNamed(args.ValueOr("--order", "last-name"), "--order");
   if (!order.ok()) return order.status();
+  if (const auto version = args.Value("--vcard-version"); version && *version != "3.0" && *version != "4.0")
+    return Status::Usage("--vcard-version is 3.0 or 4.0");
   const std::optional<std::string> vdir = args.Value("--vdir");
   if (vdir) {
     if (args.Has("--output")) return Status::Usage("--vdir and --output cannot go together");
@@ -93,13 +102,24 @@ Status ExportJob::Run(CommandContext& ctx, const Arguments& args) {
     if (args.Has("--tagged")) return Status::Usage("--tagged cannot go with --vdir (a vdir holds every card)");
   }
 
-  // Reading needs no lock; what a format records beside the card file needs the folder held,
-  // always for a folder (what it wrote must be known), for a file when no other copy has it.
-  const CardFolder::Access access = !format->records_exports ? CardFolder::Access::Read
-                                    : vdir                   ? CardFolder::Access::Change
-                                                             : CardFolder::Access::ReadHoldIfFree;
+  // Reading needs no lock. A format that keeps what it wrote in the contact store (the UIDs of
+  // cards new to it, a vdir's states) opens the card file for changes: always for a folder
+  // (what it wrote must be known), for a file when no other copy holds the folder and it can
+  // be written (else it reads).
   CardFolder folder(ctx);
-  if (Status opened = folder.Open(access); !opened.ok()) return opened;
+  Status open;
+  if (!format->records_exports) {
+    open = folder.Open(CardFolder::Access::Read);
+  } else if (vdir) {
+    open = folder.Open(CardFolder::Access::Change);
+  } else {
+    // A missing index is said as for every format, not made anew by the opening for changes.
+    bool indexes = true;
+    for (const CardIndexInfo& info : kCardIndexes) indexes = indexes && folder.cards().FilePresent(info.file);
+    open = indexes && ::access(".", W_OK) == 0 ? folder.Open(CardFolder::Access::Change) : Status::Failed("read only");
+    if (!open.ok() && !folder.held()) open = folder.Open(CardFolder::Access::Read);
+  }
+  if (!open.ok()) return open;
   ExportJob job(ctx, folder, args);
   job.vdir = vdir;
   if (!vdir) {
@@ -163,7 +183,7 @@ const ExportFormat* FindExportFormat(std::string_view name) {
 }
 
 extern const Command kExportCommand{
-    "export", "export [--format] [--tagged] [--order] [--output | --vdir]",
+    "export", "export [--format] [--tagged] [--order] [--vcard-version] [--output | --vdir]",
     "write the cards (all or the tagged ones, in the order of FIELD) to FILE or standard output", kOptions,
     &ExportJob::Run};
 

@@ -4,48 +4,37 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <string>
 
 #include "cards/card_file.h"
 #include "cli/card_folder.h"
 #include "platform/atomic_file.h"
 #include "platform/utf8.h"
-#include "formats/vcard_card.h"
+#include "formats/card_members.h"
+#include "formats/contact_vcard.h"
 #include "formats/vcard_exchange.h"
-#include "formats/vcard_side_store.h"
 
 namespace qb::cli {
 
 namespace {
 
-// The side store of the card file a command has open, loaded and kept in step with it once
-// Open has read it.
+// The vCard exchange of the card file a command has open, with the contact store that the
+// folder opened with it.
 class VCardSession {
  public:
-  explicit VCardSession(CardFolder& folder)
-      : cards_(folder.cards()), side_(""), keeper_(side_), exchange_(cards_, side_) {
-    side_.set_recorder(cards_.file_recorder());
-  }
-  ~VCardSession() { cards_.SetObserver(nullptr); }
+  explicit VCardSession(CardFolder& folder) : folder_(folder), exchange_(folder.keeper()) {}
 
-  // The side store read (one that cannot be read is left as it is) and kept in step from now on.
-  Status Open() {
-    if (Status loaded = side_.Load(); !loaded.ok())
-      return loaded.WithMessage(loaded.message() + "; it is left as it is (move it away to start afresh)");
-    side_.Reconcile(cards_);
-    cards_.SetObserver(&keeper_);
-    return {};
-  }
-
-  CardFile& cards() { return cards_; }
+  CardFile& cards() { return folder_.cards(); }
+  ContactStore& store() { return folder_.contacts(); }
   VCardExchange& exchange() { return exchange_; }
-
-  Status Save() { return side_.Save(); }
+  // Whether the contact store is kept with the cards (opened for changes).
+  bool keeping() { return folder_.keeper().keeping(); }
+  // The first failure of a write of the contact store.
+  Status Saved() { return store().TakeError(); }
 
  private:
-  CardFile& cards_;
-  VCardSideStore side_;
-  SideStoreKeeper keeper_;
+  CardFolder& folder_;
   VCardExchange exchange_;
 };
 
@@ -80,11 +69,12 @@ Status RunSync(CommandContext& ctx, const Arguments& args) {
   CardFolder folder(ctx);
   if (Status opened = folder.Open(CardFolder::Access::Create); !opened.ok()) return opened;
   VCardSession session(folder);
-  if (Status opened = session.Open(); !opened.ok()) return opened;
   VCardReport report;
   const Status synced = session.exchange().SyncVdir(ctx.UserPath(*vdir), report);
+  folder.cards().CommitPending();
+  const Status saved = session.Saved();
   folder.Finish();
-  if (Status saved = session.Save(); !saved.ok()) return saved;
+  if (!saved.ok()) return saved;
   const Status said =
       SayReport(ctx, report, args.Value("--report") ? ctx.UserPath(*args.Value("--report")) : std::string());
   if (!said.ok()) return said;
@@ -101,40 +91,47 @@ Status RunSync(CommandContext& ctx, const Arguments& args) {
 
 Status WriteVCards(ExportJob& job) {
   VCardSession session(job.folder);
-  if (Status opened = session.Open(); !opened.ok()) return opened;
   if (job.vdir) {
     VCardReport report;
     const Status exported = session.exchange().ExportVdir(job.ctx.UserPath(*job.vdir), report);
-    if (Status saved = session.Save(); !saved.ok()) return saved;
+    job.folder.cards().CommitPending();
+    if (Status saved = session.Saved(); !saved.ok()) return saved;
     if (!exported.ok()) return exported;
     job.summary = "exported into " + *job.vdir + ": " + Count(report.written, "written") + ", " +
                   Count(report.unchanged, "unchanged") + ", " + Count(report.removed, "removed");
     return {};
   }
-  job.ForEachCard([&](RecordNumber r, const CardRecord& card) { job.Write(session.exchange().ExportCard(r, card)); });
+  const std::string version = job.arguments.ValueOr("--vcard-version", "3.0");
+  session.exchange().set_version(version == "4.0" ? VCardVersion::k40 : VCardVersion::k30);
+  // A card the contact store has no contact for yet (changed by an older version of the
+  // program) gets one with a new UID, kept when the store can be written: not while the
+  // full-screen program has the card file open, nor in a folder that cannot be written.
+  bool unkept = false;
+  job.ForEachCard([&](RecordNumber r, const CardRecord& card) {
+    if (!session.keeping() && !session.store().ForRecord(r)) unkept = true;
+    job.Write(session.exchange().ExportCard(r, card));
+  });
   if (Status committed = job.Commit(); !committed.ok()) return committed;
-  // Each card's UID and vCard are recorded in the side store, which needs the card file to
-  // itself: while the full-screen program has it open, or in a folder that cannot be written,
-  // the export runs without recording.
-  if (!job.folder.held())
-    job.ctx.Say("the card file is open in the full-screen program: the UIDs of cards new to vCard are not kept");
-  else if (::access(".", W_OK) != 0)
-    job.ctx.Say("the card file's folder cannot be written: the UIDs of cards new to vCard are not kept");
-  else
-    return session.Save();
-  return {};
+  if (unkept) {
+    job.ctx.Say(!job.folder.held() ? "the card file is open in the full-screen program: the UIDs of cards new to vCard "
+                                     "are not kept"
+                                   : "the card file's folder cannot be written: the UIDs of cards new to vCard are "
+                                     "not kept");
+  }
+  return session.Saved();
 }
 
 Result<ImportResult> StoreVCards(ImportJob& job) {
   VCardSession session(*job.folder);
-  if (Status opened = session.Open(); !opened.ok()) return opened;
   session.exchange().set_limits(job.limits);
   VCardReport report;
   Status imported;
   if (job.vdir) imported = session.exchange().ImportVdir(job.ctx.UserPath(*job.vdir), report);
   else session.exchange().ImportText(job.Input(), job.source, report);
+  job.folder->cards().CommitPending();
+  const Status saved = session.Saved();
   job.folder->Finish();
-  if (Status saved = session.Save(); !saved.ok()) return saved;
+  if (!saved.ok()) return saved;
 
   ImportResult result;
   result.report = std::move(report.lines);
@@ -160,24 +157,25 @@ Status FindForMutt(CommandContext& ctx, const Arguments& args) {
   CardFolder folder(ctx);
   if (Status opened = folder.Open(CardFolder::Access::Read); !opened.ok()) return opened;
   VCardSession session(folder);
-  if (Status opened = session.Open(); !opened.ok()) return opened;
   CardFile& cards = session.cards();
   std::string lines;
   int found = 0;
   CardList all = cards.NewList();
   cards.ListInOrder(CardIndex::LName, all);
   for (RecordNumber r : all) {
-    const VCard v = session.exchange().CurrentVCard(r);
-    const std::vector<std::string> mails = EmailsOf(v);
+    const std::optional<StoredContact> sc = session.store().ForRecord(r);
+    if (!sc) continue;
+    const std::vector<std::string> mails = sc->contact.EmailsInPreference();
     if (mails.empty()) continue;
+    const CardRecord card = cards.GetCard(r);
+    const VCard v = VCardOfContact(sc->contact, card, VCardVersion::k30);
     const VCardProperty* fn = v.Find("FN");
     const std::string name = fn ? UnescapeText(fn->value) : std::string();
     const VCardProperty* org = v.Find("ORG");
     const std::string company = org ? SplitComponents(org->value)[0] : std::string();
-    const CardRecord card = cards.GetCard(r);
-    std::string haystack = Lower(name + "\n" + company + "\n" + Utf8OfCardText(card.FirstName.view()) + "\n" +
-                                 Utf8OfCardText(card.LastName.view()) + "\n" + Utf8OfCardText(card.Company.view()) +
-                                 "\n" + Utf8OfCardText(card.City.view()));
+    std::string haystack = Lower(name + "\n" + company + "\n" + MemberToUtf8(card, CardMember::FirstName) + "\n" +
+                                 MemberToUtf8(card, CardMember::LastName) + "\n" +
+                                 MemberToUtf8(card, CardMember::Company) + "\n" + MemberToUtf8(card, CardMember::City));
     for (const auto& m : mails) haystack += "\n" + Lower(m);
     if (haystack.find(text) == std::string::npos) continue;
     const auto clean = [](std::string s) {

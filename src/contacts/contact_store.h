@@ -6,27 +6,38 @@
 // leave it alone; one that changes cards without it is caught up with by the caller
 // (formats/contact_keeper.h) when the store is next opened.
 //
-// Changes are made inside the card file's changes (CardFile::Change): the writes of one change
-// are one SQLite transaction, made durable together with the card file's commit, so that a
-// crash at any moment leaves the store and the card file agreeing: every e-mail with the card
-// it belongs to, none with another. Outside a change, each write is a transaction of its own.
+// Changes are made inside the card file's changes (CardFile::Change, each batch of
+// CardFile::Batches): the writes of one change are one SQLite transaction. During a run (the
+// card file's journal), it is committed durably, together with an undo record (the rows it
+// replaced), just before the card file writes anything of the change (CardCommitParticipant);
+// once the card file holds the change, the undo record goes with the next transaction. Open
+// finds an undo record left by a crash between the two commits and applies it when the card
+// file did not reach the change (the cards at the change's records are not the ones it stored),
+// else drops it: every e-mail stays with the card it belongs to, none goes to another. Without
+// a run, a change's transaction is committed when the change is. Outside a change, each write
+// is a transaction of its own.
 //
-// Schema, version kSchemaVersion (PRAGMA user_version; journal_mode=WAL). A store of a later
-// version is not opened (kBadData). The exact tables are documented in contact_store.cpp's
-// kSchema, which creates them.
+// File: SQLite 3, journal_mode=WAL (contacts.db-wal, contacts.db-shm beside it while open),
+// PRAGMA user_version = kSchemaVersion. A file of a later version, or one holding other tables,
+// is not opened (kBadData). The tables (created by kSchema in contact_store.cpp):
 //
-//   contact      one row per contact: uid (unique), record (the card's record number, unique
-//                when not 0; 0: the card deleted while its vdir file is still to be removed),
-//                the contact's fields, the card image (357 bytes, the card as last seen), the
-//                text searched by Search (folded, contacts/text_fold.h) and the digits of its
-//                phones, the vdir file name and the two hashes of the last sync
-//   email        contact, position, address, its lower-case form, type, pref
-//   phone        contact, position, text, international form, digits, type, pref
-//   address      contact, position, type, pref, the seven components, label
-//   lists        contact, kind ("url", "category", "member", "extra"), position, text
-//   original     contact, member name, text
-//   setting      name, value: "vdir" (the vdir the sync states refer to), and what a commit
-//                being made needs to be undone after a crash
+//   contact   id, uid (unique), record (the card's record number, unique when not 0; 0: the
+//             card deleted while its vdir file is still to be removed), revision, kind, the
+//             name parts, nickname, organization, department, title, birthday, anniversary,
+//             notes, card (the 357 bytes of the card as last seen, NULL when never seen),
+//             vdir_file, local_hash, remote_hash (the two hashes as signed 64-bit integers)
+//   email     contact, position, address, lower (its ASCII lower-case form, indexed), type, pref
+//   phone     contact, position, text, international, digits, type, pref
+//   address   contact, position, type, pref, po_box, extended, street, locality, region,
+//             postcode, country, label
+//   lists     contact, kind ("category", "extra", "member", "url"), position, text
+//   original  contact, member (CSV member name), text
+//   search    contact, record, text (every text of the contact and of its card image, the
+//             card's PC characters as UTF-8, each folded by FoldText, one a line), digits (the
+//             digits of each phone, the card's phone included, one number a line); only for
+//             contacts of a card (record not 0)
+//   setting   name, value: "vdir" (the vdir the sync states refer to); "undo" (the undo
+//             record of the last commit, contacts/contact_codec.h)
 #pragma once
 
 #include <cstdint>
@@ -37,6 +48,7 @@
 #include <string_view>
 #include <vector>
 
+#include "cards/card_list.h"
 #include "cards/card_record.h"
 #include "contacts/contact.h"
 #include "platform/status.h"
@@ -91,13 +103,15 @@ class ContactStore {
   std::optional<StoredContact> ForUid(std::string_view uid);
   // The records of the contacts that have this e-mail address, letter case not minding.
   std::vector<RecordNumber> RecordsWithEmail(std::string_view address);
-  // The records whose contact's folded text (names, company, e-mails, addresses, notes, the
-  // originals; contacts/text_fold.h) holds `folded`, or whose phones' digits hold `digits`
-  // (when not empty), ascending.
+  // The records whose contact's folded text (names, company, e-mails, addresses, notes,
+  // categories, the originals, the card's members; contacts/text_fold.h) holds `folded` (when
+  // not empty), or whose phones' digits hold `digits` (when not empty), ascending. Nothing
+  // when both are empty.
   std::vector<RecordNumber> Search(std::string_view folded, std::string_view digits = {});
   // Every contact, in record order (those of deleted cards last when `with_deleted`), read one
   // at a time: memory does not grow with their number. `visit` returns false to stop.
   Status ForEach(const std::function<bool(const StoredContact&)>& visit, bool with_deleted = false);
+  // How many contacts have a card (those of deleted cards not counted).
   std::int64_t Count();
 
   // ---- Changing ----

@@ -1,9 +1,16 @@
 #include "formats/member_text.h"
 
+#include <unicode/locid.h>
+#include <unicode/uchar.h>
+#include <unicode/unistr.h>
+#include <unicode/uscript.h>
+
 #include <algorithm>
 #include <cstdio>
 
+#include "formats/phone_number.h"
 #include "formats/printed_forms.h"
+#include "formats/state_names.h"
 #include "platform/pc_charset.h"
 
 namespace qb {
@@ -127,7 +134,62 @@ std::string Describe(const TextChange& change) {
 
 namespace {
 
-Decoded Decode(Transliterator& translit, std::string_view given, bool keep_breaks) {
+// How an imported text is read beyond what typing does.
+struct Reading {
+  bool keep_breaks = false;
+  bool script_words = false;  // Greek and Cyrillic words transliterated whole
+  bool capitals = false;      // lower-case letters raised to the PC set's capitals
+};
+
+bool IsMark(char32_t ch) { return ch >= 0x0300 && ch <= 0x036F; }
+
+// The end of the word of Greek or Cyrillic letters (and their marks) that starts at `at`.
+std::size_t ScriptWordEnd(std::string_view utf8, std::size_t at) {
+  while (at < utf8.size()) {
+    char32_t ch = 0;
+    bool ok = false;
+    const std::size_t len = NextChar(utf8, at, ch, ok);
+    if (!ok || !(IsGreekOrCyrillic(ch) || IsMark(ch))) break;
+    at += len;
+  }
+  return at;
+}
+
+// A Latin lower-case letter outside ASCII raised to its capital: the PC code of the capital
+// when the set has it (Direct), else the capital's plain spelling (Transliterated); false when
+// ch has no capital.
+bool Raise(Transliterator& translit, char32_t ch, Unit& u) {
+  if (!u_islower(static_cast<UChar32>(ch))) return false;
+  UErrorCode status = U_ZERO_ERROR;
+  if (uscript_getScript(static_cast<UChar32>(ch), &status) != USCRIPT_LATIN || U_FAILURE(status)) return false;
+  icu::UnicodeString text(static_cast<UChar32>(ch));
+  text.toUpper(icu::Locale::getRoot());
+  if (text == icu::UnicodeString(static_cast<UChar32>(ch))) return false;
+  if (text.countChar32() == 1) {
+    if (auto code = UnicodeToPc(static_cast<char32_t>(text.char32At(0))); code && *code >= 0x80) {
+      u.pc = std::string(1, static_cast<char>(*code));
+      u.kind = Kind::Direct;
+      return true;
+    }
+  }
+  std::string spelled;
+  for (int32_t i = 0; i < text.length(); i = text.moveIndex32(i, 1)) {
+    const auto c = static_cast<char32_t>(text.char32At(i));
+    if (c < 0x80) {
+      spelled += static_cast<char>(c);
+    } else if (auto plain = translit.Spell(c); plain && !plain->empty()) {
+      spelled += *plain;
+    } else {
+      return false;
+    }
+  }
+  u.pc = spelled;
+  u.kind = Kind::Transliterated;
+  return true;
+}
+
+Decoded Decode(Transliterator& translit, std::string_view given, Reading reading) {
+  const bool keep_breaks = reading.keep_breaks;
   // Accents written as separate marks are joined to their letters first.
   const std::string composed = IsUtf8(given) ? ComposedText(given) : std::string(given);
   const std::string_view utf8 = composed;
@@ -142,6 +204,18 @@ Decoded Decode(Transliterator& translit, std::string_view given, bool keep_break
     if (ok && ch == '\r' && at + 1 < utf8.size() && utf8[at + 1] == '\n') {
       ++len;
       u.source = "\r\n";
+    }
+    if (ok && reading.script_words && IsGreekOrCyrillic(ch)) {
+      const std::size_t end = ScriptWordEnd(utf8, at);
+      const std::string word(utf8.substr(at, end - at));
+      if (auto spelled = translit.SpellWord(word)) {
+        u.source = word;
+        u.pc = *spelled;
+        u.kind = Kind::Transliterated;
+        d.units.push_back(std::move(u));
+        at = end;
+        continue;
+      }
     }
     at += len;
     if (!ok) {
@@ -168,6 +242,8 @@ Decoded Decode(Transliterator& translit, std::string_view given, bool keep_break
       u.pc = std::string(1, static_cast<char>(ch));
     } else if (IsInvisible(ch)) {
       u.kind = Kind::LeftOut;
+    } else if (reading.capitals && Raise(translit, ch, u)) {
+      // raised to a capital
     } else if (auto code = UnicodeToPc(ch); code && *code >= 0x80) {
       u.pc = std::string(1, static_cast<char>(*code));
     } else if (auto spelled = translit.Spell(ch); spelled && !spelled->empty()) {
@@ -186,9 +262,80 @@ Decoded Decode(Transliterator& translit, std::string_view given, bool keep_break
 
 }  // namespace
 
+namespace {
+
+std::string_view Trimmed(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
+  return s;
+}
+
+bool AllDigits(std::string_view s) {
+  return std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// Five digits, or nine with a dash or blank after the fifth or none.
+bool IsUsZip(std::string_view zip) {
+  if (zip.size() == 5 || zip.size() == 9) return AllDigits(zip);
+  return zip.size() == 10 && (zip[5] == '-' || zip[5] == ' ') && AllDigits(zip.substr(0, 5)) &&
+         AllDigits(zip.substr(6));
+}
+
+std::size_t CharCount(std::string_view utf8) {
+  std::size_t n = 0;
+  for (char c : utf8) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  return n;
+}
+
+}  // namespace
+
+std::optional<std::string> CardTextConverter::ImportedValue(CardMember member, std::string_view utf8,
+                                                            std::vector<TextChange>& changes) {
+  const std::string_view value = Trimmed(utf8);
+  auto left_out = [&](std::string why) {
+    changes.push_back(TextChange{member, TextChangeKind::LeftOut, std::string(utf8), std::move(why)});
+    return std::string();
+  };
+  switch (member) {
+    case CardMember::State: {
+      if (auto code = StateAbbreviation(value)) {
+        changes.push_back(TextChange{member, TextChangeKind::Abbreviated, std::string(utf8),
+                                     std::string(utf8) + " -> " + std::string(*code)});
+        return std::string(*code);
+      }
+      if (CharCount(value) <= 2) return std::nullopt;
+      // "N.Y." is a code with the dots of an abbreviation.
+      std::string letters;
+      for (char c : value)
+        if (c != '.' && c != ' ') letters += c;
+      if (letters.size() == 2 && std::all_of(letters.begin(), letters.end(), [](char c) {
+            return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+          })) {
+        changes.push_back(
+            TextChange{member, TextChangeKind::Abbreviated, std::string(utf8), std::string(utf8) + " -> " + letters});
+        return letters;
+      }
+      return left_out("not a state code");
+    }
+    case CardMember::ZipCode:
+      if (value.empty() || IsUsZip(value)) return std::nullopt;
+      return left_out("not a US zip code");
+    case CardMember::Phone:
+      if (value.empty() || !ReadPhone(value).north_american.empty()) return std::nullopt;
+      return left_out("not a North American number");
+    default: return std::nullopt;
+  }
+}
+
 std::string CardTextConverter::ToMember(CardMember member, std::string_view utf8, std::vector<TextChange>& changes) {
+  if (source_ == TextSource::kImported) {
+    if (std::optional<std::string> value = ImportedValue(member, utf8, changes)) {
+      std::vector<TextChange> none;
+      return value->empty() ? std::string() : ToMember(member, *value, none);
+    }
+  }
   const std::size_t length = InfoOf(member).form_length;
-  Decoded d = Decode(translit_, utf8, false);
+  Decoded d = Decode(translit_, utf8, Reading{false, imported(), imported()});
   std::vector<Unit>& units = d.units;
   std::string out;
 
@@ -259,7 +406,7 @@ std::string CardTextConverter::ToMember(CardMember member, std::string_view utf8
 
 std::array<std::string, 3> CardTextConverter::ToNotes(std::string_view utf8, std::vector<TextChange>& changes) {
   const std::size_t width = InfoOf(CardMember::Note1).form_length;
-  Decoded d = Decode(translit_, utf8, true);
+  Decoded d = Decode(translit_, utf8, Reading{true, imported(), imported()});
   // The paragraphs in PC text, each line break ending one; empty ones take no line.
   std::vector<std::string> paragraphs(1);
   for (Unit& u : d.units) {
@@ -308,9 +455,31 @@ std::array<std::string, 3> CardTextConverter::ToNotes(std::string_view utf8, std
   return notes;
 }
 
+std::array<std::string, 3> CardTextConverter::ToNoteLines(std::string_view utf8, std::vector<TextChange>& changes) {
+  std::vector<std::string> parts;
+  for (std::size_t start = 0;;) {
+    const std::size_t end = utf8.find('\n', start);
+    parts.emplace_back(Trimmed(utf8.substr(start, end == std::string_view::npos ? end : end - start)));
+    if (end == std::string_view::npos) break;
+    start = end + 1;
+  }
+  while (!parts.empty() && parts.back().empty()) parts.pop_back();
+  std::vector<TextChange> line_changes;
+  std::array<std::string, 3> lines;
+  bool fits = parts.size() <= 3;
+  static constexpr CardMember kNotes[] = {CardMember::Note1, CardMember::Note2, CardMember::Note3};
+  for (std::size_t i = 0; fits && i < parts.size(); ++i) {
+    lines[i] = ToMember(kNotes[i], parts[i], line_changes);
+    for (const auto& change : line_changes) fits = fits && change.kind != TextChangeKind::Shortened;
+  }
+  if (!fits) return ToNotes(utf8, changes);
+  changes.insert(changes.end(), line_changes.begin(), line_changes.end());
+  return lines;
+}
+
 std::string CardTextConverter::ToPc(std::string_view utf8) {
   std::string out;
-  for (const Unit& u : Decode(translit_, utf8, false).units) out += u.pc;
+  for (const Unit& u : Decode(translit_, utf8, Reading{false, imported(), false}).units) out += u.pc;
   return out;
 }
 

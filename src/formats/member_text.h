@@ -18,11 +18,25 @@
 // Nothing is changed silently: every change other than the case and the pictures' punctuation
 // is reported as a TextChange naming the member, the kind and the value as given.
 //
+// An imported text (TextSource::kImported) is stored as a user typing it in capitals would
+// store it, and what the card cannot hold as it is stays off the card rather than becoming a
+// different value:
+//   - a word of Greek or Cyrillic letters is transliterated whole, the Greek letters the PC set
+//     has included (Παπαδόπουλος -> PAPADOPOULOS, Шостакович -> SHOSTAKOVICH);
+//   - a lower-case letter becomes the capital the PC set has (ü -> Ü, é -> É, ñ -> Ñ); one whose
+//     capital the set lacks becomes that capital's plain letter, reported as transliterated
+//     (á -> A, ß -> SS);
+//   - a state named in full becomes its postal code (Texas -> TX, reported as abbreviated); a
+//     longer text that names no state is left out;
+//   - a zip code that is not a US zip (five or nine digits) is left out;
+//   - a phone that is not a North American number (formats/phone_number.h) is left out.
+//
 // Out of a card, member bytes become UTF-8 character by character (PC code -> Unicode), the zip
 // code and the phone as printed output shows them (12345-6789, (212)555-0000).
 #pragma once
 
 #include <array>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -58,8 +72,12 @@ struct TextChange {
 // One line describing the change: `Company: transliterated "Søren & Co" (ø -> o)`.
 std::string Describe(const TextChange& change);
 
+enum class TextSource { kTyped, kImported };
+
 class CardTextConverter {
  public:
+  explicit CardTextConverter(TextSource source = TextSource::kTyped) : source_(source) {}
+
   // The bytes stored in `member` for the UTF-8 value; changes are appended to `changes`.
   std::string ToMember(CardMember member, std::string_view utf8, std::vector<TextChange>& changes);
 
@@ -68,11 +86,24 @@ class CardTextConverter {
   // not fit into three lines is reported as shortened (against Note3).
   std::array<std::string, 3> ToNotes(std::string_view utf8, std::vector<TextChange>& changes);
 
+  // A notes text on the three note lines: up to three lines that each fit keep their places
+  // (empty ones too, as the card's note lines are written out); any other text is flowed as
+  // ToNotes flows it.
+  std::array<std::string, 3> ToNoteLines(std::string_view utf8, std::vector<TextChange>& changes);
+
   // The UTF-8 text in the PC character set as typed, with no picture, case or length applied
   // (for texts searched for). Characters with no equivalent are transliterated or become "?".
   std::string ToPc(std::string_view utf8);
 
+  TextSource source() const { return source_; }
+
  private:
+  bool imported() const { return source_ == TextSource::kImported; }
+  // What an imported value gives the member where that differs from typing it: the state's
+  // code, or nothing for a value left out; nullopt when it is converted as typed.
+  std::optional<std::string> ImportedValue(CardMember member, std::string_view utf8, std::vector<TextChange>& changes);
+
+  TextSource source_;
   Transliterator translit_;
 };
 

@@ -69,6 +69,32 @@ std::optional<std::string> Transliterator::SpellByScript(char32_t ch) {
   return spelled;
 }
 
+bool IsGreekOrCyrillic(char32_t ch) {
+  return (ch >= 0x0370 && ch <= 0x03FF) || (ch >= 0x1F00 && ch <= 0x1FFF) || (ch >= 0x0400 && ch <= 0x052F) ||
+         (ch >= 0x1C80 && ch <= 0x1C8F) || (ch >= 0x2DE0 && ch <= 0x2DFF) || (ch >= 0xA640 && ch <= 0xA69F);
+}
+
+std::optional<std::string> Transliterator::SpellWord(std::string_view utf8) {
+  if (!words_opened_) {
+    words_opened_ = true;
+    UErrorCode status = U_ZERO_ERROR;
+    // The romanisation of each script first; Any-Latin for the letters of other languages.
+    std::unique_ptr<icu::Transliterator> t(icu::Transliterator::createInstance(
+        "Greek-Latin/UNGEGN; Russian-Latin/BGN; Any-Latin; Latin-ASCII", UTRANS_FORWARD, status));
+    if (U_SUCCESS(status) && t) words_ = std::make_unique<Script>(Script{std::move(t)});
+  }
+  if (!words_) return std::nullopt;
+  icu::UnicodeString text =
+      icu::UnicodeString::fromUTF8(icu::StringPiece(utf8.data(), static_cast<int32_t>(utf8.size())));
+  words_->any_latin->transliterate(text);
+  std::string spelled;
+  text.toUTF8String(spelled);
+  if (spelled.empty()) return std::nullopt;
+  for (char c : spelled)
+    if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) > 0x7E) return std::nullopt;
+  return spelled;
+}
+
 std::string ComposedText(std::string_view utf8) {
   bool ascii = true;
   for (char c : utf8) ascii = ascii && static_cast<unsigned char>(c) < 0x80;

@@ -2,8 +2,10 @@
 // letters are spelled as the C library's transliteration tables give them (ø -> o, œ -> oe,
 // € -> EUR, ł -> l, ™ -> (TM)), under a C.UTF-8 locale of its own so that the result does not
 // depend on the locale the program runs in; letters of other scripts as ICU's Any-Latin
-// transliteration gives them, without accents (П -> P, λ -> l, 東 -> dong). Each conversion is
-// opened when first needed. Not thread-safe; one per converter.
+// transliteration gives them, without accents (П -> P, λ -> l, 東 -> dong). A whole word of Greek
+// or Cyrillic is spelled at once, as the usual romanisations (UNGEGN for Greek, BGN for
+// Russian) spell it in context: Παπαδόπουλος -> Papadopoulos, Шостакович -> Shostakovich. Each
+// conversion is opened when first needed. Not thread-safe; one per converter.
 #pragma once
 
 #include <memory>
@@ -24,6 +26,9 @@ class Transliterator {
   // is written as nothing (an accent on its own).
   std::optional<std::string> Spell(char32_t ch);
 
+  // The ASCII spelling of a word of Greek or Cyrillic letters; nothing when it has none.
+  std::optional<std::string> SpellWord(std::string_view utf8);
+
  private:
   std::optional<std::string> SpellByTables(char32_t ch);
   std::optional<std::string> SpellByScript(char32_t ch);
@@ -35,7 +40,12 @@ class Transliterator {
   struct Script;  // ICU's transliterator
   std::unique_ptr<Script> script_;
   bool script_opened_ = false;
+  std::unique_ptr<Script> words_;
+  bool words_opened_ = false;
 };
+
+// Whether ch belongs to the Greek or the Cyrillic script (letters and their own signs).
+bool IsGreekOrCyrillic(char32_t ch);
 
 // The text with accents written as separate marks joined to their letters (Unicode
 // normalisation form C): "e" + U+0301 becomes "é". Text that is not UTF-8 is returned as it is.

@@ -146,10 +146,17 @@ Head ParseHead(std::string_view line) {
     } else {
       param.name = Upper(Trim(p.substr(0, eq)));
       std::string value;
-      bool q = false;
-      for (char c : Trim(p.substr(eq + 1))) {
-        if (c == '"') q = !q;
-        else value += c;
+      const std::string_view raw = Trim(p.substr(eq + 1));
+      for (std::size_t j = 0; j < raw.size(); ++j) {
+        const char c = raw[j];
+        if (c == '"') continue;
+        // The circumflex escapes of parameter values: ^n a line break, ^' a double quote, ^^ itself.
+        if (c == '^' && j + 1 < raw.size() && (raw[j + 1] == 'n' || raw[j + 1] == 'N' || raw[j + 1] == '\'' || raw[j + 1] == '^')) {
+          const char e = raw[++j];
+          value += e == '^' ? '^' : e == '\'' ? '"' : '\n';
+          continue;
+        }
+        value += c;
       }
       param.value = value;
     }
@@ -584,12 +591,43 @@ std::string ContentLine(const VCardProperty& property) {
     line += ';';
     line += p.name;
     line += '=';
-    if (p.value.find_first_of(":;") != std::string::npos) line += "\"" + p.value + "\"";
-    else line += p.value;
+    line += ParameterValue(p);
   }
   line += ':';
   line += property.value;
   return line;
+}
+
+std::string ParameterValue(const VCardParameter& parameter) {
+  const std::string& v = parameter.value;
+  // TYPE and PID are lists: their commas part the values.
+  const bool list = parameter.name == "TYPE" || parameter.name == "PID";
+  const bool quote = v.find_first_of(list ? ":;" : ":;,") != std::string::npos;
+  std::string out;
+  if (quote) out += '"';
+  for (std::size_t i = 0; i < v.size(); ++i) {
+    const char c = v[i];
+    if (c == '\n') {
+      out += "^n";
+    } else if (c == '\r') {
+      if (i + 1 < v.size() && v[i + 1] == '\n') continue;
+      out += "^n";
+    } else if (c == '"') {
+      out += "^'";
+    } else if (c == '^' && i + 1 < v.size() && (v[i + 1] == 'n' || v[i + 1] == 'N' || v[i + 1] == '\'' || v[i + 1] == '^')) {
+      out += "^^";
+    } else {
+      out += c;
+    }
+  }
+  if (quote) out += '"';
+  return out;
+}
+
+VCardProperty PropertyOfContentLine(std::string_view line) {
+  const Head head = ParseHead(line);
+  if (head.colon == std::string::npos) return {};
+  return {head.group, head.name, head.parameters, std::string(line.substr(head.colon + 1))};
 }
 
 std::string FoldContentLine(std::string_view line) {
@@ -612,6 +650,163 @@ std::string FoldContentLine(std::string_view line) {
 std::string WriteVCard(const VCard& card) {
   std::string out = "BEGIN:VCARD\r\nVERSION:3.0\r\n";
   for (const auto& p : card.properties) out += FoldContentLine(ContentLine(p));
+  out += "END:VCARD\r\n";
+  return out;
+}
+
+namespace {
+
+std::string Lower(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return out;
+}
+
+void EraseParameter(std::vector<VCardParameter>& params, std::string_view name) {
+  params.erase(std::remove_if(params.begin(), params.end(), [&](const VCardParameter& p) { return p.name == name; }),
+               params.end());
+}
+
+// Takes `type` out of every TYPE list (dropping a list left empty); true when it was there.
+bool TakeType(std::vector<VCardParameter>& params, std::string_view type) {
+  bool found = false;
+  for (auto& p : params) {
+    if (p.name != "TYPE") continue;
+    std::string kept;
+    std::string_view v = p.value;
+    while (true) {
+      const std::size_t comma = v.find(',');
+      const std::string_view item = v.substr(0, comma);
+      if (EqualNoCase(Trim(item), type)) {
+        found = true;
+      } else if (!Trim(item).empty()) {
+        kept += (kept.empty() ? "" : ",") + std::string(item);
+      }
+      if (comma == std::string_view::npos) break;
+      v.remove_prefix(comma + 1);
+    }
+    p.value = kept;
+  }
+  if (found) {
+    params.erase(std::remove_if(params.begin(), params.end(),
+                                [](const VCardParameter& p) { return p.name == "TYPE" && p.value.empty(); }),
+                 params.end());
+  }
+  return found;
+}
+
+void AddType(std::vector<VCardParameter>& params, std::string_view type) {
+  for (auto& p : params) {
+    if (p.name == "TYPE") {
+      p.value += (p.value.empty() ? "" : ",") + std::string(type);
+      return;
+    }
+  }
+  params.push_back({"TYPE", std::string(type)});
+}
+
+// "+44 20 7946 0958": a plus, then digits with the blanks, dashes, dots and brackets a number
+// is written with, at least one digit.
+bool IsGlobalNumber(std::string_view text) {
+  if (text.size() < 2 || text[0] != '+') return false;
+  bool digit = false;
+  for (char c : text.substr(1)) {
+    if (c >= '0' && c <= '9') digit = true;
+    else if (c != ' ' && c != '-' && c != '.' && c != '(' && c != ')') return false;
+  }
+  return digit;
+}
+
+bool IsBinary(const std::string& name) { return name == "PHOTO" || name == "LOGO" || name == "SOUND" || name == "KEY"; }
+
+std::string MediaKind(const std::string& name) {
+  if (name == "SOUND") return "audio/";
+  if (name == "KEY") return "application/";
+  return "image/";
+}
+
+// 3.0 forms into 4.0 forms, for one property.
+void To40(VCardProperty& p) {
+  if (p.name == "X-ANNIVERSARY") p.name = "ANNIVERSARY";
+  else if (p.name == "X-ADDRESSBOOKSERVER-KIND") p.name = "KIND", p.value = Lower(p.value);
+  else if (p.name == "X-ADDRESSBOOKSERVER-MEMBER") p.name = "MEMBER";
+  if (TakeType(p.parameters, "pref") && p.Parameter("PREF").empty()) p.parameters.push_back({"PREF", "1"});
+  if (p.name == "TEL" && p.Parameter("VALUE").empty()) {
+    const std::string text(Trim(UnescapeText(p.value)));
+    if (IsGlobalNumber(text)) {
+      std::string uri = "tel:";
+      for (char c : text) uri += c == ' ' ? '-' : c;
+      p.parameters.push_back({"VALUE", "uri"});
+      p.value = uri;
+    }
+  }
+  if (IsBinary(p.name) && EqualNoCase(p.Parameter("ENCODING"), "b")) {
+    std::string type = Lower(p.Parameter("TYPE"));
+    const std::size_t comma = type.find(',');
+    if (comma != std::string::npos) type.erase(comma);
+    const std::string media = type.empty() ? "application/octet-stream"
+                              : type.find('/') != std::string::npos ? type : MediaKind(p.name) + type;
+    EraseParameter(p.parameters, "ENCODING");
+    if (!type.empty()) TakeType(p.parameters, type);
+    p.value = "data:" + media + ";base64," + p.value;
+  }
+}
+
+// 4.0 forms into 3.0 forms, for one property.
+void To30(VCardProperty& p) {
+  if (p.name == "ANNIVERSARY") p.name = "X-ANNIVERSARY";
+  else if (p.name == "KIND") p.name = "X-ADDRESSBOOKSERVER-KIND";
+  else if (p.name == "MEMBER") p.name = "X-ADDRESSBOOKSERVER-MEMBER";
+  if (p.Parameter("PREF") == "1") {
+    EraseParameter(p.parameters, "PREF");
+    AddType(p.parameters, "pref");
+  }
+  if (p.name == "TEL" && EqualNoCase(p.Parameter("VALUE"), "uri") && p.value.size() > 4 &&
+      EqualNoCase(std::string_view(p.value).substr(0, 4), "tel:")) {
+    std::string number = p.value.substr(4);
+    const std::size_t semi = number.find(';');
+    std::string ext;
+    if (semi != std::string::npos) {
+      const std::string rest = Lower(number.substr(semi));
+      const std::size_t at = rest.find(";ext=");
+      if (at != std::string::npos) ext = number.substr(semi + at + 5, rest.find(';', at + 1) - at - 5);
+      number.erase(semi);
+    }
+    if (!ext.empty()) number += " ext. " + ext;
+    EraseParameter(p.parameters, "VALUE");
+    p.value = EscapeText(number);
+  }
+  if (IsBinary(p.name) && p.value.size() > 5 && EqualNoCase(std::string_view(p.value).substr(0, 5), "data:")) {
+    const std::size_t comma = p.value.find(',');
+    const std::string head = p.value.substr(5, comma == std::string::npos ? std::string::npos : comma - 5);
+    const std::size_t base64 = Lower(head).rfind(";base64");
+    if (comma != std::string::npos && base64 != std::string::npos && base64 + 7 == head.size()) {
+      std::string media = head.substr(0, base64);
+      const std::size_t slash = media.find('/');
+      std::string type = slash == std::string::npos ? media : media.substr(slash + 1);
+      EraseParameter(p.parameters, "VALUE");
+      p.parameters.push_back({"ENCODING", "b"});
+      if (!type.empty() && type != "octet-stream") p.parameters.push_back({"TYPE", Upper(type)});
+      p.value = p.value.substr(comma + 1);
+    }
+  }
+}
+
+}  // namespace
+
+void ToVersion(VCard& card, VCardVersion version) {
+  card.version = version == VCardVersion::k40 ? "4.0" : "3.0";
+  for (auto& p : card.properties) {
+    if (version == VCardVersion::k40) To40(p);
+    else To30(p);
+  }
+}
+
+std::string WriteVCard(const VCard& card, VCardVersion version) {
+  VCard v = card;
+  ToVersion(v, version);
+  std::string out = version == VCardVersion::k40 ? "BEGIN:VCARD\r\nVERSION:4.0\r\n" : "BEGIN:VCARD\r\nVERSION:3.0\r\n";
+  for (const auto& p : v.properties) out += FoldContentLine(ContentLine(p));
   out += "END:VCARD\r\n";
   return out;
 }

@@ -20,6 +20,8 @@
 //              properties read (the value no longer needs them); bare types become TYPE=...
 //   3.0/4.0    a line that is not valid UTF-8 is read as Windows-1252.
 //
+// In parameter values, quotes are removed and ^n ^' ^^ read as a line break, '"' and '^'.
+//
 // Line breaks may be CRLF, LF or CR. A UTF-8 byte-order mark at the start is skipped.
 //
 // Limits (formats/record_limits.h), for what an import reads: a content line longer than 4
@@ -159,13 +161,36 @@ VCardReadResult ReadVCards(std::string_view bytes, RecordLimits limits = RecordL
 // line ends, every line folded at 75 octets.
 std::string WriteVCard(const VCard& card);
 
+enum class VCardVersion { k30, k40 };
+
+// The properties of a card put in the forms of `version` (and its version set):
+//
+//   4.0                              3.0
+//   PREF=1                           TYPE=pref
+//   TEL;VALUE=uri:tel:+44-20-7946    TEL:+44 20 7946 (a number beginning with "+"; ";ext=" as " ext. ")
+//   PHOTO:data:image/jpeg;base64,..  PHOTO;ENCODING=b;TYPE=JPEG:... (LOGO, SOUND, KEY alike)
+//   KIND, MEMBER, ANNIVERSARY        X-ADDRESSBOOKSERVER-KIND, X-ADDRESSBOOKSERVER-MEMBER, X-ANNIVERSARY
+//
+// Everything else is kept as it is. Putting a card in the version it has changes nothing.
+void ToVersion(VCard& card, VCardVersion version);
+// One card in the forms of `version`, written as WriteVCard(card) writes 3.0, with VERSION:4.0
+// for 4.0.
+std::string WriteVCard(const VCard& card, VCardVersion version);
+
 // One content line (without its line break) folded: pieces of at most 75 octets, each after the
 // first starting with one space, never cutting a UTF-8 sequence; every piece ends in CRLF.
 std::string FoldContentLine(std::string_view line);
 
-// The content line of a property, unfolded: group, name, parameters (a value holding ':' ';'
-// or ',' other than as a list, in quotes), ':' and the value.
+// The content line of a property, unfolded: group, name, parameters (ParameterValue), ':' and
+// the value.
 std::string ContentLine(const VCardProperty& property);
+// A parameter's value as written: in double quotes when it holds ':' ';' or ',' (a ',' of TYPE
+// or PID parts their list and is not quoted); a line break as ^n, a double quote as ^' and a
+// '^' that would read as one of these as ^^.
+std::string ParameterValue(const VCardParameter& parameter);
+// The property of one unfolded content line as ContentLine writes it (the value kept as it
+// stands); a line with no ':' gives an empty property.
+VCardProperty PropertyOfContentLine(std::string_view line);
 
 // Text values: EscapeText turns \ , ; and line breaks into \\ \, \; \n; UnescapeText undoes
 // that (\N too; a backslash before any other character is dropped, a lone one at the end kept).

@@ -209,28 +209,7 @@ CardFromVCard CardOfVCard(const VCard& v, CardTextConverter& text) {
   if (const VCardProperty* note = v.Find("NOTE")) {
     // Up to three lines that fit keep their places, empty ones included (as the card's note
     // lines were written out); anything else is flowed over the three lines.
-    const std::string note_text = UnescapeText(note->value);
-    std::vector<std::string> parts;
-    for (std::size_t start = 0;;) {
-      const std::size_t end = note_text.find('\n', start);
-      parts.push_back(Trimmed(std::string_view(note_text).substr(start, end == std::string::npos ? end : end - start)));
-      if (end == std::string::npos) break;
-      start = end + 1;
-    }
-    while (!parts.empty() && parts.back().empty()) parts.pop_back();
-    std::vector<TextChange> line_changes;
-    std::array<std::string, 3> lines;
-    bool fits = parts.size() <= 3;
-    static constexpr CardMember kNotes[] = {CardMember::Note1, CardMember::Note2, CardMember::Note3};
-    for (std::size_t i = 0; fits && i < parts.size(); ++i) {
-      lines[i] = text.ToMember(kNotes[i], parts[i], line_changes);
-      for (const auto& change : line_changes) fits = fits && change.kind != TextChangeKind::Shortened;
-    }
-    if (fits) {
-      ch.insert(ch.end(), line_changes.begin(), line_changes.end());
-    } else {
-      lines = text.ToNotes(note_text, ch);
-    }
+    const std::array<std::string, 3> lines = text.ToNoteLines(UnescapeText(note->value), ch);
     c.Note1.assign(lines[0]);
     c.Note2.assign(lines[1]);
     c.Note3.assign(lines[2]);

@@ -5,11 +5,14 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <system_error>
 
 #include "cards/card_indexes.h"
+#include "formats/card_members.h"
+#include "formats/contact_card.h"
 #include "formats/vcard_card.h"
 #include "platform/atomic_file.h"
 
@@ -43,8 +46,8 @@ bool ReadWhole(const fs::path& path, std::string& out) {
   return !in.bad();
 }
 
-// The card file beside the side store: a vCard file new to a vdir takes its permission bits.
-fs::path CardDataOf(const VCardSideStore& side) { return fs::path(side.path()).replace_filename(kCardDataFile); }
+// The card file beside the contact store: a vCard file new to a vdir takes its permission bits.
+fs::path CardDataOf(const ContactStore& store) { return fs::path(store.path()).replace_filename(kCardDataFile); }
 
 // Writes `bytes` to `path` whole; a new file takes the permission bits of `bits_like`.
 Status WriteWhole(const fs::path& path, std::string_view bytes, const fs::path& bits_like) {
@@ -56,46 +59,57 @@ Status WriteWhole(const fs::path& path, std::string_view bytes, const fs::path& 
   return {};
 }
 
-// The name shown for a vCard in report lines.
-std::string NameOf(const VCard& v, const CardRecord& card) {
-  if (const VCardProperty* fn = v.Find("FN")) {
-    const std::string n = UnescapeText(fn->value);
-    if (!n.empty()) return n;
-  }
-  std::string n = Utf8OfCardText(card.FirstName.view());
-  if (!card.LastName.empty()) n += (n.empty() ? "" : " ") + Utf8OfCardText(card.LastName.view());
-  return n.empty() ? Utf8OfCardText(card.Company.view()) : n;
+// The name shown for a contact in report lines.
+std::string NameOf(const Contact& c, const CardRecord& card) {
+  if (!c.formatted_name.empty()) return c.formatted_name;
+  std::string n = c.given_name;
+  if (!c.family_name.empty()) n += (n.empty() ? "" : " ") + c.family_name;
+  if (!n.empty()) return n;
+  n = MemberToUtf8(card, CardMember::FirstName);
+  const std::string last = MemberToUtf8(card, CardMember::LastName);
+  if (!last.empty()) n += (n.empty() ? "" : " ") + last;
+  return n.empty() ? MemberToUtf8(card, CardMember::Company) : n;
 }
 
-// The vCard as kept in the side store: version 3.0, with the UID it is stored under.
-std::string KeptText(VCard v, const std::string& uid) {
-  v.version = "3.0";
-  if (UidOf(v) != uid) {
-    bool set = false;
-    for (auto& p : v.properties) {
-      if (p.name == "UID") {
-        p.value = EscapeText(uid);
-        set = true;
-        break;
-      }
-    }
-    if (!set) v.properties.push_back({"", "UID", {}, EscapeText(uid)});
-  }
-  return WriteVCard(v);
-}
-
+// Of a vdir's file, what a sync keeps: its name, the hash of its bytes and its vCard's UID.
 struct VdirFile {
   std::string name;
   std::uint64_t hash = 0;
-  VCard vcard;
   std::string uid;
 };
 
-// The *.vcf files of `dir`, in name order; a file longer than limits.longest is skipped.
-Status ReadVdir(const std::string& dir, std::vector<VdirFile>& files, VCardReport& report, const RecordLimits& limits) {
+// The first vCard of a file's bytes, its problems said with the file's name; false when none.
+bool VCardOfFile(const std::string& name, const std::string& bytes, const RecordLimits& limits, VCard& out,
+                 VCardReport* report) {
+  VCardReadResult r = ReadVCards(bytes, limits);
+  if (report) {
+    for (const auto& p : r.problems) report->lines.Add(name + " line " + std::to_string(p.line) + ": " + p.text);
+  }
+  if (r.cards.empty()) {
+    if (report) {
+      report->lines.Add(name + ": no vCard in it, skipped");
+      ++report->skipped;
+    }
+    return false;
+  }
+  if (report && r.cards.size() > 1) report->lines.Add(name + ": more than one vCard, only the first read");
+  out = std::move(r.cards[0]);
+  return true;
+}
+
+// The UID a vdir file's vCard is known by: its UID, else the file's name without ".vcf".
+std::string UidOfFile(const VCard& v, const std::string& name) {
+  if (const VCardProperty* p = v.Find("UID")) {
+    const std::string uid = UnescapeText(p->value);
+    if (!uid.empty()) return uid;
+  }
+  return name.substr(0, name.size() - 4);
+}
+
+// The names of the *.vcf files of `dir`, in name order.
+Status VdirNames(const std::string& dir, std::vector<std::string>& names) {
   std::error_code ec;
   if (!fs::is_directory(dir, ec)) return {Status::Kind::kOpenFailed, dir + ": not a folder", ec.value()};
-  std::vector<std::string> names;
   for (const auto& item : fs::directory_iterator(dir, ec)) {
     const std::string name = item.path().filename().string();
     if (name.size() > 4 && name.compare(name.size() - 4, 4, ".vcf") == 0 && name[0] != '.' &&
@@ -105,41 +119,56 @@ Status ReadVdir(const std::string& dir, std::vector<VdirFile>& files, VCardRepor
   }
   if (ec) return {Status::Kind::kReadFailed, dir + ": " + ec.message(), ec.value()};
   std::sort(names.begin(), names.end());
+  return {};
+}
+
+// Reads a vdir file whole, unless it is longer than the limit; false (said) when skipped.
+bool ReadVdirFile(const std::string& dir, const std::string& name, const RecordLimits& limits, std::string& bytes,
+                  VCardReport& report) {
+  std::error_code ec;
+  const std::uintmax_t size = fs::file_size(fs::path(dir) / name, ec);
+  if (!ec && size > limits.longest) {
+    report.lines.Add(name + ": longer than " + SizeText(limits.longest) + ", skipped");
+    ++report.skipped;
+    return false;
+  }
+  if (!ReadWhole(fs::path(dir) / name, bytes)) {
+    report.lines.Add(name + ": cannot be read, skipped");
+    ++report.skipped;
+    return false;
+  }
+  return true;
+}
+
+// The files of `dir` as a sync keeps them (read through once, whole).
+Status ReadVdir(const std::string& dir, std::vector<VdirFile>& files, VCardReport& report) {
+  std::vector<std::string> names;
+  if (Status listed = VdirNames(dir, names); !listed.ok()) return listed;
+  const RecordLimits none = RecordLimits::None();
   for (const auto& name : names) {
-    VdirFile f;
-    f.name = name;
-    const std::uintmax_t size = fs::file_size(fs::path(dir) / name, ec);
-    if (!ec && size > limits.longest) {
-      report.lines.Add(name + ": longer than " + SizeText(limits.longest) + ", skipped");
-      ++report.skipped;
-      continue;
-    }
-    // Of each file only its hash and the vCard read are kept.
     std::string bytes;
-    if (!ReadWhole(fs::path(dir) / name, bytes)) {
-      report.lines.Add(name + ": cannot be read, skipped");
-      ++report.skipped;
-      continue;
-    }
-    f.hash = ContentHash(bytes);
-    VCardReadResult r = ReadVCards(bytes, limits);
-    for (const auto& p : r.problems) report.lines.Add(name + " line " + std::to_string(p.line) + ": " + p.text);
-    if (r.cards.empty()) {
-      report.lines.Add(name + ": no vCard in it, skipped");
-      ++report.skipped;
-      continue;
-    }
-    if (r.cards.size() > 1) report.lines.Add(name + ": more than one vCard, only the first read");
-    f.vcard = std::move(r.cards[0]);
-    f.uid = UidOf(f.vcard);
-    if (f.uid.empty()) f.uid = name.substr(0, name.size() - 4);
-    files.push_back(std::move(f));
+    if (!ReadVdirFile(dir, name, none, bytes, report)) continue;
+    VCard v;
+    if (!VCardOfFile(name, bytes, none, v, &report)) continue;
+    files.push_back({name, ContentHash(bytes), UidOfFile(v, name)});
   }
   return {};
 }
 
-
 }  // namespace
+
+std::uint64_t ContentHash(std::string_view bytes) {
+  std::uint64_t h = 0xcbf29ce484222325ULL;
+  for (char c : bytes) {
+    h ^= static_cast<unsigned char>(c);
+    h *= 0x100000001b3ULL;
+  }
+  return h == 0 ? 1 : h;
+}
+
+std::string VdirText(const Contact& contact, const CardRecord& card) {
+  return WriteVCard(VCardOfContact(contact, card, VCardVersion::k30), VCardVersion::k30);
+}
 
 std::string VdirFileName(std::string_view uid) {
   bool safe = !uid.empty() && uid.size() <= 200 && uid[0] != '.';
@@ -159,8 +188,10 @@ RecordNumber VCardExchange::SameCard(const CardRecord& card) {
   if (by_members_.empty()) {
     CardList all = cards_.NewList();
     cards_.ListRecords(all);
+    CardRecord c;
     for (RecordNumber r : all) {
-      by_members_.emplace(MembersKey(cards_.GetCard(r)), r);
+      cards_.PeekCard(r, c);
+      by_members_.emplace(MembersKey(c), r);
     }
     if (by_members_.empty()) by_members_.emplace(std::string(), 0);  // looked: none
   }
@@ -169,60 +200,38 @@ RecordNumber VCardExchange::SameCard(const CardRecord& card) {
 }
 
 void VCardExchange::UseVdir(const std::string& where) {
-  if (side_.vdir() == where) return;
+  if (store_.Vdir() == where) return;
   // The sync states refer to another folder: they mean nothing for this one.
-  std::vector<std::string> gone;
-  for (auto& e : side_.entries()) {
-    if (e.record == 0) gone.push_back(e.uid);
-    e.file.clear();
-    e.local_hash = e.remote_hash = 0;
-  }
-  for (const auto& uid : gone) side_.RemoveUid(uid);
-  side_.set_vdir(where);
-}
-
-VCardExchange::Written VCardExchange::Render(RecordNumber, const CardRecord& card, SideEntry& entry) {
-  VCard previous;
-  bool has_previous = false;
-  if (!entry.vcard.empty()) {
-    VCardReadResult r = ReadVCards(entry.vcard);
-    if (!r.cards.empty()) {
-      previous = std::move(r.cards[0]);
-      has_previous = true;
+  std::vector<std::string> uids;
+  static_cast<void>(store_.ForEach(
+      [&](const StoredContact& sc) {
+        if (sc.record == 0 || !(sc.vdir == VdirState{})) uids.push_back(sc.contact.uid);
+        return true;
+      },
+      true));
+  CardFile::Batches batches(cards_);
+  for (const auto& uid : uids) {
+    std::optional<StoredContact> sc = store_.ForUid(uid);
+    if (!sc) continue;
+    if (sc->record == 0) {
+      store_.RemoveUid(uid);
+    } else {
+      sc->vdir = {};
+      store_.Put(*sc);
     }
+    batches.Step();
   }
-  const CardRecord* snapshot = entry.snapshot ? &*entry.snapshot : nullptr;
-  Written w;
-  w.vcard = VCardOfCard(card, entry.uid, has_previous ? &previous : nullptr, has_previous ? snapshot : nullptr,
-                        now_.empty() ? RevisionNow() : now_);
-  w.text = WriteVCard(w.vcard);
-  return w;
-}
-
-void VCardExchange::Exported(SideEntry& entry, const CardRecord& card, const std::string& text) {
-  entry.snapshot = card;
-  entry.seen.reset();
-  entry.vcard = text;
+  store_.SetVdir(where);
+  batches.Finish();
 }
 
 VCard VCardExchange::CurrentVCard(RecordNumber r) {
   const CardRecord card = cards_.GetCard(r);
-  SideEntry* e = side_.ForRecord(r);
-  SideEntry scratch;
-  if (!e) {
-    scratch.record = r;
-    scratch.uid = NewUid();
-    e = &scratch;
-  }
-  return Render(r, card, *e).vcard;
+  return VCardOfContact(keeper_.ContactFor(r, card, false), card, VCardVersion::k30);
 }
 
 std::string VCardExchange::ExportCard(RecordNumber r, const CardRecord& card) {
-  SideEntry* e = side_.ForRecord(r);
-  if (!e) e = &side_.Add(r);
-  const Written w = Render(r, card, *e);
-  Exported(*e, card, w.text);
-  return w.text;
+  return WriteVCard(VCardOfContact(keeper_.ContactFor(r, card, true), card, version_), version_);
 }
 
 Status VCardExchange::ExportVdir(const std::string& dir, VCardReport& report) {
@@ -230,78 +239,111 @@ Status VCardExchange::ExportVdir(const std::string& dir, VCardReport& report) {
   fs::create_directories(dir, ec);
   if (!fs::is_directory(dir, ec)) return {Status::Kind::kCreateFailed, dir + ": cannot be made a folder", ec.value()};
   UseVdir(fs::canonical(dir, ec).string());
+  // The vdir states are saved a batch of cards at a time; a card's file name comes from its
+  // UID, which the store holds from the moment the card was made: an export cut short and run
+  // again writes the same files.
+  CardFile::Batches batches(cards_);
   CardList all = cards_.NewList();
-  cards_.ListInOrder(CardIndex::LName, all);
+  cards_.ListRecords(all);
+  CardRecord card;
   for (RecordNumber r : all) {
-    const CardRecord card = cards_.GetCard(r);
-    SideEntry* e = side_.ForRecord(r);
-    if (!e) e = &side_.Add(r);
-    const Written w = Render(r, card, *e);
-    if (e->file.empty()) e->file = VdirFileName(e->uid);
-    const fs::path path = fs::path(dir) / e->file;
+    cards_.PeekCard(r, card);
+    std::optional<StoredContact> sc = store_.ForRecord(r);
+    if (!sc) {
+      keeper_.ContactFor(r, card, true);
+      sc = store_.ForRecord(r);
+      if (!sc) sc = StoredContact{r, keeper_.ContactFor(r, card, false), card, {}};
+    }
+    const std::string text = VdirText(sc->contact, card);
+    VdirState state = sc->vdir;
+    if (state.file.empty()) state.file = VdirFileName(sc->contact.uid);
+    const fs::path path = fs::path(dir) / state.file;
     std::string existing;
-    if (ReadWhole(path, existing) && existing == w.text) {
+    if (ReadWhole(path, existing) && existing == text) {
       ++report.unchanged;
     } else {
-      if (Status written = WriteWhole(path, w.text, CardDataOf(side_)); !written.ok()) return written;
+      if (Status written = WriteWhole(path, text, CardDataOf(store_)); !written.ok()) {
+        batches.Finish();
+        return written;
+      }
       ++report.written;
     }
-    Exported(*e, card, w.text);
-    e->local_hash = e->remote_hash = ContentHash(w.text);
+    state.local_hash = state.remote_hash = ContentHash(text);
+    if (!(state == sc->vdir)) {
+      sc->vdir = state;
+      store_.Put(*sc);
+      batches.Step();
+    }
   }
-  std::vector<std::string> gone;
-  for (const auto& e : side_.entries()) {
-    if (e.record == 0) gone.push_back(e.uid);
+  // The files of the cards deleted since.
+  std::vector<std::pair<std::string, std::string>> gone;  // UID, file
+  static_cast<void>(store_.ForEach(
+      [&](const StoredContact& sc) {
+        if (sc.record == 0) gone.emplace_back(sc.contact.uid, sc.vdir.file);
+        return true;
+      },
+      true));
+  for (const auto& [uid, file] : gone) {
+    if (!file.empty() && fs::remove(fs::path(dir) / file, ec)) ++report.removed;
+    store_.RemoveUid(uid);
+    batches.Step();
   }
-  for (const auto& uid : gone) {
-    const SideEntry* e = side_.ForUid(uid);
-    if (!e->file.empty() && fs::remove(fs::path(dir) / e->file, ec)) ++report.removed;
-    side_.RemoveUid(uid);
-  }
+  batches.Finish();
   return {};
 }
 
 RecordNumber VCardExchange::Store(const VCard& vcard, std::string_view where, VCardReport& report, std::string uid) {
-  CardFromVCard cv = CardOfVCard(vcard, text_);
-  const std::string name = NameOf(vcard, cv.card);
-  if (EmptyCard(cv.card)) {
+  Contact contact = ContactOfVCard(vcard);
+  CardOfContactResult made = CardOfContact(contact, text_);
+  // The card's own members, which are no contact's: its code and tag mark.
+  if (const VCardProperty* code = vcard.Find(kCodeProperty)) {
+    std::vector<TextChange> changes;
+    made.card.Code = text_.ToMember(CardMember::Code, UnescapeText(code->value), changes);
+  }
+  if (const VCardProperty* tag = vcard.Find(kTagProperty)) made.card.TagMark = tag->value == "1" ? 1 : 0;
+  const std::string name = NameOf(contact, made.card);
+  if (EmptyCard(made.card)) {
     report.lines.Add(std::string(where) + ": " + (name.empty() ? "a vCard" : name) +
                      ": nothing a card can hold, skipped");
     ++report.skipped;
     return 0;
   }
-  for (const auto& c : cv.changes) report.lines.Add(std::string(where) + ": " + name + ": " + c);
-  if (uid.empty()) uid = UidOf(vcard);
-  SideEntry* e = uid.empty() ? nullptr : side_.ForUid(uid);
-  if (uid.empty()) {
+  for (const auto& c : made.changes) report.lines.Add(std::string(where) + ": " + name + ": " + c);
+  if (uid.empty()) uid = contact.uid;
+  contact.uid = uid;
+  std::optional<StoredContact> known;
+  if (!uid.empty()) {
+    known = store_.ForUid(uid);
+  } else if (const RecordNumber same = SameCard(made.card)) {
     // No UID to know it by: a card the card file holds already, member for member, is the
     // same card (a file read twice), not a new one.
-    if (const RecordNumber same = SameCard(cv.card)) e = side_.ForRecord(same);
+    known = store_.ForRecord(same);
+    if (known) contact.uid = known->contact.uid;
   }
   RecordNumber r = 0;
-  if (e && e->record > 0) {
-    r = e->record;
+  if (known && known->record > 0) {
+    r = known->record;
     const CardRecord before = cards_.GetCard(r);
-    CardRecord after = cv.card;
+    CardRecord after = made.card;
     if (!SameMembers(before, after)) {
       const std::uint8_t mark = after.TagMark;
       after.TagMark = before.TagMark;
+      keeper_.Expect(std::move(contact));
       cards_.ReplaceCard(r, before, after);
+      keeper_.Forget();
       if (mark != before.TagMark) cards_.SetTag(r, after, mark);
       if (!by_members_.empty()) by_members_[MembersKey(after)] = r;
+    } else {
+      keeper_.SetContact(r, before, std::move(contact));
     }
     ++report.updated;
   } else {
-    r = cards_.AddCard(cv.card);
-    if (!by_members_.empty()) by_members_.emplace(MembersKey(cv.card), r);
-    if (!side_.ForRecord(r)) side_.Add(r, uid);
-    if (!uid.empty() && !side_.ChangeUid(r, uid)) uid.clear();
+    keeper_.Expect(std::move(contact));
+    r = cards_.AddCard(made.card);
+    keeper_.Forget();
+    if (!by_members_.empty()) by_members_.emplace(MembersKey(made.card), r);
     ++report.added;
   }
-  e = side_.ForRecord(r);
-  e->snapshot = cards_.GetCard(r);
-  e->seen.reset();
-  e->vcard = KeptText(vcard, e->uid);
   return r;
 }
 
@@ -330,54 +372,67 @@ void VCardExchange::ImportText(std::istream& in, std::string_view source, VCardR
 }
 
 Status VCardExchange::ImportVdir(const std::string& dir, VCardReport& report) {
-  std::vector<VdirFile> files;
-  if (Status read = ReadVdir(dir, files, report, limits_); !read.ok()) return read;
+  std::vector<std::string> names;
+  if (Status listed = VdirNames(dir, names); !listed.ok()) return listed;
   std::error_code ec;
   UseVdir(fs::canonical(dir, ec).string());
-  // The cards of the vdir are committed a batch at a time.
+  // The files are read and their cards stored one at a time, committed a batch at a time; what
+  // reading the files had to say comes first, then what storing the cards had.
   CardFile::Batches batches(cards_);
-  for (const auto& f : files) {
-    const RecordNumber r = Store(f.vcard, f.name, report, f.uid);
+  VCardReport stored;
+  for (const auto& name : names) {
+    std::string bytes;
+    if (!ReadVdirFile(dir, name, limits_, bytes, report)) continue;
+    VCard v;
+    if (!VCardOfFile(name, bytes, limits_, v, &report)) continue;
+    const RecordNumber r = Store(v, name, stored, UidOfFile(v, name));
     if (r == 0) continue;
     batches.Step();
-    SideEntry* e = side_.ForRecord(r);
-    e->file = f.name;
-    e->remote_hash = f.hash;
-    e->local_hash = ContentHash(Render(r, cards_.GetCard(r), *e).text);
+    if (std::optional<StoredContact> sc = store_.ForRecord(r)) {
+      sc->vdir = {name, ContentHash(VdirText(sc->contact, cards_.GetCard(r))), ContentHash(bytes)};
+      store_.Put(*sc);
+    }
   }
+  report.added += stored.added;
+  report.updated += stored.updated;
+  report.skipped += stored.skipped;
+  stored.lines.ForEach([&](const std::string& line) { report.lines.Add(line); });
   batches.Finish();
   report.batches = batches.committed();
   return {};
 }
 
-// One sync with a vdir, in its steps: the vdir's files by UID, then each card the side store
+// One sync with a vdir, in its steps: the vdir's files by UID, then each contact the store
 // knows, then the vdir's cards it did not know. Each file is handled once: a file whose UID an
-// earlier file has is skipped, and a UID the side store knows is never taken as new.
+// earlier file has is skipped, and a UID the store knows is never taken as new.
 class VCardExchange::VdirSync {
  public:
   VdirSync(VCardExchange& x, const std::string& dir, const std::vector<VdirFile>& files, VCardReport& report);
-  // Each card the side store knows, by the sync rule; an error when a file cannot be written.
+  // Each contact the store knows, by the sync rule; an error when a file cannot be written.
   Status SyncKnown();
-  // The vdir's cards of UIDs the side store did not know, taken.
+  // The vdir's cards of UIDs the store did not know, taken.
   void TakeNew();
   // The last batch of the card file's changes committed; the report told the batches.
   void Finish();
 
  private:
-  // One UID the side store knows (its entry e).
-  Status SyncEntry(const std::string& uid, SideEntry& e);
+  // One UID the store knows (its contact sc).
+  Status SyncEntry(const std::string& uid, const StoredContact& sc);
   // A card deleted here: gone from the vdir too, or the vdir's version kept when it changed.
   void DeletedHere(const std::string& uid, const VdirFile* f, bool remote_changed);
   // A card whose file is gone from the vdir: deleted here too, unless it changed here.
-  Status GoneFromVdir(const std::string& uid, SideEntry& e, RecordNumber r, const CardRecord& card, bool synced,
+  Status GoneFromVdir(const std::string& uid, const StoredContact& sc, const CardRecord& card, bool synced,
                       bool local_changed);
   // A card changed on both sides: ours keeps the UID, theirs becomes a card of its own.
-  Status ChangedOnBothSides(const std::string& uid, SideEntry& e, RecordNumber r, const CardRecord& card,
+  Status ChangedOnBothSides(const std::string& uid, const StoredContact& sc, const CardRecord& card,
                             const VdirFile& f);
-  // Writes card r's vCard into the vdir and records it as synced.
-  Status Write(RecordNumber r, SideEntry& e, const std::string& name);
+  // Writes card r's vCard into the vdir as `name` and records it as synced.
+  Status Write(RecordNumber r, const std::string& name);
+  // The vCard of a vdir file, read again; false when it cannot be.
+  bool Load(const VdirFile& f, VCard& out);
   // Takes the vdir's version of a card: the card replaced (or added), the states recorded.
-  void Take(const VdirFile& f, const std::string& uid);
+  // Returns its record (0 when nothing was stored).
+  RecordNumber Take(const VdirFile& f, const std::string& uid);
 
   VCardExchange& x_;
   const std::string& dir_;
@@ -400,14 +455,19 @@ VCardExchange::VdirSync::VdirSync(VCardExchange& x, const std::string& dir, cons
 }
 
 Status VCardExchange::VdirSync::SyncKnown() {
-  // The UIDs first: syncing adds and removes entries of the side store.
+  // The UIDs first: syncing adds and removes contacts.
   std::vector<std::string> uids;
-  for (const auto& e : x_.side_.entries()) uids.push_back(e.uid);
+  static_cast<void>(x_.store_.ForEach(
+      [&](const StoredContact& sc) {
+        uids.push_back(sc.contact.uid);
+        return true;
+      },
+      true));
   for (const auto& uid : uids) {
-    SideEntry* e = x_.side_.ForUid(uid);
-    if (!e) continue;
+    const std::optional<StoredContact> sc = x_.store_.ForUid(uid);
+    if (!sc) continue;
     handled_.insert(uid);
-    if (Status synced = SyncEntry(uid, *e); !synced.ok()) return synced;
+    if (Status synced = SyncEntry(uid, *sc); !synced.ok()) return synced;
   }
   return {};
 }
@@ -424,97 +484,125 @@ void VCardExchange::VdirSync::Finish() {
   report_.batches = batches_.committed();
 }
 
-Status VCardExchange::VdirSync::SyncEntry(const std::string& uid, SideEntry& e) {
+bool VCardExchange::VdirSync::Load(const VdirFile& f, VCard& out) {
+  std::string bytes;
+  if (!ReadWhole(fs::path(dir_) / f.name, bytes)) return false;
+  return VCardOfFile(f.name, bytes, RecordLimits::None(), out, nullptr);
+}
+
+Status VCardExchange::VdirSync::SyncEntry(const std::string& uid, const StoredContact& sc) {
   const auto it = remote_.find(uid);
   const VdirFile* f = it == remote_.end() ? nullptr : it->second;
-  const bool synced = e.remote_hash != 0;
-  const bool remote_changed = f && (!synced || f->hash != e.remote_hash);
-  if (e.record == 0) {
+  const bool synced = sc.vdir.remote_hash != 0;
+  const bool remote_changed = f && (!synced || f->hash != sc.vdir.remote_hash);
+  if (sc.record == 0) {
     DeletedHere(uid, f, remote_changed);
     return {};
   }
-  const RecordNumber r = e.record;
-  const CardRecord card = x_.cards_.GetCard(r);
-  const bool local_changed = !synced || ContentHash(x_.Render(r, card, e).text) != e.local_hash;
-  if (!f) return GoneFromVdir(uid, e, r, card, synced, local_changed);
+  const CardRecord card = x_.cards_.GetCard(sc.record);
+  const bool local_changed = !synced || ContentHash(VdirText(sc.contact, card)) != sc.vdir.local_hash;
+  if (!f) return GoneFromVdir(uid, sc, card, synced, local_changed);
   if (!local_changed && !remote_changed) {
     ++report_.unchanged;
     return {};
   }
-  if (local_changed && !remote_changed) return Write(r, e, f->name);
-  if (!local_changed || SameMembers(CardOfVCard(f->vcard, x_.text_).card, card)) {
+  if (local_changed && !remote_changed) return Write(sc.record, f->name);
+  if (!local_changed) {
     Take(*f, uid);
     return {};
   }
-  return ChangedOnBothSides(uid, e, r, card, *f);
+  VCard theirs;
+  if (Load(*f, theirs)) {
+    Contact c = ContactOfVCard(theirs);
+    if (SameMembers(CardOfContact(c, x_.text_).card, card)) {
+      Take(*f, uid);
+      return {};
+    }
+  }
+  return ChangedOnBothSides(uid, sc, card, *f);
 }
 
 void VCardExchange::VdirSync::DeletedHere(const std::string& uid, const VdirFile* f, bool remote_changed) {
   if (!f) {
-    x_.side_.RemoveUid(uid);
+    x_.store_.RemoveUid(uid);
   } else if (!remote_changed) {
     std::error_code ec;
     fs::remove(fs::path(dir_) / f->name, ec);
     ++report_.removed;
-    x_.side_.RemoveUid(uid);
+    x_.store_.RemoveUid(uid);
   } else {
     report_.lines.Add(f->name + ": deleted here but changed in the vdir: the vdir's version kept");
-    x_.side_.RemoveUid(uid);
+    x_.store_.RemoveUid(uid);
     Take(*f, uid);
   }
 }
 
-Status VCardExchange::VdirSync::GoneFromVdir(const std::string& uid, SideEntry& e, RecordNumber r,
-                                             const CardRecord& card, bool synced, bool local_changed) {
+Status VCardExchange::VdirSync::GoneFromVdir(const std::string& uid, const StoredContact& sc, const CardRecord& card,
+                                             bool synced, bool local_changed) {
   if (synced && !local_changed) {
-    x_.cards_.DeleteCard(r, card);
+    x_.cards_.DeleteCard(sc.record, card);
     batches_.Step();
-    x_.side_.RemoveUid(uid);  // its file is gone already
+    x_.store_.RemoveUid(uid);  // its file is gone already
     ++report_.deleted;
     return {};
   }
   if (synced)
-    report_.lines.Add(NameOf(VCard{}, card) + ": deleted in the vdir but changed here: kept and written again");
-  return Write(r, e, e.file.empty() ? VdirFileName(uid) : e.file);
+    report_.lines.Add(NameOf(sc.contact, card) + ": deleted in the vdir but changed here: kept and written again");
+  return Write(sc.record, sc.vdir.file.empty() ? VdirFileName(uid) : sc.vdir.file);
 }
 
-Status VCardExchange::VdirSync::ChangedOnBothSides(const std::string& uid, SideEntry& e, RecordNumber r,
+Status VCardExchange::VdirSync::ChangedOnBothSides(const std::string& uid, const StoredContact& sc,
                                                    const CardRecord& card, const VdirFile& f) {
   ++report_.conflicts;
-  const std::string other = NewUid();
-  VCard theirs = f.vcard;
-  const std::string name = NameOf(theirs, card);
-  if (Status written = Write(r, e, f.name); !written.ok()) return written;
-  const RecordNumber added = x_.Store(theirs, f.name, report_, other);
-  if (added != 0) {
-    batches_.Step();
-    SideEntry* n = x_.side_.ForRecord(added);
-    if (Status written = Write(added, *n, VdirFileName(n->uid)); !written.ok()) return written;
+  VCard theirs;
+  const bool loaded = Load(f, theirs);
+  const std::string name = loaded ? NameOf(ContactOfVCard(theirs), card) : NameOf(sc.contact, card);
+  if (Status written = Write(sc.record, f.name); !written.ok()) return written;
+  RecordNumber added = 0;
+  std::string added_uid = "nothing";
+  if (loaded) {
+    added = x_.Store(theirs, f.name, report_, NewUid());
+    if (added != 0) {
+      batches_.Step();
+      const std::optional<StoredContact> n = x_.store_.ForRecord(added);
+      if (n) {
+        added_uid = n->contact.uid;
+        if (Status written = Write(added, VdirFileName(n->contact.uid)); !written.ok()) return written;
+      }
+    }
   }
   report_.lines.Add(f.name + ": " + name + ": changed on both sides: this card file's version kept as " + uid +
-                    ", the vdir's added as " + (added ? x_.side_.ForRecord(added)->uid : std::string("nothing")));
+                    ", the vdir's added as " + added_uid);
   return {};
 }
 
-Status VCardExchange::VdirSync::Write(RecordNumber r, SideEntry& e, const std::string& name) {
+Status VCardExchange::VdirSync::Write(RecordNumber r, const std::string& name) {
   const CardRecord card = x_.cards_.GetCard(r);
-  const Written w = x_.Render(r, card, e);
-  e.file = name;
-  if (Status written = WriteWhole(fs::path(dir_) / name, w.text, CardDataOf(x_.side_)); !written.ok()) return written;
-  x_.Exported(e, card, w.text);
-  e.local_hash = e.remote_hash = ContentHash(w.text);
+  std::optional<StoredContact> sc = x_.store_.ForRecord(r);
+  if (!sc) sc = StoredContact{r, x_.keeper_.ContactFor(r, card, true), card, {}};
+  const std::string text = VdirText(sc->contact, card);
+  if (Status written = WriteWhole(fs::path(dir_) / name, text, CardDataOf(x_.store_)); !written.ok()) return written;
+  sc->vdir = {name, ContentHash(text), ContentHash(text)};
+  x_.store_.Put(*sc);
   ++report_.written;
   return {};
 }
 
-void VCardExchange::VdirSync::Take(const VdirFile& f, const std::string& uid) {
-  const RecordNumber r = x_.Store(f.vcard, f.name, report_, uid);
-  if (r == 0) return;
+RecordNumber VCardExchange::VdirSync::Take(const VdirFile& f, const std::string& uid) {
+  VCard v;
+  if (!Load(f, v)) {
+    report_.lines.Add(f.name + ": cannot be read, skipped");
+    ++report_.skipped;
+    return 0;
+  }
+  const RecordNumber r = x_.Store(v, f.name, report_, uid);
+  if (r == 0) return 0;
   batches_.Step();
-  SideEntry* e = x_.side_.ForRecord(r);
-  e->file = f.name;
-  e->remote_hash = f.hash;
-  e->local_hash = ContentHash(x_.Render(r, x_.cards_.GetCard(r), *e).text);
+  if (std::optional<StoredContact> sc = x_.store_.ForRecord(r)) {
+    sc->vdir = {f.name, ContentHash(VdirText(sc->contact, x_.cards_.GetCard(r))), f.hash};
+    x_.store_.Put(*sc);
+  }
+  return r;
 }
 
 Status VCardExchange::SyncVdir(const std::string& dir, VCardReport& report) {
@@ -522,10 +610,11 @@ Status VCardExchange::SyncVdir(const std::string& dir, VCardReport& report) {
   fs::create_directories(dir, ec);
   // A sync reads the vdir whole: a file it skipped would read as a card deleted there.
   std::vector<VdirFile> files;
-  if (Status read = ReadVdir(dir, files, report, RecordLimits::None()); !read.ok()) return read;
+  if (Status read = ReadVdir(dir, files, report); !read.ok()) return read;
   UseVdir(fs::canonical(dir, ec).string());
-  // What the sync changes in the card file is committed a batch of cards at a time; a sync that
-  // stops part way leaves what its last batch changed pending, for the next commit.
+  // What the sync changes in the card file is committed a batch of cards at a time, the
+  // contacts and their vdir states with them; a sync that stops part way leaves what its last
+  // batch changed pending, for the next commit.
   VdirSync sync(*this, dir, files, report);
   if (Status synced = sync.SyncKnown(); !synced.ok()) return synced;
   sync.TakeNew();

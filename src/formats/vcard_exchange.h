@@ -1,7 +1,8 @@
 // VCardExchange: the card file's cards in and out as vCards, to a file, from a file, to and
 // from a vdir (a folder of one UID.vcf per card, as vdirsyncer and khard keep them), and a
-// sync of both directions with a vdir. Every card written out carries what the side store
-// kept for it, and every card read in leaves there what the card cannot hold.
+// sync of both directions with a vdir. Every card is written out with its contact from the
+// contact store (contacts/contact_store.h), and every vCard read in leaves its contact there,
+// in the same change as its card; the vdir's states are the store's too.
 //
 // Sync rule, for each UID: a side that changed since the last sync wins over one that did
 // not; a card deleted on one side and unchanged on the other is deleted on both; a card
@@ -11,11 +12,14 @@
 // card of its own with a new UID (and written to the vdir under that UID), so both show up on
 // both sides for the user to merge.
 //
-// The caller opens the card file, loads the side store, attaches a SideStoreKeeper to the
-// CardFile (so that cards added and deleted here keep the store in step) and saves the store
-// afterwards.
+// Memory: a card, a vCard and a file at a time; the sync keeps the names, hashes and UIDs of
+// the vdir's files and the UIDs of the store, not their vCards.
+//
+// The caller opens the card file and its contact store with a ContactKeeper
+// (formats/contact_keeper.h), which keeps the store in step with the cards changed here.
 #pragma once
 
+#include <cstdint>
 #include <istream>
 #include <string>
 #include <string_view>
@@ -25,7 +29,8 @@
 #include "cards/card_file.h"
 #include "formats/member_text.h"
 #include "formats/vcard.h"
-#include "formats/vcard_side_store.h"
+#include "formats/contact_keeper.h"
+#include "formats/contact_vcard.h"
 #include "platform/line_spool.h"
 #include "platform/status.h"
 
@@ -46,16 +51,15 @@ struct VCardReport {
 
 class VCardExchange {
  public:
-  VCardExchange(CardFile& cards, VCardSideStore& side) : cards_(cards), side_(side) {}
+  explicit VCardExchange(ContactKeeper& keeper) : keeper_(keeper), cards_(keeper.cards()), store_(keeper.store()) {}
 
-  // The REV written into changed cards (default: the time now).
-  void set_now(std::string now) { now_ = std::move(now); }
   // What an import reads of one vCard and one vdir file at most (formats/vcard.h): past it, a
   // line, a card or a file is skipped and said. A sync reads everything.
   void set_limits(RecordLimits limits) { limits_ = limits; }
+  // The vCard version written to a file (3.0 unless told); a vdir is always written in 3.0.
+  void set_version(VCardVersion version) { version_ = version; }
 
-  // The vCard of card r (which holds `card`) as one text, recorded in the side store as
-  // exported.
+  // The vCard of card r (which holds `card`) as one text.
   std::string ExportCard(RecordNumber r, const CardRecord& card);
   // One file per card in `dir` (created if missing); only files whose content changes are
   // written, the files of deleted cards are removed. An error when the folder cannot be made
@@ -76,33 +80,32 @@ class VCardExchange {
   // or when a file cannot be written (kWriteFailed); what was done before it stays done.
   Status SyncVdir(const std::string& dir, VCardReport& report);
 
-  // The vCard that card r gives now (without changing the side store).
+  // The vCard that card r gives now.
   VCard CurrentVCard(RecordNumber r);
 
  private:
   class VdirSync;  // the steps of SyncVdir
-  struct Written {
-    std::string text;
-    VCard vcard;
-  };
-  // The vCard of record r as it would be written now, with the entry it comes from.
-  Written Render(RecordNumber r, const CardRecord& card, SideEntry& entry);
-  // Records in the side store that `text` (of `vcard`) was exported for card r.
-  void Exported(SideEntry& entry, const CardRecord& card, const std::string& text);
   // The card holding exactly the members of `card`, or 0.
   RecordNumber SameCard(const CardRecord& card);
-  // Makes `where` the vdir the side store's sync states refer to.
+  // Makes `where` the vdir the store's sync states refer to.
   void UseVdir(const std::string& where);
-  // Stores one vCard as a card; returns its record number (0 when skipped).
+  // Stores one vCard as a card with its contact; returns its record number (0 when skipped).
   RecordNumber Store(const VCard& vcard, std::string_view where, VCardReport& report, std::string uid = {});
 
+  ContactKeeper& keeper_;
   CardFile& cards_;
-  VCardSideStore& side_;
-  std::string now_;
+  ContactStore& store_;
   RecordLimits limits_;
+  VCardVersion version_ = VCardVersion::k30;
   CardTextConverter text_;
   std::unordered_map<std::string, RecordNumber> by_members_;  // for SameCard, made on first use
 };
+
+// 64-bit FNV-1a of the bytes; never 0 (0 means "none" in a vdir state).
+std::uint64_t ContentHash(std::string_view bytes);
+
+// The vCard text (3.0) a vdir holds for a contact whose card is `card`.
+std::string VdirText(const Contact& contact, const CardRecord& card);
 
 // A safe file name for a UID in a vdir: the UID where it has only letters, digits and
 // "-_.@", else a hash of it; with ".vcf".

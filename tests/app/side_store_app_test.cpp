@@ -1,5 +1,5 @@
-// The full-screen program keeps a card file's vCard side store in step, and makes none where
-// the card file has never met a vCard.
+// The full-screen program keeps the contact store in step with the cards typed in and deleted,
+// takes over a vcard.side of an earlier version at its first run, and writes no vcard.side.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "app/app_harness.h"
-#include "formats/vcard_side_store.h"
+#include "contacts/contact_store.h"
+#include "formats/contact_keeper.h"
+#include "support/file_bytes.h"
 #include "support/temp_dir.h"
 
 namespace qb {
@@ -19,9 +21,22 @@ using test::Card;
 
 constexpr std::uint8_t kEnter = 13, kEsc = 27, kQuit = 17, kCtrlD = 4;
 
-TEST(SideStoreInTheProgram, CardsAddedOnTheFormGetUids) {
+// Every contact of the store in the current folder.
+std::vector<StoredContact> Contacts() {
+  std::vector<StoredContact> out;
+  ContactStore store("");
+  EXPECT_TRUE(store.OpenForReading().ok());
+  EXPECT_TRUE(store
+                  .ForEach([&](const StoredContact& sc) {
+                    out.push_back(sc);
+                    return true;
+                  })
+                  .ok());
+  return out;
+}
+
+TEST(ContactsInTheProgram, CardsAddedOnTheFormGetUids) {
   TempDir dir;
-  ASSERT_TRUE(VCardSideStore("").Save().ok());
   HeadlessTerminal term;
   term.Key(kEnter);
   test::TypeCard(term, Card{.last = "ADAMS", .first = "ANN"});
@@ -29,22 +44,21 @@ TEST(SideStoreInTheProgram, CardsAddedOnTheFormGetUids) {
   term.Key(kEsc).Key(kQuit);
   EXPECT_EQ(test::RunApp(term), 0);
 
-  VCardSideStore side("");
-  ASSERT_TRUE(side.Load().ok());
-  ASSERT_EQ(side.entries().size(), 2u);
+  const std::vector<StoredContact> contacts = Contacts();
+  ASSERT_EQ(contacts.size(), 2u);
   std::set<RecordNumber> records;
   std::set<std::string> uids;
-  for (const auto& e : side.entries()) {
-    records.insert(e.record);
-    uids.insert(e.uid);
+  for (const auto& c : contacts) {
+    records.insert(c.record);
+    uids.insert(c.contact.uid);
   }
   EXPECT_EQ(records, (std::set<RecordNumber>{1, 2}));
   EXPECT_EQ(uids.size(), 2u);
+  EXPECT_FALSE(fs::exists(kSideStoreFile));
 }
 
-TEST(SideStoreInTheProgram, ADeletedCardLeavesIt) {
+TEST(ContactsInTheProgram, ADeletedCardLeavesIt) {
   TempDir dir;
-  ASSERT_TRUE(VCardSideStore("").Save().ok());
   HeadlessTerminal term;
   term.Key(kEnter);
   test::TypeCard(term, Card{.last = "ADAMS", .first = "ANN"});
@@ -52,23 +66,37 @@ TEST(SideStoreInTheProgram, ADeletedCardLeavesIt) {
   term.Key(kEsc).Key(kCtrlD).Key('y').Key(kQuit);
   EXPECT_EQ(test::RunApp(term), 0);
 
-  VCardSideStore side("");
-  ASSERT_TRUE(side.Load().ok());
-  ASSERT_EQ(side.entries().size(), 1u);
+  const std::vector<StoredContact> contacts = Contacts();
+  ASSERT_EQ(contacts.size(), 1u);
   const std::vector<std::string> left = test::LastNamesInIndexOrder();
   ASSERT_EQ(left.size(), 1u);
-  ASSERT_TRUE(side.entries()[0].seen.has_value());
-  EXPECT_EQ(side.entries()[0].seen->LastName.str(), left[0]);
+  ASSERT_TRUE(contacts[0].card.has_value());
+  EXPECT_EQ(contacts[0].card->LastName.str(), left[0]);
 }
 
-TEST(SideStoreInTheProgram, NoneIsMadeForACardFileWithout) {
+TEST(ContactsInTheProgram, AVCardSideStoreIsTakenOverAtTheFirstRun) {
   TempDir dir;
+  {
+    HeadlessTerminal term;
+    term.Key(kEnter);
+    test::TypeCard(term, Card{.last = "ADAMS", .first = "ANN"});
+    term.Key(kEsc).Key(kQuit);
+    EXPECT_EQ(test::RunApp(term), 0);
+  }
+  fs::remove(kContactStoreFile);
+  const std::string vcard = "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Adams;Ann;;;\r\nEMAIL:ann@acme.example\r\nEND:VCARD\r\n";
+  const std::string side = "QUILLONDERBROOK VCARD SIDE STORE 1\nVDIR \nCARD 1 5 " + std::to_string(vcard.size()) +
+                           " 0 0000000000000000 0000000000000000\n-\n-\nann-1\n" + vcard + "\n\nEND 1\n";
+  test::WriteBytes("vcard.side", side);
   HeadlessTerminal term;
-  term.Key(kEnter);
-  test::TypeCard(term, Card{.last = "ADAMS", .first = "ANN"});
-  term.Key(kEsc).Key(kQuit);
+  term.Key(kQuit);
   EXPECT_EQ(test::RunApp(term), 0);
+  const std::vector<StoredContact> contacts = Contacts();
+  ASSERT_EQ(contacts.size(), 1u);
+  EXPECT_EQ(contacts[0].contact.uid, "ann-1");
+  EXPECT_EQ(contacts[0].contact.PreferredEmail(), "ann@acme.example");
   EXPECT_FALSE(fs::exists(kSideStoreFile));
+  EXPECT_EQ(test::FileBytes("vcard.side.bak"), side);
 }
 
 }  // namespace

@@ -58,7 +58,11 @@ TEST(Exchange, CsvRoundTripThroughAFreshFolderGivesTheSameCardDat) {
   fs::create_directory(dir.path() / "b");
   r = RunProgram({"--dir", "a", "import", "in.csv"}, dir.path());
   ASSERT_EQ(r.code, 0) << r.err;
-  EXPECT_EQ(FilesIn(dir.path() / "a"), kCardFiles);  // created; no card.bak without a card.dat before
+  // Created, with the contact store; no card.bak without a card.dat before.
+  std::vector<std::string> made = kCardFiles;
+  made.push_back("contacts.db");
+  std::sort(made.begin(), made.end());
+  EXPECT_EQ(FilesIn(dir.path() / "a"), made);
   EXPECT_EQ(r.err.substr(0, r.err.find('\n')), "quillonderbrook: 3 cards stored from in.csv; the card file holds 3");
 
   r = RunProgram({"--dir", "a", "export", "--output", "out.csv"}, dir.path());

@@ -43,7 +43,7 @@ TEST(ExchangeJob, EveryExportFormatTakesTheTaggedCardsInTheOrderAskedIntoTheFile
     EXPECT_LT(alpha, zeta) << format << ": OSLO before ROME";
     EXPECT_EQ(out.find("MID"), std::string::npos) << format << ": not tagged";
     // Only vcard keeps what it wrote beside the card file (the UIDs given to the cards).
-    EXPECT_EQ(fs::exists(dir.path() / "cards" / "vcard.side"), std::string(format) == "vcard") << format;
+    EXPECT_EQ(fs::exists(dir.path() / "cards" / "contacts.db"), std::string(format) == "vcard") << format;
   }
 }
 

@@ -68,14 +68,13 @@ TEST(FolderSafety, EveryFileOfAPrivateCardFileStaysPrivateUnderAWiderUmask) {
   ProgramResult again = RunProgram({"import", "in.csv"}, dir.path().string());  // card.bak
   ProgramResult reindexed = RunProgram({"reindex"}, dir.path().string());
   ProgramResult vcards = RunProgram({"export", "--format", "vcard", "--output", "out.vcf"}, dir.path().string());
-  ::chmod((dir.path() / "vcard.side").c_str(), 0644);  // as an older run left it
   ProgramResult vcards_again = RunProgram({"export", "--format", "vcard", "--output", "out.vcf"}, dir.path().string());
   PatchFile(dir.path() / "card.dat", 282, std::string("\x63\0\0\0", 4));  // for the repair to mend
   ProgramResult repaired = RunProgram({"check", "--repair"}, dir.path().string());
   ::umask(saved);
   for (const ProgramResult* r : {&made, &again, &reindexed, &vcards, &vcards_again, &repaired}) EXPECT_EQ(r->code, 0) << r->err;
   std::vector<std::string> expected(kCardFileNames.begin(), kCardFileNames.end());
-  for (const char* other : {"card.bak", "card.chk", "vcard.side"}) expected.emplace_back(other);
+  for (const char* other : {"card.bak", "card.chk", "contacts.db"}) expected.emplace_back(other);
   for (const std::string& name : expected) EXPECT_EQ(Bits(dir.path() / name), 0600u) << name;
 }
 
@@ -156,10 +155,10 @@ TEST(FolderSafety, ARepairOnAFullDiskSaysHowMuchRoomItNeedsAndChangesNothing) {
     test::WriteCardFile(disk, test::ManyCards(50));
     const auto cards = Contents(disk);
     ProgramResult import = RunProgram({"import", csv.string()}, disk.string());
-    // The files the import leaves beside the card file (its copy of card.dat, its journal) go;
-    // the card file's own are the same bytes.
-    fs::remove(disk / "card.bak");
-    fs::remove(disk / "card.jnl");
+    // The files the import leaves beside the card file (its copy of card.dat, its journal, the
+    // contact store its opening made for the cards) go; the card file's own are the same bytes.
+    for (const char* made : {"card.bak", "card.jnl", "contacts.db", "contacts.db-wal", "contacts.db-shm"})
+      fs::remove(disk / made);
     const bool kept = Contents(disk) == cards;
     // A header of card.dat that only the repair mends (its lowest free number wrong), and the
     // disk filled to the last block.

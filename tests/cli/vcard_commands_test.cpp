@@ -151,7 +151,7 @@ TEST(VCardCommands, ExportIntoAVdirRewritesOnlyWhatChanged) {
   EXPECT_EQ(FirstLine(r.err), "quillonderbrook: exported into out: 0 written, 1 unchanged, 0 removed");
 }
 
-// 2.1 quoted-printable, 3.0 folded and escaped, 4.0 with a tel: URI; one without a name.
+// 2.1 quoted-printable, 3.0 folded and escaped, 4.0 with a tel: URI; one with only an e-mail.
 const std::string kMixed =
     "BEGIN:VCARD\r\nVERSION:2.1\r\nN;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:M=C3=BCller;J=C3=BCrgen\r\n"
     "TEL;HOME:030 1234567\r\nEMAIL;INTERNET:juergen@example.de\r\nEND:VCARD\r\n"
@@ -168,18 +168,26 @@ TEST(VCardCommands, ImportFromAFileOrStandardInputTellsWhatItDid) {
   ASSERT_EQ(r.code, 0) << r.err;
   EXPECT_EQ(r.err,
             "quillonderbrook: mixed.vcf line 15: Zo\xC3\xAB Zhang: Phone: shortened \"+1-617-555-0103\" (country code 1)\n"
-            "quillonderbrook: mixed.vcf line 22: a vCard: nothing a card can hold, skipped\n"
-            "quillonderbrook: imported 3 cards (3 added, 0 updated), 1 skipped, 2 changes or problems above\n");
+            "quillonderbrook: imported 4 cards (4 added, 0 updated), 0 skipped, 1 change or problem above\n");
   // The same cards again, from standard input: known by UID or by their members, not added twice.
   r = RunProgram({"import", "--format", "vcard", "--report", "changes.txt", "-"}, dir.path(), kMixed);
   ASSERT_EQ(r.code, 0) << r.err;
-  EXPECT_EQ(r.err, "quillonderbrook: imported 3 cards (0 added, 3 updated), 1 skipped, 2 changes or problems in "
+  EXPECT_EQ(r.err, "quillonderbrook: imported 4 cards (0 added, 4 updated), 0 skipped, 1 change or problem in "
                    "changes.txt\n");
-  EXPECT_NE(ReadFile(std::string(dir.path()) + "/changes.txt").find("standard input line 22"), std::string::npos);
+  EXPECT_NE(ReadFile(std::string(dir.path()) + "/changes.txt").find("standard input line 15"), std::string::npos);
   r = RunProgram({"export", "--format", "vcard"}, dir.path());
   EXPECT_NE(r.out.find("N:M\xC3\xBCller;J\xC3\xBCrgen;;;\r\n"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("ORG:Caf\xC3\xA9\\, Bar\r\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("TEL:+1-617-555-0103\r\n"), std::string::npos) << r.out;
+  // As 4.0, the number is a tel: URI again.
+  r = RunProgram({"export", "--format", "vcard", "--vcard-version", "4.0"}, dir.path());
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_NE(r.out.find("VERSION:4.0\r\n"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("VERSION:3.0\r\n"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("TEL;VALUE=uri:tel:+1-617-555-0103\r\n"), std::string::npos) << r.out;
+  r = RunProgram({"export", "--format", "vcard", "--vcard-version", "2.1"}, dir.path());
+  EXPECT_EQ(r.code, 2);
+  EXPECT_EQ(FirstLine(r.err), "quillonderbrook: --vcard-version is 3.0 or 4.0");
 }
 
 // With QB_RECORD_LIMIT=150: a longer line is skipped and its card kept, a longer card and a
@@ -240,9 +248,10 @@ TEST(VCardCommands, FindForMutt) {
   EXPECT_EQ(r.out, "quillonderbrook: 1 address found for CAF\nrene@cafe.example\tRen\xC3\xA9 Dupr\xC3\xA9\tCaf\xC3\xA9, Bar\n");
   r = RunProgram({"find", "--format", "mutt", "example"}, dir.path());
   EXPECT_EQ(r.code, 0);
-  EXPECT_EQ(r.out, "quillonderbrook: 2 addresses found for example\n"
+  EXPECT_EQ(r.out, "quillonderbrook: 3 addresses found for example\n"
                    "rene@cafe.example\tRen\xC3\xA9 Dupr\xC3\xA9\tCaf\xC3\xA9, Bar\n"
-                   "juergen@example.de\tJ\xC3\xBCrgen M\xC3\xBCller\t\n");
+                   "juergen@example.de\tJ\xC3\xBCrgen M\xC3\xBCller\t\n"
+                   "nobody@example.com\tnobody\t\n");
   // Zhang has no e-mail address: nothing for mutt.
   r = RunProgram({"find", "--format", "mutt", "zhang"}, dir.path());
   EXPECT_EQ(r.code, 1);

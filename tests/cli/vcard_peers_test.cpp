@@ -22,9 +22,8 @@
 #include <vector>
 
 #include "cards/card_file.h"
-#include "formats/vcard_card.h"
-#include "formats/vcard_exchange.h"
-#include "formats/vcard_side_store.h"
+#include "contacts/contact_store.h"
+#include "formats/contact_keeper.h"
 #include "support/card_folder.h"
 #include "support/run_program.h"
 #include "support/temp_dir.h"
@@ -63,20 +62,19 @@ void ImportVCards(const fs::path& dir, const std::string& vcards) {
 }
 
 // Changes the card file in `dir` as the full-screen program would: `work` gets the card file
-// with its side store attached.
+// with its contact store kept in step, and the store.
 template <typename F>
 void Change(const fs::path& dir, F&& work) {
   const fs::path home = fs::current_path();
   fs::current_path(dir);
   {
     CardFile cards(nullptr, 7);
-    VCardSideStore side("");
-    EXPECT_TRUE(side.Load().ok());
-    SideStoreKeeper keeper(side);
-    cards.SetObserver(&keeper);
-    work(cards);
-    cards.SetObserver(nullptr);
-    EXPECT_TRUE(keeper.Flush().ok());
+    ContactStore store("");
+    ContactKeeper keeper(cards, store);
+    EXPECT_TRUE(keeper.Open().ok());
+    work(cards, store);
+    EXPECT_TRUE(store.TakeError().ok());
+    keeper.Close();
     cards.FlushAll();
     cards.CloseAll();
   }
@@ -95,11 +93,7 @@ RecordNumber Find(CardFile& cards, const std::string& last) {
 // Every card of the card file in `dir` with its e-mail addresses, as sorted lines.
 std::vector<std::string> CardsIn(const fs::path& dir) {
   std::vector<std::string> out;
-  Change(dir, [&](CardFile& cards) {
-    VCardSideStore side("");
-    EXPECT_TRUE(side.Load().ok());
-    side.Reconcile(cards);
-    VCardExchange x(cards, side);
+  Change(dir, [&](CardFile& cards, ContactStore& store) {
     CardList all = cards.NewList();
     cards.ListInOrder(CardIndex::LName, all);
     for (RecordNumber r : all) {
@@ -107,7 +101,9 @@ std::vector<std::string> CardsIn(const fs::path& dir) {
       std::string line = c.FirstName.str() + " " + c.LastName.str() + "|" + c.Company.str() + "|" + c.Address1.str() +
                          "|" + c.City.str() + "|" + c.State.str() + "|" + c.ZipCode.str() + "|" + c.Phone.str() + "|" +
                          c.Note1.str();
-      for (const auto& m : EmailsOf(x.CurrentVCard(r))) line += "|" + m;
+      if (const auto sc = store.ForRecord(r)) {
+        for (const auto& m : sc->contact.EmailsInPreference()) line += "|" + m;
+      }
       out.push_back(line);
     }
   });
@@ -169,7 +165,7 @@ TEST(VCardPeers, KhardListsWhatExportWroteIntoAVdir) {
   }
 
   // A card edited on the card file shows in khard with its new phone, the rest as before.
-  Change(a, [](CardFile& cards) {
+  Change(a, [](CardFile& cards, ContactStore&) {
     const RecordNumber r = Find(cards, "ADAMS");
     const CardRecord before = cards.GetCard(r);
     CardRecord after = before;
@@ -295,11 +291,13 @@ TEST(VCardPeers, TwoCardFilesShareTheirCardsThroughACardDavServer) {
   ASSERT_EQ(in_a.size(), 3u);
   EXPECT_EQ(CardsIn(b), in_a);
   EXPECT_NE(std::find(in_a.begin(), in_a.end(),
-                      "J\x81RGEN M\x81LLER||HAUPTSTR. 7|BERLIN|BE|10115|0049301234||juergen@example.de|jm@example.org"),
-            in_a.end());
+                      // A German postcode is no zip: the contact keeps it.
+                      "J\x81RGEN M\x81LLER||HAUPTSTR. 7|BERLIN|BE||0049301234||juergen@example.de|jm@example.org"),
+            in_a.end())
+      << testing::PrintToString(in_a);
 
   // An edit and a delete in B travel back to A the same way.
-  Change(b, [](CardFile& cards) {
+  Change(b, [](CardFile& cards, ContactStore&) {
     const RecordNumber zhang = Find(cards, "ZHANG");
     const CardRecord before = cards.GetCard(zhang);
     CardRecord after = before;
@@ -320,7 +318,11 @@ TEST(VCardPeers, TwoCardFilesShareTheirCardsThroughACardDavServer) {
                       "ZO\x89 ZHANG||5 ELM ST|BOSTON|MA|02139|6175550103|MOVED TO BOSTON|zoe@example.com"),
             after.end());
   // The birthday, which no card holds, is still there on A's side.
-  EXPECT_NE(ReadFile(a / "vcard.side").find("BDAY:1980-03-04"), std::string::npos);
+  Change(a, [](CardFile& cards, ContactStore& store) {
+    const auto zoe = store.ForRecord(Find(cards, "ZHANG"));
+    ASSERT_TRUE(zoe.has_value());
+    EXPECT_EQ(zoe->contact.birthday, "1980-03-04");
+  });
 }
 
 }  // namespace

@@ -10,7 +10,7 @@
 #include "cards/card_file_check.h"
 #include "cards/card_indexes.h"
 #include "cards/card_record.h"
-#include "formats/vcard_side_store.h"
+#include "contacts/contact_store.h"
 #include "notepad/note_pad_record.h"
 #include "platform/program_end.h"
 #include "screen/headless_terminal.h"
@@ -156,9 +156,9 @@ std::string Judge(const CardFileContent& acknowledged, const CardFileContent* ne
   if (wrong.empty()) wrong = Mix(acknowledged.notes, next ? &next->notes : nullptr, got.notes, &NoteName);
   if (!wrong.empty()) return wrong;
   std::error_code ec;
-  if (fs::exists(kSideStoreFile, ec)) {
-    VCardSideStore side("");
-    if (const Status loaded = side.Load(); !loaded.ok()) return "vcard.side: " + loaded.message();
+  if (fs::exists(kContactStoreFile, ec)) {
+    ContactStore store("");
+    if (const Status opened = store.OpenForReading(); !opened.ok()) return "contacts.db: " + opened.message();
   }
   return {};
 }

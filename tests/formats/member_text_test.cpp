@@ -81,6 +81,70 @@ INSTANTIATE_TEST_SUITE_P(
         Case{M::Phone, "212-555-0000 x12", "2125550000", {{K::LeftOut, "x"}, {K::Shortened, "12"}}},
         Case{M::Phone, "+44 20 7946 0958", "4420794609", {{K::Shortened, "58"}}}));
 
+// Imported text: whole words of other scripts, the PC set's capitals, and values the card
+// cannot hold as given left off it rather than made into other values.
+class ImportedText : public testing::TestWithParam<Case> {};
+
+TEST_P(ImportedText, StoresWhatATypistInCapitalsWouldAndLeavesOutWhatIsNoCardValue) {
+  const Case& c = GetParam();
+  CardTextConverter conv(TextSource::kImported);
+  std::vector<TextChange> changes;
+  EXPECT_EQ(conv.ToMember(c.member, c.value, changes), c.stored) << c.value;
+  std::vector<std::pair<K, std::string>> got;
+  for (const TextChange& ch : changes) {
+    EXPECT_EQ(ch.member, c.member);
+    EXPECT_EQ(ch.original, c.value);
+    got.emplace_back(ch.kind, ch.detail);
+  }
+  EXPECT_EQ(got, c.changes) << c.value;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ImportedText,
+    testing::Values(
+        Case{M::LastName, "Παπαδόπουλος", "PAPADOPOULOS", {{K::Transliterated, "Παπαδόπουλος -> PAPADOPOULOS"}}},
+        Case{M::City, "Αθήνα", "ATHINA", {{K::Transliterated, "Αθήνα -> ATHINA"}}},  // no α of the PC set kept
+        Case{M::Note1, "π", "P", {{K::Transliterated, "π -> P"}}},
+        Case{M::LastName, "Шостакович", "SHOSTAKOVICH", {{K::Transliterated, "Шостакович -> SHOSTAKOVICH"}}},
+        Case{M::Company, "Σωκράτης & Müller",
+             "SOKRATIS & M" + Pc({154}) + "LLER", {{K::Transliterated, "Σωκράτης -> SOKRATIS"}}},
+        Case{M::LastName, "Müller", "M" + Pc({154}) + "LLER", {}},
+        Case{M::FirstName, "José", "JOS" + Pc({144}), {}},
+        Case{M::City, "Zürich", "Z" + Pc({154}) + "RICH", {}},
+        Case{M::Address1, "ñandú 12", Pc({165}) + "ANDU 12", {{K::Transliterated, "ú -> U"}}},
+        Case{M::Company, "Ærøskøbing", Pc({146}) + "ROSKOBING", {{K::Transliterated, "ø -> O"}}},
+        Case{M::Address1, "Straße 5", "STRASSE 5", {{K::Transliterated, "ß -> SS"}}},
+        Case{M::Company, "Ça va", Pc({128}) + "A VA", {}},
+        Case{M::Note1, "5 µm", "5 " + Pc({230}) + "M", {}},  // the micro sign is no letter to raise
+        Case{M::LastName, "ÉCOLE", Pc({144}) + "COLE", {}},
+        Case{M::State, "Texas", "TX", {{K::Abbreviated, "Texas -> TX"}}},
+        Case{M::State, "  new york ", "NY", {{K::Abbreviated, "  new york  -> NY"}}},
+        Case{M::State, "N.Y.", "NY", {{K::Abbreviated, "N.Y. -> NY"}}},
+        Case{M::State, "ny", "NY", {}},
+        Case{M::State, "Greater London", "", {{K::LeftOut, "not a state code"}}},
+        Case{M::ZipCode, "12345", "12345", {}},
+        Case{M::ZipCode, "12345-6789", "123456789", {}},
+        Case{M::ZipCode, "SW1A 2AA", "", {{K::LeftOut, "not a US zip code"}}},
+        Case{M::ZipCode, "NW1 6XE", "", {{K::LeftOut, "not a US zip code"}}},
+        Case{M::ZipCode, "1234567890", "", {{K::LeftOut, "not a US zip code"}}},
+        Case{M::Phone, "+44 20 7946 0958", "", {{K::LeftOut, "not a North American number"}}},
+        Case{M::Phone, "+7 495 123-45-67", "", {{K::LeftOut, "not a North American number"}}},
+        Case{M::Phone, "0049 30 1234567", "", {{K::LeftOut, "not a North American number"}}},
+        Case{M::Phone, "(212) 555-0000", "2125550000", {}},
+        Case{M::Phone, "+1 212 555 0000", "2125550000", {{K::Shortened, "country code 1"}}},
+        Case{M::Phone, "555-1234", "   5551234", {}},
+        Case{M::Phone, "212-555-0000 x12", "2125550000", {{K::LeftOut, "x"}, {K::Shortened, "12"}}}));
+
+TEST(Notes, ImportedNotesTakeThePcCapitalsAndWholeWords) {
+  CardTextConverter conv(TextSource::kImported);
+  std::vector<TextChange> changes;
+  auto notes = conv.ToNotes("Grüße an Γιώργο\nсестра Анна", changes);
+  EXPECT_EQ(notes[0], "GR" + Pc({154}) + "SSE AN GIORGO");
+  EXPECT_EQ(notes[1], "SESTRA ANNA");
+  ASSERT_EQ(changes.size(), 1u);
+  EXPECT_EQ(changes[0].detail, "ß -> SS, Γιώργο -> GIORGO, сестра -> SESTRA, Анна -> ANNA");
+}
+
 TEST(Notes, FlowOverThreeLinesAtBlanksAndLineBreaks) {
   CardTextConverter conv;
   std::vector<TextChange> changes;

@@ -1,4 +1,4 @@
-// vCard import, export and sync on real card files: the side store kept in step through the
+// vCard import, export and sync on real card files: the contact store kept in step through the
 // card-file layer, lossless round trips, vdir files written only when they change, and the
 // sync rule for changes on either or both sides.
 #include "formats/vcard_exchange.h"
@@ -9,10 +9,12 @@
 #include <iterator>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
-#include "formats/vcard_card.h"
+#include "contacts/contact_store.h"
+#include "formats/contact_keeper.h"
 #include "support/file_bytes.h"
 #include "support/temp_dir.h"
 
@@ -23,7 +25,7 @@ namespace fs = std::filesystem;
 
 std::string V3(const std::string& body) { return "BEGIN:VCARD\r\nVERSION:3.0\r\n" + body + "END:VCARD\r\n"; }
 
-// A card file in a folder of its own, with its side store kept by the card-file layer.
+// A card file in a folder of its own, with its contact store kept by the card-file layer.
 class Folder {
  public:
   explicit Folder(const std::string& name) : home_(fs::current_path()), dir_(fs::absolute(name)) {
@@ -31,14 +33,11 @@ class Folder {
     Enter();
     cards_ = std::make_unique<CardFile>(nullptr, 7);
     cards_->CreateMissingFiles();
-    side_ = std::make_unique<VCardSideStore>(dir_.string());
-    EXPECT_TRUE(side_->Load().ok());
-    side_->Reconcile(*cards_);
-    keeper_ = std::make_unique<SideStoreKeeper>(*side_);
-    keeper_->set_write_through(true);
-    cards_->SetObserver(keeper_.get());
-    exchange_ = std::make_unique<VCardExchange>(*cards_, *side_);
-    exchange_->set_now("2026-12-20T12:00:00Z");
+    store_ = std::make_unique<ContactStore>(dir_.string());
+    keeper_ = std::make_unique<ContactKeeper>(*cards_, *store_);
+    keeper_->set_now("2026-12-20T12:00:00Z");
+    EXPECT_TRUE(keeper_->Open().ok());
+    exchange_ = std::make_unique<VCardExchange>(*keeper_);
     Leave();
   }
   ~Folder() { Close(); }
@@ -46,14 +45,14 @@ class Folder {
   void Close() {
     if (!cards_) return;
     Enter();
-    EXPECT_TRUE(side_->Save().ok());
-    cards_->SetObserver(nullptr);
+    EXPECT_TRUE(store_->TakeError().ok());
+    exchange_.reset();
+    keeper_->Close();
     keeper_.reset();
     cards_->FlushAll();
     cards_->CloseAll();
-    exchange_.reset();
     cards_.reset();
-    side_.reset();
+    store_.reset();
     Leave();
   }
 
@@ -65,12 +64,12 @@ class Folder {
       Folder* f;
       ~Back() { f->Leave(); }
     } back{this};
-    return work(*exchange_, *cards_, *side_);
+    return work(*exchange_, *cards_, *store_);
   }
 
   // Every card as its members, by last name.
   std::vector<std::string> Cards() {
-    return In([](VCardExchange&, CardFile& cards, VCardSideStore&) {
+    return In([](VCardExchange&, CardFile& cards, ContactStore&) {
       std::vector<std::string> out;
       CardList all = cards.NewList();
       cards.ListInOrder(CardIndex::LName, all);
@@ -86,7 +85,7 @@ class Folder {
   // Every card in last-name order as the export job writes a vCard file (WriteVCards): each
   // card's vCard as VCardExchange::ExportCard gives it, one after another.
   std::string Exported() {
-    return In([](VCardExchange& x, CardFile& cards, VCardSideStore&) {
+    return In([](VCardExchange& x, CardFile& cards, ContactStore&) {
       std::string out;
       CardList all = cards.NewList();
       cards.ListInOrder(CardIndex::LName, all);
@@ -96,7 +95,7 @@ class Folder {
   }
 
   RecordNumber RecordOf(const std::string& last) {
-    return In([&](VCardExchange&, CardFile& cards, VCardSideStore&) {
+    return In([&](VCardExchange&, CardFile& cards, ContactStore&) {
       CardList all = cards.NewList();
       cards.ListInOrder(CardIndex::LName, all);
       for (RecordNumber r : all) {
@@ -114,8 +113,8 @@ class Folder {
 
   fs::path home_, dir_;
   std::unique_ptr<CardFile> cards_;
-  std::unique_ptr<VCardSideStore> side_;
-  std::unique_ptr<SideStoreKeeper> keeper_;
+  std::unique_ptr<ContactStore> store_;
+  std::unique_ptr<ContactKeeper> keeper_;
   std::unique_ptr<VCardExchange> exchange_;
 };
 
@@ -136,11 +135,12 @@ TEST(VCardImport, MixedVersionsGiveEveryNameAddressAndPhone) {
   TempDir tmp;
   Folder a("a");
   VCardReport report;
-  a.In([&](VCardExchange& x, CardFile&, VCardSideStore&) { x.ImportText(kMixed, "mixed.vcf", report); });
+  a.In([&](VCardExchange& x, CardFile&, ContactStore&) { x.ImportText(kMixed, "mixed.vcf", report); });
   EXPECT_EQ(report.added, 3);
   EXPECT_EQ(a.Cards(), (std::vector<std::string>{
-                           "REN\x82" "E DUPR\x82|CAF\x82, BAR ; GRILL|12 RUE DE LA PAIX|PARIS||75002|2125550102",
-                           "J\x81RGEN M\x81LLER||STRA\xE1" "E 12|K\x94LN|NW|50667|2125550101",
+                           // A postcode of another country is no zip: the contact keeps it.
+                           "REN\x82" "E DUPR\x82|CAF\x82, BAR ; GRILL|12 RUE DE LA PAIX|PARIS|||2125550102",
+                           "J\x81RGEN M\x81LLER||STRA\xE1" "E 12|K\x94LN|NW||2125550101",
                            "ZO\x89 ZHANG||5 ELM ST|CAMBRIDGE|MA|02139|6175550104"}));
 }
 
@@ -148,18 +148,19 @@ TEST(VCardImport, EmptyAndBrokenInputsAreClear) {
   TempDir tmp;
   Folder a("a");
   VCardReport report;
-  a.In([&](VCardExchange& x, CardFile&, VCardSideStore&) {
+  a.In([&](VCardExchange& x, CardFile&, ContactStore&) {
     x.ImportText("", "empty.vcf", report);
     x.ImportText("BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Cut Short\r\nno colon here\r\n", "cut.vcf", report);
-    x.ImportText(V3("EMAIL:only@example.com\r\n"), "bare.vcf", report);
+    x.ImportText(V3("X-FOO:bar\r\n"), "bare.vcf", report);
+    x.ImportText(V3("EMAIL:only@example.com\r\n"), "mail.vcf", report);  // a card named by its address
   });
-  EXPECT_EQ(report.added, 1);
+  EXPECT_EQ(report.added, 2);
   EXPECT_EQ(report.skipped, 1);
   EXPECT_EQ(report.lines.Lines(), (std::vector<std::string>{
                               "cut.vcf line 4: no colon: line skipped",
                               "cut.vcf line 4: END:VCARD missing for the card begun on line 1: card kept",
                               "bare.vcf line 1: a vCard: nothing a card can hold, skipped"}));
-  EXPECT_EQ(a.Cards(), (std::vector<std::string>{"CUT SHORT||||||"}));
+  EXPECT_EQ(a.Cards(), (std::vector<std::string>{" ONLY||||||", "CUT SHORT||||||"}));
 }
 
 const std::string kRich = V3(
@@ -168,15 +169,19 @@ const std::string kRich = V3(
     "BDAY:1970-01-02\r\nPHOTO;ENCODING=b;TYPE=JPEG:" + std::string(200, 'A') +
     "\r\nURL:http://acme.example/\r\nX-FOO;X-BAR=baz:qux\r\nUID:ann-1\r\nREV:2020-01-01T00:00:00Z\r\n");
 
-// Folds a text of unfolded lines as the writer does.
-std::string Folded(const std::string& text) {
-  std::string out;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    const std::size_t end = text.find("\r\n", start);
-    out += FoldContentLine(text.substr(start, end - start));
-    start = end + 2;
+// The content lines of a vCard text, unfolded, in order of their text: what it holds,
+// whatever order the writer puts its properties in. EMAIL's default type is left out.
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> out;
+  for (const VCard& v : ReadVCards(text).cards) {
+    out.push_back("VERSION:" + v.version);
+    for (const VCardProperty& p : v.properties) {
+      std::string line = ContentLine(p);
+      if (line.starts_with("EMAIL;TYPE=INTERNET:")) line = "EMAIL:" + line.substr(20);
+      out.push_back(line);
+    }
   }
+  std::sort(out.begin(), out.end());
   return out;
 }
 
@@ -184,8 +189,8 @@ TEST(VCardRoundTrip, ImportedAndExportedAgainIsTheSame) {
   TempDir tmp;
   Folder a("a");
   VCardReport report;
-  a.In([&](VCardExchange& x, CardFile&, VCardSideStore&) { x.ImportText(kRich, "rich.vcf", report); });
-  EXPECT_EQ(a.Exported(), Folded(kRich));
+  a.In([&](VCardExchange& x, CardFile&, ContactStore&) { x.ImportText(kRich, "rich.vcf", report); });
+  EXPECT_EQ(Lines(a.Exported()), Lines(kRich));
 }
 
 TEST(VCardRoundTrip, KeptAcrossRunsAndDiffersOnlyInTheEdit) {
@@ -193,19 +198,19 @@ TEST(VCardRoundTrip, KeptAcrossRunsAndDiffersOnlyInTheEdit) {
   {
     Folder a("a");
     VCardReport report;
-    a.In([&](VCardExchange& x, CardFile&, VCardSideStore&) { x.ImportText(kRich, "rich.vcf", report); });
+    a.In([&](VCardExchange& x, CardFile&, ContactStore&) { x.ImportText(kRich, "rich.vcf", report); });
   }
   Folder a("a");
   const RecordNumber r = a.RecordOf("ADAMS");
   ASSERT_NE(r, 0);
-  a.In([&](VCardExchange&, CardFile& cards, VCardSideStore&) {
+  a.In([&](VCardExchange&, CardFile& cards, ContactStore&) {
     const CardRecord before = cards.GetCard(r);
     CardRecord after = before;
     after.Phone = "2125550199";
     cards.ReplaceCard(r, before, after);
   });
   const std::string out = a.Exported();
-  std::string expected = Folded(kRich);
+  std::string expected = kRich;
   const auto swap = [&](const std::string& from, const std::string& to) {
     const std::size_t at = expected.find(from);
     ASSERT_NE(at, std::string::npos) << from;
@@ -213,125 +218,114 @@ TEST(VCardRoundTrip, KeptAcrossRunsAndDiffersOnlyInTheEdit) {
   };
   swap("TEL;TYPE=work:+1 212 555 0100", "TEL;TYPE=work:(212)555-0199");
   swap("REV:2020-01-01T00:00:00Z", "REV:2026-12-20T12:00:00Z");
-  EXPECT_EQ(out, expected);
+  EXPECT_EQ(Lines(out), Lines(expected));
 }
 
-TEST(VCardSideStore, KeptInStepByTheCardFile) {
+TEST(ContactsOfCards, KeptInStepByTheCardFile) {
   TempDir tmp;
   Folder a("a");
   std::string uid_before;
-  a.In([&](VCardExchange&, CardFile& cards, VCardSideStore& side) {
+  a.In([&](VCardExchange&, CardFile& cards, ContactStore& store) {
     CardRecord c;
     c.LastName = "ONE";
     const RecordNumber r1 = cards.AddCard(c);
     c.LastName = "TWO";
     const RecordNumber r2 = cards.AddCard(c);
-    ASSERT_NE(side.ForRecord(r1), nullptr);
-    ASSERT_NE(side.ForRecord(r2), nullptr);
-    uid_before = side.ForRecord(r1)->uid;
+    ASSERT_TRUE(store.ForRecord(r1).has_value());
+    ASSERT_TRUE(store.ForRecord(r2).has_value());
+    uid_before = store.ForRecord(r1)->contact.uid;
     EXPECT_EQ(uid_before.size(), 36u);
-    EXPECT_NE(uid_before, side.ForRecord(r2)->uid);
+    EXPECT_NE(uid_before, store.ForRecord(r2)->contact.uid);
     CardRecord edited = cards.GetCard(r1);
     edited.City = "SALEM";
     cards.ReplaceCard(r1, cards.GetCard(r1), edited);
-    EXPECT_EQ(side.ForRecord(r1)->uid, uid_before);
+    EXPECT_EQ(store.ForRecord(r1)->contact.uid, uid_before);
+    EXPECT_EQ(store.ForRecord(r1)->card->City.str(), "SALEM");
     cards.DeleteCard(r2, cards.GetCard(r2));
-    EXPECT_EQ(side.ForRecord(r2), nullptr);
-    EXPECT_EQ(side.entries().size(), 1u);
+    EXPECT_FALSE(store.ForRecord(r2).has_value());
+    EXPECT_EQ(store.Count(), 1);
   });
   // An edit of every name keeps the UID too, across runs.
-  a.In([&](VCardExchange&, CardFile& cards, VCardSideStore& side) {
-    const RecordNumber r = side.ForUid(uid_before)->record;
+  a.In([&](VCardExchange&, CardFile& cards, ContactStore& store) {
+    const RecordNumber r = store.ForUid(uid_before)->record;
     CardRecord c = cards.GetCard(r), renamed = c;
     renamed.LastName = "OTHER";
     renamed.FirstName = "SOMEONE";
     cards.ReplaceCard(r, c, renamed);
   });
-  {
-    VCardSideStore side(a.dir().string());
-    ASSERT_TRUE(side.Load().ok());
-    a.In([&](VCardExchange&, CardFile& cards, VCardSideStore&) { side.Reconcile(cards); });
-    ASSERT_NE(side.ForUid(uid_before), nullptr);
-    EXPECT_GT(side.ForUid(uid_before)->record, 0);
-  }
-  // Written at once, and read back the same.
-  VCardSideStore again(a.dir().string());
-  ASSERT_TRUE(again.Load().ok());
-  ASSERT_EQ(again.entries().size(), 1u);
-  EXPECT_EQ(again.entries()[0].uid, uid_before);
+  a.Close();
+  ContactStore again(a.dir().string());
+  ASSERT_TRUE(again.OpenForReading().ok());
+  ASSERT_EQ(again.Count(), 1);
+  ASSERT_TRUE(again.ForUid(uid_before).has_value());
+  EXPECT_GT(again.ForUid(uid_before)->record, 0);
+  EXPECT_EQ(again.ForUid(uid_before)->contact.family_name, "OTHER");
 }
 
-TEST(VCardSideStore, CardsMovedOrDeletedBehindItsBackAreFoundAgain) {
+TEST(ContactsOfCards, CardsMovedOrDeletedBehindItsBackAreFoundAgain) {
   TempDir tmp;
   std::map<std::string, std::string> uid_of;  // last name -> UID
+  std::vector<std::string> mails_of_kept;
   {
     Folder a("a");
     VCardReport report;
-    a.In([&](VCardExchange& x, CardFile& cards, VCardSideStore& side) {
+    a.In([&](VCardExchange& x, CardFile& cards, ContactStore& store) {
       x.ImportText(kMixed, "mixed.vcf", report);
-      for (const auto& e : side.entries()) uid_of[cards.GetCard(e.record).LastName.str()] = e.uid;
-      // As a repair does: card.dat made anew, the cards added again in another order, one left
-      // out, and the store not told.
+      std::vector<RecordNumber> records;
+      ASSERT_TRUE(store
+                      .ForEach([&](const StoredContact& sc) {
+                        uid_of[cards.GetCard(sc.record).LastName.str()] = sc.contact.uid;
+                        records.push_back(sc.record);
+                        return true;
+                      })
+                      .ok());
+      ASSERT_EQ(records.size(), 3u);
+      // As a repair or an older version does: the cards deleted, some added again in another
+      // order, and the store not told.
       cards.SetObserver(nullptr);
       std::vector<CardRecord> kept;
-      for (const auto& e : side.entries()) kept.push_back(cards.GetCard(e.record));
-      for (const auto& e : std::vector<SideEntry>(side.entries())) cards.DeleteCard(e.record, cards.GetCard(e.record));
+      for (RecordNumber r : records) kept.push_back(cards.GetCard(r));
+      for (RecordNumber r : records) cards.DeleteCard(r, cards.GetCard(r));
       cards.AddCard(kept[2]);
       cards.AddCard(kept[0]);
     });
   }
-  Folder a("a");  // reconciles as every command does
-  a.In([&](VCardExchange&, CardFile& cards, VCardSideStore& side) {
-    ASSERT_EQ(side.entries().size(), 2u);
-    for (const auto& e : side.entries()) {
-      ASSERT_GT(e.record, 0);
-      EXPECT_EQ(uid_of[cards.GetCard(e.record).LastName.str()], e.uid) << cards.GetCard(e.record).LastName.str();
-    }
+  Folder a("a");  // catches up as every opening does
+  a.In([&](VCardExchange&, CardFile& cards, ContactStore& store) {
+    EXPECT_EQ(store.Count(), 2);
+    ASSERT_TRUE(store
+                    .ForEach([&](const StoredContact& sc) {
+                      EXPECT_GT(sc.record, 0);
+                      const std::string last = cards.GetCard(sc.record).LastName.str();
+                      EXPECT_EQ(uid_of[last], sc.contact.uid) << last;
+                      if (last == "M\x81LLER") {
+                        EXPECT_EQ(sc.contact.PreferredEmail(), "juergen@example.de");
+                      }
+                      return true;
+                    })
+                    .ok());
   });
 }
 
-TEST(VCardSideStore, DamageIsReportedAndNothingIsOverwritten) {
+TEST(ContactsOfCards, ACardChangedWithoutTheStoreKeepsItsEmail) {
   TempDir tmp;
-  test::WriteBytes("vcard.side",
-                   "QUILLONDERBROOK VCARD SIDE STORE 1\nVDIR \nCARD 1 3 0 0 0000000000000000 0000000000000000\n-\nab");
-  VCardSideStore side("");
-  const Status loaded = side.Load();
-  EXPECT_EQ(loaded.kind(), Status::Kind::kBadData);
-  EXPECT_EQ(loaded.message(), "vcard.side is damaged (cut short)");
-  EXPECT_TRUE(side.entries().empty());
-}
-
-TEST(VCardSideStore, SaveAndLoadGiveTheSameEntries) {
-  TempDir tmp;
-  VCardSideStore side("");
-  side.set_vdir("/some/where");
-  SideEntry& e = side.Add(3, "u-3");
-  CardRecord c;
-  c.LastName = "X";
-  e.snapshot = c;
-  e.vcard = "BEGIN:VCARD\r\nNOTE:two\nlines\r\nEND:VCARD\r\n";
-  e.file = "u-3.vcf";
-  e.local_hash = 5;
-  e.remote_hash = 0xffffffffffffffffULL;
-  const std::string vcard = e.vcard;
-  side.Add(0, "gone");
-  ASSERT_TRUE(side.Save().ok());
-  EXPECT_EQ(std::distance(fs::directory_iterator("."), fs::directory_iterator{}), 1);  // nothing beside it
-  VCardSideStore again("");
-  ASSERT_TRUE(again.Load().ok());
-  EXPECT_EQ(again.vdir(), "/some/where");
-  ASSERT_EQ(again.entries().size(), 2u);
-  const SideEntry& a = again.entries()[0];
-  EXPECT_EQ(a.record, 3);
-  EXPECT_EQ(a.uid, "u-3");
-  ASSERT_TRUE(a.snapshot.has_value());
-  EXPECT_EQ(a.snapshot->LastName.str(), "X");
-  EXPECT_EQ(a.vcard, vcard);
-  EXPECT_EQ(a.file, "u-3.vcf");
-  EXPECT_EQ(a.local_hash, 5u);
-  EXPECT_EQ(a.remote_hash, 0xffffffffffffffffULL);
-  EXPECT_EQ(again.entries()[1].record, 0);
-  EXPECT_EQ(again.ForUid("gone"), &again.entries()[1]);
+  {
+    Folder a("a");
+    VCardReport report;
+    a.In([&](VCardExchange& x, CardFile& cards, ContactStore&) {
+      x.ImportText(kRich, "rich.vcf", report);
+      cards.SetObserver(nullptr);  // an older version of the program
+      const RecordNumber r = 1;
+      CardRecord c = cards.GetCard(r), e = c;
+      e.City = "SALEM";
+      cards.ReplaceCard(r, c, e);
+    });
+  }
+  Folder a("a");
+  const std::string text = a.Exported();
+  EXPECT_NE(text.find("EMAIL:ann@acme.example"), std::string::npos) << text;
+  EXPECT_NE(text.find("SALEM"), std::string::npos) << text;
+  EXPECT_NE(text.find("UID:ann-1"), std::string::npos) << text;
 }
 
 TEST(VCardVdir, OnlyChangedCardsAreRewrittenAndDeletedOnesRemoved) {
@@ -339,7 +333,7 @@ TEST(VCardVdir, OnlyChangedCardsAreRewrittenAndDeletedOnesRemoved) {
   Folder a("a");
   const fs::path vdir = fs::absolute("vdir");
   VCardReport first;
-  a.In([&](VCardExchange& x, CardFile&, VCardSideStore&) {
+  a.In([&](VCardExchange& x, CardFile&, ContactStore&) {
     x.ImportText(kMixed, "mixed.vcf", first);
     EXPECT_TRUE(x.ExportVdir(vdir.string(), first).ok());
   });
@@ -354,8 +348,8 @@ TEST(VCardVdir, OnlyChangedCardsAreRewrittenAndDeletedOnesRemoved) {
 
   const RecordNumber zhang = a.RecordOf("ZHANG"), dupre = a.RecordOf("DUPR\x82");
   VCardReport second;
-  a.In([&](VCardExchange& x, CardFile& cards, VCardSideStore& side) {
-    const std::string dupre_file = side.ForRecord(dupre)->file;
+  a.In([&](VCardExchange& x, CardFile& cards, ContactStore& store) {
+    const std::string dupre_file = store.ForRecord(dupre)->vdir.file;
     CardRecord c = cards.GetCard(zhang);
     CardRecord edited = c;
     edited.Note1 = "MOVED";
@@ -363,13 +357,50 @@ TEST(VCardVdir, OnlyChangedCardsAreRewrittenAndDeletedOnesRemoved) {
     cards.DeleteCard(dupre, cards.GetCard(dupre));
     EXPECT_TRUE(x.ExportVdir(vdir.string(), second).ok());
     EXPECT_FALSE(fs::exists(vdir / dupre_file));
-    const std::string file = test::FileBytes(vdir / side.ForRecord(zhang)->file);
-    EXPECT_EQ(side.ForUid(UidOf(ReadVCards(file).cards.at(0))), side.ForRecord(zhang));
+    const std::string file = test::FileBytes(vdir / store.ForRecord(zhang)->vdir.file);
+    const VCardProperty* uid = ReadVCards(file).cards.at(0).Find("UID");
+    ASSERT_NE(uid, nullptr);
+    EXPECT_EQ(store.ForUid(uid->value)->record, zhang);
     EXPECT_NE(file.find("NOTE:MOVED\r\n"), std::string::npos);
   });
   EXPECT_EQ(second.written, 1);
   EXPECT_EQ(second.unchanged, 1);
   EXPECT_EQ(second.removed, 1);
+}
+
+// A card's UID is in the store from the moment the card is made: an export into a vdir that
+// stops part way and runs again writes each card under the one name, never a second copy.
+TEST(VCardVdir, AnExportCutShortAndRunAgainWritesEachCardOnce) {
+  TempDir tmp;
+  Folder a("a");
+  const fs::path vdir = fs::absolute("vdir");
+  std::set<std::string> names;
+  a.In([&](VCardExchange& x, CardFile& cards, ContactStore& store) {
+    for (const char* last : {"ONE", "TWO", "THREE"}) {
+      CardRecord c;
+      c.LastName = last;
+      const RecordNumber r = cards.AddCard(c);
+      names.insert(VdirFileName(store.ForRecord(r)->contact.uid));
+    }
+    // The second card's file cannot be written: the export stops there.
+    const std::string blocked = VdirFileName(store.ForRecord(2)->contact.uid);
+    fs::create_directories(vdir / blocked / "in the way");
+    VCardReport cut;
+    EXPECT_FALSE(x.ExportVdir(vdir.string(), cut).ok());
+    EXPECT_EQ(cut.written, 1);
+    fs::remove_all(vdir / blocked);
+    VCardReport again;
+    ASSERT_TRUE(x.ExportVdir(vdir.string(), again).ok());
+    EXPECT_EQ(again.written, 2);
+    EXPECT_EQ(again.unchanged, 1);
+  });
+  std::set<std::string> in_vdir;
+  for (const auto& f : fs::directory_iterator(vdir)) in_vdir.insert(f.path().filename().string());
+  EXPECT_EQ(in_vdir, names);
+  VCardReport sync;
+  a.In([&](VCardExchange& x, CardFile&, ContactStore&) { EXPECT_TRUE(x.SyncVdir(vdir.string(), sync).ok()); });
+  EXPECT_EQ(sync.unchanged, 3);
+  EXPECT_EQ(sync.added + sync.written, 0);
 }
 
 // Two card files sharing one vdir, as two machines behind a CardDAV server would.
@@ -379,7 +410,7 @@ TEST(VCardSync, ChangesTravelBothWaysAndAConflictKeepsBoth) {
   const std::string vdir = fs::absolute("vdir").string();
   const auto sync = [&](Folder& f) {
     VCardReport report;
-    f.In([&](VCardExchange& x, CardFile&, VCardSideStore&) {
+    f.In([&](VCardExchange& x, CardFile&, ContactStore&) {
       EXPECT_TRUE(x.SyncVdir(vdir, report).ok());
     });
     return report;
@@ -387,14 +418,14 @@ TEST(VCardSync, ChangesTravelBothWaysAndAConflictKeepsBoth) {
   const auto edit = [&](Folder& f, const std::string& last, auto change) {
     const RecordNumber r = f.RecordOf(last);
     ASSERT_NE(r, 0) << last;
-    f.In([&](VCardExchange&, CardFile& cards, VCardSideStore&) {
+    f.In([&](VCardExchange&, CardFile& cards, ContactStore&) {
       const CardRecord before = cards.GetCard(r);
       CardRecord after = before;
       change(after);
       cards.ReplaceCard(r, before, after);
     });
   };
-  a.In([&](VCardExchange& x, CardFile&, VCardSideStore&) {
+  a.In([&](VCardExchange& x, CardFile&, ContactStore&) {
     VCardReport report;
     x.ImportText(kMixed, "mixed.vcf", report);
   });
@@ -406,7 +437,7 @@ TEST(VCardSync, ChangesTravelBothWaysAndAConflictKeepsBoth) {
   // An edit and a delete in b reach a.
   edit(b, "ZHANG", [](CardRecord& c) { c.City = "BOSTON"; });
   const RecordNumber dupre = b.RecordOf("DUPR\x82");
-  b.In([&](VCardExchange&, CardFile& cards, VCardSideStore&) { cards.DeleteCard(dupre, cards.GetCard(dupre)); });
+  b.In([&](VCardExchange&, CardFile& cards, ContactStore&) { cards.DeleteCard(dupre, cards.GetCard(dupre)); });
   const VCardReport from_b = sync(b);
   EXPECT_EQ(from_b.written, 1);
   EXPECT_EQ(from_b.removed, 1);
@@ -437,26 +468,26 @@ TEST(VCardSync, DeletedHereButChangedThereKeepsTheChange) {
   Folder a("a"), b("b");
   const std::string vdir = fs::absolute("vdir").string();
   VCardReport r;
-  a.In([&](VCardExchange& x, CardFile&, VCardSideStore&) {
+  a.In([&](VCardExchange& x, CardFile&, ContactStore&) {
     x.ImportText(kRich, "rich.vcf", r);
     EXPECT_TRUE(x.SyncVdir(vdir, r).ok());
   });
-  b.In([&](VCardExchange& x, CardFile&, VCardSideStore&) { EXPECT_TRUE(x.SyncVdir(vdir, r).ok()); });
+  b.In([&](VCardExchange& x, CardFile&, ContactStore&) { EXPECT_TRUE(x.SyncVdir(vdir, r).ok()); });
   const RecordNumber ra = a.RecordOf("ADAMS"), rb = b.RecordOf("ADAMS");
-  a.In([&](VCardExchange&, CardFile& cards, VCardSideStore&) { cards.DeleteCard(ra, cards.GetCard(ra)); });
-  b.In([&](VCardExchange& x, CardFile& cards, VCardSideStore&) {
+  a.In([&](VCardExchange&, CardFile& cards, ContactStore&) { cards.DeleteCard(ra, cards.GetCard(ra)); });
+  b.In([&](VCardExchange& x, CardFile& cards, ContactStore&) {
     CardRecord c = cards.GetCard(rb), e = c;
     e.Note1 = "STILL HERE";
     cards.ReplaceCard(rb, c, e);
     EXPECT_TRUE(x.SyncVdir(vdir, r).ok());
   });
   VCardReport last;
-  a.In([&](VCardExchange& x, CardFile&, VCardSideStore&) { EXPECT_TRUE(x.SyncVdir(vdir, last).ok()); });
+  a.In([&](VCardExchange& x, CardFile&, ContactStore&) { EXPECT_TRUE(x.SyncVdir(vdir, last).ok()); });
   EXPECT_EQ(last.added, 1);
   ASSERT_EQ(a.Cards().size(), 1u);
   // The e-mail and the rest came along.
   const std::string text = a.Exported();
-  EXPECT_NE(text.find("EMAIL;TYPE=INTERNET:ann@acme.example"), std::string::npos);
+  EXPECT_NE(text.find("EMAIL:ann@acme.example"), std::string::npos);
   EXPECT_NE(text.find("NOTE:STILL HERE"), std::string::npos);
 }
 
