@@ -7,6 +7,7 @@
 
 #include <optional>
 
+#include "cards/card_list.h"
 #include "cards/card_record.h"
 #include "contacts/contact.h"
 

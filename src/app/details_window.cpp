@@ -24,8 +24,26 @@ std::uint8_t HighBack(const ScreenKit& kit) { return kit.IsColourScreen() ? 4 : 
 
 }  // namespace
 
+// Whether the text holds Greek or Cyrillic letters (U+0370..U+03FF, U+0400..U+04FF,
+// U+1F00..U+1FFF), which the PC set has only some of.
+namespace {
+bool OtherScript(std::string_view utf8) {
+  for (std::size_t i = 0; i < utf8.size(); ++i) {
+    const auto b = static_cast<unsigned char>(utf8[i]);
+    if (b >= 0xCD && b <= 0xD3 && !(b == 0xCD && i + 1 < utf8.size() && static_cast<unsigned char>(utf8[i + 1]) < 0xB0))
+      return true;
+    if (b == 0xE1 && i + 1 < utf8.size() && static_cast<unsigned char>(utf8[i + 1]) >= 0xBC &&
+        static_cast<unsigned char>(utf8[i + 1]) <= 0xBF)
+      return true;
+  }
+  return false;
+}
+}  // namespace
+
 std::string DetailsWindow::Shown(std::string_view utf8, std::size_t width) {
-  std::string pc = text_.ToPc(utf8);
+  // Latin text as typed; a word of another script spelled whole in the capitals a card
+  // stores it in, never as a mixture of the few letters of it the PC set has and others.
+  std::string pc = OtherScript(utf8) ? imported_.ToPc(utf8) : text_.ToPc(utf8);
   for (char& c : pc)
     if (static_cast<unsigned char>(c) < 32) c = ' ';
   if (pc.size() > width) pc.resize(width);

@@ -42,6 +42,7 @@ class DetailsWindow {
   Dialogue& d_;
   PickList& pick_;
   CardTextConverter text_;
+  CardTextConverter imported_{TextSource::kImported};
   std::vector<DetailLine> lines_;
   int current_ = 0;  // the highlighted line
   int first_ = 0;    // the line on the first row

@@ -107,9 +107,7 @@ TEST(DetailsWindow, ShowsTheLinesAndEscLeavesAllAsItWas) {
   EXPECT_EQ(run.Shown(5).substr(24, 16), "ann@work.example");
   EXPECT_EQ(run.Shown(7).substr(22, 1), "*");  // the preferred phone
   // The Greek original shown as the card would store it, not as raw bytes.
-  const std::string greek = run.Shown(11).substr(24, 12);
-  EXPECT_EQ(greek, CardTextConverter().ToPc("Παπαδόπουλος"));
-  for (char ch : greek) EXPECT_LT(static_cast<unsigned char>(ch), 0x80) << greek;  // no mixed script
+  EXPECT_EQ(run.Shown(11).substr(24, 13), "Papadopoulos ");
   // The second line is highlighted, the first not.
   const Cell high = run.last.at(30, 6), plain = run.last.at(30, 5);
   EXPECT_EQ(high.attr, (4 << 4) | 15);
