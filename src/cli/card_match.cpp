@@ -8,9 +8,16 @@ namespace qb::cli {
 CardMatch::CardMatch(std::optional<CardField> field, std::string_view utf8_text) : field_(field) {
   CardTextConverter converter;
   needle_ = UpperAscii(converter.ToPc(utf8_text));
+  CardTextConverter imported(TextSource::kImported);
+  imported_needle_ = UpperAscii(imported.ToPc(utf8_text));
+  if (imported_needle_ == needle_) imported_needle_.clear();
 }
 
-bool CardMatch::In(std::string_view member) const { return UpperAscii(member).find(needle_) != std::string::npos; }
+bool CardMatch::In(std::string_view member) const {
+  const std::string upper = UpperAscii(member);
+  return upper.find(needle_) != std::string::npos ||
+         (!imported_needle_.empty() && upper.find(imported_needle_) != std::string::npos);
+}
 
 bool CardMatch::operator()(const CardRecord& card) const {
   auto zip = [&] { return In(card.ZipCode.view()) || In(PrintedZipCode(card.ZipCode.view())); };

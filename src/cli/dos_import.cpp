@@ -85,6 +85,6 @@ Result<ImportResult> ReadDos(ImportJob& job) {
 
 }  // namespace
 
-extern const ImportFormat kDosImport{"dos", &ReadDos};
+extern const ImportFormat kDosImport{.name = "dos", .holds = "comma-delimited lines", .read = &ReadDos};
 
 }  // namespace qb::cli

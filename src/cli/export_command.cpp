@@ -43,10 +43,12 @@ std::string Choices() {
 }
 
 std::vector<std::string_view> VCardVersions() { return {"3.0", "4.0"}; }
+std::vector<std::string_view> CsvPresets() { return {"google", "outlook", "thunderbird"}; }
 
 constexpr Option kOptions[] = {
-    {"--format", "", "what to write: csv (UTF-8 comma-separated values, the default), dos (the Utilities menu's "
-                     "lines, PC characters) or vcard (vCard 3.0)", &FormatNames},
+    {"--format", "", "what to write: csv (UTF-8 comma-separated values with the contacts' columns, the default), "
+                     "dos (the Utilities menu's lines, PC characters), vcard (vCard 3.0 or 4.0) or ldif "
+                     "(Thunderbird's LDIF)", &FormatNames},
     {"--tagged", "", "only the tagged cards"},
     {"--order", "FIELD", "the order of the cards: the index of FIELD (default: last-name)", &FieldNames},
     {"--output", "FILE", "the file to write, put in place once complete (default, or -: standard output)"},
@@ -58,6 +60,10 @@ constexpr Option kOptions[] = {
      .help = "the vCard version of a file: 3.0 (the default) or 4.0 (a vdir is always written in 3.0)",
      .values = &VCardVersions,
      .formats = "vcard"},
+    {.name = "--preset",
+     .help = "the header and columns that program imports, instead of this program's own",
+     .values = &CsvPresets,
+     .formats = "csv"},
 };
 
 std::string Cards(std::size_t n) { return std::to_string(n) + (n == 1 ? " card" : " cards"); }
@@ -183,7 +189,7 @@ const ExportFormat* FindExportFormat(std::string_view name) {
 }
 
 extern const Command kExportCommand{
-    "export", "export [--format] [--tagged] [--order] [--vcard-version] [--output | --vdir]",
+    "export", "export [--format] [--tagged] [--order] [--vcard-version] [--preset] [--output | --vdir]",
     "write the cards (all or the tagged ones, in the order of FIELD) to FILE or standard output", kOptions,
     &ExportJob::Run};
 

@@ -3,3 +3,4 @@
 QB_EXPORT_FORMAT(kCsvExport)
 QB_EXPORT_FORMAT(kDosExport)
 QB_EXPORT_FORMAT(kVCardExport)
+QB_EXPORT_FORMAT(kLdifExport)

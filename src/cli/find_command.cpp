@@ -1,5 +1,6 @@
-// find: the cards whose FIELD contains TEXT ("--field FIELD TEXT", or "FIELD TEXT"), in
-// last-name order, printed in a format of the find format table; exit 1 when none is found.
+// find: the cards whose FIELD contains TEXT ("--field FIELD TEXT", or "FIELD TEXT"), or
+// whose contact holds it, letter case and accents not minding, in last-name order, printed in
+// a format of the find format table; exit 1 when none is found.
 #include <cerrno>
 #include <cstring>
 
@@ -8,6 +9,7 @@
 #include "cli/card_folder.h"
 #include "cli/card_match.h"
 #include "cli/command.h"
+#include "cli/contact_folder.h"
 #include "cli/find_format.h"
 #include "cli/progress.h"
 
@@ -46,8 +48,10 @@ bool IsFieldName(std::string_view name) {
 }
 
 constexpr Option kOptions[] = {
-    {"--field", "FIELD|any", "the member to look in (default: any, every member)", &FieldNamesAndAny},
-    {"--format", "", "text (aligned columns, the default), tsv, json, or mutt (a mail client's query)", &FormatNames},
+    {"--field", "FIELD|any", "the member to look in (default: any, every member and all the contact holds)",
+     &FieldNamesAndAny},
+    {"--format", "", "text (aligned columns, the default), tsv, json (with all the contact holds), or mutt (every "
+                     "e-mail address found, for a mail client's query)", &FormatNames},
 };
 
 Status RunFind(CommandContext& ctx, const Arguments& args) {
@@ -76,25 +80,25 @@ Status RunFind(CommandContext& ctx, const Arguments& args) {
   }
   const Result<std::optional<CardField>> field = FieldOption(field_name, true);
   if (!field.ok()) return field.status();
-  const CardMatch match(*field, text);
 
-  CardFolder folder(ctx);
+  ContactFolder folder(ctx);
   if (Status opened = folder.Open(CardFolder::Access::Read); !opened.ok()) return opened;
-  FindJob job{ctx, args, {}, {}};
-  const Result<std::vector<RecordNumber>> listed = folder.CardsInOrder(CardIndex::LName, false);
-  if (!listed.ok()) return listed.status();
-  const std::vector<RecordNumber>& records = *listed;
-  Progress progress(ctx.err, "find", static_cast<std::int64_t>(records.size()));
+  FindJob job{ctx, args, {}, {}, &folder.store(), text};
+  const Result<std::vector<RecordNumber>> found = FindRecords(folder, ContactSearch(text), *field);
+  if (!found.ok()) return found.status();
+  Progress progress(ctx.err, "find", static_cast<std::int64_t>(found->size()));
   std::int64_t done = 0;
-  for (RecordNumber r : records) {
+  for (RecordNumber r : *found) {
     CardRecord card;
     folder.cards().PeekCard(r, card);
-    if (match(card)) job.found.push_back({r, card});
+    job.found.push_back({r, card});
     progress.Show(++done);
   }
   format->write(job);
   if (!job.written.ok()) return job.written;
   if (std::fflush(ctx.out) != 0) return {Status::Kind::kWriteFailed, "cannot write standard output", errno};
+  // A format that said on standard output that it has nothing has said it all.
+  if (job.nothing) return Status::Problems();
   if (job.found.empty()) return Status::Problems("no card matches " + text);
   return {};
 }
@@ -110,7 +114,8 @@ void FindJob::Write(std::string_view bytes) {
 }
 
 extern const Command kFindCommand{"find", "find [--field] [--format] TEXT",
-                                  "print the cards whose FIELD (default: any member) contains TEXT", kOptions,
+                                  "print the cards whose FIELD (default: any member, or anything the card's contact holds) contains TEXT, "
+                                  "letter case and accents not minding", kOptions,
                                   &RunFind};
 
 }  // namespace qb::cli

@@ -3,16 +3,21 @@
 //
 // The job reads the options of the import command's entry (cli/import_command.cpp), opens the
 // input (FILE, or standard input for "-", which the job can read from its start again; or,
-// for a format with a folder form, checks the folder given with --vdir DIR), opens the card
-// file once for changes (created when the folder has none), keeps card.dat as card.bak, has
-// the cards stored, writes every change to --report FILE, and says the summary on stderr.
+// for a format with a folder form, checks the folder given with --vdir DIR), tells its format
+// by its content and name when --format does not say (and refuses an input that is not what
+// --format says), opens the card file and its contact store once for changes (created when the
+// folder has none), keeps card.dat as card.bak, has the contacts stored, writes every change
+// to --report FILE, and says the summary on stderr.
 //
-// A format stores cards in one of two ways. `read` first reads the input through without
-// touching the card file (an input that cannot be imported leaves the folder as it was), then
-// hands the job its cards with StoreCards, which opens the card file, adds them as they come
-// and rebuilds the indexes, as the Utilities menu's import does, and the job says "N cards
-// stored from FILE; the card file holds M". `store` stores by itself into the card file the
-// job opened (cards replaced by identity, a folder of files) and gives the whole summary.
+// A format stores in one of two ways. `read` first reads the input through without touching
+// the card file (an input that cannot be imported leaves the folder as it was), then hands the
+// job its contacts with StoreContacts (or cards only, with StoreCards), which opens the card
+// file and the store, matches each with the contacts there (formats/contact_import.h:
+// --duplicates), adds or updates it, and rebuilds the indexes when it added cards, as the
+// Utilities menu's import does; the job says "N cards stored from FILE; the card file holds
+// M", and how many were added, updated, unchanged and skipped when not all were added.
+// `store` stores by itself into the card file the job opened (a folder of files) and gives the
+// whole summary.
 // Either way the input is read a record at a time: no format holds the whole of it, nor all
 // its cards, and the lines to say wait in LineSpools (platform/line_spool.h).
 //
@@ -34,12 +39,24 @@
 #include "cli/arguments.h"
 #include "cli/card_folder.h"
 #include "cli/command.h"
+#include "contacts/contact.h"
+#include "contacts/contact_store.h"
+#include "formats/contact_import.h"
 #include "formats/record_limits.h"
 #include "platform/input_file.h"
 #include "platform/line_spool.h"
 #include "platform/status.h"
 
 namespace qb::cli {
+
+// One contact a format read, with what the format made of it.
+struct ImportedContact {
+  Contact contact;
+  std::optional<CardRecord> card;  // the card the format made (one that holds card members
+                                   // only); none: the contact's card (formats/contact_card.h)
+  std::string where;               // where it was read, for the report: "line 3"
+  std::vector<std::string> changes;  // what the format changed on the way, for the report
+};
 
 class ImportJob {
  public:
@@ -56,6 +73,15 @@ class ImportJob {
   // cannot be kept as card.bak (nothing is stored then).
   using CardSink = std::function<void(const CardRecord&)>;
   Status StoreCards(std::int64_t count, const std::function<void(const CardSink&)>& cards);
+  // `read`: as StoreCards, for contacts: each matched with the stored ones, then added or
+  // updated with its card, in the same change as its card. The lines of what the cards
+  // changed go to the report (or to stderr for a format whose report goes there).
+  using ContactSink = std::function<void(ImportedContact&)>;
+  Status StoreContacts(std::int64_t count, const std::function<void(const ContactSink&)>& contacts);
+  // What StoreContacts did (the records the format skipped counted with the skipped), and the
+  // cards of each batch it committed.
+  ImportCounts counts() const;
+  const std::vector<std::size_t>& batches() const { return batches_; }
 
   CommandContext& ctx;
   const Arguments& arguments;       // every option given (--map, the format's own)
@@ -63,11 +89,16 @@ class ImportJob {
   std::optional<std::string> vdir;  // --vdir DIR as given: the input is that folder
   RecordLimits limits;              // what one record may take (QB_RECORD_LIMIT)
   CardFolder* folder = nullptr;     // the card file, open for changes (for `store` from the start)
+  DuplicateRule duplicates = DuplicateRule::kUpdate;  // --duplicates
+  std::int64_t unread = 0;          // records a format skipped (counted with the skipped)
+  LineSpool* report_lines = nullptr;  // where StoreContacts puts the report's lines (none: kept
+                                      // only for --report FILE)
 
  private:
   ImportJob(CommandContext& c, const Arguments& a) : ctx(c), arguments(a) {}
   Status OpenFolder();
 
+  ImportCounts counts_;
   InputFile input_;
   std::string input_name_;           // as given
   std::optional<CardFolder> opened_;
@@ -82,15 +113,25 @@ struct ImportResult {
   bool report_on_stderr = false;  // without --report, the report's lines go to stderr
   Status stopped;                 // the input could not be read to its end (what was stored
                                   // stays, and the report is written)
+  bool own_summary = false;       // `read`: the summary is the format's own, without "N cards
+                                  // stored from FILE"
 };
 
 struct ImportFormat {
   std::string_view name;
+  // Whether the first bytes of an input (up to 4 KiB) are of this format, for the import that
+  // is not told (null: the format is never taken without --format, nor refused by it).
+  bool (*recognises)(std::string_view head) = nullptr;
+  // File name endings ("vcf|vcard", after the dot, any letter case) that name the format, for
+  // an input the content does not tell.
+  std::string_view extensions;
+  // What an input of the format holds, for messages: "vCards".
+  std::string_view holds;
   // An error (nothing is stored) when the input cannot be imported at all, found before it
   // hands its cards to job.StoreCards.
   Result<ImportResult> (*read)(ImportJob&);
-  // Or: stores the input into job.folder and writes it out (CardFolder::Finish); an error
-  // when it could not begin.
+  // Or (for a folder given by --vdir, or when there is no `read`): stores the input into
+  // job.folder and writes it out (CardFolder::Finish); an error when it could not begin.
   Result<ImportResult> (*store)(ImportJob&) = nullptr;
 };
 

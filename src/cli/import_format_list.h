@@ -3,3 +3,4 @@
 QB_IMPORT_FORMAT(kCsvImport)
 QB_IMPORT_FORMAT(kDosImport)
 QB_IMPORT_FORMAT(kVCardImport)
+QB_IMPORT_FORMAT(kLdifImport)

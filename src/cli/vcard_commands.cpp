@@ -52,11 +52,6 @@ Status SayReport(CommandContext& ctx, const VCardReport& report, const std::stri
 
 std::string Count(int n, const char* what) { return std::to_string(n) + " " + what; }
 
-std::string Lower(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
-
 constexpr Option kSyncOptions[] = {
     {"--vdir", "DIR", "the vdir (a folder of one UID.vcf per card) to bring level with the card file"},
     {"--report", "FILE", "every change of text, skip and conflict written to FILE instead of standard error"},
@@ -149,54 +144,6 @@ Result<ImportResult> StoreVCards(ImportJob& job) {
   result.summary.Add(summary);
   if (const std::string line = BatchesLine(report.batches); !line.empty()) result.summary.Add(line);
   return result;
-}
-
-Status FindForMutt(CommandContext& ctx, const Arguments& args) {
-  if (Status operands = args.RequireOperands(1, 1, "TEXT"); !operands.ok()) return operands;
-  const std::string text = Lower(args.operands()[0]);
-  CardFolder folder(ctx);
-  if (Status opened = folder.Open(CardFolder::Access::Read); !opened.ok()) return opened;
-  VCardSession session(folder);
-  CardFile& cards = session.cards();
-  std::string lines;
-  int found = 0;
-  CardList all = cards.NewList();
-  cards.ListInOrder(CardIndex::LName, all);
-  for (RecordNumber r : all) {
-    const std::optional<StoredContact> sc = session.store().ForRecord(r);
-    if (!sc) continue;
-    const std::vector<std::string> mails = sc->contact.EmailsInPreference();
-    if (mails.empty()) continue;
-    const CardRecord card = cards.GetCard(r);
-    const VCard v = VCardOfContact(sc->contact, card, VCardVersion::k30);
-    const VCardProperty* fn = v.Find("FN");
-    const std::string name = fn ? UnescapeText(fn->value) : std::string();
-    const VCardProperty* org = v.Find("ORG");
-    const std::string company = org ? SplitComponents(org->value)[0] : std::string();
-    std::string haystack = Lower(name + "\n" + company + "\n" + MemberToUtf8(card, CardMember::FirstName) + "\n" +
-                                 MemberToUtf8(card, CardMember::LastName) + "\n" +
-                                 MemberToUtf8(card, CardMember::Company) + "\n" + MemberToUtf8(card, CardMember::City));
-    for (const auto& m : mails) haystack += "\n" + Lower(m);
-    if (haystack.find(text) == std::string::npos) continue;
-    const auto clean = [](std::string s) {
-      for (char& c : s) {
-        if (c == '\t' || c == '\n' || c == '\r') c = ' ';
-      }
-      return EscapeControls(s);  // the vCards' texts may hold any byte
-    };
-    for (const auto& m : mails) {
-      lines += clean(m) + "\t" + clean(name) + "\t" + clean(company) + "\n";
-      ++found;
-    }
-  }
-  std::string out = found == 0 ? "quillonderbrook: no match for " + args.operands()[0] + "\n"
-                               : "quillonderbrook: " + Count(found, found == 1 ? "address" : "addresses") +
-                                     " found for " + args.operands()[0] + "\n";
-  out += lines;
-  std::fwrite(out.data(), 1, out.size(), ctx.out);
-  std::fflush(ctx.out);
-  // The status line on standard output says it already.
-  return found == 0 ? Status::Problems() : Status();
 }
 
 extern const Command kSyncCommand{"sync", "sync --vdir [--report]",

@@ -11,9 +11,11 @@
 #include <utility>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "cards/card_file.h"
+#include "cards/card_indexes.h"
 #include "contacts/contact_codec.h"
 #include "contacts/recorded_vfs.h"
 #include "contacts/text_fold.h"
@@ -251,12 +253,18 @@ class ContactStore::Impl : public CardCommitParticipant {
     const int flags = for_reading ? SQLITE_OPEN_READONLY : (SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
     if (for_reading && !std::filesystem::exists(path)) return {};  // an empty store
     if (recorder != nullptr) vfs_ = std::make_unique<RecordedVfs>(*recorder);
+    std::error_code ec;
+    const bool existed = std::filesystem::exists(path, ec);
     int rc = sqlite3_open_v2(path.c_str(), &db_, flags, vfs_ ? vfs_->name() : nullptr);
     if (rc != SQLITE_OK) {
       Status s{Status::Kind::kOpenFailed, path + ": " + (db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc))};
       Close();
       return s;
     }
+    // Made now: the permission bits of the card file beside it (SQLite gives them to its log).
+    struct stat card_data;
+    const std::string card_dat = (std::filesystem::path(path).parent_path() / kCardDataFile).string();
+    if (!existed && ::stat(card_dat.c_str(), &card_data) == 0) ::chmod(path.c_str(), card_data.st_mode & 07777);
     sqlite3_extended_result_codes(db_, 1);
     sqlite3_busy_timeout(db_, 5000);
     Status s = Prepare(path);
@@ -524,6 +532,8 @@ class ContactStore::Impl : public CardCommitParticipant {
     // The log copied into the file once it holds this many pages: a commit that does it writes
     // at most half a megabyte more; a batch of an import brings it there by itself.
     Exec("PRAGMA wal_autocheckpoint = " + std::to_string(kCheckpointPages));
+    // Deleted rows zeroed where their pages are written anyway; freed pages not written again.
+    Exec("PRAGMA secure_delete = FAST");
     if (version == 0) {
       if (!Exec("BEGIN IMMEDIATE")) return DbStatus(Status::Kind::kOpenFailed);
       if (UserVersion() != 0) {  // made meanwhile by another opening
@@ -683,8 +693,11 @@ class ContactStore::Impl : public CardCommitParticipant {
     capture_.undo.previous.push_back(std::move(before));
   }
 
-  // True when the card file holds the change the undo record belongs to: the cards at its
-  // records are the ones it stored, not the ones before.
+  // True when the card file holds the change the undo record belongs to: a card at one of its
+  // records is the one it stored (by the images' hashes), or none tells either way (the change
+  // stored no card that differs from the one before). A card that is not the one the change
+  // stored says it never got there, whatever the store saw before: that image may be of an
+  // older state of the card (a tag set without the store, a card never seen).
   static bool ReachedCards(CardFile& cards, const UndoRecord& record) {
     int reached = 0, not_reached = 0;
     for (const auto& [r, images] : record.images) {
@@ -693,11 +706,9 @@ class ContactStore::Impl : public CardCommitParticipant {
       now.TagMark = 0xFF;  // stays so when r is not in use
       cards.PeekCard(r, now);
       const bool in_use = now.TagMark != 0xFF;
-      const std::uint64_t hash = CardHash(now);
-      const bool as_after = images.removed ? !in_use : (in_use && hash == *images.after);
-      const bool as_before = images.before ? (in_use && hash == *images.before) : false;
-      if (as_after && !as_before) ++reached;
-      else if (!as_after && (as_before || !images.before)) ++not_reached;
+      const bool as_after = images.removed ? !in_use : (in_use && CardHash(now) == *images.after);
+      if (!as_after) ++not_reached;
+      else if (images.removed || images.before != images.after) ++reached;
     }
     return !(not_reached > 0 && reached == 0);
   }

@@ -17,9 +17,10 @@
 // a run, a change's transaction is committed when the change is. Outside a change, each write
 // is a transaction of its own.
 //
-// File: SQLite 3, journal_mode=WAL (contacts.db-wal, contacts.db-shm beside it while open),
-// PRAGMA user_version = kSchemaVersion. A file of a later version, or one holding other tables,
-// is not opened (kBadData). The tables (created by kSchema in contact_store.cpp):
+// File: SQLite 3, journal_mode=WAL (contacts.db-wal, contacts.db-shm beside it while open; the
+// log copied into the file every 128 pages; secure_delete=FAST), PRAGMA user_version =
+// kSchemaVersion. A file of a later version, or one holding other tables, is not opened
+// (kBadData). The tables (created by kSchema in contact_store.cpp):
 //
 //   contact   id, uid (unique), record (the card's record number, unique when not 0; 0: the
 //             card deleted while its vdir file is still to be removed), revision, kind, the
@@ -109,7 +110,8 @@ class ContactStore {
   // when both are empty.
   std::vector<RecordNumber> Search(std::string_view folded, std::string_view digits = {});
   // Every contact, in record order (those of deleted cards last when `with_deleted`), read one
-  // at a time: memory does not grow with their number. `visit` returns false to stop.
+  // at a time: memory does not grow with their number. `visit` returns false to stop; it may
+  // read the store meanwhile, not change it.
   Status ForEach(const std::function<bool(const StoredContact&)>& visit, bool with_deleted = false);
   // How many contacts have a card (those of deleted cards not counted).
   std::int64_t Count();
@@ -126,7 +128,9 @@ class ContactStore {
   void SetVdir(std::string_view vdir);
 
   // The first failure of a write since the last call (writes inside a change report here, as
-  // the card file's writes report through its store), ok when none.
+  // the card file's writes report through its store), ok when none. A transaction with a
+  // failed write is rolled back whole: the store keeps what it held before the change, and the
+  // card images tell the catch-up at the next opening which cards it missed.
   Status TakeError();
 
  private:

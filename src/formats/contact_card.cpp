@@ -30,16 +30,27 @@ std::string JoinGiven(const std::vector<std::string>& parts, std::string_view se
   return out;
 }
 
+// The street's lines, trimmed, empty ones dropped but a first one that others follow (the
+// street of a card with only its second address line).
 std::vector<std::string> Lines(std::string_view text) {
   std::vector<std::string> lines;
   for (std::size_t start = 0; start <= text.size();) {
     std::size_t end = text.find('\n', start);
     if (end == std::string_view::npos) end = text.size();
     std::string line = Trim(text.substr(start, end - start));
-    if (!line.empty()) lines.push_back(std::move(line));
+    if (!line.empty() || lines.empty()) lines.push_back(std::move(line));
     start = end + 1;
   }
+  if (lines.size() == 1 && lines[0].empty()) lines.clear();
   return lines;
+}
+
+// The lines as a street again.
+std::string Street(const std::vector<std::string>& lines) {
+  std::string street;
+  for (std::size_t i = 0; i < lines.size(); ++i)
+    if (i == 0 || !lines[i].empty()) street += (i > 0 ? "\n" : "") + lines[i];
+  return lines.size() > 1 || !street.empty() ? street : std::string();
 }
 
 // ASCII lower case, for comparing names.
@@ -49,8 +60,9 @@ std::string Lower(std::string_view s) {
   return out;
 }
 
-// The words that end a company's name.
-bool EndsLikeCompany(std::string_view name) {
+}  // namespace
+
+bool NamesACompany(std::string_view name) {
   static constexpr std::string_view kEndings[] = {
       "inc",  "incorporated", "corp", "corporation", "co",  "company", "ltd", "limited", "llc", "llp", "lp",
       "plc",  "gmbh",         "ag",   "kg",          "sa",  "sarl",    "srl", "spa",     "bv",  "nv",  "oy",
@@ -66,11 +78,13 @@ bool EndsLikeCompany(std::string_view name) {
 }
 
 bool IsUnitedStates(std::string_view country) {
-  static constexpr std::string_view kNames[] = {"us", "usa", "u.s.", "u.s.a.", "united states",
-                                                "united states of america", "america"};
+  static constexpr std::string_view kNames[] = {"us",  "usa",           "u.s.", "u.s.a.", "u.s",
+                                                "u.s.a", "united states", "united states of america", "america"};
   const std::string c = Lower(Trim(country));
   return c.empty() || std::find(std::begin(kNames), std::end(kNames), c) != std::end(kNames);
 }
+
+namespace {
 
 // A tel: URI's number without the scheme and its parameters.
 std::string PhoneText(std::string value) {
@@ -110,7 +124,8 @@ struct Given {
   std::string& operator[](M m) { return members[static_cast<std::size_t>(m)]; }
 };
 
-void TakeNames(const Contact& c, Given& g) {
+// `imported`: the contact is another program's, whose name may have to be found elsewhere.
+void TakeNames(const Contact& c, bool imported, Given& g) {
   g[M::FirstName] = JoinGiven({c.given_name, c.additional_names}, " ");
   g[M::LastName] = Trim(c.family_name);
   g[M::Company] = Trim(c.organization);
@@ -118,7 +133,7 @@ void TakeNames(const Contact& c, Given& g) {
   const std::string fn = Trim(c.formatted_name);
   if (!fn.empty()) {
     const bool company = c.kind == "org" || c.kind == "group" || Lower(fn) == Lower(g[M::Company]) ||
-                         (g[M::Company].empty() && EndsLikeCompany(fn));
+                         (imported && g[M::Company].empty() && NamesACompany(fn));
     if (company) {
       if (g[M::Company].empty()) g[M::Company] = fn;
       return;
@@ -134,7 +149,7 @@ void TakeNames(const Contact& c, Given& g) {
     }
     return;
   }
-  if (!g[M::Company].empty()) return;
+  if (!g[M::Company].empty() || !imported) return;
   if (!Trim(c.nickname).empty()) {
     g[M::LastName] = Trim(c.nickname);
     return;
@@ -179,7 +194,7 @@ int CardPhoneIndex(const Contact& contact) {
 CardOfContactResult CardOfContact(Contact& contact, CardTextConverter& text) {
   CardOfContactResult r;
   Given g;
-  TakeNames(contact, g);
+  TakeNames(contact, text.source() == TextSource::kImported, g);
   bool us = true;
   if (const int a = CardAddressIndex(contact); a >= 0) {
     const ContactAddress& adr = contact.addresses[static_cast<std::size_t>(a)];
@@ -237,8 +252,7 @@ Contact ContactOfCard(const CardRecord& card) {
   c.formatted_name = FormattedName(c);
   ContactAddress a;
   a.street = MemberToUtf8(card, M::Address1);
-  if (const std::string second = MemberToUtf8(card, M::Address2); !second.empty())
-    a.street += (a.street.empty() ? "" : "\n") + second;
+  if (const std::string second = MemberToUtf8(card, M::Address2); !second.empty()) a.street += "\n" + second;
   a.locality = MemberToUtf8(card, M::City);
   a.region = MemberToUtf8(card, M::State);
   a.postcode = MemberToUtf8(card, M::ZipCode);
@@ -288,10 +302,14 @@ void ApplyCardChange(Contact& contact, const CardRecord& before, const CardRecor
       adr.extended.clear();
       adr.po_box.clear();
     }
-    if (changed(M::Address1) || changed(M::Address2)) adr.street = JoinGiven(lines, "\n");
+    if (changed(M::Address1) || changed(M::Address2)) adr.street = Street(lines);
     if (changed(M::City)) adr.locality = text(M::City);
     if (changed(M::State)) adr.region = text(M::State);
-    if (changed(M::ZipCode)) adr.postcode = text(M::ZipCode);
+    if (changed(M::ZipCode)) {
+      adr.postcode = text(M::ZipCode);
+      // A zip code is a US one: the address is in the United States now.
+      if (!after.ZipCode.empty() && !IsUnitedStates(adr.country)) adr.country.clear();
+    }
     adr.label.clear();  // the printed address no longer says what the parts do
     if (!HasAny(adr) && Trim(adr.country).empty()) contact.addresses.erase(contact.addresses.begin() + a);
   }

@@ -23,6 +23,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "cards/card_record.h"
@@ -37,7 +38,9 @@ struct CardOfContactResult {
 };
 
 // The card of the contact; fills contact.originals for the members it shows otherwise than
-// given (and removes those it shows as given). `text` converts imported text.
+// given (and removes those it shows as given). `text` converts imported text; with a
+// converter of typed text (a contact that is a card's data) it makes no name up: no company
+// taken from the formatted name, no name from the nickname or the e-mail address.
 CardOfContactResult CardOfContact(Contact& contact, CardTextConverter& text);
 
 // A card typed in the program as a contact: its members as the contact's fields (the names,
@@ -46,8 +49,16 @@ Contact ContactOfCard(const CardRecord& card);
 
 // A card changed from `before` to `after`: each member changed replaces that field of the
 // contact (on the address and phone the card shows) and drops its original; the members not
-// changed keep the contact's texts.
+// changed keep the contact's texts. A zip code typed in makes the address one of the United
+// States (its country, if another, is dropped).
 void ApplyCardChange(Contact& contact, const CardRecord& before, const CardRecord& after);
+
+// Whether a formatted name is a company's: it ends in a company's designation ("ACME Corp.",
+// "Müller GmbH", "Smith & Sons" too).
+bool NamesACompany(std::string_view formatted_name);
+// Whether a country names the United States (or is empty: an address without one is taken as
+// one of the United States).
+bool IsUnitedStates(std::string_view country);
 
 // The address the card shows: the preferred one (lowest PREF), else the first with any part
 // given; -1 when there is none.

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <map>
 #include <random>
+#include <set>
 #include <system_error>
 #include <utility>
 #include <vector>
@@ -180,7 +181,7 @@ void ContactKeeper::CardReplaced(RecordNumber r, const CardRecord& before, const
 void ContactKeeper::CardDeleted(RecordNumber r, const CardRecord&) { store_.RemoveRecord(r); }
 
 bool ContactKeeper::CatchUp() {
-  // The cards in use, ascending, and which of them the store has a contact for.
+  // The cards in use, ascending, and which of them hold the card their contact last saw.
   std::vector<RecordNumber> records;
   {
     CardList all = cards_.NewList();
@@ -188,88 +189,103 @@ bool ContactKeeper::CatchUp() {
     records = all.Numbers();
   }
   std::vector<bool> known(records.size(), false);
-  struct Lost {
+  // A contact whose record is free or holds another card than it last saw: the card moved (a
+  // repair packs the cards anew), was changed, or was deleted without the store.
+  struct Astray {
     std::string uid;
-    std::string key;  // MembersKey of the card it was last seen with (empty: never seen)
+    std::string key;          // MembersKey of the card it last saw
+    RecordNumber record = 0;  // its record, when in use
   };
-  std::vector<Lost> lost;
-  std::vector<RecordNumber> changed;
+  std::vector<Astray> astray;
+  std::vector<RecordNumber> unseen;  // contacts that never saw their card
   CardRecord card;
   static_cast<void>(store_.ForEach([&](const StoredContact& sc) {
     const auto at = std::lower_bound(records.begin(), records.end(), sc.record);
-    if (at == records.end() || *at != sc.record) {
-      lost.push_back({sc.contact.uid, sc.card ? MembersKey(*sc.card) : std::string()});
+    const bool in_use = at != records.end() && *at == sc.record;
+    if (in_use) cards_.PeekCard(sc.record, card);
+    if (in_use && (!sc.card || MembersKey(*sc.card) == MembersKey(card))) {
+      known[static_cast<std::size_t>(at - records.begin())] = true;
+      if (!sc.card) unseen.push_back(sc.record);
       return true;
     }
-    cards_.PeekCard(sc.record, card);
-    if (!sc.card) {
-      changed.push_back(sc.record);
-    } else if (!SameMembers(*sc.card, card)) {
-      if (!SameCardChanged(card, *sc.card)) {
-        lost.push_back({sc.contact.uid, MembersKey(*sc.card)});
-        return true;
-      }
-      changed.push_back(sc.record);
-    }
-    known[static_cast<std::size_t>(at - records.begin())] = true;
+    astray.push_back({sc.contact.uid, sc.card ? MembersKey(*sc.card) : std::string(), in_use ? sc.record : 0});
     return true;
   }));
-  if (lost.empty() && changed.empty() && std::find(known.begin(), known.end(), false) == known.end()) return false;
+  if (astray.empty() && unseen.empty() && std::find(known.begin(), known.end(), false) == known.end()) return false;
 
   // The writes a batch of cards at a time, as one transaction each.
   CardFile::Batches batches(cards_);
-  // Changed behind the store's back: the change taken into the contact.
-  for (RecordNumber r : changed) {
-    std::optional<StoredContact> sc = store_.ForRecord(r);
-    if (!sc) continue;
-    const CardRecord now = cards_.GetCard(r);
-    if (sc->card) {
-      ApplyCardChange(sc->contact, *sc->card, now);
-      sc->contact.revision = Now();
-    }
-    sc->card = now;
-    store_.Put(*sc);
+  const auto put = [&](const StoredContact& sc) {
+    store_.Put(sc);
     batches.Step();
+  };
+  for (RecordNumber r : unseen) {
+    if (std::optional<StoredContact> sc = store_.ForRecord(r)) {
+      sc->card = cards_.GetCard(r);
+      put(*sc);
+    }
   }
-  // The contacts that lost their card let go of it first: they are found again by their
-  // members, or count as deleted.
-  std::multimap<std::string, std::string> lost_by_key;  // members key -> UID
-  for (const Lost& l : lost) {
-    std::optional<StoredContact> sc = store_.ForUid(l.uid);
+  // Those astray let go of their records first, then each finds its card again: the card it
+  // saw, member for member, among those without a contact; else the card now at its record
+  // when that shares a name or the company with it (changed); else none (deleted).
+  std::vector<StoredContact> loose;
+  for (const Astray& a : astray) {
+    std::optional<StoredContact> sc = store_.ForUid(a.uid);
     if (!sc) continue;
     sc->record = 0;
-    store_.Put(*sc);
-    batches.Step();
-    if (!l.key.empty()) lost_by_key.emplace(l.key, l.uid);
+    put(*sc);
   }
-  for (std::size_t i = 0; i < records.size(); ++i) {
-    if (known[i]) continue;
-    const RecordNumber r = records[i];
-    const CardRecord now = cards_.GetCard(r);
-    const auto match = lost_by_key.find(MembersKey(now));
-    if (match != lost_by_key.end()) {
-      if (std::optional<StoredContact> sc = store_.ForUid(match->second)) {
-        sc->record = r;
+  std::multimap<std::string, RecordNumber> free_by_key;  // cards without a contact, by members
+  std::set<RecordNumber> taken;
+  if (!astray.empty()) {
+    for (std::size_t i = 0; i < records.size(); ++i)
+      if (!known[i]) free_by_key.emplace(MembersKey(cards_.GetCard(records[i])), records[i]);
+  }
+  std::vector<const Astray*> unmatched;
+  for (const Astray& a : astray) {
+    const auto match = a.key.empty() ? free_by_key.end() : free_by_key.find(a.key);
+    if (match == free_by_key.end()) {
+      unmatched.push_back(&a);
+      continue;
+    }
+    if (std::optional<StoredContact> sc = store_.ForUid(a.uid)) {
+      sc->record = match->second;
+      sc->card = cards_.GetCard(match->second);
+      put(*sc);
+      taken.insert(match->second);
+    }
+    free_by_key.erase(match);
+  }
+  for (const Astray* a : unmatched) {
+    std::optional<StoredContact> sc = store_.ForUid(a->uid);
+    if (!sc) continue;
+    if (a->record > 0 && !taken.count(a->record) && sc->card) {
+      const CardRecord now = cards_.GetCard(a->record);
+      if (SameCardChanged(now, *sc->card)) {
+        ApplyCardChange(sc->contact, *sc->card, now);
+        sc->contact.revision = Now();
+        sc->record = a->record;
         sc->card = now;
-        store_.Put(*sc);
-        batches.Step();
-        lost_by_key.erase(match);
+        put(*sc);
+        taken.insert(a->record);
         continue;
       }
     }
+    // Deleted: kept as deleted while a vdir has its file.
+    if (sc->vdir.file.empty()) {
+      store_.RemoveUid(a->uid);
+      batches.Step();
+    }
+  }
+  // Every card still without a contact gets one.
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    const RecordNumber r = records[i];
+    if (known[i] || taken.count(r)) continue;
+    const CardRecord now = cards_.GetCard(r);
     Contact c = ContactOfCard(now);
     c.uid = NewUid();
     c.revision = Now();
-    store_.Put({r, std::move(c), now, {}});
-    batches.Step();
-  }
-  // The rest were deleted: kept as deleted while a vdir has their file.
-  for (const Lost& l : lost) {
-    std::optional<StoredContact> sc = store_.ForUid(l.uid);
-    if (sc && sc->record == 0 && sc->vdir.file.empty()) {
-      store_.RemoveUid(l.uid);
-      batches.Step();
-    }
+    put({r, std::move(c), now, {}});
   }
   batches.Finish();
   return true;

@@ -54,6 +54,10 @@ ImportedRecord CardFromRecord(const CsvColumns& columns, const CsvRecord& record
     out.skipped = "none of its values can be held by a card";
     return out;
   }
+  for (const TextChange& ch : changes)
+    if (ch.member != CardMember::Note1 && ch.member != CardMember::Note2 && ch.member != CardMember::Note3)
+      out.originals.emplace(std::string(NameOf(ch.member)), ch.original);
+  out.left_out = values.changes;
   changes.insert(changes.end(), values.changes.begin(), values.changes.end());
   std::stable_sort(changes.begin(), changes.end(),
                    [](const TextChange& a, const TextChange& b) { return a.member < b.member; });

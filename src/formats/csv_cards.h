@@ -6,11 +6,13 @@
 //
 //   FirstName,LastName,Company,Address1,Address2,City,State,ZipCode,Phone,Note1,Note2,Note3,Code
 //
-// Read: a record's values (see formats/csv_columns.h) made into a card as typing them into the
-// card form would store them (see formats/member_text.h), with every change reported. A state
-// named in full ("New York", "Ontario") becomes its postal abbreviation first.
+// Read: a record's values (see formats/csv_columns.h) made into a card by the converter, as an
+// import's converter (TextSource::kImported, formats/member_text.h) stores imported texts, with
+// every change reported: a state named in full ("New York", "Ontario") as its postal code, a
+// postcode that is no US zip and a phone that is no North American number left out.
 #pragma once
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -32,6 +34,11 @@ struct ImportedRecord {
   std::vector<std::string> remarks;  // what else of the record was not imported
   std::string skipped;              // why the record gives no card (no value, or none a card can
                                     // hold, blanks not counting); empty when it gives one
+  // Of the changes, the values a card has no room for (a second phone), which a contact holds.
+  std::vector<TextChange> left_out;
+  // The value as given of each member the card changed beyond its case (shortened,
+  // transliterated, ...), by the member's CSV name; the note lines' are not among them.
+  std::map<std::string, std::string> originals;
 };
 
 // The card of one record.

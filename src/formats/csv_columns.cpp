@@ -4,6 +4,9 @@
 #include <cctype>
 #include <map>
 
+#include "formats/contact_csv.h"
+#include "formats/contact_card.h"
+#include "formats/phone_number.h"
 #include "platform/utf8.h"
 
 namespace qb {
@@ -30,7 +33,8 @@ enum class Part { Street, Street2, Street3, City, Region, Postal };
 
 // What a known column gives.
 struct Role {
-  enum class Kind { None, Member, Middle, FullName, Notes, Address } kind = Kind::None;
+  enum class Kind { None, Member, Middle, FullName, Notes, Address, Email } kind = Kind::None;
+  bool own = false;                           // one of this program's own columns
   CardMember member = CardMember::FirstName;  // Member
   int order = 0;                              // preference among columns of the same member
   std::string group;                          // Address: its label
@@ -82,14 +86,17 @@ Role Classify(std::string_view header) {
   using M = CardMember;
   // This program's own names.
   if (auto m = MemberNamed(name)) {
+    Role r;
     switch (*m) {
-      case M::Address1: return AddressRole("", 0, Part::Street);
-      case M::Address2: return AddressRole("", 0, Part::Street2);
-      case M::City: return AddressRole("", 0, Part::City);
-      case M::State: return AddressRole("", 0, Part::Region);
-      case M::ZipCode: return AddressRole("", 0, Part::Postal);
-      default: return MemberRole(*m, 0);
+      case M::Address1: r = AddressRole("", 0, Part::Street); break;
+      case M::Address2: r = AddressRole("", 0, Part::Street2); break;
+      case M::City: r = AddressRole("", 0, Part::City); break;
+      case M::State: r = AddressRole("", 0, Part::Region); break;
+      case M::ZipCode: r = AddressRole("", 0, Part::Postal); break;
+      default: r = MemberRole(*m, 0); break;
     }
+    r.own = true;
+    return r;
   }
   static const std::map<std::string, Role> kNamed = {
       {"first name", MemberRole(M::FirstName, 1)},
@@ -114,6 +121,13 @@ Role Classify(std::string_view header) {
       {"mobile number", MemberRole(M::Phone, 108)},
       {"other phone", MemberRole(M::Phone, 109)},
       {"notes", KindRole(K::Notes, 1)},
+      {"e-mail address", KindRole(K::Email, 1)},
+      {"e-mail 2 address", KindRole(K::Email, 2)},
+      {"e-mail 3 address", KindRole(K::Email, 3)},
+      {"primary email", KindRole(K::Email, 1)},
+      {"secondary email", KindRole(K::Email, 2)},
+      {"email", KindRole(K::Email, 1)},
+      {"e-mail", KindRole(K::Email, 1)},
   };
   if (auto it = kNamed.find(name); it != kNamed.end()) return it->second;
 
@@ -125,6 +139,10 @@ Role Classify(std::string_view header) {
         {"city", Part::City},     {"region", Part::Region},            {"postal code", Part::Postal}};
     if (auto it = kParts.find(rest); it != kParts.end())
       return AddressRole("Address " + std::to_string(n), n, it->second);
+    return {};
+  }
+  if (NumberedName(name, "e-mail ", n, rest)) {
+    if (rest == "value") return KindRole(K::Email, n);
     return {};
   }
   if (NumberedName(name, "phone ", n, rest)) {
@@ -230,10 +248,11 @@ Result<std::vector<ColumnMapEntry>> ParseColumnMap(std::string_view text) {
     if (e.column.size() >= 2 && e.column.front() == '"' && e.column.back() == '"')
       e.column = e.column.substr(1, e.column.size() - 2);
     const std::string m = Normal(e.member);
-    if (m != "notes" && m != "note" && !MemberNamed(e.member)) {
+    if (m != "notes" && m != "note" && !MemberNamed(e.member) && !IsContactMapName(e.member)) {
       std::string names;
       for (const CardMemberInfo& info : kCardMembers) names += std::string(info.name) + ", ";
-      return bad(where + "\"" + e.member + "\" is no member of a card (members: " + names + "Notes)");
+      return bad(where + "\"" + e.member + "\" is no member of a card (members: " + names +
+                 "Notes) nor a field of a contact (" + ContactMapNames() + ")");
     }
     if (e.column.empty()) return bad(where + "no column header after \"=\"");
     entries.push_back(std::move(e));
@@ -251,12 +270,23 @@ Result<CsvColumns> CsvColumns::FromHeader(const std::vector<std::string>& header
     if (!Trim(h).empty()) found.push_back(Trim(h));
 
   bool known = false;
+  c.card_data_ = map.empty();
   for (std::size_t i = 0; i < header.size(); ++i) {
     const int col = static_cast<int>(i);
     Role r = Classify(header[i]);
+    if (r.kind != Role::Kind::None && r.kind != Role::Kind::Email) c.card_data_ = c.card_data_ && r.own;
     switch (r.kind) {
       case Role::Kind::None:
         if (!Trim(header[i]).empty()) c.ignored_.push_back(Trim(header[i]));
+        // A column a contact takes makes the header known, though the card takes nothing.
+        known = known || IsContactColumn(header[i]);
+        continue;
+      case Role::Kind::Email:
+        // Not imported: a card holds no e-mail address; it names a card that has no name. A
+        // contact takes it, which makes the header known.
+        c.emails_.push_back({col, r.order});
+        c.ignored_.push_back(Trim(header[i]));
+        known = known || IsContactColumn(header[i]);
         continue;
       case Role::Kind::Member: c.direct_[static_cast<std::size_t>(r.member)].push_back({col, r.order}); break;
       case Role::Kind::Middle: c.middle_.push_back({col, r.order}); break;
@@ -289,6 +319,7 @@ Result<CsvColumns> CsvColumns::FromHeader(const std::vector<std::string>& header
   std::stable_sort(c.middle_.begin(), c.middle_.end(), by_order);
   std::stable_sort(c.full_name_.begin(), c.full_name_.end(), by_order);
   std::stable_sort(c.notes_.begin(), c.notes_.end(), by_order);
+  std::stable_sort(c.emails_.begin(), c.emails_.end(), by_order);
   std::stable_sort(c.addresses_.begin(), c.addresses_.end(),
                    [](const Address& a, const Address& b) { return a.order < b.order; });
 
@@ -301,11 +332,12 @@ Result<CsvColumns> CsvColumns::FromHeader(const std::vector<std::string>& header
                                                 e.column + "\" (columns found: " + Quoted(found) + ")");
     }
     const std::string m = Normal(e.member);
+    known = true;
     if (m == "notes" || m == "note") c.mapped_notes_ = col;
-    else c.mapped_[static_cast<std::size_t>(*MemberNamed(e.member))] = col;
+    else if (auto member = MemberNamed(e.member)) c.mapped_[static_cast<std::size_t>(*member)] = col;
+    else continue;  // a contact's field: nothing of the card
     c.ignored_.erase(std::remove(c.ignored_.begin(), c.ignored_.end(), Trim(header[static_cast<std::size_t>(col)])),
                      c.ignored_.end());
-    known = true;
   }
   if (!known) {
     return Status(Status::Kind::kBadData, "no column of the header is known (columns found: " + Quoted(found) + ")");
@@ -332,6 +364,15 @@ std::string CsvColumns::HeaderOf(int col) const { return Trim(header_[static_cas
 void CsvColumns::TakeDirect(const std::vector<std::string>& fields, CardValues& v) const {
   for (const CardMemberInfo& info : kCardMembers) {
     const auto& list = direct_[static_cast<std::size_t>(info.member)];
+    // Of other programs' phones the first North American number counts: the card holds no other.
+    std::string chosen;
+    if (info.member == CardMember::Phone && !card_data_) {
+      for (const Candidate& cand : list) {
+        if (cand.order == 0) continue;
+        for (const std::string& part : ValuesIn(Field(fields, cand.column), false))
+          if (chosen.empty() && Given(part) && !ReadPhone(part).north_american.empty()) chosen = part;
+      }
+    }
     bool taken = false;
     for (const Candidate& cand : list) {
       std::string value = Field(fields, cand.column);
@@ -340,7 +381,7 @@ void CsvColumns::TakeDirect(const std::vector<std::string>& fields, CardValues& 
       if (cand.order == 0 ? value.empty() : !Given(value)) continue;
       for (const std::string& part : ValuesIn(value, cand.order == 0)) {
         if (cand.order != 0 && !Given(part)) continue;
-        if (!taken) {
+        if (!taken && (chosen.empty() || part == chosen)) {
           MemberOf(v, info.member) = part;
           taken = true;
         } else {
@@ -365,9 +406,16 @@ void CsvColumns::TakeMiddleName(const std::vector<std::string>& fields, CardValu
 
 void CsvColumns::TakeFullName(const std::vector<std::string>& fields, CardValues& v) const {
   if (Given(MemberOf(v, CardMember::FirstName)) || Given(MemberOf(v, CardMember::LastName))) return;
+  std::string& company = MemberOf(v, CardMember::Company);
   for (const Candidate& cand : full_name_) {
     std::string full = Trim(Field(fields, cand.column));
     if (full.empty()) continue;
+    // A company's name names no person.
+    if (Normal(full) == Normal(company)) return;
+    if (!Given(company) && NamesACompany(full)) {
+      company = full;
+      return;
+    }
     std::size_t blank = full.rfind(' ');
     if (blank == std::string::npos) {
       MemberOf(v, CardMember::LastName) = full;
@@ -375,7 +423,15 @@ void CsvColumns::TakeFullName(const std::vector<std::string>& fields, CardValues
       MemberOf(v, CardMember::FirstName) = Trim(full.substr(0, blank));
       MemberOf(v, CardMember::LastName) = full.substr(blank + 1);
     }
-    break;
+    return;
+  }
+  // Neither name nor company: the e-mail address's local part.
+  if (Given(company)) return;
+  for (const Candidate& cand : emails_) {
+    const std::string mail = Trim(Field(fields, cand.column));
+    if (mail.empty()) continue;
+    MemberOf(v, CardMember::LastName) = mail.substr(0, mail.find('@'));
+    return;
   }
 }
 

@@ -18,13 +18,19 @@
 //                        Mobile Number, Notes
 // A card holds one address and one phone: the first address (own, Google's by number, business
 // or work, home, other) with any part given is taken whole, and the first phone given in the
-// order above; the others are reported as not imported. A middle name follows the first name; a
-// full name (Name, Display Name) gives first and last name when neither is given. Notes flow
-// over the three note lines unless the header has note-line columns of its own.
+// order above (of other programs' phones the first North American number); the others are
+// reported as not imported. A middle name follows the first name; a full name (Name, Display
+// Name) gives first and last name when neither is given, unless it is the company's name (or
+// names a company: "ACME Corp." goes on the company line); with neither name nor company, the
+// first e-mail address given (E-mail N - Value, E-mail Address, Primary Email, Email) gives
+// its local part as the last name, the address itself not being imported. Notes flow over the
+// three note lines unless the header has note-line columns of its own.
 //
 // A map (text lines `member = column header`; blank lines and lines starting with "#" ignored)
 // names the column of a member, overriding what the header gives it; the member is a CSV name
-// or a command-line name, and "notes" (or "note") a text to flow over the note lines.
+// or a command-line name, and "notes" (or "note") a text to flow over the note lines. A map may
+// also name a contact's field (formats/contact_csv.h: email, mobile, nickname, ...), which gives
+// the card nothing. A header is known when a card or a contact takes one of its columns.
 #pragma once
 
 #include <array>
@@ -66,6 +72,10 @@ class CsvColumns {
 
   // The header's columns that give no member (not empty ones), in header order.
   const std::vector<std::string>& ignored() const { return ignored_; }
+  // True when every column is one of this program's own and there is no map: the values are a
+  // card's, as this program writes them, to be stored as typed (formats/member_text.h); else
+  // they are imported texts.
+  bool card_data() const { return card_data_; }
   std::size_t column_count() const { return header_.size(); }
 
  private:
@@ -80,7 +90,8 @@ class CsvColumns {
   };
   std::vector<std::string> header_;
   std::array<std::vector<Candidate>, 13> direct_;  // columns for members other than the address
-  std::vector<Candidate> middle_, full_name_, notes_;
+  std::vector<Candidate> middle_, full_name_, notes_, emails_;
+  bool card_data_ = true;
   std::vector<Address> addresses_;
   std::array<int, 13> mapped_;
   int mapped_notes_ = -1;

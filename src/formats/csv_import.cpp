@@ -1,5 +1,6 @@
 #include "formats/csv_import.h"
 
+#include <algorithm>
 #include <sstream>
 
 #include "formats/csv_cards.h"
@@ -38,6 +39,12 @@ std::string OverText(const CsvRecord& record, const RecordLimits& limits, std::s
   return record.over == CsvRecord::Over::kLength
              ? std::string(what) + " is longer than " + SizeText(limits.longest)
              : std::string(what) + " has more than " + std::to_string(limits.most_fields) + " fields";
+}
+
+bool TrimmedEquals(std::string_view field, std::string_view name) {
+  while (!field.empty() && (field.front() == ' ' || field.front() == '\t')) field.remove_prefix(1);
+  while (!field.empty() && (field.back() == ' ' || field.back() == '\t' || field.back() == '\r')) field.remove_suffix(1);
+  return field == name;
 }
 
 }  // namespace
@@ -98,6 +105,20 @@ Status CsvImporter::Check(std::istream& in) {
   if (!columns.ok()) return columns.status().WithMessage(at + columns.status().message());
   columns_ = std::move(columns).value();
   ignored_ = columns_->ignored();
+  if (keep_contacts_) {
+    Result<ContactColumns> contact = ContactColumns::FromHeader(header.fields, map_);
+    if (!contact.ok()) return contact.status().WithMessage(at + contact.status().message());
+    contact_columns_ = std::move(contact).value();
+    // Only what neither takes is not imported.
+    std::vector<std::string> ignored;
+    for (const std::string& name : ignored_) {
+      bool taken = false;
+      for (std::size_t i = 0; i < header.fields.size() && !taken; ++i)
+        taken = contact_columns_->Takes(i) && TrimmedEquals(header.fields[i], name);
+      if (!taken) ignored.push_back(name);
+    }
+    ignored_ = std::move(ignored);
+  }
   // Every record, for the errors that leave nothing imported.
   records_ = 0;
   CsvRecord record;
@@ -113,27 +134,45 @@ Status CsvImporter::Read(std::istream& in, const std::function<void(CsvImportedC
     if (!reader.status().ok()) return reader.status();
     return Status(Status::Kind::kBadData, "the file has changed since it was read");
   }
-  CardTextConverter converter;
+  CardTextConverter converter(columns_->card_data() ? TextSource::kTyped : TextSource::kImported);
   while (reader.Next(record)) {
     if (record.over != CsvRecord::Over::kNone) {
       skipped({record.line, OverText(record, limits_, "the record")});
       continue;
     }
     ImportedRecord r = CardFromRecord(*columns_, record, converter);
-    if (!r.skipped.empty()) {
+    if (!keep_contacts_) {
+      if (!r.skipped.empty()) {
+        skipped({record.line, r.skipped});
+        continue;
+      }
+      CsvImportedCard c{record.line, r.card, std::move(r.changes), std::move(r.remarks)};
+      card(c);
+      continue;
+    }
+    Contact contact = contact_columns_->ContactOf(record.fields);
+    if (!r.skipped.empty() && !HasContactData(contact)) {
       skipped({record.line, r.skipped});
       continue;
     }
-    CsvImportedCard c{record.line, r.card, std::move(r.changes), std::move(r.remarks)};
+    // What the card has no room for the contact holds: no change of the card's.
+    std::erase_if(r.changes, [&](const TextChange& ch) {
+      return std::find(r.left_out.begin(), r.left_out.end(), ch) != r.left_out.end();
+    });
+    contact.originals = std::move(r.originals);
+    CsvImportedCard c{record.line, r.card, std::move(r.changes), std::move(r.remarks), std::move(contact),
+                      r.skipped.empty(), r.skipped};
     card(c);
   }
   return reader.status();
 }
 
-Result<CsvImport> ImportCsv(std::string_view bytes, const std::vector<ColumnMapEntry>& map, RecordLimits limits) {
+Result<CsvImport> ImportCsv(std::string_view bytes, const std::vector<ColumnMapEntry>& map, RecordLimits limits,
+                            bool keep_contacts) {
   CsvImport result;
   std::istringstream in{std::string(bytes)};
   CsvImporter importer(map, limits);
+  if (keep_contacts) importer.KeepContacts();
   if (Status checked = importer.Check(in); !checked.ok()) return checked;
   result.windows1252 = importer.windows1252();
   result.separator = importer.separator();

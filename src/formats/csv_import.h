@@ -5,11 +5,17 @@
 // Windows-1252, what spreadsheet programs write as "ANSI". The separator is a comma unless the
 // header line has semicolons or tabs and no comma. The first record is the header
 // (formats/csv_columns.h); every further record gives a card (formats/csv_cards.h) or is
-// skipped with its reason. A CSV error (an unterminated quote, ...) or an unusable header gives
+// skipped with its reason. The values of this program's own header are a card's, stored as
+// typed; those of other programs' headers and of a map are imported texts
+// (TextSource::kImported, formats/member_text.h). A CSV error (an unterminated quote, ...) or an unusable header gives
 // no cards at all, so that nothing half-read is stored: a kBadData error instead of the import.
 //
 // A record over the limits of formats/csv_reader.h (4 MiB, 65,536 fields) is skipped like any
 // other: "line 9 skipped: the record is longer than 4 MiB"; a header over them is an error.
+//
+// An importer that keeps contacts gives each record's Contact beside its card, and a record
+// with something only a contact holds (an e-mail alone) as a contact without a card; it then
+// reports as not imported only what neither the card nor the contact takes.
 //
 // CsvImporter holds one record at a time, whatever the length of the file, by reading it
 // twice: Check reads it through once, for its encoding, separator and header and for the
@@ -27,6 +33,8 @@
 #include <vector>
 
 #include "cards/card_record.h"
+#include "contacts/contact.h"
+#include "formats/contact_csv.h"
 #include "formats/csv_columns.h"
 #include "formats/member_text.h"
 #include "formats/record_limits.h"
@@ -40,6 +48,13 @@ struct CsvImportedCard {
   CardRecord card;
   std::vector<TextChange> changes;
   std::vector<std::string> remarks;
+  // The record as a contact (formats/contact_csv.h), with the originals of the members the
+  // card changed. Filled when the importer keeps contacts.
+  Contact contact;
+  // Whether the record gives a card; a contact kept may come without one (an e-mail alone),
+  // `no_card` then saying why.
+  bool has_card = true;
+  std::string no_card;
 };
 
 struct CsvSkippedRecord {
@@ -90,12 +105,17 @@ struct CsvImport {
 };
 
 // The import; or, when nothing can be imported, why: "line 3: ...", "the file is empty: ...".
-Result<CsvImport> ImportCsv(std::string_view bytes, const std::vector<ColumnMapEntry>& map, RecordLimits limits = {});
+// With `keep_contacts`, as an importer that keeps contacts.
+Result<CsvImport> ImportCsv(std::string_view bytes, const std::vector<ColumnMapEntry>& map, RecordLimits limits = {},
+                            bool keep_contacts = false);
 
 class CsvImporter {
  public:
   explicit CsvImporter(std::vector<ColumnMapEntry> map, RecordLimits limits = {})
       : map_(std::move(map)), limits_(limits) {}
+
+  // Give each record's contact too (see above); before Check.
+  void KeepContacts() { keep_contacts_ = true; }
 
   // The first reading, of all of `in` from its start: ok when the file can be imported, else
   // why not (kBadData: "line 3: ...", "the file is empty: no header line").
@@ -117,7 +137,9 @@ class CsvImporter {
   RecordLimits limits_;
   bool windows1252_ = false;
   char separator_ = ',';
+  bool keep_contacts_ = false;
   std::optional<CsvColumns> columns_;
+  std::optional<ContactColumns> contact_columns_;
   std::vector<std::string> ignored_;
   long records_ = 0;
 };

@@ -83,6 +83,18 @@ std::string EncodeBase64(std::string_view bytes) {
   return out;
 }
 
+// A letter, then letters, digits and '-'.
+bool IsAttributeName(std::string_view name) {
+  if (name.empty() || !std::isalpha(static_cast<unsigned char>(name[0]))) return false;
+  return std::all_of(name.begin(), name.end(),
+                     [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '-'; });
+}
+
+bool AllDigits(std::string_view s, std::size_t most) {
+  return !s.empty() && s.size() <= most &&
+         std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
 std::string Utf8(std::string value) { return IsUtf8(value) ? value : Windows1252ToUtf8(value); }
 
 // What an attribute of an entry gives; the address parts of the two kinds of address.
@@ -188,7 +200,8 @@ Contact ContactOf(const std::vector<Attribute>& attributes) {
   }
   std::array<ContactAddress, 2> addresses;  // the work (or only) address, the home address
   std::array<std::string, 2> second_lines;
-  std::string year, month, day, display_name;
+  std::string display_name;
+  std::array<const Attribute*, 3> date{};  // the attributes of year, month and day
   auto single = [&c](std::string& field, const Attribute& a) {
     if (field.empty()) field = a.value;
     else c.extra.push_back(Extra(a.name, a.value));
@@ -232,12 +245,10 @@ Contact ContactOf(const std::vector<Attribute>& attributes) {
       single(c.department, a);
     } else if (n == "title") {
       single(c.title, a);
-    } else if (n == "birthyear") {
-      single(year, a);
-    } else if (n == "birthmonth") {
-      single(month, a);
-    } else if (n == "birthday") {
-      single(day, a);
+    } else if (n == "birthyear" || n == "birthmonth" || n == "birthday") {
+      const std::size_t k = n == "birthyear" ? 0 : n == "birthmonth" ? 1 : 2;
+      if (!date[k]) date[k] = &a;
+      else c.extra.push_back(Extra(n, a.value));
     } else if (n == "anniversary") {
       single(c.anniversary, a);
     } else if (n == "mozillaworkurl" || n == "workurl" || n == "mozillahomeurl" || n == "homeurl") {
@@ -261,10 +272,17 @@ Contact ContactOf(const std::vector<Attribute>& attributes) {
     address.type = k == 1 ? "home" : thunderbird ? "work" : "";
     c.addresses.push_back(std::move(address));
   }
-  if (!year.empty() || !month.empty() || !day.empty()) {
-    const std::string y(Trim(year)), m = TwoDigits(month), d = TwoDigits(day);
+  // A birthday of digits; parts that are not kept as they are.
+  const bool dated = (date[0] || date[1] || date[2]) && (!date[0] || (AllDigits(date[0]->value, 4) && date[0]->value.size() == 4)) &&
+                     (!date[1] || AllDigits(date[1]->value, 2)) && (!date[2] || AllDigits(date[2]->value, 2));
+  if (dated) {
+    const std::string y = date[0] ? date[0]->value : "";
+    const std::string m = date[1] ? TwoDigits(date[1]->value) : "", d = date[2] ? TwoDigits(date[2]->value) : "";
     if (!y.empty()) c.birthday = y + (m.empty() ? "" : "-" + m + (d.empty() ? "" : "-" + d));
     else c.birthday = "--" + (m.empty() ? "-" : m) + d;
+  } else {
+    for (const Attribute* part : date)
+      if (part) c.extra.push_back(Extra(part->name, part->value));
   }
   return c;
 }
@@ -346,12 +364,16 @@ bool LdifReader::Next(Contact& contact) {
     bool change = false;
     for (auto& line : lines) {
       const std::size_t colon = line.text.find(':');
-      if (colon == std::string::npos || colon == 0) {
+      if (colon == std::string::npos) {
         Problem(line.number, "no attribute name: line skipped");
         continue;
       }
       std::string name = Lower(Trim(std::string_view(line.text).substr(0, colon)));
       if (const std::size_t semi = name.find(';'); semi != std::string::npos) name.erase(semi);
+      if (!IsAttributeName(name)) {
+        Problem(line.number, "no attribute name: line skipped");
+        continue;
+      }
       std::string_view rest = std::string_view(line.text).substr(colon + 1);
       std::string value;
       if (!rest.empty() && rest[0] == ':') {
@@ -465,7 +487,8 @@ std::pair<std::string, std::string> Streets(const ContactAddress& a) {
   return {lines.empty() ? std::string() : lines[0], second};
 }
 
-// Year, month and day of "1980-04-01", "19800401", "--0401", "--04-01".
+// Year, month and day of "1980-04-01", "19800401", "1980-04", "1980", "--0401", "--04-01", "--04",
+// "---01".
 std::array<std::string, 3> DateParts(std::string_view date) {
   std::string digits;
   const bool no_year = date.compare(0, 2, "--") == 0;
@@ -474,6 +497,8 @@ std::array<std::string, 3> DateParts(std::string_view date) {
     else if (c != '-') return {};
   }
   if (no_year && digits.size() == 4) return {"", digits.substr(0, 2), digits.substr(2, 2)};
+  if (no_year && digits.size() == 2) return date.compare(0, 3, "---") == 0 ? std::array<std::string, 3>{"", "", digits}
+                                                                            : std::array<std::string, 3>{"", digits, ""};
   if (!no_year && digits.size() == 8) return {digits.substr(0, 4), digits.substr(4, 2), digits.substr(6, 2)};
   if (!no_year && digits.size() == 6) return {digits.substr(0, 4), digits.substr(4, 2), ""};
   if (!no_year && digits.size() == 4) return {digits, "", ""};
@@ -500,10 +525,18 @@ std::string WriteLdif(const Contact& contact, const CardRecord& card) {
   }
   if (name.empty()) name = c.organization;
   const std::vector<std::string> emails = c.EmailsInPreference();
+  if (name.empty() && !emails.empty()) name = emails[0];
   std::string out;
   std::string dn = "cn=" + DnValue(name);
   if (!emails.empty() && !c.is_group()) dn += ",mail=" + DnValue(emails[0]);
   Put(out, "dn", dn);
+  std::vector<std::pair<std::string, std::string>> custom, other;
+  for (const std::string& line : c.extra) {
+    auto [attr, value] = LdifExtra(line);
+    if (attr.empty()) continue;
+    (attr.compare(0, 13, "mozillaCustom") == 0 ? custom : other).emplace_back(std::move(attr), std::move(value));
+  }
+  std::sort(custom.begin(), custom.end());
   if (c.is_group()) {
     out += "objectclass: top\nobjectclass: groupOfNames\n";
     Put(out, "cn", name);
@@ -514,6 +547,7 @@ std::string WriteLdif(const Contact& contact, const CardRecord& card) {
       else if (member.find('=') != std::string::npos) Put(out, "member", member);
       else Put(out, "member", "uid=" + DnValue(member));
     }
+    for (const auto& [attr, value] : other) Put(out, attr, value);
     out += '\n';
     return out;
   }
@@ -586,13 +620,7 @@ std::string WriteLdif(const Contact& contact, const CardRecord& card) {
   Put(out, "birthyear", date[0]);
   Put(out, "birthmonth", date[1]);
   Put(out, "birthday", date[2]);
-  std::vector<std::pair<std::string, std::string>> custom, other;
-  for (const std::string& line : c.extra) {
-    auto [attr, value] = LdifExtra(line);
-    if (attr.empty()) continue;
-    (attr.compare(0, 13, "mozillaCustom") == 0 ? custom : other).emplace_back(std::move(attr), std::move(value));
-  }
-  std::sort(custom.begin(), custom.end());
+  Put(out, "anniversary", c.anniversary);
   for (const auto& [attr, value] : custom) Put(out, attr, value);
   Put(out, "description", c.notes);
   for (const auto& [attr, value] : other) Put(out, attr, value);

@@ -32,6 +32,7 @@
 //   ...CountryName
 //   o, ou, title                                        organization, department, title
 //   birthyear, birthmonth, birthday                     birthday: "1980-04-01", "--0401" without a year
+//                                                       (parts not of 4, 2 and 2 digits: extras, as below)
 //   anniversary                                         anniversary
 //   mozillaWorkUrl / workurl, mozillaHomeUrl / homeurl  urls
 //   description                                         notes
@@ -120,10 +121,11 @@ LdifReadResult ReadLdif(std::string_view bytes, RecordLimits limits = RecordLimi
 // each of Thunderbird's five kinds (a phone of a kind already written in a free one of work,
 // home and mobile); a home address and one other (street lines after the first, extended
 // address and post office box as the second street line); the first two URLs as work and home;
-// the birthday in its three parts; X-CUSTOMn and X-LDIF- extras under their names. A group is a
-// groupOfNames with a member for each member. A value that is not plain ASCII, or begins with a
-// blank, ':' or '<', or ends with a blank, is base64; lines are folded at 76 octets. LF line
-// ends.
+// the birthday in its three parts, the anniversary; X-CUSTOMn and X-LDIF- extras under their
+// names. A group is a groupOfNames with a member for each member (and its X-LDIF- extras). A value that is not plain
+// ASCII, or begins with a blank, ':' or '<', or ends with a blank, is base64; lines are folded
+// at 76 octets. LF line ends. What LDIF has no place for (a third e-mail, vCard extras) is left
+// out.
 std::string WriteLdif(const Contact& contact, const CardRecord& card);
 
 // Whether the first bytes of a file (any number of them) look like vCards: after a byte-order

@@ -134,7 +134,7 @@ std::string Describe(const TextChange& change) {
 
 namespace {
 
-// How an imported text is read beyond what typing does.
+// How a text is decoded: with its line breaks (notes), and what an imported text adds to typing.
 struct Reading {
   bool keep_breaks = false;
   bool script_words = false;  // Greek and Cyrillic words transliterated whole
@@ -259,10 +259,6 @@ Decoded Decode(Transliterator& translit, std::string_view given, Reading reading
   }
   return d;
 }
-
-}  // namespace
-
-namespace {
 
 std::string_view Trimmed(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
@@ -479,7 +475,7 @@ std::array<std::string, 3> CardTextConverter::ToNoteLines(std::string_view utf8,
 
 std::string CardTextConverter::ToPc(std::string_view utf8) {
   std::string out;
-  for (const Unit& u : Decode(translit_, utf8, Reading{false, imported(), false}).units) out += u.pc;
+  for (const Unit& u : Decode(translit_, utf8, Reading{false, imported(), imported()}).units) out += u.pc;
   return out;
 }
 

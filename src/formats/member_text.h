@@ -93,6 +93,8 @@ class CardTextConverter {
 
   // The UTF-8 text in the PC character set as typed, with no picture, case or length applied
   // (for texts searched for). Characters with no equivalent are transliterated or become "?".
+  // Of an imported converter, as imported texts are read: whole words of other scripts, the PC
+  // set's capitals.
   std::string ToPc(std::string_view utf8);
 
   TextSource source() const { return source_; }

@@ -1,8 +1,8 @@
 // A phone number read from the text it was given in, by libphonenumber: its international
 // (E.164) form when the text is a whole number that can be dialled from anywhere, and whether
 // it is a North American number, which is the only kind the card's "(***) ###-####" holds.
-// A text without a country code is read as North American; "00" before the country code
-// counts as "+".
+// A text without a country code is read as North American (an area code and exchange that
+// begin with 2-9, as the numbering plan has them); "00" before the country code counts as "+".
 #pragma once
 
 #include <string>

@@ -1,7 +1,8 @@
 #include "formats/state_names.h"
 
-#include <cctype>
 #include <string>
+
+#include "contacts/text_fold.h"
 
 namespace qb {
 namespace {
@@ -27,16 +28,17 @@ constexpr State kStates[] = {
     {"alberta", "AB"}, {"british columbia", "BC"}, {"manitoba", "MB"}, {"new brunswick", "NB"},
     {"newfoundland and labrador", "NL"}, {"nova scotia", "NS"}, {"northwest territories", "NT"},
     {"nunavut", "NU"}, {"ontario", "ON"}, {"prince edward island", "PE"}, {"quebec", "QC"},
-    {"québec", "QC"}, {"saskatchewan", "SK"}, {"yukon", "YT"},
+    {"saskatchewan", "SK"}, {"yukon", "YT"},
 };
 
 }  // namespace
 
 std::optional<std::string_view> StateAbbreviation(std::string_view name) {
+  // Folded: any letter case, accents or none (QUÉBEC, Quebec).
   std::string key;
-  for (char c : name) {
+  for (char c : FoldText(name)) {
     if ((c == ' ' || c == '\t') && (key.empty() || key.back() == ' ')) continue;
-    key += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    key += c == '\t' ? ' ' : c;
   }
   while (!key.empty() && key.back() == ' ') key.pop_back();
   for (const State& s : kStates)

@@ -8,7 +8,8 @@
 
 namespace qb {
 
-// "New York" (any letter case, surrounding blanks ignored) gives "NY"; nothing for other names.
+// "New York" (any letter case, accents or none, surrounding blanks ignored) gives "NY"; nothing
+// for other names.
 std::optional<std::string_view> StateAbbreviation(std::string_view name);
 
 }  // namespace qb

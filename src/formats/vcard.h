@@ -1,6 +1,6 @@
-// vCard text: a reader for versions 2.1, 3.0 and 4.0 and a writer for 3.0. The reader turns
-// any bytes into cards made of properties and never fails: what it cannot read is skipped and
-// named in a problem with its line number. Every value it returns is UTF-8 in the escaped text
+// vCard text: a reader for versions 2.1, 3.0 and 4.0 and a writer for 3.0 and 4.0. The reader
+// turns any bytes into cards made of properties and never fails: what it cannot read is skipped
+// and named in a problem with its line number. Every value it returns is UTF-8 in the escaped text
 // form of 3.0 (\\ \, \; \n), whatever version, transfer encoding and character set it came in,
 // so a property read from any version can be written back into a 3.0 card unchanged.
 //

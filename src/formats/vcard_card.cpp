@@ -4,6 +4,8 @@
 #include <array>
 #include <ctime>
 
+#include "formats/contact_card.h"
+#include "formats/phone_number.h"
 #include "formats/printed_forms.h"
 
 namespace qb {
@@ -45,6 +47,28 @@ int Chosen(const VCard& v, std::string_view name) {
     }
   }
   return best;
+}
+
+// A tel: URI's number without the scheme and its parameters (";ext=...").
+std::string TelNumber(std::string value);
+
+// The index of the TEL the card shows: the first North American number in preference order,
+// a fax number only when there is no other; -1 when there is none.
+int NorthAmericanPhone(const VCard& v) {
+  std::vector<int> order;
+  for (std::size_t i = 0; i < v.properties.size(); ++i)
+    if (v.properties[i].name == "TEL") order.push_back(static_cast<int>(i));
+  std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+    const auto& pa = v.properties[static_cast<std::size_t>(a)];
+    const auto& pb = v.properties[static_cast<std::size_t>(b)];
+    const bool fa = pa.HasType("fax"), fb = pb.HasType("fax");
+    return fa != fb ? fb : pa.Preference() < pb.Preference();
+  });
+  for (int i : order) {
+    const std::string number = TelNumber(UnescapeText(v.properties[static_cast<std::size_t>(i)].value));
+    if (!ReadPhone(number).north_american.empty()) return i;
+  }
+  return -1;
 }
 
 std::vector<std::string> Components(const VCardProperty* p, std::size_t n) {
@@ -152,7 +176,7 @@ std::vector<std::string> EmailsOf(const VCard& vcard) {
 }
 
 CardFromVCard CardOfVCard(const VCard& vcard) {
-  CardTextConverter text;
+  CardTextConverter text(TextSource::kImported);
   return CardOfVCard(vcard, text);
 }
 
@@ -163,11 +187,21 @@ CardFromVCard CardOfVCard(const VCard& v, CardTextConverter& text) {
 
   std::vector<std::string> n = Components(v.Find("N"), 5);
   const std::vector<std::string> org = Components(v.Find("ORG"), 1);
+  std::string company = org[0];
   if (n[0].empty() && n[1].empty()) {
-    // No name parts: the formatted name split at its last blank, unless it is the company's.
+    // No name parts: the formatted name split at its last blank, unless it is a company's;
+    // without one, the local part of the e-mail address.
     const VCardProperty* fn = v.Find("FN");
+    const VCardProperty* kind = v.Find("KIND");
     const std::string name = fn ? Trimmed(UnescapeText(fn->value)) : std::string();
-    if (!name.empty() && name != org[0]) {
+    const std::string k = kind ? Trimmed(UnescapeText(kind->value)) : std::string();
+    const bool org_kind = k == "org" || k == "ORG" || k == "group" || k == "GROUP";
+    if (!name.empty() && (org_kind || (company.empty() && NamesACompany(name)))) {
+      if (company.empty()) company = name;
+    } else if (name.empty() && company.empty()) {
+      const std::vector<std::string> mails = EmailsOf(v);
+      if (!mails.empty()) n[0] = mails[0].substr(0, mails[0].find('@'));
+    } else if (!name.empty() && name != org[0]) {
       const std::size_t blank = name.rfind(' ');
       if (blank == std::string::npos) {
         n[0] = name;
@@ -179,7 +213,7 @@ CardFromVCard CardOfVCard(const VCard& v, CardTextConverter& text) {
   }
   Put(c.FirstName, CardMember::FirstName, n[1], text, ch);
   Put(c.LastName, CardMember::LastName, n[0], text, ch);
-  Put(c.Company, CardMember::Company, org[0], text, ch);
+  Put(c.Company, CardMember::Company, company, text, ch);
 
   const int adr = Chosen(v, "ADR");
   if (adr >= 0) {
@@ -200,9 +234,14 @@ CardFromVCard CardOfVCard(const VCard& v, CardTextConverter& text) {
     Put(c.Address2, CardMember::Address2, second, text, ch);
     Put(c.City, CardMember::City, Trimmed(a[3]), text, ch);
     Put(c.State, CardMember::State, Trimmed(a[4]), text, ch);
-    Put(c.ZipCode, CardMember::ZipCode, Trimmed(a[5]), text, ch);
+    if (IsUnitedStates(Trimmed(a[6])) || Trimmed(a[5]).empty()) {
+      Put(c.ZipCode, CardMember::ZipCode, Trimmed(a[5]), text, ch);
+    } else {
+      ch.push_back(TextChange{CardMember::ZipCode, TextChangeKind::LeftOut, Trimmed(a[5]), "not a US zip code"});
+    }
   }
-  const int tel = Chosen(v, "TEL");
+  // Of no North American number, the preferred one is said to be left out.
+  const int tel = NorthAmericanPhone(v) >= 0 ? NorthAmericanPhone(v) : Chosen(v, "TEL");
   if (tel >= 0) {
     Put(c.Phone, CardMember::Phone, TelNumber(Trimmed(UnescapeText(v.properties[tel].value))), text, ch);
   }
@@ -272,7 +311,9 @@ VCard VCardOfCard(const CardRecord& card, std::string_view uid, const VCard* pre
   }
   if (!Same(card.Phone, was.Phone)) {
     changed = true;
-    const int ti = Chosen(v, "TEL");
+    // The number the card showed; a number typed on a card that showed none is added beside
+    // the numbers of other countries.
+    const int ti = NorthAmericanPhone(v);
     const std::string phone = EscapeText(PrintedPhone(Utf8OfCardText(card.Phone.view())));
     if (ti >= 0 && phone.empty()) {
       RemoveAt(v, ti);

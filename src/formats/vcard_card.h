@@ -13,10 +13,14 @@
 //   Code                    X-QUILLONDERBROOK-CODE
 //   TagMark                 X-QUILLONDERBROOK-TAG:1 when tagged
 //
-// Of several ADR or TEL the card takes the most preferred (PREF, TYPE=pref), the first among
-// equals; a fax number only when there is no other. TEL;VALUE=uri:tel:... gives the number
-// without "tel:" and its parameters. Texts are stored as typing them into the card form would
-// store them (formats/member_text.h).
+// Of several ADR the card takes the most preferred (PREF, TYPE=pref), the first among equals;
+// of several TEL the first North American number in that order, a fax number only when there
+// is no other (a number of another country is left out, not squeezed into the card's phone).
+// TEL;VALUE=uri:tel:... gives the number without "tel:" and its parameters. A postcode of an
+// address outside the United States is no zip code. Without N, FN gives the names unless it
+// is a company's (KIND:org, or a name like "ACME Corp."), which goes on the company line; with
+// neither name nor company, the e-mail address's local part is the last name. Texts are stored
+// as imported texts are (formats/member_text.h, TextSource::kImported).
 #pragma once
 
 #include <string>

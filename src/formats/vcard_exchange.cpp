@@ -1,6 +1,10 @@
 #include "formats/vcard_exchange.h"
 
+#include <signal.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -59,13 +63,10 @@ Status WriteWhole(const fs::path& path, std::string_view bytes, const fs::path& 
   return {};
 }
 
-// The name shown for a contact in report lines.
+// The name shown for a contact in report lines: its formatted name, else the card's.
 std::string NameOf(const Contact& c, const CardRecord& card) {
   if (!c.formatted_name.empty()) return c.formatted_name;
-  std::string n = c.given_name;
-  if (!c.family_name.empty()) n += (n.empty() ? "" : " ") + c.family_name;
-  if (!n.empty()) return n;
-  n = MemberToUtf8(card, CardMember::FirstName);
+  std::string n = MemberToUtf8(card, CardMember::FirstName);
   const std::string last = MemberToUtf8(card, CardMember::LastName);
   if (!last.empty()) n += (n.empty() ? "" : " ") + last;
   return n.empty() ? MemberToUtf8(card, CardMember::Company) : n;
@@ -138,6 +139,24 @@ bool ReadVdirFile(const std::string& dir, const std::string& name, const RecordL
     return false;
   }
   return true;
+}
+
+// The temporaries a killed write of this program left in a vdir (".UID.vcf.PID.part",
+// platform/atomic_file.h) removed, those of a process still running left alone.
+void RemoveLeftoverParts(const std::string& dir) {
+  std::error_code ec;
+  for (const auto& item : fs::directory_iterator(dir, ec)) {
+    const std::string name = item.path().filename().string();
+    if (name.size() < 12 || name[0] != '.' || !name.ends_with(".part")) continue;
+    const std::size_t vcf = name.rfind(".vcf.");
+    if (vcf == std::string::npos) continue;
+    const std::string pid = name.substr(vcf + 5, name.size() - 5 - (vcf + 5));
+    const std::size_t digits = pid.find_first_not_of("0123456789");
+    const std::string number = pid.substr(0, digits);
+    if (number.empty() || (digits != std::string::npos && pid[digits] != '-')) continue;
+    const long id = std::strtol(number.c_str(), nullptr, 10);
+    if (id <= 0 || (::kill(static_cast<pid_t>(id), 0) != 0 && errno == ESRCH)) fs::remove(item.path(), ec);
+  }
 }
 
 // The files of `dir` as a sync keeps them (read through once, whole).
@@ -238,6 +257,7 @@ Status VCardExchange::ExportVdir(const std::string& dir, VCardReport& report) {
   std::error_code ec;
   fs::create_directories(dir, ec);
   if (!fs::is_directory(dir, ec)) return {Status::Kind::kCreateFailed, dir + ": cannot be made a folder", ec.value()};
+  RemoveLeftoverParts(dir);
   UseVdir(fs::canonical(dir, ec).string());
   // The vdir states are saved a batch of cards at a time; a card's file name comes from its
   // UID, which the store holds from the moment the card was made: an export cut short and run
@@ -292,8 +312,7 @@ Status VCardExchange::ExportVdir(const std::string& dir, VCardReport& report) {
   return {};
 }
 
-RecordNumber VCardExchange::Store(const VCard& vcard, std::string_view where, VCardReport& report, std::string uid) {
-  Contact contact = ContactOfVCard(vcard);
+CardOfContactResult VCardExchange::CardOf(const VCard& vcard, Contact& contact) {
   CardOfContactResult made = CardOfContact(contact, text_);
   // The card's own members, which are no contact's: its code and tag mark.
   if (const VCardProperty* code = vcard.Find(kCodeProperty)) {
@@ -301,6 +320,12 @@ RecordNumber VCardExchange::Store(const VCard& vcard, std::string_view where, VC
     made.card.Code = text_.ToMember(CardMember::Code, UnescapeText(code->value), changes);
   }
   if (const VCardProperty* tag = vcard.Find(kTagProperty)) made.card.TagMark = tag->value == "1" ? 1 : 0;
+  return made;
+}
+
+RecordNumber VCardExchange::Store(const VCard& vcard, std::string_view where, VCardReport& report, std::string uid) {
+  Contact contact = ContactOfVCard(vcard);
+  CardOfContactResult made = CardOf(vcard, contact);
   const std::string name = NameOf(contact, made.card);
   if (EmptyCard(made.card)) {
     report.lines.Add(std::string(where) + ": " + (name.empty() ? "a vCard" : name) +
@@ -500,7 +525,20 @@ Status VCardExchange::VdirSync::SyncEntry(const std::string& uid, const StoredCo
     return {};
   }
   const CardRecord card = x_.cards_.GetCard(sc.record);
-  const bool local_changed = !synced || ContentHash(VdirText(sc.contact, card)) != sc.vdir.local_hash;
+  const std::uint64_t ours = ContentHash(VdirText(sc.contact, card));
+  if (f && f->hash == ours) {
+    // The vdir holds just what this card file would write (a sync or export whose states were
+    // not saved, a vdir copied elsewhere): level already.
+    if (!(sc.vdir == VdirState{f->name, ours, ours})) {
+      StoredContact level = sc;
+      level.vdir = {f->name, ours, ours};
+      x_.store_.Put(level);
+      batches_.Step();
+    }
+    ++report_.unchanged;
+    return {};
+  }
+  const bool local_changed = !synced || ours != sc.vdir.local_hash;
   if (!f) return GoneFromVdir(uid, sc, card, synced, local_changed);
   if (!local_changed && !remote_changed) {
     ++report_.unchanged;
@@ -514,7 +552,7 @@ Status VCardExchange::VdirSync::SyncEntry(const std::string& uid, const StoredCo
   VCard theirs;
   if (Load(*f, theirs)) {
     Contact c = ContactOfVCard(theirs);
-    if (SameMembers(CardOfContact(c, x_.text_).card, card)) {
+    if (SameMembers(x_.CardOf(theirs, c).card, card)) {
       Take(*f, uid);
       return {};
     }
@@ -609,6 +647,7 @@ Status VCardExchange::SyncVdir(const std::string& dir, VCardReport& report) {
   std::error_code ec;
   fs::create_directories(dir, ec);
   // A sync reads the vdir whole: a file it skipped would read as a card deleted there.
+  if (fs::is_directory(dir, ec)) RemoveLeftoverParts(dir);
   std::vector<VdirFile> files;
   if (Status read = ReadVdir(dir, files, report); !read.ok()) return read;
   UseVdir(fs::canonical(dir, ec).string());

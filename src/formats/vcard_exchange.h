@@ -29,6 +29,7 @@
 #include "cards/card_file.h"
 #include "formats/member_text.h"
 #include "formats/vcard.h"
+#include "formats/contact_card.h"
 #include "formats/contact_keeper.h"
 #include "formats/contact_vcard.h"
 #include "platform/line_spool.h"
@@ -89,6 +90,9 @@ class VCardExchange {
   RecordNumber SameCard(const CardRecord& card);
   // Makes `where` the vdir the store's sync states refer to.
   void UseVdir(const std::string& where);
+  // The card a vCard gives, `contact` its contact (its originals filled in): the card's code
+  // and tag mark from the vCard's own properties.
+  CardOfContactResult CardOf(const VCard& vcard, Contact& contact);
   // Stores one vCard as a card with its contact; returns its record number (0 when skipped).
   RecordNumber Store(const VCard& vcard, std::string_view where, VCardReport& report, std::string uid = {});
 
@@ -97,7 +101,7 @@ class VCardExchange {
   ContactStore& store_;
   RecordLimits limits_;
   VCardVersion version_ = VCardVersion::k30;
-  CardTextConverter text_;
+  CardTextConverter text_{TextSource::kImported};  // vCards are imported text (formats/member_text.h)
   std::unordered_map<std::string, RecordNumber> by_members_;  // for SameCard, made on first use
 };
 

@@ -19,7 +19,7 @@ namespace {
 namespace fs = std::filesystem;
 using test::Card;
 
-constexpr std::uint8_t kEnter = 13, kEsc = 27, kQuit = 17, kCtrlD = 4;
+constexpr std::uint8_t kEnter = 13, kEsc = 27, kQuit = 17, kCtrlD = 4, kCtrlE = 5, kAltD = 160, kF10 = 196;
 
 // Every contact of the store in the current folder.
 std::vector<StoredContact> Contacts() {
@@ -72,6 +72,30 @@ TEST(ContactsInTheProgram, ADeletedCardLeavesIt) {
   ASSERT_EQ(left.size(), 1u);
   ASSERT_TRUE(contacts[0].card.has_value());
   EXPECT_EQ(contacts[0].card->LastName.str(), left[0]);
+}
+
+TEST(ContactsInTheProgram, AnEditChangesTheContactAndKeepsItsUid) {
+  TempDir dir;
+  {
+    HeadlessTerminal term;
+    term.Key(kEnter);
+    test::TypeCard(term, Card{.last = "ADAMS", .first = "ANN"});
+    term.Key(kEsc).Key(kQuit);
+    EXPECT_EQ(test::RunApp(term), 0);
+  }
+  const std::vector<StoredContact> before = Contacts();
+  ASSERT_EQ(before.size(), 1u);
+  HeadlessTerminal term;
+  term.Key(kCtrlE).Ext(kAltD).Text("EDITED").Ext(kF10).Key(kQuit);
+  EXPECT_EQ(test::RunApp(term), 0);
+  const std::vector<StoredContact> after = Contacts();
+  ASSERT_EQ(after.size(), 1u);
+  EXPECT_EQ(after[0].contact.uid, before[0].contact.uid);
+  ASSERT_TRUE(after[0].card.has_value());
+  const CardRecord& card = *after[0].card;
+  EXPECT_TRUE(card.LastName.str() == "EDITED" || card.FirstName.str() == "EDITED") << card.LastName.str();
+  EXPECT_TRUE(after[0].contact.family_name == "EDITED" || after[0].contact.given_name == "EDITED");
+  EXPECT_NE(after[0].contact, before[0].contact);
 }
 
 TEST(ContactsInTheProgram, AVCardSideStoreIsTakenOverAtTheFirstRun) {

@@ -24,6 +24,7 @@ struct ErrorCase {
 TEST(Commands, WithoutACardFileEachCommandSaysSoAndCreatesNothing) {
   const std::vector<std::vector<std::string>> commands = {
       {"check"}, {"check", "--repair"}, {"reindex"}, {"export"}, {"export", "--format", "dos", "--output", "x.txt"},
+      {"show", "1"}, {"add", "--last-name", "Lee"}, {"edit", "1", "--set", "city=Troy"}, {"delete", "1"},
   };
   for (const auto& args : commands) {
     TempDir dir;

@@ -68,17 +68,23 @@ TEST(Exchange, CsvRoundTripThroughAFreshFolderGivesTheSameCardDat) {
   r = RunProgram({"--dir", "a", "export", "--output", "out.csv"}, dir.path());
   ASSERT_EQ(r.code, 0) << r.err;
   const std::string csv = ReadFile(dir.path() / "out.csv");
-  EXPECT_EQ(csv.substr(0, csv.find("\r\n")),
-            "FirstName,LastName,Company,Address1,Address2,City,State,ZipCode,Phone,Note1,Note2,Note3,Code");
-  EXPECT_NE(csv.find("ZOë,ÅBERG,\"LUND, NILSSON & CO\",STORGATAN 1,,MALMö,,21122,"), std::string::npos) << csv;
-  EXPECT_NE(csv.find("JüRGEN,MüLLER,SOREN EUR PARTNER,HAUPTSTRAßE 5,,KöLN,,50667,(221)555-0100,FIRST LINE,SECOND LINE"),
+  // Today's thirteen columns first, then what the contacts hold.
+  EXPECT_TRUE(csv.starts_with("FirstName,LastName,Company,Address1,Address2,City,State,ZipCode,Phone,Note1,Note2,Note3,"
+                              "Code,UID,"))
+      << csv;
+  // The names in the capitals the PC set has, a postcode that is no zip and a foreign number
+  // kept off the card (and whole with the contact).
+  EXPECT_NE(csv.find("ZOE,ÅBERG,\"LUND, NILSSON & CO\",STORGATAN 1,,MALMÖ,,,,"), std::string::npos) << csv;
+  EXPECT_NE(csv.find(",+46 40 555 0000,"), std::string::npos) << csv;
+  EXPECT_NE(csv.find(",211 22,"), std::string::npos) << csv;
+  EXPECT_NE(csv.find("JÜRGEN,MÜLLER,SOREN EUR PARTNER,HAUPTSTRASSE 5,,KÖLN,,50667,(221)555-0100,FIRST LINE,SECOND LINE"),
             std::string::npos)
       << csv;
   EXPECT_NE(csv.find("ANN,SMITH,,1 MAIN ST,,BOSTON,MA,02110-1234,(617)555-1234"), std::string::npos) << csv;
 
   r = RunProgram({"--dir", "b", "import", "out.csv"}, dir.path());
   ASSERT_EQ(r.code, 0) << r.err;
-  EXPECT_EQ(r.err, "quillonderbrook: 3 cards stored from out.csv; the card file holds 3\n");  // nothing changed
+  EXPECT_EQ(r.err.substr(0, r.err.find('\n')), "quillonderbrook: 3 cards stored from out.csv; the card file holds 3");
   EXPECT_TRUE(ReadFile(dir.path() / "a" / "card.dat") == ReadFile(dir.path() / "b" / "card.dat"));
   EXPECT_EQ(RunProgram({"--dir", "b", "check"}, dir.path()).code, 0);
 }
@@ -167,7 +173,7 @@ TEST(Exchange, AnInputThatCannotBeImportedStoresNothingAndCreatesNothing) {
       {{"import", "--map", "missing.map", "in.csv"}, "LastName\nX\n", "quillonderbrook: cannot read the map missing.map"},
       {{"import"}, "", "quillonderbrook: missing the file to import"},
       {{"import", "a.csv", "b.csv"}, "", "quillonderbrook: unexpected argument b.csv"},
-      {{"import", "--format", "xml", "in.csv"}, "", "quillonderbrook: unknown format 'xml' (one of csv|dos|vcard)"},
+      {{"import", "--format", "xml", "in.csv"}, "", "quillonderbrook: unknown format 'xml' (one of csv|dos|vcard|ldif)"},
       {{"import", "--format", "dos", "--map", "m", "in.csv"}, "\"A\"\n", "quillonderbrook: option --map is for --format csv"},
   };
   for (const ImportError& c : cases) {
@@ -228,7 +234,12 @@ TEST(Exchange, ARecordOverTheLimitIsSkippedAndTheRestImported) {
             "line 3: skipped: the record is longer than 64 bytes\n"
             "line 5: skipped: the record is longer than 64 bytes\n");
   EXPECT_EQ(RunProgram({"find", "--field", "last-name", "Y"}, dir.path()).out, "CY, DI\n");
+  // Read again, the same cards are there already; added again when told.
   r = RunProgram({"import", "-"}, dir.path(), csv, limit);
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.err.substr(0, r.err.find('\n')),
+            "quillonderbrook: 0 cards stored from standard input; the card file holds 3");
+  r = RunProgram({"import", "--duplicates", "add", "-"}, dir.path(), csv, limit);
   ASSERT_EQ(r.code, 0) << r.err;
   EXPECT_EQ(r.err.substr(0, r.err.find('\n')),
             "quillonderbrook: 3 cards stored from standard input; the card file holds 6");
@@ -253,8 +264,11 @@ TEST(Exchange, AMapAndAReportOfEveryChange) {
   const std::string report = ReadFile(dir.path() / "changes.txt");
   EXPECT_NE(report.find("line 2: LastName: shortened"), std::string::npos) << report;
   EXPECT_NE(report.find("line 2: FirstName: transliterated"), std::string::npos) << report;
+  // ó has no capital in the PC set: the card holds KRAKOW, which "kraków" finds.
   EXPECT_EQ(RunProgram({"find", "--field", "city", "kraków"}, dir.path()).out,
-            "ABCDEFGHIJKLMNOPQRSTUVWXY, LUKASZ    KRAKóW\n");
+            "ABCDEFGHIJKLMNOPQRSTUVWXY, LUKASZ    KRAKOW\n");
+  EXPECT_EQ(RunProgram({"find", "--field", "city", "krakow"}, dir.path()).out,
+            "ABCDEFGHIJKLMNOPQRSTUVWXY, LUKASZ    KRAKOW\n");
 }
 
 TEST(Exchange, ImportIsRefusedWhileTheFolderIsOpen) {
@@ -296,7 +310,8 @@ TEST(Exchange, FindFormatsAndTagging) {
       {{"find", "--format", "json", "--field", "last-name", "smith"}, 0,
        "[\n  {\"FirstName\": \"JOHN\", \"LastName\": \"SMITH\", \"Company\": \"ACME \\\"TOOLS\\\"\", \"Address1\": \"1 MAIN\", "
        "\"Address2\": \"\", \"City\": \"BOSTON\", \"State\": \"MA\", \"ZipCode\": \"02110-1234\", \"Phone\": "
-       "\"(617)555-1234\", \"Note1\": \"\", \"Note2\": \"\", \"Note3\": \"\", \"Code\": \"\"}\n]\n"},
+       "\"(617)555-1234\", \"Note1\": \"\", \"Note2\": \"\", \"Note3\": \"\", \"Code\": \"\", \"Record\": 1, \"UID\": \"\", "
+       "\"Contact\": {}}\n]\n"},
       {{"find", "--format", "json", "nobody"}, 1, "[]\n"},
       {{"tag", "--field", "state", "ma"}, 0, ""},
       {{"export", "--tagged", "--format", "dos"}, 0,

@@ -151,7 +151,7 @@ TEST(VCardCommands, ExportIntoAVdirRewritesOnlyWhatChanged) {
   EXPECT_EQ(FirstLine(r.err), "quillonderbrook: exported into out: 0 written, 1 unchanged, 0 removed");
 }
 
-// 2.1 quoted-printable, 3.0 folded and escaped, 4.0 with a tel: URI; one with only an e-mail.
+// 2.1 quoted-printable, 3.0 folded and escaped, 4.0 with a tel: URI; one with only an e-mail address.
 const std::string kMixed =
     "BEGIN:VCARD\r\nVERSION:2.1\r\nN;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:M=C3=BCller;J=C3=BCrgen\r\n"
     "TEL;HOME:030 1234567\r\nEMAIL;INTERNET:juergen@example.de\r\nEND:VCARD\r\n"
@@ -166,14 +166,20 @@ TEST(VCardCommands, ImportFromAFileOrStandardInputTellsWhatItDid) {
   WriteFile(std::string(dir.path()) + "/mixed.vcf", kMixed);
   ProgramResult r = RunProgram({"import", "--format", "vcard", "mixed.vcf"}, dir.path());
   ASSERT_EQ(r.code, 0) << r.err;
+  // A number of another country stays off the card; the card of only an e-mail address is
+  // named by it.
   EXPECT_EQ(r.err,
+            "quillonderbrook: mixed.vcf line 1: J\xC3\x9CRGEN M\xC3\x9CLLER: Phone: left out \"030 1234567\" "
+            "(not a North American number)\n"
+            "quillonderbrook: mixed.vcf line 15: Zo\xC3\xAB Zhang: FirstName: transliterated \"Zo\xC3\xAB\" (\xC3\xAB -> E)\n"
             "quillonderbrook: mixed.vcf line 15: Zo\xC3\xAB Zhang: Phone: shortened \"+1-617-555-0103\" (country code 1)\n"
-            "quillonderbrook: imported 4 cards (4 added, 0 updated), 0 skipped, 1 change or problem above\n");
-  // The same cards again, from standard input: known by UID or by their members, not added twice.
+            "quillonderbrook: imported 4 cards (4 added, 0 updated), 0 unchanged, 0 skipped, 3 changes or problems above\n");
+  // The same cards again, from standard input: known by UID, e-mail or name and phone, and
+  // left as they are.
   r = RunProgram({"import", "--format", "vcard", "--report", "changes.txt", "-"}, dir.path(), kMixed);
   ASSERT_EQ(r.code, 0) << r.err;
-  EXPECT_EQ(r.err, "quillonderbrook: imported 4 cards (0 added, 4 updated), 0 skipped, 1 change or problem in "
-                   "changes.txt\n");
+  EXPECT_EQ(r.err, "quillonderbrook: imported 0 cards (0 added, 0 updated), 4 unchanged, 0 skipped, 3 changes or "
+                   "problems in changes.txt\n");
   EXPECT_NE(ReadFile(std::string(dir.path()) + "/changes.txt").find("standard input line 15"), std::string::npos);
   r = RunProgram({"export", "--format", "vcard"}, dir.path());
   EXPECT_NE(r.out.find("N:M\xC3\xBCller;J\xC3\xBCrgen;;;\r\n"), std::string::npos) << r.out;
@@ -203,10 +209,10 @@ TEST(VCardCommands, ALineACardOrAFileOverTheLimitIsSkipped) {
   ProgramResult r = RunProgram({"import", "--format", "vcard", "in.vcf"}, dir.path(), "", limit);
   ASSERT_EQ(r.code, 0) << r.err;
   EXPECT_EQ(r.err,
+            "quillonderbrook: in.vcf line 1: Ann Adams: Phone: shortened \"+1 212 555 0100\" (country code 1)\n"
             "quillonderbrook: in.vcf line 9: vCard longer than 150 bytes: card skipped\n"
             "quillonderbrook: in.vcf line 18: longer than 150 bytes: line skipped\n"
-            "quillonderbrook: in.vcf line 1: Ann Adams: Phone: shortened \"+1 212 555 0100\" (country code 1)\n"
-            "quillonderbrook: imported 2 cards (2 added, 0 updated), 1 skipped, 3 changes or problems above\n");
+            "quillonderbrook: imported 2 cards (2 added, 0 updated), 0 unchanged, 1 skipped, 3 changes or problems above\n");
   fs::create_directory(dir.path() / "v");
   WriteFile(std::string(dir.path()) + "/v/big.vcf", big);
   WriteFile(std::string(dir.path()) + "/v/ann.vcf", kAnn);
@@ -252,10 +258,13 @@ TEST(VCardCommands, FindForMutt) {
                    "rene@cafe.example\tRen\xC3\xA9 Dupr\xC3\xA9\tCaf\xC3\xA9, Bar\n"
                    "juergen@example.de\tJ\xC3\xBCrgen M\xC3\xBCller\t\n"
                    "nobody@example.com\tnobody\t\n");
-  // Zhang has no e-mail address: nothing for mutt.
+  // Zhang has no e-mail address: nothing for mutt, and the status line says so.
   r = RunProgram({"find", "--format", "mutt", "zhang"}, dir.path());
   EXPECT_EQ(r.code, 1);
-  EXPECT_EQ(r.out, "quillonderbrook: no match for zhang\n");
+  EXPECT_EQ(r.out, "quillonderbrook: 1 card matches zhang, with no e-mail address\n");
+  r = RunProgram({"find", "--format", "mutt", "nobody-here"}, dir.path());
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(r.out, "quillonderbrook: no match for nobody-here\n");
 }
 
 }  // namespace

@@ -291,8 +291,9 @@ TEST(VCardPeers, TwoCardFilesShareTheirCardsThroughACardDavServer) {
   ASSERT_EQ(in_a.size(), 3u);
   EXPECT_EQ(CardsIn(b), in_a);
   EXPECT_NE(std::find(in_a.begin(), in_a.end(),
-                      // A German postcode is no zip: the contact keeps it.
-                      "J\x81RGEN M\x81LLER||HAUPTSTR. 7|BERLIN|BE||0049301234||juergen@example.de|jm@example.org"),
+                      // A German postcode is no zip, nor a German number the card's phone:
+                      // the contact keeps them.
+                      "J\x9ARGEN M\x9ALLER||HAUPTSTR. 7|BERLIN|BE||||juergen@example.de|jm@example.org"),
             in_a.end())
       << testing::PrintToString(in_a);
 
@@ -315,7 +316,7 @@ TEST(VCardPeers, TwoCardFilesShareTheirCardsThroughACardDavServer) {
   EXPECT_EQ(after, CardsIn(b));
   ASSERT_EQ(after.size(), 2u);
   EXPECT_NE(std::find(after.begin(), after.end(),
-                      "ZO\x89 ZHANG||5 ELM ST|BOSTON|MA|02139|6175550103|MOVED TO BOSTON|zoe@example.com"),
+                      "ZOE ZHANG||5 ELM ST|BOSTON|MA|02139|6175550103|MOVED TO BOSTON|zoe@example.com"),
             after.end());
   // The birthday, which no card holds, is still there on A's side.
   Change(a, [](CardFile& cards, ContactStore& store) {

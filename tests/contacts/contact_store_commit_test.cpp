@@ -66,7 +66,8 @@ class Interposer : public CardCommitParticipant {
   CardCommitParticipant* inner_;
 };
 
-// What a reader of the folder sees: for each card, its last name and its contact's e-mail.
+// What a reader of the folder sees: for each card, its last name and its contact's e-mail;
+// as record 0, the vdir.
 std::map<RecordNumber, std::pair<std::string, std::string>> Seen(CardFile& cards, ContactStore& store) {
   std::map<RecordNumber, std::pair<std::string, std::string>> out;
   CardList all = cards.NewList();
@@ -82,13 +83,14 @@ std::map<RecordNumber, std::pair<std::string, std::string>> Seen(CardFile& cards
     out[r] = {std::string(card.LastName.view()), email};
   }
   EXPECT_EQ(store.Count(), static_cast<std::int64_t>(out.size())) << "a contact without its card";
+  out[0] = {"vdir", store.Vdir()};
   return out;
 }
 
 using View = std::map<RecordNumber, std::pair<std::string, std::string>>;
-const View kBefore{{1, {"ADAMS", "adams@old.example"}}, {2, {"BAKER", "baker@example.com"}}};
+const View kBefore{{0, {"vdir", "/old"}}, {1, {"ADAMS", "adams@old.example"}}, {2, {"BAKER", "baker@example.com"}}};
 // CHEN takes the record BAKER left.
-const View kAfter{{1, {"ADAMS-LEE", "adams@new.example"}}, {2, {"CHEN", "chen@example.com"}}};
+const View kAfter{{0, {"vdir", "/new"}}, {1, {"ADAMS-LEE", "adams@new.example"}}, {2, {"CHEN", "chen@example.com"}}};
 
 // Cards 1 ADAMS and 2 BAKER with their contacts, in the current folder.
 void MakeStart() {
@@ -103,6 +105,7 @@ void MakeStart() {
     const CardRecord baker = test::Card{.last = "BAKER"};
     store.Put(ContactOf(cards.AddCard(adams), adams, "a", "adams@old.example"));
     store.Put(ContactOf(cards.AddCard(baker), baker, "b", "baker@example.com"));
+    store.SetVdir("/old");
     change.Commit();
   }
   store.Close();
@@ -111,7 +114,8 @@ void MakeStart() {
   cards.EndRun();
 }
 
-// The change: ADAMS renamed with a new e-mail, BAKER deleted, CHEN added, in one change.
+// The change: ADAMS renamed with a new e-mail, BAKER deleted, CHEN added, the vdir changed, in
+// one change.
 void MakeChange(CardFile& cards, ContactStore& store) {
   CardFile::Change change(cards);
   const CardRecord adams = cards.GetCard(1);
@@ -122,6 +126,7 @@ void MakeChange(CardFile& cards, ContactStore& store) {
   store.RemoveRecord(2);
   const CardRecord chen = test::Card{.last = "CHEN"};
   store.Put(ContactOf(cards.AddCard(chen), chen, "c", "chen@example.com"));
+  store.SetVdir("/new");
   change.Commit();
 }
 
@@ -189,6 +194,80 @@ TEST(ContactStoreCommit, ACrashAtAnyStepLeavesCardsAndContactsAgreeing) {
     EXPECT_EQ(Reopened(c.folder), c.seen);
     EXPECT_EQ(Reopened(c.folder), c.seen) << "opened a second time";
   }
+  fs::current_path(dir.path());
+}
+
+// A change of the contacts alone (the cards as they were): the card file has nothing to
+// write, and the store's commit stands once it is made.
+TEST(ContactStoreCommit, AChangeOfTheContactsAloneStandsOnceTheStoreCommitted) {
+  TempDir dir;
+  const fs::path work = dir.path() / "work";
+  fs::create_directories(work);
+  fs::current_path(work);
+  MakeStart();
+  const fs::path between = dir.path() / "between";
+  {
+    CardFile cards;
+    cards.BeginRun(kJournalName);
+    ContactStore store("");
+    ASSERT_TRUE(store.Open(cards).ok());
+    Interposer at(cards);
+    at.after_store = [&] { CopyFolder(between); };
+    CardFile::Change change(cards);
+    store.Put(ContactOf(2, cards.GetCard(2), "b", "baker@new.example"));
+    change.Commit();
+    at.after_store = nullptr;
+    store.Close();
+    cards.FlushAll();
+    cards.CloseAll();
+    cards.EndRun();
+  }
+  EXPECT_EQ(Reopened(between),
+            (View{{0, {"vdir", "/old"}}, {1, {"ADAMS", "adams@old.example"}}, {2, {"BAKER", "baker@new.example"}}}));
+  fs::current_path(dir.path());
+}
+
+// The store saw card 1 before its tag was set (the image it holds is of the untagged card):
+// the card file not having the change is still told by the card the change stored.
+TEST(ContactStoreCommit, AnOldImageOfTheCardDoesNotHideThatTheCardsMissTheChange) {
+  TempDir dir;
+  const fs::path work = dir.path() / "work";
+  fs::create_directories(work);
+  fs::current_path(work);
+  MakeStart();
+  const fs::path between = dir.path() / "between";
+  {
+    CardFile cards;
+    cards.BeginRun(kJournalName);
+    ContactStore store("");
+    ASSERT_TRUE(store.Open(cards).ok());
+    CardRecord adams = cards.GetCard(1);
+    cards.SetTag(1, adams, 1);  // the store not told
+    Interposer at(cards);
+    at.after_store = [&] { CopyFolder(between); };
+    CardFile::Change change(cards);
+    CardRecord renamed = adams;
+    renamed.LastName = "ADAMS-LEE";
+    cards.ReplaceCard(1, adams, renamed);
+    store.Put(ContactOf(1, renamed, "a", "adams@new.example"));
+    change.Commit();
+    at.after_store = nullptr;
+    store.Close();
+    cards.FlushAll();
+    cards.CloseAll();
+    cards.EndRun();
+  }
+  fs::current_path(between);
+  CardFile cards;
+  cards.BeginRun(kJournalName);
+  ContactStore store("");
+  ASSERT_TRUE(store.Open(cards).ok());
+  EXPECT_EQ(cards.GetCard(1).LastName.str(), "ADAMS");
+  ASSERT_TRUE(store.ForRecord(1));
+  EXPECT_EQ(store.ForRecord(1)->contact.emails.at(0).address, "adams@old.example");
+  store.Close();
+  cards.CloseAll();
+  cards.EndRun();
   fs::current_path(dir.path());
 }
 
@@ -292,7 +371,7 @@ TEST(ContactStoreCommit, AChangeNotCommittedGoesWithTheNextCommit) {
   cards.FlushAll();
   cards.CloseAll();
   cards.EndRun();
-  EXPECT_EQ(Reopened(dir.path()), (View{{1, {"ADAMS", "a@example.com"}}}));
+  EXPECT_EQ(Reopened(dir.path()), (View{{0, {"vdir", ""}}, {1, {"ADAMS", "a@example.com"}}}));
 }
 
 }  // namespace

@@ -14,12 +14,15 @@
 #include <vector>
 
 #include "cards/card_file.h"
+#include "cards/card_indexes.h"
 #include "contacts/text_fold.h"
 #include "support/card.h"
 #include "support/temp_dir.h"
 
 namespace qb {
 namespace {
+
+namespace fs = std::filesystem;
 
 StoredContact Stored(RecordNumber r, std::string uid, std::string given, std::string family = {}) {
   StoredContact s;
@@ -293,10 +296,26 @@ TEST(ContactStoreFile, LivesInTheFolderGiven) {
   EXPECT_TRUE(std::filesystem::exists(dir.path() / "sub" / kContactStoreFile));
 }
 
+TEST(ContactStoreFile, TakesTheCardFilesPermissionBits) {
+  TempDir dir;
+  CardFile cards;
+  cards.CreateMissingFiles();
+  cards.CloseAll();
+  fs::permissions(kCardDataFile, fs::perms::owner_read | fs::perms::owner_write);
+  ContactStore store("");
+  ASSERT_TRUE(store.Open(cards).ok());
+  store.Put(Stored(1, "a", "Ann"));
+  for (const char* name : {"contacts.db", "contacts.db-wal"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(fs::status(name).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+  }
+}
+
 TEST(ContactStoreFile, RefusesALaterVersionAndWhatIsNoStore) {
   struct Case {
     const char* name;
     std::function<void()> make;
+    bool unreadable = true;  // also for reading
   };
   const std::vector<Case> cases{
       {"a later schema",
@@ -307,6 +326,20 @@ TEST(ContactStoreFile, RefusesALaterVersionAndWhatIsNoStore) {
          sqlite3_close(db);
        }},
       {"not SQLite", [] { std::ofstream(std::string(kContactStoreFile)) << std::string(4096, 'x'); }},
+      {"a damaged record of the last commit",
+       [] {
+         {
+           CardFile cards;
+           cards.CreateMissingFiles();
+           ContactStore made("");
+           ASSERT_TRUE(made.Open(cards).ok());
+         }
+         sqlite3* db = nullptr;
+         sqlite3_open(std::string(kContactStoreFile).c_str(), &db);
+         sqlite3_exec(db, "INSERT INTO setting VALUES ('undo', x'01ff')", nullptr, nullptr, nullptr);
+         sqlite3_close(db);
+       },
+       false},
       {"another program's tables",
        [] {
          sqlite3* db = nullptr;
@@ -325,7 +358,9 @@ TEST(ContactStoreFile, RefusesALaterVersionAndWhatIsNoStore) {
     const Status opened = store.Open(cards);
     EXPECT_EQ(opened.kind(), Status::Kind::kBadData) << opened.message();
     EXPECT_FALSE(store.is_open());
-    EXPECT_EQ(store.OpenForReading().kind(), Status::Kind::kBadData);
+    if (c.unreadable) {
+      EXPECT_EQ(store.OpenForReading().kind(), Status::Kind::kBadData);
+    }
   }
 }
 

@@ -52,11 +52,9 @@ struct Scenario {
 // A scenario is shown by its name.
 void PrintTo(const Scenario& s, std::ostream* os) { *os << s.name; }
 
-// Files made past the recorded layer, which a replay leaves out: the copies the commands make
-// with std::filesystem (import's card.bak, check --repair's card.chk), and contacts.db with its
-// WAL, which SQLite writes itself.
-constexpr std::string_view kMadePastTheLayer[] = {"card.bak", "card.chk", "contacts.db", "contacts.db-wal",
-                                                  "contacts.db-shm"};
+// Copies the commands make with std::filesystem, past the recorded layer: a replay leaves
+// them out (import's card.bak, check --repair's card.chk).
+constexpr std::string_view kMadePastTheLayer[] = {"card.bak", "card.chk"};
 
 // A card file of `n` cards in the current folder, as a clean run leaves it.
 void MakeCards(int n = kCards) {

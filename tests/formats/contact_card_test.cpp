@@ -210,6 +210,14 @@ TEST(ContactOfCard, TheTypedCardsMembersAsTheContactsFields) {
   EXPECT_TRUE(back.Code.empty());
   EXPECT_TRUE(again.originals.empty());
 
+  // A card with only its second address line keeps it there.
+  CardRecord second;
+  second.LastName = "LEE";
+  second.Address2 = "SUITE 5";
+  Contact with_second = ContactOfCard(second);
+  EXPECT_EQ(with_second.addresses.at(0).street, "\nSUITE 5");
+  EXPECT_EQ(Shown(CardOfContact(with_second, text).card), Shown(second));
+
   const Contact company = ContactOfCard([] {
     CardRecord k;
     k.Company = "ACME";
@@ -314,10 +322,19 @@ TEST(ApplyCardChange, AddressLinesAndNotes) {
   ApplyCardChange(c, i.card, after);
   EXPECT_EQ(c.addresses[0].street, "221B Baker Street\nFLAT 2");
   EXPECT_EQ(c.addresses[0].postcode, "02139");
+  EXPECT_EQ(c.addresses[0].country, "");  // a zip code's address is in the United States
   EXPECT_EQ(c.notes, "RETIRED");
   EXPECT_EQ(c.originals.count("ZipCode"), 0u);
   EXPECT_EQ(c.originals.count("Note1"), 0u);
   EXPECT_EQ(c.originals.count("Address1"), 1u);
+
+  // The first address line cleared keeps the second in its place.
+  CardRecord no_first = after;
+  no_first.Address1 = "";
+  ApplyCardChange(c, after, no_first);
+  EXPECT_EQ(c.addresses[0].street, "\nFLAT 2");
+  CardTextConverter text(TextSource::kImported);
+  EXPECT_EQ(Shown(CardOfContact(c, text).card), Shown(no_first));
 
   // An address typed onto a contact that had none.
   Contact bare;

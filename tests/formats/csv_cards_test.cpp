@@ -76,7 +76,9 @@ TEST_P(KnownHeaders, GiveTheCardTheirValues) {
   std::vector<std::string> header = Split(c.header);
   auto columns = CsvColumns::FromHeader(header, {});
   ASSERT_TRUE(columns.ok()) << columns.status().message();
-  CardTextConverter conv;
+  // As the import converts: this program's own columns as typed, other programs' as imported.
+  CardTextConverter conv(columns->card_data() ? TextSource::kTyped : TextSource::kImported);
+  EXPECT_EQ(columns->card_data(), c.name == "Own");
   ImportedRecord r = CardFromRecord(*columns, RecordOf(header, c.values), conv);
   EXPECT_EQ(r.skipped, "");
   EXPECT_EQ(Shown(r.card), c.card);
@@ -104,12 +106,31 @@ INSTANTIATE_TEST_SUITE_P(
                     {"Phone 1 - Value", "+1 212-555-0000 ::: +1 212-555-9999"}, {"Phone 2 - Value", "030 1234"},
                     {"Address 1 - Street", "Hauptstraße 1\nHinterhaus"}, {"Address 1 - City", "Berlin"},
                     {"Address 1 - Region", "BE"}, {"Address 1 - Postal Code", "10115"}, {"Notes", "met in 2019"}},
-                   {"FirstName=JüRGEN K", "LastName=GROß", "Company=FABRIK", "Address1=HAUPTSTRAßE 1",
+                   {"FirstName=JÜRGEN K", "LastName=GROSS", "Company=FABRIK", "Address1=HAUPTSTRASSE 1",
                     "Address2=HINTERHAUS", "City=BERLIN", "State=BE", "ZipCode=10115", "Phone=(212)555-0000",
                     "Note1=MET IN 2019"},
-                   {"Phone: shortened \"+1 212-555-0000\" (country code 1)",
+                   {"LastName: transliterated \"Groß\" (ß -> SS)",
+                    "Address1: transliterated \"Hauptstraße 1\" (ß -> SS)",
+                    "Phone: shortened \"+1 212-555-0000\" (country code 1)",
                     "Phone: left out \"+1 212-555-9999\" (column \"Phone 1 - Value\" not imported: a card holds one Phone)",
                     "Phone: left out \"030 1234\" (column \"Phone 2 - Value\" not imported: a card holds one Phone)"}},
+        HeaderCase{"GoogleAbroad", kGoogle,
+                   {{"First Name", "Γιώργος"}, {"Last Name", "Παπαδόπουλος"},
+                    {"Phone 1 - Value", "+44 20 7946 0958 ::: +30 21 0123 4567"}, {"Phone 2 - Value", "(212) 555-0100"},
+                    {"Address 1 - City", "London"}, {"Address 1 - Region", "Greater London"},
+                    {"Address 1 - Postal Code", "SW1A 2AA"}},
+                   {"FirstName=GIORGOS", "LastName=PAPADOPOULOS", "City=LONDON", "Phone=(212)555-0100"},
+                   {"FirstName: transliterated \"Γιώργος\" (Γιώργος -> GIORGOS)",
+                    "LastName: transliterated \"Παπαδόπουλος\" (Παπαδόπουλος -> PAPADOPOULOS)",
+                    "State: left out \"Greater London\" (not a state code)",
+                    "ZipCode: left out \"SW1A 2AA\" (not a US zip code)",
+                    "Phone: left out \"+44 20 7946 0958\" (column \"Phone 1 - Value\" not imported: a card holds one Phone)",
+                    "Phone: left out \"+30 21 0123 4567\" (column \"Phone 1 - Value\" not imported: a card holds one Phone)"}},
+        HeaderCase{"GoogleOnlyAForeignPhone", kGoogle,
+                   {{"Last Name", "Ivanov"}, {"Phone 1 - Value", "+7 495 123-45-67"}},
+                   {"LastName=IVANOV"},
+                   {"Phone: left out \"+7 495 123-45-67\" (not a North American number)"}},
+        HeaderCase{"GoogleEmailOnly", kGoogle, {{"E-mail 1 - Value", "ann.lee@example.com"}}, {"LastName=ANN.LEE"}, {}},
         HeaderCase{"GoogleExtendedAddress", kGoogle,
                    {{"Last Name", "Lee"}, {"Address 1 - Street", "5 Elm"}, {"Address 1 - Extended Address", "Apt 3"},
                     {"Address 1 - PO Box", "PO Box 9"}},
@@ -142,6 +163,17 @@ INSTANTIATE_TEST_SUITE_P(
                    {{"Display Name", "Mary Ann Smith"}, {"Mobile Number", "5551234"}},
                    {"FirstName=MARY ANN", "LastName=SMITH", "Phone=(   )555-1234"},
                    {}},
+        HeaderCase{"ThunderbirdCompanyOnly", kThunderbird,
+                   {{"Display Name", "ACME Corp."}, {"Organization", "ACME Corp."}, {"Work Phone", "2125550000"}},
+                   {"Company=ACME CORP.", "Phone=(212)555-0000"},
+                   {}},
+        HeaderCase{"ThunderbirdDisplayNameOfACompany", kThunderbird, {{"Display Name", "Widgets GmbH"}},
+                   {"Company=WIDGETS GMBH"}, {}},
+        HeaderCase{"OutlookStateInFull", kOutlook,
+                   {{"Last Name", "Chan"}, {"Business City", "Austin"}, {"Business State", "Texas"},
+                    {"Business Postal Code", "73301"}},
+                   {"LastName=CHAN", "City=AUSTIN", "State=TX", "ZipCode=73301"},
+                   {"State: abbreviated \"Texas\" (Texas -> TX)"}},
         HeaderCase{"SimpleNames", "name,phone,zip,city,notes",
                    {{"name", "Al Roe"}, {"phone", "2125550000"}, {"zip", "10001"}, {"city", "NYC"}},
                    {"FirstName=AL", "LastName=ROE", "City=NYC", "ZipCode=10001", "Phone=(212)555-0000"},
@@ -190,9 +222,12 @@ TEST(Columns, MapErrorsNameTheirLine) {
   };
   const Bad cases[] = {
       {"FirstName = A\nno equals sign\n", "map line 2: \"no equals sign\" is not \"member = column header\""},
-      {"Nickname = B\n",
-       "map line 1: \"Nickname\" is no member of a card (members: FirstName, LastName, Company, Address1, "
-       "Address2, City, State, ZipCode, Phone, Note1, Note2, Note3, Code, Notes)"},
+      {"Spitzname = B\n",
+       "map line 1: \"Spitzname\" is no member of a card (members: FirstName, LastName, Company, Address1, "
+       "Address2, City, State, ZipCode, Phone, Note1, Note2, Note3, Code, Notes) nor a field of a contact "
+       "(full-name, middle-name, name-prefix, name-suffix, nickname, title, department, email, email-home, "
+       "email-work, phone-home, phone-work, mobile, fax, pager, country, birthday, anniversary, url, "
+       "categories, uid)"},
       {"City =\n", "map line 1: no column header after \"=\""},
   };
   for (const Bad& b : cases) {

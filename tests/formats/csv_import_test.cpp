@@ -24,22 +24,27 @@ TEST(ImportCsv, AGoogleFileWithItsSummaryAndReport) {
   ASSERT_TRUE(imported.ok()) << imported.status().message();
   const CsvImport& r = *imported;
   EXPECT_FALSE(r.windows1252);
-  EXPECT_EQ(LastNames(r), (std::vector<std::string>{"ABCDEFGHIJKLMNOPQRSTUVWXY", "O"}));
-  ASSERT_EQ(r.cards.size(), 2u);
+  // The row with only an e-mail address is a card named by the address.
+  EXPECT_EQ(LastNames(r), (std::vector<std::string>{"ABCDEFGHIJKLMNOPQRSTUVWXY", "B", "O"}));
+  ASSERT_EQ(r.cards.size(), 3u);
   EXPECT_EQ(r.cards[0].line, 2);
-  EXPECT_EQ(r.cards[1].line, 4);
+  EXPECT_EQ(r.cards[1].line, 3);
+  EXPECT_EQ(r.cards[2].line, 4);
   EXPECT_EQ(MemberToUtf8(r.cards[0].card, CardMember::State), "NY");
-  EXPECT_EQ(MemberToUtf8(r.cards[1].card, CardMember::Note2), "LINES");
+  EXPECT_EQ(MemberToUtf8(r.cards[2].card, CardMember::Note2), "LINES");
   EXPECT_EQ(r.Summary(), (std::vector<std::string>{"1 field shortened", "1 field with characters transliterated",
                                                    "1 state named in full abbreviated",
-                                                   "line 3 skipped: no value in the columns imported",
                                                    "columns not imported: E-mail 1 - Value"}));
   EXPECT_EQ(r.Report(), (std::vector<std::string>{
                             "line 2: LastName: shortened \"Abcdefghijklmnopqrstuvwxyz\" (z)",
                             "line 2: State: abbreviated \"New York\" (New York -> NY)",
-                            "line 3: skipped: no value in the columns imported",
                             "line 4: LastName: transliterated \"Ø\" (Ø -> O)",
                         }));
+  // A row with nothing a column gives is still skipped.
+  Result<CsvImport> blank = ImportCsv("First Name,E-mail 1 - Value\r\nAl,\r\n,\r\n", {});
+  ASSERT_TRUE(blank.ok());
+  EXPECT_EQ(blank->Summary(), (std::vector<std::string>{"line 3 skipped: no value in the columns imported",
+                                                        "columns not imported: E-mail 1 - Value"}));
 }
 
 TEST(ImportCsv, WindowsAnsiAndSemicolons) {
@@ -56,8 +61,9 @@ TEST(ImportCsv, WindowsAnsiAndSemicolons) {
   EXPECT_TRUE(r.windows1252);
   EXPECT_EQ(r.separator, ';');
   ASSERT_EQ(r.cards.size(), 1u);
-  EXPECT_EQ(MemberToUtf8(r.cards[0].card, CardMember::FirstName), "JüRGEN");
-  EXPECT_EQ(MemberToUtf8(r.cards[0].card, CardMember::City), "KöLN EUR");
+  // Another program's texts, raised to the PC set's capitals.
+  EXPECT_EQ(MemberToUtf8(r.cards[0].card, CardMember::FirstName), "JÜRGEN");
+  EXPECT_EQ(MemberToUtf8(r.cards[0].card, CardMember::City), "KÖLN EUR");
   EXPECT_EQ(r.Summary().front(), "the file is not UTF-8: read as Windows-1252");
 }
 
@@ -107,7 +113,7 @@ TEST(ImportCsv, ARecordOverTheLimitIsSkippedWithItsLine) {
   Result<CsvImport> ansi = ImportCsv("LastName\nM\xFCller\n" + std::string(31, '\xE9') + "\n", {}, limits);
   ASSERT_TRUE(ansi.ok());
   EXPECT_TRUE(ansi->windows1252);
-  EXPECT_EQ(LastNames(*ansi), (std::vector<std::string>{"MüLLER"}));
+  EXPECT_EQ(LastNames(*ansi), (std::vector<std::string>{"MüLLER"}));  // this program's own columns: as typed
   EXPECT_EQ(ansi->skipped.size(), 1u);
   // A header over the limit leaves nothing to import.
   EXPECT_EQ(ImportCsv(std::string(31, 'x') + "\nAL\n", {}, limits).status().message(),
@@ -162,6 +168,9 @@ TEST(StateNames, FullNamesGiveTheirAbbreviation) {
   EXPECT_EQ(StateAbbreviation("New York"), "NY");
   EXPECT_EQ(StateAbbreviation("  new   HAMPSHIRE "), "NH");
   EXPECT_EQ(StateAbbreviation("Québec"), "QC");
+  EXPECT_EQ(StateAbbreviation("QUÉBEC"), "QC");
+  EXPECT_EQ(StateAbbreviation("Quebec"), "QC");
+  EXPECT_EQ(StateAbbreviation("U.S. Virgin Islands"), "VI");
   EXPECT_EQ(StateAbbreviation("District of Columbia"), "DC");
   EXPECT_FALSE(StateAbbreviation("NY"));
   EXPECT_FALSE(StateAbbreviation("Bavaria"));

@@ -137,7 +137,38 @@ INSTANTIATE_TEST_SUITE_P(
                    {"B"}, {"1: an LDIF change, not an entry: entry skipped"}},
         SyntaxCase{"an entry with nothing of a contact", "version: 1\n\ndn: o=top\nobjectclass: top\n\ndn: cn=y\ncn: B\n",
                    {"B"}, {"3: entry holds no contact: entry skipped"}},
-        SyntaxCase{"binary data", std::string("dn: cn=x\0\xFF\n\x01\x02:\n", 15), {}, {"1: entry holds no contact: entry skipped"}}));
+        SyntaxCase{"binary data", std::string("dn: cn=x\0\xFF\n\x01\x02:\n", 15), {},
+                   {"2: no attribute name: line skipped", "1: entry holds no contact: entry skipped"}}));
+
+struct DateCase {
+  std::string attributes;
+  std::string birthday;
+  std::vector<std::string> extra;
+};
+
+class LdifBirthdayTest : public testing::TestWithParam<DateCase> {};
+
+TEST_P(LdifBirthdayTest, ReadAndWrittenBack) {
+  const DateCase& c = GetParam();
+  const LdifReadResult r = ReadLdif("dn: cn=x\ncn: A\n" + c.attributes);
+  ASSERT_EQ(r.contacts.size(), 1u);
+  EXPECT_EQ(r.contacts[0].birthday, c.birthday) << c.attributes;
+  EXPECT_EQ(r.contacts[0].extra, c.extra) << c.attributes;
+  const LdifReadResult back = ReadLdif(WriteLdif(r.contacts[0], CardRecord{}));
+  ASSERT_EQ(back.contacts.size(), 1u);
+  EXPECT_EQ(back.contacts[0], r.contacts[0]) << c.attributes;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, LdifBirthdayTest,
+                         testing::Values(DateCase{"birthyear: 1980\nbirthmonth: 4\n", "1980-04", {}},
+                                         DateCase{"birthyear: 1980\n", "1980", {}},
+                                         DateCase{"birthmonth: 12\nbirthday: 5\n", "--1205", {}},
+                                         DateCase{"birthmonth: 12\n", "--12", {}},
+                                         DateCase{"birthday: 5\n", "---05", {}},
+                                         DateCase{"birthyear: soon\nbirthday: 5\n", "",
+                                                  {"X-LDIF-BIRTHYEAR:soon", "X-LDIF-BIRTHDAY:5"}},
+                                         DateCase{"birthyear: 198\n", "", {"X-LDIF-BIRTHYEAR:198"}},
+                                         DateCase{"anniversary: 2001-06-02\n", "", {}}));
 
 TEST(LdifRead, GroupsOfNames) {
   const LdifReadResult r = ReadLdif(

@@ -36,6 +36,8 @@ INSTANTIATE_TEST_SUITE_P(
                     PhoneCase{"212-555-0000 x12", "+12125550000", "2125550000", "12"},
                     PhoneCase{"tel:+1-212-555-0000", "+12125550000", "2125550000", ""},
                     PhoneCase{"555-1234", "", "5551234", ""},  // no area code: no whole number
+                    PhoneCase{"030 1234567", "", "", ""},       // a German number without its +49
+                    PhoneCase{"(212) 155-0000", "", "", ""},
                     PhoneCase{"12", "", "", ""}, PhoneCase{"n/a", "", "", ""}, PhoneCase{"", "", "", ""},
                     PhoneCase{"212 555 0000 1234 5678", "", "", ""}));
 

@@ -57,7 +57,19 @@ INSTANTIATE_TEST_SUITE_P(
                 "||||||||6175550123|||||0"},
         MapCase{"tel uri of 4.0", "BEGIN:VCARD\r\nVERSION:4.0\r\nTEL;VALUE=uri;TYPE=voice:tel:+1-212-555-0100;ext=12\r\nEND:VCARD\r\n",
                 "||||||||2125550100|||||0"},
-        MapCase{"foreign number kept to ten digits", V3("TEL:+49 30 1234 5678\r\n"), "||||||||4930123456|||||0"},
+        MapCase{"a foreign number is left off the card", V3("TEL:+49 30 1234 5678\r\n"), "|||||||||||||0"},
+        MapCase{"the first North American number", V3("TEL;PREF=1:+44 20 7946 0958\r\nTEL:+1 212 555 0100\r\n"),
+                "||||||||2125550100|||||0"},
+        MapCase{"a state written in full", V3("ADR:;;1 Main St;Austin;Texas;78701;USA\r\n"),
+                "|||1 MAIN ST||AUSTIN|TX|78701||||||0"},
+        MapCase{"a postcode of another country", V3("ADR:;;10 Downing St;London;;SW1A 2AA;United Kingdom\r\n"),
+                "|||10 DOWNING ST||LONDON||||||||0"},
+        MapCase{"Greek whole", V3("N:\xCE\xA0\xCE\xB1\xCF\x80\xCE\xB1\xCE\xB4\xCF\x8C\xCF\x80\xCE\xBF\xCF\x85\xCE\xBB\xCE\xBF\xCF\x82;;;;\r\n"),
+                "|PAPADOPOULOS||||||||||||0"},
+        MapCase{"e-mail only", V3("EMAIL:ann.lee@example.com\r\n"), "|ANN.LEE||||||||||||0"},
+        MapCase{"a company's formatted name", V3("FN:ACME Corp.\r\n"), "||ACME CORP.|||||||||||0"},
+        MapCase{"an organisation", "BEGIN:VCARD\r\nVERSION:4.0\r\nKIND:org\r\nFN:Widgets\r\nEND:VCARD\r\n",
+                "||WIDGETS|||||||||||0"},
         MapCase{"note lines and our own properties",
                 V3("NOTE:first\\nsecond\\, more\\nthird\r\nX-QUILLONDERBROOK-CODE:b\r\nX-QUILLONDERBROOK-TAG:1\r\n"),
                 "|||||||||FIRST|SECOND, MORE|THIRD|B|1"},
@@ -66,15 +78,15 @@ INSTANTIATE_TEST_SUITE_P(
                 "|||||||||" + std::string(40, 'A') + "|" + std::string(20, 'B') + "|||0"},
         MapCase{"accents in the PC set and transliterated",
                 V3("N:M\xC3\xBCller;J\xC3\xB8rgen;;;\r\nORG:\xC3\x89\x63ole \xE2\x82\xAC\r\n"),
-                "JORGEN|M\x81LLER|\x90\x43OLE EUR|||||||||||0"}));
+                "JORGEN|M\x9ALLER|\x90\x43OLE EUR|||||||||||0"}));
 
 TEST(VCardToCard, ChangesAreNamed) {
   const CardFromVCard r = CardOfVCard(One(V3("N:" + std::string(30, 'x') + ";\xE2\x98\x83;;;\r\nADR:;;;;;AB-12;\r\n")));
   EXPECT_EQ(r.changes, (std::vector<std::string>{"FirstName: replaced \"\xE2\x98\x83\" (\xE2\x98\x83 -> ?)",
                                                  "LastName: shortened \"" + std::string(30, 'x') + "\" (xxxxx)",
-                                                 "ZipCode: left out \"AB-12\" (A, B)"}));
+                                                 "ZipCode: left out \"AB-12\" (not a US zip code)"}));
   EXPECT_EQ(r.card.FirstName.str(), "?");
-  EXPECT_EQ(r.card.ZipCode.str(), "12");
+  EXPECT_EQ(r.card.ZipCode.str(), "");
 }
 
 CardRecord Card(const std::string& first, const std::string& last, const std::string& phone) {
@@ -138,6 +150,26 @@ TEST(CardToVCard, ChangedMembersReplaceOnlyTheirPart) {
                     "ADR;TYPE=work:;;1 Main St;SALEM;MA;02110;USA\r\n"
                     "BDAY:1970-01-02\r\nPHOTO;ENCODING=b;TYPE=JPEG:AAAA\r\nX-FOO;X-BAR=baz:qux\r\nUID:abc\r\n"
                     "REV:2026-12-20T12:00:00Z\r\n"));
+}
+
+TEST(CardToVCard, ATypedPhoneLeavesTheNumbersOfOtherCountries) {
+  const VCard previous =
+      One(V3("FN:Ann Lee\r\nN:Lee;Ann;;;\r\nTEL;PREF=1:+44 20 7946 0958\r\nTEL;TYPE=cell:+1 212 555 0100\r\n"));
+  const CardRecord snapshot = CardOfVCard(previous).card;
+  ASSERT_EQ(snapshot.Phone.str(), "2125550100");
+  CardRecord card = snapshot;
+  card.Phone = "2125550199";
+  EXPECT_EQ(WriteVCard(VCardOfCard(card, "u", &previous, &snapshot, "now")),
+            V3("FN:Ann Lee\r\nN:Lee;Ann;;;\r\nTEL;PREF=1:+44 20 7946 0958\r\nTEL;TYPE=cell:(212)555-0199\r\n"
+               "UID:u\r\nREV:now\r\n"));
+
+  const VCard abroad = One(V3("FN:Ann Lee\r\nN:Lee;Ann;;;\r\nTEL:+44 20 7946 0958\r\n"));
+  const CardRecord shown = CardOfVCard(abroad).card;
+  ASSERT_TRUE(shown.Phone.empty());
+  card = shown;
+  card.Phone = "2125550199";
+  EXPECT_EQ(WriteVCard(VCardOfCard(card, "u", &abroad, &shown, "now")),
+            V3("FN:Ann Lee\r\nN:Lee;Ann;;;\r\nTEL:+44 20 7946 0958\r\nTEL:(212)555-0199\r\nUID:u\r\nREV:now\r\n"));
 }
 
 TEST(CardToVCard, EmptiedMembersRemoveTheirProperty) {

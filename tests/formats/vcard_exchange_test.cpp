@@ -3,8 +3,11 @@
 // sync rule for changes on either or both sides.
 #include "formats/vcard_exchange.h"
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
 #include <iterator>
 #include <map>
@@ -137,11 +140,13 @@ TEST(VCardImport, MixedVersionsGiveEveryNameAddressAndPhone) {
   VCardReport report;
   a.In([&](VCardExchange& x, CardFile&, ContactStore&) { x.ImportText(kMixed, "mixed.vcf", report); });
   EXPECT_EQ(report.added, 3);
+  // Names in the PC set's capitals (ë has none: E); the postcodes of Paris and Köln are no zip
+  // codes.
   EXPECT_EQ(a.Cards(), (std::vector<std::string>{
                            // A postcode of another country is no zip: the contact keeps it.
-                           "REN\x82" "E DUPR\x82|CAF\x82, BAR ; GRILL|12 RUE DE LA PAIX|PARIS|||2125550102",
-                           "J\x81RGEN M\x81LLER||STRA\xE1" "E 12|K\x94LN|NW||2125550101",
-                           "ZO\x89 ZHANG||5 ELM ST|CAMBRIDGE|MA|02139|6175550104"}));
+                           "REN\x90" "E DUPR\x90|CAF\x90, BAR ; GRILL|12 RUE DE LA PAIX|PARIS|||2125550102",
+                           "J\x9A" "RGEN M\x9ALLER||STRASSE 12|K\x99LN|NW||2125550101",
+                           "ZOE ZHANG||5 ELM ST|CAMBRIDGE|MA|02139|6175550104"}));
 }
 
 TEST(VCardImport, EmptyAndBrokenInputsAreClear) {
@@ -151,8 +156,9 @@ TEST(VCardImport, EmptyAndBrokenInputsAreClear) {
   a.In([&](VCardExchange& x, CardFile&, ContactStore&) {
     x.ImportText("", "empty.vcf", report);
     x.ImportText("BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Cut Short\r\nno colon here\r\n", "cut.vcf", report);
-    x.ImportText(V3("X-FOO:bar\r\n"), "bare.vcf", report);
-    x.ImportText(V3("EMAIL:only@example.com\r\n"), "mail.vcf", report);  // a card named by its address
+    x.ImportText(V3("URL:https://example.com/\r\n"), "bare.vcf", report);
+    // An e-mail address alone names its card.
+    x.ImportText(V3("EMAIL:only@example.com\r\n"), "mail.vcf", report);
   });
   EXPECT_EQ(report.added, 2);
   EXPECT_EQ(report.skipped, 1);
@@ -298,12 +304,44 @@ TEST(ContactsOfCards, CardsMovedOrDeletedBehindItsBackAreFoundAgain) {
                       EXPECT_GT(sc.record, 0);
                       const std::string last = cards.GetCard(sc.record).LastName.str();
                       EXPECT_EQ(uid_of[last], sc.contact.uid) << last;
-                      if (last == "M\x81LLER") {
+                      if (last == "M\x9ALLER") {
                         EXPECT_EQ(sc.contact.PreferredEmail(), "juergen@example.de");
                       }
                       return true;
                     })
                     .ok());
+  });
+}
+
+// A repair packs the cards anew in another order: cards that share a name each find their own
+// contact again, never a neighbour's.
+TEST(ContactsOfCards, CardsSharingANameFindTheirOwnContactsAfterARepair) {
+  TempDir tmp;
+  {
+    Folder a("a");
+    VCardReport report;
+    a.In([&](VCardExchange& x, CardFile& cards, ContactStore&) {
+      x.ImportText(V3("N:Smith;Ann;;;\r\nEMAIL:ann@example.com\r\n") + V3("N:Smith;Bob;;;\r\nEMAIL:bob@example.com\r\n") +
+                       V3("N:Smith;Cy;;;\r\nEMAIL:cy@example.com\r\n"),
+                   "smiths.vcf", report);
+      cards.SetObserver(nullptr);
+      std::vector<CardRecord> kept;
+      for (RecordNumber r : {1, 2, 3}) kept.push_back(cards.GetCard(r));
+      for (RecordNumber r : {1, 2, 3}) cards.DeleteCard(r, kept[static_cast<std::size_t>(r - 1)]);
+      for (auto it = kept.rbegin(); it != kept.rend(); ++it) cards.AddCard(*it);
+    });
+  }
+  Folder a("a");
+  a.In([&](VCardExchange&, CardFile& cards, ContactStore& store) {
+    EXPECT_EQ(store.Count(), 3);
+    for (RecordNumber r : {1, 2, 3}) {
+      const std::string first = cards.GetCard(r).FirstName.str();
+      const auto sc = store.ForRecord(r);
+      ASSERT_TRUE(sc.has_value()) << r;
+      std::string lower = first;
+      for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      EXPECT_EQ(sc->contact.PreferredEmail(), lower + "@example.com") << first;
+    }
   });
 }
 
@@ -346,7 +384,7 @@ TEST(VCardVdir, OnlyChangedCardsAreRewrittenAndDeletedOnesRemoved) {
   EXPECT_NE(std::find(names.begin(), names.end(), VdirFileName("urn:uuid:zoe-1")), names.end());
   EXPECT_EQ(VdirFileName("urn:uuid:zoe-1").size(), 20u);
 
-  const RecordNumber zhang = a.RecordOf("ZHANG"), dupre = a.RecordOf("DUPR\x82");
+  const RecordNumber zhang = a.RecordOf("ZHANG"), dupre = a.RecordOf("DUPR\x90");
   VCardReport second;
   a.In([&](VCardExchange& x, CardFile& cards, ContactStore& store) {
     const std::string dupre_file = store.ForRecord(dupre)->vdir.file;
@@ -358,7 +396,8 @@ TEST(VCardVdir, OnlyChangedCardsAreRewrittenAndDeletedOnesRemoved) {
     EXPECT_TRUE(x.ExportVdir(vdir.string(), second).ok());
     EXPECT_FALSE(fs::exists(vdir / dupre_file));
     const std::string file = test::FileBytes(vdir / store.ForRecord(zhang)->vdir.file);
-    const VCardProperty* uid = ReadVCards(file).cards.at(0).Find("UID");
+    const VCardReadResult read = ReadVCards(file);
+    const VCardProperty* uid = read.cards.at(0).Find("UID");
     ASSERT_NE(uid, nullptr);
     EXPECT_EQ(store.ForUid(uid->value)->record, zhang);
     EXPECT_NE(file.find("NOTE:MOVED\r\n"), std::string::npos);
@@ -389,13 +428,25 @@ TEST(VCardVdir, AnExportCutShortAndRunAgainWritesEachCardOnce) {
     EXPECT_FALSE(x.ExportVdir(vdir.string(), cut).ok());
     EXPECT_EQ(cut.written, 1);
     fs::remove_all(vdir / blocked);
+    // What a write killed half way leaves (platform/atomic_file.h) goes; a running one's stays.
+    test::WriteBytes(vdir / ("." + blocked + ".999999999.part"), "BEGIN:VCARD\r\n");
+    const std::string running = "." + blocked + "." + std::to_string(::getpid()) + "-1.part";
+    test::WriteBytes(vdir / running, "BEGIN:VCARD\r\n");
     VCardReport again;
     ASSERT_TRUE(x.ExportVdir(vdir.string(), again).ok());
     EXPECT_EQ(again.written, 2);
     EXPECT_EQ(again.unchanged, 1);
   });
   std::set<std::string> in_vdir;
-  for (const auto& f : fs::directory_iterator(vdir)) in_vdir.insert(f.path().filename().string());
+  for (const auto& f : fs::directory_iterator(vdir)) {
+    const std::string name = f.path().filename().string();
+    if (name.ends_with(".part")) {
+      EXPECT_NE(name.find("." + std::to_string(::getpid()) + "-1.part"), std::string::npos) << name;
+      fs::remove(f.path());
+    } else {
+      in_vdir.insert(name);
+    }
+  }
   EXPECT_EQ(in_vdir, names);
   VCardReport sync;
   a.In([&](VCardExchange& x, CardFile&, ContactStore&) { EXPECT_TRUE(x.SyncVdir(vdir.string(), sync).ok()); });
@@ -436,7 +487,7 @@ TEST(VCardSync, ChangesTravelBothWaysAndAConflictKeepsBoth) {
 
   // An edit and a delete in b reach a.
   edit(b, "ZHANG", [](CardRecord& c) { c.City = "BOSTON"; });
-  const RecordNumber dupre = b.RecordOf("DUPR\x82");
+  const RecordNumber dupre = b.RecordOf("DUPR\x90");
   b.In([&](VCardExchange&, CardFile& cards, ContactStore&) { cards.DeleteCard(dupre, cards.GetCard(dupre)); });
   const VCardReport from_b = sync(b);
   EXPECT_EQ(from_b.written, 1);
@@ -455,12 +506,38 @@ TEST(VCardSync, ChangesTravelBothWaysAndAConflictKeepsBoth) {
   EXPECT_EQ(conflict.conflicts, 1);
   const std::vector<std::string> in_a = a.Cards();
   ASSERT_EQ(in_a.size(), 3u);
-  EXPECT_NE(std::find(in_a.begin(), in_a.end(), "ZO\x89 ZHANG||5 ELM ST|BOSTON|MA|02139|6175550000"), in_a.end());
-  EXPECT_NE(std::find(in_a.begin(), in_a.end(), "ZO\x89 ZHANG||5 ELM ST|BOSTON|MA|02139|6175559999"), in_a.end());
+  EXPECT_NE(std::find(in_a.begin(), in_a.end(), "ZOE ZHANG||5 ELM ST|BOSTON|MA|02139|6175550000"), in_a.end());
+  EXPECT_NE(std::find(in_a.begin(), in_a.end(), "ZOE ZHANG||5 ELM ST|BOSTON|MA|02139|6175559999"), in_a.end());
   sync(b);
   EXPECT_EQ(b.Cards(), a.Cards());
   // And then all is quiet.
   EXPECT_EQ(sync(a).written + sync(b).written, 0);
+}
+
+// A vdir the sync states do not refer to (a copy, the folder moved): its files are just what
+// this card file writes, and none is taken for a card changed on both sides.
+TEST(VCardSync, AVdirCopiedElsewhereHoldsTheSameCards) {
+  TempDir tmp;
+  Folder a("a");
+  const fs::path vdir = fs::absolute("vdir"), copy = fs::absolute("copy");
+  a.In([&](VCardExchange& x, CardFile& cards, ContactStore&) {
+    CardRecord c;
+    c.LastName = "CODED";
+    c.Code = "A";
+    c.TagMark = 1;
+    c.Phone = "5551234567";  // as typed; read in from a vCard, no North American number
+    cards.AddCard(c);
+    VCardReport first;
+    ASSERT_TRUE(x.SyncVdir(vdir.string(), first).ok());
+    EXPECT_EQ(first.written, 1);
+  });
+  fs::copy(vdir, copy);
+  VCardReport report;
+  a.In([&](VCardExchange& x, CardFile&, ContactStore&) { ASSERT_TRUE(x.SyncVdir(copy.string(), report).ok()); });
+  EXPECT_EQ(report.conflicts, 0);
+  EXPECT_EQ(report.added, 0);
+  EXPECT_EQ(report.unchanged, 1);
+  EXPECT_EQ(a.Cards().size(), 1u);
 }
 
 TEST(VCardSync, DeletedHereButChangedThereKeepsTheChange) {
