@@ -780,6 +780,24 @@ void IndexEngine::ScanIndexRange(std::string_view name, std::string_view text, s
     case kMatchInside:
       if (position == 0) {
         every_entry([&](std::string_view key) { return KeyContains(key, text); });
+      } else if (position == 1 && !text.empty() && descend_to_text &&
+                 (type == kKeyString || type == kKeyString2)) {
+        // The keys whose characters begin with the text lie together in key order: from the
+        // first key not below the text up to the first key past them. A descent finds the
+        // first, and the walk from there takes what the walk of every leaf would take.
+        text_key_[0] = std::uint8_t(text.size());
+        std::memcpy(text_key_ + 1, text.data(), text.size());
+        const std::size_t size = text.size() + 1;
+        const std::uint8_t* page = nullptr;
+        std::int32_t leaf = file_.FindLeaf(file_.header().root, text_key_, size, &page);
+        IndexNode node = file_.Node(page);
+        if (node.count() == 0) return;
+        int i = node.LowerBound(text_key_, size, type);
+        if (i == 0) i = 1;
+        Walk(leaf, page, i, &list, [&](const std::uint8_t* e, std::int32_t) {
+          if (StringKeyOrder(e, k, text_key_, size) < 0) return Step::kSkip;
+          return KeyBeginsWith(KeyText(e, k), text) ? Step::kTake : Step::kStop;
+        });
       } else {
         every_entry([&](std::string_view key) { return KeyMatchesAt(key, text, position); });
       }

@@ -102,6 +102,9 @@ class IndexEngine {
   bool locate_pairs = true;
   // Off: FillNewIndex always inserts the pairs one by one.
   bool build_in_memory = true;
+  // Off: a scan for keys whose text begins at character 1 with a text walks every leaf
+  // instead of descending to the first such key (for tests comparing the two).
+  bool descend_to_text = true;
 
  private:
   struct Known;
