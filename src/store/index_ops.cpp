@@ -102,6 +102,38 @@ std::unique_ptr<IndexEngine::Known> IndexEngine::TakeKnown(std::string_view name
 
 void IndexEngine::Forget(std::string_view name) { TakeKnown(name); }
 
+int IndexEngine::PairsKnown(std::string_view name, RecordNumber r) {
+  if (!locate_pairs) return -1;
+  const Known& known = KnownFor(name);
+  if (!known.leaves_known) return -1;
+  const std::int32_t leaf = known.LeafOf(r);
+  return leaf == Known::kMany ? -1 : leaf == 0 ? 0 : 1;
+}
+
+RecordNumber IndexEngine::PairAfter(std::string_view name, RecordNumber r) {
+  if (PairsKnown(name, r) != 1) return -1;
+  Known& known = KnownFor(name);
+  LoadKey({});
+  Open(name, "ScanIndex", known);
+  const std::int32_t leaf = known.LeafOf(r);
+  if (leaf < 1 || leaf > file_.node_pages()) return -1;
+  IndexNode node = file_.Node(ViewLeaf(leaf));
+  const int c = node.count();
+  int i = 1;
+  while (i <= c && node.pointer(i) != r) ++i;
+  if (i > c) return -1;
+  RecordNumber after = 0;
+  if (i < c) {
+    after = node.pointer(i + 1);
+  } else if (const std::int32_t next = node.next(); next != 0) {
+    IndexNode following = file_.Node(ViewLeaf(next));
+    if (following.count() == 0) return -1;
+    after = following.pointer(1);
+  }
+  if (after != 0 && PairsKnown(name, after) != 1) return -1;
+  return after;
+}
+
 void IndexEngine::LearnFile(std::string_view name) {
   if (!skip_absent_pairs && !locate_pairs) return;
   Known& known = KnownFor(name);
