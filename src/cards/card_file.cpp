@@ -709,6 +709,25 @@ void CardFile::Intersect(const CardList& a, const CardList& b, CardList& out) {
   }
 }
 
+void CardFile::KeepIndexed(const CardList& a, CardIndex index, CardList& out) {
+  out.Clear();
+  const std::string_view file = FileOf(index);
+  std::vector<RecordNumber> kept;
+  store_.EntriesOfList(a.list_, kept);
+  std::size_t n = 0;
+  for (RecordNumber r : kept) {
+    const int pairs = store_.PairsKnown(file, r);
+    if (pairs < 0) {
+      CardList every = NewList();
+      ListInOrder(index, every);
+      Intersect(a, every, out);
+      return;
+    }
+    if (pairs == 1) kept[n++] = r;
+  }
+  store_.AppendToList(std::span<const RecordNumber>(kept.data(), n), out.list_);
+}
+
 void CardFile::Copy(const CardList& from, CardList& to) {
   if (&from == &to) return;
   to.Clear();

@@ -298,6 +298,10 @@ class CardFile {
   // (CardList::DeleteCurrent), and a list in step with `index` before the delete stays so.
   void FollowDelete(CardIndex index, CardList& list);
 
+  // `out` := every entry of `a`, in a's order, whose card has a key in `index`: what Intersect
+  // with the list of every card of the index gives, told from where the index's pairs are
+  // known to lie instead of listing them all (listing them when that is not known).
+  void KeepIndexed(const CardList& a, CardIndex index, CardList& out);
   // `out` := the cards of `cards` that are tagged, in the order of `cards`.
   void IntersectWithTagged(const CardList& cards, CardList& out);
   // `out` := every entry of `a`, in a's order, that also occurs in `b` (RecordStore::

@@ -206,6 +206,12 @@ void DeleteCurrentFromList(PagePool& pool, RecordList& list) {
   if (!list.overflow_name.empty()) LoadPage(pool, list, list.current_page);
 }
 
+void EntriesOfList(PagePool& pool, const RecordList& list, std::vector<RecordNumber>& out) {
+  out.clear();
+  out.reserve(std::size_t(std::max<std::int32_t>(list.count, 0)));
+  ForEachPage(pool, list, [&](std::span<const RecordNumber> entries) { out.insert(out.end(), entries.begin(), entries.end()); });
+}
+
 std::int32_t PlaceInList(PagePool& pool, const RecordList& list, RecordNumber r) {
   std::int32_t place = 0, seen = 0;
   ForEachPage(pool, list, [&](std::span<const RecordNumber> entries) {

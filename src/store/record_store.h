@@ -158,6 +158,8 @@ class RecordStore {
   RecordNumber LastInList(RecordList& list) { return qb::LastInList(pool_, list); }
   RecordNumber NextInList(RecordList& list) { return qb::NextInList(pool_, list); }
   RecordNumber PrevInList(RecordList& list) { return qb::PrevInList(pool_, list); }
+  void AppendToList(std::span<const RecordNumber> entries, RecordList& list) { qb::AppendToList(pool_, entries, list); }
+  void EntriesOfList(const RecordList& list, std::vector<RecordNumber>& out) { qb::EntriesOfList(pool_, list, out); }
   std::int32_t PlaceInList(const RecordList& list, RecordNumber r) { return qb::PlaceInList(pool_, list, r); }
   void InsertIntoList(RecordNumber r, std::int32_t place, RecordList& list) {
     qb::InsertIntoList(pool_, r, place, list);

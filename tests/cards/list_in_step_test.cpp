@@ -167,5 +167,48 @@ TEST(ListInStep, ListsFilledOrChangedOtherwiseAreNotTakenForTheIndex) {
   EXPECT_FALSE(cards.FollowAdd(CardIndex::LName, by_name));
 }
 
+TEST(KeepIndexed, GivesWhatTheIntersectionWithEveryCardOfTheIndexGives) {
+  TempDir dir;
+  {
+    CardFile cards(nullptr, 3);
+    cards.SetSyncMode(SyncMode::kNormal);
+    cards.BeginRun("card.jnl");
+    cards.CreateMissingFiles();
+    std::mt19937 rng(4);
+    CardRecord card;
+    for (int i = 0; i < 900; ++i) {
+      test::FillSomeCard(card, rng);
+      cards.AddCard(card);
+    }
+    // A card with a first-name key and none in the last-name index.
+    test::FillSomeCard(card, rng);
+    card.FirstName = "AAAA";
+    const RecordNumber lone = cards.AddCardWithoutKeys(card);
+    StoreOf(cards).InsertKey(FileOf(CardIndex::FName), lone, KeyOf(card, CardIndex::FName));
+    cards.FlushAll();
+    cards.EndRun();
+    cards.CloseAll();
+  }
+  // Once by an engine that knows where the pairs lie, once by one that has not learnt them.
+  for (bool learnt : {true, false}) {
+    CardFile cards(nullptr, 3);
+    if (learnt) cards.LearnIndexes();
+    for (const char* text : {"A", "AA", "B", "Q"}) {
+      CardList firsts = cards.NewList(), every = cards.NewList(), by_intersect = cards.NewList(),
+               kept = cards.NewList();
+      cards.FindText(CardIndex::FName, std::string_view(text), kMatchInside, 1, firsts);
+      cards.KeepIndexed(firsts, CardIndex::LName, kept);
+      cards.ListInOrder(CardIndex::LName, every);
+      cards.Intersect(firsts, every, by_intersect);
+      EXPECT_TRUE(SameDescriptor(DescriptorOf(kept), DescriptorOf(by_intersect))) << text;
+      EXPECT_EQ(kept.Numbers(), by_intersect.Numbers()) << text;
+      if (std::string_view(text) == "A") {
+        EXPECT_EQ(firsts.Size(), kept.Size() + 1) << "the lone card is left out";
+      }
+    }
+    cards.CloseAll();
+  }
+}
+
 }  // namespace
 }  // namespace qb
