@@ -79,11 +79,17 @@ void ShiftPages(PagePool& pool, std::string_view name, std::int32_t& first, std:
   }
   static const std::uint8_t kZero[kPageSize] = {};
   std::uint8_t buffer[kPageSize];
-  // The file reaches its new length at once; the pages themselves go through the pool.
-  pool.GrowFileTo(name, std::int64_t(last) + d + 1);
   for (std::int32_t i = last; i >= first; --i) {
     pool.ReadPage(name, i, buffer);
-    pool.WritePage(name, i + d, buffer);
+    if (i == last) {
+      // The file reaches its new length on disk at once.
+      bool saved = pool.WriteThrough();
+      pool.SetWriteThrough(true);
+      pool.WritePage(name, i + d, buffer);
+      pool.SetWriteThrough(saved);
+    } else {
+      pool.WritePage(name, i + d, buffer);
+    }
     pool.WritePage(name, i, kZero);
   }
   first += d;

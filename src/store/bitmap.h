@@ -31,9 +31,8 @@ void SetUseBit(PagePool& pool, std::string_view name, std::int32_t first, std::i
                int value);
 // n's bit, 0 or 1 (0 for n < 1).
 int GetUseBit(PagePool& pool, std::string_view name, std::int32_t first, std::int32_t n);
-// Moves pages first..last up by d pages (highest first, each old page zeroed); the file is
-// first grown to its new last page at once (PagePool::GrowFileTo), the pages themselves
-// written through the pool. first and last grow by d.
+// Moves pages first..last up by d pages (highest first, each old page zeroed); the first write,
+// which extends the file, is forced through to disk. first and last grow by d.
 void ShiftPages(PagePool& pool, std::string_view name, std::int32_t& first, std::int32_t& last,
                 std::int32_t d);
 // How far the bitmap moves when data reaches it: with f the first bitmap page before the move

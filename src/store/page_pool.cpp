@@ -468,9 +468,15 @@ bool PagePool::MovePagesUp(std::string_view name, std::int32_t first, std::int32
     if (m.file == f && m.page >= first && m.page <= last + d) return false;
   }
 
-  // The file reaches its new length at once; the old last page waits at its new place,
-  // changed, like every other page of the bitmap.
-  GrowFileTo(f->name, std::int64_t(last) + d + 1);
+  // The old last page reaches its new place on disk at once: the file has its new length.
+  // (Not a page waiting for its commit: it goes with its change.)
+  const Id top = moving_.back();
+  const bool write_top = !defer_writes_ && !HoldsBack(f);
+  if (write_top) {
+    const void* source = Data(top);
+    WritePagesOut(f->name, last + d, &source, 1);
+    if (f->committed && !committing_) written_since_commit_ = true;
+  }
   zeros_.clear();
   for (std::int32_t k = 0; k < fresh; ++k) zeros_.push_back(FindBuffer());
 
@@ -482,8 +488,9 @@ bool PagePool::MovePagesUp(std::string_view name, std::int32_t first, std::int32
     m.page = i + d;
     m.bucket = static_cast<std::uint8_t>((std::int64_t(m.page) + f->name_sum) % 199);
     IndexInsert(f, m.page, b);
-    if (!dirty_[b]) f->changed.push_back(b);
-    dirty_[b] = true;
+    const bool dirty = b != top || !write_top;
+    if (dirty && !dirty_[b]) f->changed.push_back(b);
+    dirty_[b] = dirty;
   }
   for (std::int32_t k = 0; k < fresh; ++k) {
     const Id b = zeros_[std::size_t(k)];
@@ -584,16 +591,6 @@ void PagePool::DiscardStaged(FileState* f) {
   KeepStaged(rest);
   f->staged = 0;
   f->staged_last = -1;
-}
-
-void PagePool::GrowFileTo(std::string_view name, std::int64_t pages) {
-  if (defer_writes_ || writes_failed_) return;
-  FileState* f = Intern(name);
-  if (HoldsBack(f)) return;
-  table_.OpenUntypedFile(name, handle_, kPageSize);
-  if (handle_.SizeInRecords() >= pages) return;
-  CheckWrite(name, FileOperation::kWrite, handle_.Truncate(pages));
-  if (f->committed && !committing_) written_since_commit_ = true;
 }
 
 std::int64_t PagePool::PagesInFile(std::string_view name) {

@@ -87,14 +87,8 @@ class PagePool {
   // The source may be the page's own view, changed in place since the view was taken (with no
   // other pool call in between): the page is then taken as it stands, without a copy.
   void WritePage(std::string_view name, std::int32_t page, const std::uint8_t* source);
-  // The file made `pages` pages long at once when it is shorter, nothing written (the pages
-  // it gains read as zeros until their buffers are written): a bitmap moved up keeps its file
-  // over its new last page while that page waits, changed, in the pool. Nothing for a file
-  // whose changes wait for their commit (the commit sets the room aside) or under deferred
-  // writes.
-  void GrowFileTo(std::string_view name, std::int64_t pages);
   // What shifting pages first..last up by d does (each page copied to page + d from the
-  // last down, the file grown to its new last page first, then the page left written as zeros),
+  // last down, the last with write-through forced on, then the page left written as zeros),
   // done by giving the buffers their new pages instead of copying them, with the same pages
   // left held, dirty and in the same use order, the same buffers given up and the same bytes
   // written. False, with nothing done, where that cannot be had this way: then the caller copies.

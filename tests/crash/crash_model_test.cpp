@@ -133,9 +133,7 @@ TEST(FileTrace, TheOpenFileTableTellsEveryChange) {
   std::vector<K> kinds;
   for (const FileOp& op : trace.ops())
     if (kinds.empty() || kinds.back() != op.kind) kinds.push_back(op.kind);
-  // The bitmap of a.dat moving up past the fifth page grows the file to its new last page
-  // before any page of it is written.
-  EXPECT_EQ(kinds, (std::vector<K>{K::Create, K::Truncate, K::Write, K::Sync, K::Create, K::Write}));
+  EXPECT_EQ(kinds, (std::vector<K>{K::Create, K::Write, K::Sync, K::Create, K::Write}));
   EXPECT_EQ(Replay({}, trace.ops(), {CrashState::Kind::Prefix, trace.ops().size()}), made);
 
   {
