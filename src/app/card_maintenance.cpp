@@ -183,7 +183,9 @@ void CardMaintenance::DeleteByName() {
   std::optional<Notice> deleting;
   DeletingNotice(deleting);
   DeleteCard(st.SavedRecord);
-  app_.files.ReloadBrowseList();
+  // The browse list loses the card in place where it can (the list it then holds is the one
+  // made again from the last-name index); it is shown from its first card either way.
+  if (!app_.cardfile.FollowDeleteAnywhere(CardIndex::LName, st.BrowseList)) app_.files.ReloadBrowseList();
   st.CurrentCard.Clear();
   st.CurrentRecord = st.BrowseList.First();
 }

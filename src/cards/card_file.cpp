@@ -661,6 +661,18 @@ bool CardFile::FollowAdd(CardIndex index, CardList& list) {
   return true;
 }
 
+bool CardFile::FollowDeleteAnywhere(CardIndex index, CardList& list) {
+  const std::size_t i = static_cast<std::size_t>(index);
+  const LastChange& c = last_change_;
+  if (c.kind != LastChange::Kind::kDelete || !c.one_pair[i] || list.in_step_index_ != static_cast<int>(index) ||
+      list.in_step_changes_ != c.before[i] || index_changes_[i] != c.before[i] + 1)
+    return false;
+  if (store_.PlaceInList(list.list_, c.r) == 0) return false;
+  list.Find(c.r);
+  FollowDelete(index, list);
+  return true;
+}
+
 void CardFile::FollowDelete(CardIndex index, CardList& list) {
   const std::size_t i = static_cast<std::size_t>(index);
   const LastChange& c = last_change_;

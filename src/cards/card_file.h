@@ -297,6 +297,11 @@ class CardFile {
   // `list` stands on the card DeleteCard has just deleted: its entry is removed
   // (CardList::DeleteCurrent), and a list in step with `index` before the delete stays so.
   void FollowDelete(CardIndex index, CardList& list);
+  // The card DeleteCard has just deleted taken out of `list` wherever it stands, when the
+  // list was in step with `index` before the delete: it then holds what ListInOrder would
+  // fill it with now (its position is the caller's to set), and true is returned. False,
+  // with the list untouched, when that cannot be told: the caller fills it again.
+  bool FollowDeleteAnywhere(CardIndex index, CardList& list);
 
   // `out` := every entry of `a`, in a's order, whose card has a key in `index`: what Intersect
   // with the list of every card of the index gives, told from where the index's pairs are

@@ -1,5 +1,5 @@
 // A list of every card in last-name order kept in step with adds and deletes (FollowAdd,
-// FollowDelete) holds, after every add, what filling it again from the index gives: the same
+// FollowDelete, FollowDeleteAnywhere) holds, after every add, what filling it again from the index gives: the same
 // entries, the same position and the same page held. Edits and other changes make it filled
 // again. The card files come out the same as when the list is filled again after every add.
 #include <gtest/gtest.h>
@@ -86,6 +86,23 @@ RunCounts RunBrowseList(const fs::path& folder, bool follow, int start_cards, in
           DescriptorOf(browse).position = before.position;  // as it was, for the run to go on alike
           browse.Last();
           ++counts.checked;
+        }
+      } else if (op == 6 && !browse.Empty()) {
+        // A card deleted by its name: the list stands anywhere, and is shown from its first.
+        const std::vector<RecordNumber> numbers = browse.Numbers();
+        const RecordNumber r = numbers[rng() % numbers.size()];
+        browse.First();
+        CardRecord gone = cards.GetCard(r);
+        cards.DeleteCard(r, gone);
+        if (!follow || !cards.FollowDeleteAnywhere(CardIndex::LName, browse)) refill();
+        browse.First();
+        if (follow) {
+          CardList fresh = cards.NewList();
+          cards.ListInOrder(CardIndex::LName, fresh);
+          EXPECT_EQ(browse.Numbers(), fresh.Numbers()) << "step " << step;
+          browse.First();
+          fresh.First();
+          EXPECT_TRUE(SameDescriptor(DescriptorOf(browse), DescriptorOf(fresh))) << "step " << step;
         }
       } else if (op < 8 && !browse.Empty()) {
         // The card on display deleted: the list stands on it first.
