@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "cards/card_indexes.h"
+#include "cli_phases.h"
 
 namespace qb::bench {
 
@@ -14,6 +15,10 @@ bool IsBenchFile(std::string_view name) {
   if (name.size() > std::string_view(kSqliteFile).size() && name.starts_with(kSqliteFile) &&
       name[std::string_view(kSqliteFile).size()] == '-')
     return true;  // SQLite's side files
+  // What the program's commands keep beside the card file they run on (the contact store and
+  // its SQLite side files).
+  constexpr std::string_view kContacts = "contacts.db";  // contacts/contact_store.h
+  if (name.starts_with(kContacts) && (name.size() == kContacts.size() || name[kContacts.size()] == '-')) return true;
   for (const CardIndexInfo& info : kCardIndexes)
     if (name == info.file) return true;
   // A list overflow file: "xxx" + five characters + ".LRF".
@@ -40,6 +45,13 @@ Status PrepareBenchFolder(const std::filesystem::path& dir) {
     for (const fs::directory_entry& entry : fs::directory_iterator(imports, ec))
       if (entry.is_regular_file() && IsBenchFile(entry.path().filename().string())) fs::remove(entry.path(), ec);
     fs::remove(imports, ec);  // only when empty
+  }
+  // The command line's folder: every file in it is the bench's, when it holds the mark.
+  const fs::path cli = dir / kCliFolder;
+  if (fs::exists(cli / kFolderMark, ec)) {
+    for (const fs::directory_entry& entry : fs::directory_iterator(cli, ec))
+      if (entry.is_regular_file()) fs::remove(entry.path(), ec);
+    fs::remove(cli, ec);
   }
   ec.clear();
   for (const fs::directory_entry& entry : fs::directory_iterator(dir, ec)) {

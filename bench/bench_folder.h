@@ -1,8 +1,9 @@
 // The folder a benchmark run builds its files in. The bench only ever deletes files it makes
 // itself (card.dat, notepad.dat, the eleven index files, list overflow files, its SQLite
-// file, the export and the backup the import makes, and these in its import folder), and only
-// in a folder that is new, empty, or marked as made by the bench, so that a
-// folder of real cards given by mistake is never emptied.
+// file, the export and the backup the import makes, the contact store the commands keep, and
+// these in its import folder; every file of its command-line folder, which holds the mark),
+// and only in a folder that is new, empty, or marked as made by the bench, so that a folder
+// of real cards given by mistake is never emptied.
 #pragma once
 
 #include <filesystem>

@@ -11,6 +11,7 @@
 #include "app_phases.h"
 #include "bench_folder.h"
 #include "bench_options.h"
+#include "cli_phases.h"
 #include "cards/card_file.h"
 #include "platform/available_memory.h"
 #include "platform/program_end.h"
@@ -37,7 +38,7 @@ std::int32_t CardsOnFile() {
 }
 
 void PrintJson(int cards, const StorePhaseResult& s, long rss, const AppPhaseResult& a, const ImportPhaseResult& im,
-               const SqliteResult* sql) {
+               const SqliteResult* sql, const CliPhaseResult* cli) {
   std::printf(
       "{\"cards\": %d, \"insert_s\": %.6f, \"rebuild_s\": %.6f, \"load_s\": %.6f, \"zoom_s\": %.6f, "
       "\"search_s\": %.6f, \"tag_all_s\": %.6f, \"untag_all_s\": %.6f, \"delete_s\": %.6f, \"flush_s\": %.6f, "
@@ -52,6 +53,7 @@ void PrintJson(int cards, const StorePhaseResult& s, long rss, const AppPhaseRes
         "\"sqlite_tag_all_s\": %.6f, \"sqlite_untag_all_s\": %.6f",
         static_cast<long long>(sql->cache_kib), sql->insert_s, sql->rebuild_s, sql->tag_all_s, sql->untag_all_s);
   }
+  if (cli != nullptr) PrintCliJson(*cli);
   std::printf("}\n");
 }
 
@@ -106,6 +108,11 @@ int Main(int argc, char** argv) {
     return 2;
   }
   const BenchOptions& o = *parsed;
+  if (o.help) {
+    std::printf("%s\n\n%s", kBenchUsage, kBenchHelp);
+    return 0;
+  }
+  CliSpawner spawner = o.cli ? CliSpawner::Start() : CliSpawner();
   std::filesystem::path dir = std::filesystem::absolute(o.dir);
   if (const Status prepared = PrepareBenchFolder(dir); !prepared.ok()) {
     std::fprintf(stderr, "quillonderbrook-bench: %s\n", prepared.message().c_str());
@@ -181,10 +188,21 @@ int Main(int argc, char** argv) {
     }
   }
 
-  if (o.json)
-    PrintJson(o.cards, store, rss, app, import, o.vs_sqlite ? &sql : nullptr);
-  else
+  CliPhaseResult cli;
+  if (o.cli) {
+    cli = RunCliPhases(spawner, o.program.empty() ? ProgramBesideBench() : o.program);
+    if (!cli.problem.empty()) {
+      std::fprintf(stderr, "quillonderbrook-bench: command line: %s\n", cli.problem.c_str());
+      status = 1;
+    }
+  }
+
+  if (o.json) {
+    PrintJson(o.cards, store, rss, app, import, o.vs_sqlite ? &sql : nullptr, o.cli ? &cli : nullptr);
+  } else {
     PrintTable(o, dir, searches, store, rss, app, import);
+    if (o.cli) PrintCliTable(cli);
+  }
 
   if (o.vs_sqlite) {
     // With --json the standard output holds the JSON line only.

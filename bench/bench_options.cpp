@@ -41,10 +41,20 @@ Result<BenchOptions> ParseBenchOptions(int argc, char** argv) {
       options.json = true;
     } else if (arg == "--vs-sqlite") {
       options.vs_sqlite = true;
+    } else if (arg == "--help") {
+      options.help = true;
+      return options;
+    } else if (arg == "--program") {
+      if (!value(v)) return no_value();
+      options.program = v;
+      if (options.program.empty()) return Status::Usage("--program needs a file");
+    } else if (arg == "--no-cli") {
+      options.cli = false;
     } else {
       return Status::Usage("unknown argument " + std::string(arg));
     }
   }
+  if (!options.cli && !options.program.empty()) return Status::Usage("--program does not go with --no-cli");
   if (options.cards < 0 || options.dir.empty()) return Status::Usage("--cards and --dir are required");
   return options;
 }

@@ -394,7 +394,7 @@ std::optional<std::vector<std::string>> CardDatNames(const fs::path& cards) {
 // check --repair would recover).
 std::vector<std::string> RecoverableNames(const fs::path& cards) {
   std::vector<std::string> names;
-  for (const CardRecord& c : CardFileCheck(cards.string()).RecoverCards().cards) names.push_back(c.FirstName.str());
+  CardFileCheck(cards.string()).RecoverCards([&](const CardRecord& c) { names.push_back(c.FirstName.str()); });
   return names;
 }
 

@@ -503,7 +503,7 @@ void CardFile::LearnIndexes() {
   for (const CardIndexInfo& info : kCardIndexes) store_.CatchFileErrors([&] { store_.LearnIndex(info.file); });
 }
 
-void CardFile::ReplaceCardData(std::span<const CardRecord> cards, const std::function<void(std::int64_t)>& progress) {
+void CardFile::ReplaceCardData(const CardSource& cards, const std::function<void(std::int64_t)>& progress) {
   IndexesChanged();
   // What is pending of the old card.dat goes first: the new one replaces it whole.
   CommitPending();
@@ -512,11 +512,11 @@ void CardFile::ReplaceCardData(std::span<const CardRecord> cards, const std::fun
   store_.EraseStoreFile(temp);
   store_.CreateDataFile(temp, static_cast<std::uint16_t>(kCardRecordSize));
   std::int64_t done = 0;
-  for (const CardRecord& card : cards) {
+  cards([&](const CardRecord& card) {
     const RecordNumber r = store_.AddDataRecord(temp, card);
     if (observer_) observer_->CardAdded(r, card);
     if (progress) progress(++done);
-  }
+  });
   store_.FlushFileBuffers(temp);
   const RecordStore::Replacement move{temp, kCardDataFile};
   store_.ReplaceFiles({&move, 1});

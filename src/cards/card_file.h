@@ -221,10 +221,11 @@ class CardFile {
   void LearnIndexes();
 
   // ---- Repair ----
-  // card.dat made anew, empty, and `cards` stored in it in order without keys (the indexes
-  // are rebuilt afterwards); `progress`(k) told after the k-th. The new card.dat is built
-  // under a temporary name and renamed into place complete.
-  void ReplaceCardData(std::span<const CardRecord> cards, const std::function<void(std::int64_t)>& progress);
+  // card.dat made anew, empty, and the cards `cards` hands to its sink stored in it in order
+  // without keys (the indexes are rebuilt afterwards); `progress`(k) told after the k-th. The
+  // new card.dat is built under a temporary name and renamed into place complete.
+  using CardSource = std::function<void(const std::function<void(const CardRecord&)>& sink)>;
+  void ReplaceCardData(const CardSource& cards, const std::function<void(std::int64_t)>& progress);
   // notepad.dat deleted (CreateMissingFiles makes it anew, empty). Every file is closed first.
   void EraseNotePad();
 

@@ -1,8 +1,14 @@
 #include "cards/card_file_check.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <array>
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <span>
 
@@ -25,15 +31,54 @@ constexpr std::int64_t kPage = 512;
 // Lines reported per file before the rest are only counted.
 constexpr int kLinesPerFile = 40;
 
-std::optional<std::vector<std::uint8_t>> ReadAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  // In blocks: a character at a time costs more than the checks themselves.
-  std::vector<std::uint8_t> bytes;
-  char block[65536];
-  while (in.read(block, sizeof block) || in.gcount() > 0) bytes.insert(bytes.end(), block, block + in.gcount());
-  return bytes;
-}
+// A file read as the check asks for its bytes, a block at a time, so that a file of any size
+// is checked in bounded memory. What At gives lasts until its next call.
+class FileBytes {
+ public:
+  // `block`: how much to read at once (large for a file read in order, a page for one read
+  // here and there).
+  explicit FileBytes(std::size_t block) : block_(block) {}
+  FileBytes(const FileBytes&) = delete;
+  FileBytes& operator=(const FileBytes&) = delete;
+  ~FileBytes() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+
+  bool Open(const fs::path& path) {
+    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd_ < 0) return false;
+    const off_t end = ::lseek(fd_, 0, SEEK_END);
+    size_ = end < 0 ? 0 : std::int64_t(end);
+    return true;
+  }
+  std::int64_t size() const { return size_; }
+
+  // The n bytes from offset; REQUIRES offset + n <= size(). Bytes that cannot be read are zero.
+  const std::uint8_t* At(std::int64_t offset, std::size_t n) {
+    if (at_ >= 0 && offset >= at_ && offset + std::int64_t(n) <= at_ + std::int64_t(bytes_.size()))
+      return bytes_.data() + (offset - at_);
+    const std::size_t want = std::size_t(std::min<std::int64_t>(std::max(n, block_), size_ - offset));
+    bytes_.assign(want, 0);
+    std::size_t got = 0;
+    while (got < want) {
+      const ssize_t r = ::pread(fd_, bytes_.data() + got, want - got, off_t(offset + std::int64_t(got)));
+      if (r < 0 && errno == EINTR) continue;
+      if (r <= 0) break;
+      got += std::size_t(r);
+    }
+    at_ = offset;
+    return bytes_.data();
+  }
+
+ private:
+  int fd_ = -1;
+  std::int64_t size_ = 0;
+  std::size_t block_;
+  std::vector<std::uint8_t> bytes_;
+  std::int64_t at_ = -1;
+};
+
+constexpr std::size_t kReadInOrder = 1 << 16;
 
 // A key as a message shows it: a string in quotes, a byte as its number.
 std::string ShowKey(const std::uint8_t* key, std::size_t size, std::uint8_t type) {
@@ -67,12 +112,15 @@ class FileProblems {
 
 // The allocation bitmap of pages first..last of a file's bytes.
 struct Bitmap {
-  const std::uint8_t* bits = nullptr;
+  std::vector<std::uint8_t> bits;
   std::int64_t numbers = 0;  // how many numbers it covers
+  Bitmap() = default;
+  Bitmap(const std::uint8_t* from, std::int64_t count)
+      : bits(from, from + (count + 7) / 8), numbers(count) {}
   bool Get(std::int64_t n) const {
     if (n < 1 || n > numbers) return false;
     const std::int64_t i = n - 1;
-    return (bits[i / 8] >> (7 - i % 8)) & 1;
+    return (bits[std::size_t(i / 8)] >> (7 - i % 8)) & 1;
   }
 };
 
@@ -86,17 +134,18 @@ struct Shape {
 };
 
 // The checks data and index files share: whole pages, version text, kind, bitmap last.
-Shape CheckCommon(const std::vector<std::uint8_t>& bytes, std::uint8_t kind, std::int64_t least_pages,
-                  FileProblems& p) {
+Shape CheckCommon(FileBytes& bytes, std::uint8_t kind, std::int64_t least_pages, FileProblems& p) {
   Shape s;
   if (bytes.size() % kPage != 0)
     p.Add("is " + std::to_string(bytes.size()) + " bytes long, not a whole number of 512-byte pages");
-  s.pages = static_cast<std::int64_t>(bytes.size()) / kPage;
+  s.pages = bytes.size() / kPage;
   if (s.pages < least_pages) {
     p.Add("is too short to hold a header and a bitmap (" + std::to_string(s.pages) + " pages)");
     return s;
   }
-  const std::uint8_t* h = bytes.data();
+  std::array<std::uint8_t, kPage> header;
+  std::copy_n(bytes.At(0, kPage), kPage, header.begin());
+  const std::uint8_t* h = header.data();
   if (h[kHeaderVersionOffset] != 6 ||
       std::string_view(reinterpret_cast<const char*>(h + kHeaderVersionOffset + 1), 6) != kVersionText)
     p.Add("the header's version text is not VER1.7");
@@ -119,8 +168,9 @@ Shape CheckCommon(const std::vector<std::uint8_t>& bytes, std::uint8_t kind, std
   if (s.last_bitmap + 1 != s.pages)
     p.Add("is " + std::to_string(s.pages) + " pages long, but its bitmap (the last pages) ends at page " +
           std::to_string(s.last_bitmap));
-  s.bitmap.bits = h + s.first_bitmap * kPage;
-  s.bitmap.numbers = (std::int64_t(s.last_bitmap) - s.first_bitmap + 1) * kBitsPerBitmapPage;
+  const std::int64_t bitmap_pages = std::int64_t(s.last_bitmap) - s.first_bitmap + 1;
+  s.bitmap = Bitmap(bytes.At(s.first_bitmap * kPage, std::size_t(bitmap_pages * kPage)),
+                    bitmap_pages * kBitsPerBitmapPage);
   s.usable = true;
   return s;
 }
@@ -138,23 +188,30 @@ struct DataFile {
   bool usable = false;
   std::int32_t length = 0, per_page = 1, pages_per_record = 1;
   std::int64_t capacity = 0;  // record numbers the data pages hold
-  std::vector<RecordNumber> in_use;
-  std::vector<bool> used;  // by record number, 0..capacity
-  const std::vector<std::uint8_t>* bytes = nullptr;
+  std::int32_t count = 0;     // record numbers in use
+  std::vector<bool> used;     // by record number, 0..capacity
 
-  const std::uint8_t* Record(RecordNumber r) const {
+  // The record's bytes, read through `bytes` (valid until its next read).
+  const std::uint8_t* Record(FileBytes& bytes, RecordNumber r) const {
     const std::int64_t page = length < kPage ? (r - 1) / per_page + 1 : std::int64_t(r - 1) * pages_per_record + 1;
     const std::int64_t at = page * kPage + (length < kPage ? ((r - 1) % per_page) * length : 0);
-    return bytes->data() + at;
+    return bytes.At(at, std::size_t(length));
+  }
+  // Calls visit(r) for each record number in use, in order.
+  template <typename Visit>
+  void ForEachInUse(Visit visit) const {
+    for (std::int64_t n = 1; n <= capacity; ++n)
+      if (used[std::size_t(n)]) visit(RecordNumber(n));
   }
 };
 
-DataFile CheckDataFile(const std::vector<std::uint8_t>& bytes, std::int32_t length, FileProblems& p) {
+DataFile CheckDataFile(FileBytes& bytes, std::int32_t length, FileProblems& p) {
   DataFile d;
-  d.bytes = &bytes;
   Shape s = CheckCommon(bytes, kKindDataFile, 2, p);
   if (!s.usable && s.pages < 2) return d;
-  const std::uint8_t* h = bytes.data();
+  std::array<std::uint8_t, kPage> header;
+  std::copy_n(bytes.At(0, kPage), kPage, header.begin());
+  const std::uint8_t* h = header.data();
   const std::int32_t stored_length = GetU16(h + kDataRecordLengthOffset);
   if (stored_length != length) {
     p.Add("the header's record length is " + std::to_string(stored_length) + ", not " + std::to_string(length));
@@ -173,6 +230,7 @@ DataFile CheckDataFile(const std::vector<std::uint8_t>& bytes, std::int32_t leng
   d.capacity = length < kPage ? data_pages * d.per_page : data_pages / d.pages_per_record;
   d.used.assign(std::size_t(d.capacity + 1), false);
   std::int64_t past = 0, first_past = 0;
+  RecordNumber highest = 0;
   for (std::int64_t n = 1; n <= s.bitmap.numbers; ++n) {
     if (!s.bitmap.Get(n)) continue;
     if (n > d.capacity) {
@@ -180,12 +238,12 @@ DataFile CheckDataFile(const std::vector<std::uint8_t>& bytes, std::int32_t leng
       continue;
     }
     d.used[std::size_t(n)] = true;
-    d.in_use.push_back(RecordNumber(n));
+    ++d.count;
+    highest = RecordNumber(n);
   }
   if (past > 0)
     p.Add("its bitmap marks " + std::to_string(past) + " record numbers past the data pages in use (from " +
           std::to_string(first_past) + ")");
-  const RecordNumber highest = d.in_use.empty() ? 0 : d.in_use.back();
   const RecordNumber stored_last = GetI32(h + kDataLastRecordOffset);
   if (stored_last != highest)
     p.Add("the header's last record number is " + std::to_string(stored_last) + ", the bitmap gives " +
@@ -214,11 +272,8 @@ std::string NameOf(const CardRecord& c) {
   return name;
 }
 
-// One index checked on its own; its (record, key) pairs in leaf order.
-struct Pair {
-  RecordNumber record;
-  const std::uint8_t* key;
-};
+// Told each (record, key) pair of an index's leaves, in leaf order; the key lasts for the call.
+using PairVisit = std::function<void(RecordNumber record, const std::uint8_t* key)>;
 
 // The header's fields against what the index should be; false when its tree cannot be walked.
 bool CheckIndexHeader(const IndexHeader& h, const CardIndexInfo& info, std::int32_t nodes, FileProblems& p) {
@@ -238,29 +293,29 @@ bool CheckIndexHeader(const IndexHeader& h, const CardIndexInfo& info, std::int3
 // levels' chains and the bitmap. Node pages are 1..nodes of the file's bytes.
 class TreeCheck {
  public:
-  TreeCheck(const std::vector<std::uint8_t>& bytes, const CardIndexInfo& info, std::int32_t nodes, FileProblems& p)
+  TreeCheck(FileBytes& bytes, const CardIndexInfo& info, std::int32_t nodes, FileProblems& p)
       : bytes_(bytes), info_(info), k_(info.key_length), capacity_(NodeCapacity(k_)), nodes_(nodes), p_(p),
         reached_(std::size_t(nodes + 1), false) {}
 
-  // Visits every node reachable from the root, depth first in key order, and checks each.
-  void Walk(std::int32_t root);
+  // Visits every node reachable from the root, depth first in key order, and checks each;
+  // each leaf's pairs go to `pair`.
+  void Walk(std::int32_t root, const PairVisit& pair);
   // Leaf depth's kind, and the chains of every level in tree order.
   void CheckLevels(const IndexHeader& h) const;
   // The bitmap marks exactly the nodes of the tree.
   void CheckBitmap(const Bitmap& bitmap) const;
-  // The (record, key) pairs of the leaves, in leaf order.
-  std::vector<Pair> TakePairs() { return std::move(pairs_); }
 
  private:
   struct Visit {
     std::int32_t n;
     int depth;
-    const std::uint8_t* low;   // keys under the node are not below low (null: no bound)
-    const std::uint8_t* high;  // nor above high
+    // Keys under the node are not below low nor above high (empty: no bound); copies, as the
+    // parent's page is not kept.
+    std::basic_string<std::uint8_t> low, high;
   };
 
   IndexNode Node(std::int32_t n) const {
-    return IndexNode(const_cast<std::uint8_t*>(bytes_.data()) + n * kPage, k_);
+    return IndexNode(const_cast<std::uint8_t*>(bytes_.At(n * kPage, kPage)), k_);
   }
   int Order(const std::uint8_t* a, const std::uint8_t* b) const { return KeyOrder(a, k_, b, k_, info_.key_type); }
   bool IsNodePage(std::int32_t n) const { return n >= 1 && n <= nodes_; }
@@ -272,11 +327,11 @@ class TreeCheck {
   // The keys ascend and lie within the bounds the parent gives.
   void CheckKeys(const Visit& v, IndexNode nd, const std::string& at);
   // A leaf: its depth, and its pairs taken.
-  void TakeLeaf(const Visit& v, IndexNode nd, const std::string& at);
+  void TakeLeaf(const Visit& v, IndexNode nd, const std::string& at, const PairVisit& pair);
   // An inner node: its children checked and put on the stack, first child on top.
   void PushChildren(const Visit& v, IndexNode nd, const std::string& at, std::vector<Visit>& stack);
 
-  const std::vector<std::uint8_t>& bytes_;
+  FileBytes& bytes_;
   const CardIndexInfo& info_;
   const int k_, capacity_;
   const std::int32_t nodes_;
@@ -285,20 +340,19 @@ class TreeCheck {
   std::vector<bool> reached_;
   std::vector<std::vector<std::int32_t>> levels_;  // by depth, the nodes in tree order
   int leaf_depth_ = -1;                            // the depth of the first leaf found
-  std::vector<Pair> pairs_;
 };
 
-void TreeCheck::Walk(std::int32_t root) {
-  std::vector<Visit> stack{{root, 0, nullptr, nullptr}};
+void TreeCheck::Walk(std::int32_t root, const PairVisit& pair) {
+  std::vector<Visit> stack{{root, 0, {}, {}}};
   while (!stack.empty()) {
-    Visit v = stack.back();
+    Visit v = std::move(stack.back());
     stack.pop_back();
     const std::string at = "node " + std::to_string(v.n);
     if (!Reach(v, at)) continue;
     IndexNode nd = Node(v.n);
     if (!CheckShape(nd, at)) continue;
     CheckKeys(v, nd, at);
-    if (nd.is_leaf()) TakeLeaf(v, nd, at);
+    if (nd.is_leaf()) TakeLeaf(v, nd, at, pair);
     else PushChildren(v, nd, at, stack);
   }
 }
@@ -332,25 +386,26 @@ void TreeCheck::CheckKeys(const Visit& v, IndexNode nd, const std::string& at) {
     const std::uint8_t* key = nd.key(i);
     if (i > 1 && Order(nd.key(i - 1), key) > 0)
       p_.Add(at + ": key " + std::to_string(i) + " is below the key before it");
-    if ((v.low && Order(key, v.low) < 0) || (v.high && Order(key, v.high) > 0))
+    if ((!v.low.empty() && Order(key, v.low.data()) < 0) || (!v.high.empty() && Order(key, v.high.data()) > 0))
       p_.Add(at + ": key " + std::to_string(i) + " " + ShowKey(key, std::size_t(k_), info_.key_type) +
              " lies outside the keys its parent gives it");
   }
 }
 
-void TreeCheck::TakeLeaf(const Visit& v, IndexNode nd, const std::string& at) {
+void TreeCheck::TakeLeaf(const Visit& v, IndexNode nd, const std::string& at, const PairVisit& pair) {
   if (leaf_depth_ < 0) leaf_depth_ = v.depth;
   if (v.depth != leaf_depth_) p_.Add(at + " is a leaf at another depth than the other leaves");
-  for (int i = 1; i <= nd.count(); ++i) pairs_.push_back({nd.pointer(i), nd.key(i)});
+  for (int i = 1; i <= nd.count(); ++i) pair(nd.pointer(i), nd.key(i));
 }
 
 void TreeCheck::PushChildren(const Visit& v, IndexNode nd, const std::string& at, std::vector<Visit>& stack) {
   // Entry i leads to keys up to its key; the trailing child to the rest.
   std::vector<Visit> children;
-  const std::uint8_t* low = v.low;
+  std::basic_string<std::uint8_t> low = v.low;
   for (int i = 1; i <= nd.count(); ++i) {
-    children.push_back({nd.pointer(i), v.depth + 1, low, nd.key(i)});
-    low = nd.key(i);
+    std::basic_string<std::uint8_t> key(nd.key(i), std::size_t(k_));
+    children.push_back({nd.pointer(i), v.depth + 1, low, key});
+    low = std::move(key);
   }
   if (nd.pointer(nd.count() + 1) != 0) children.push_back({nd.pointer(nd.count() + 1), v.depth + 1, low, v.high});
   if (children.empty()) p_.Add(at + " is an inner node without children");
@@ -361,7 +416,7 @@ void TreeCheck::PushChildren(const Visit& v, IndexNode nd, const std::string& at
       fine = false;
     }
   if (!fine) return;
-  for (auto it = children.rbegin(); it != children.rend(); ++it) stack.push_back(*it);
+  for (auto it = children.rbegin(); it != children.rend(); ++it) stack.push_back(std::move(*it));
 }
 
 void TreeCheck::CheckLevels(const IndexHeader& h) const {
@@ -400,24 +455,53 @@ void TreeCheck::CheckBitmap(const Bitmap& bitmap) const {
            std::to_string(first_stray) + ")");
 }
 
-std::vector<Pair> CheckIndex(const std::vector<std::uint8_t>& bytes, const CardIndexInfo& info, FileProblems& p,
-                             bool& sound) {
+// The index checked on its own, its pairs told to `pair` as they are found; true when it is sound.
+bool CheckIndex(FileBytes& bytes, const CardIndexInfo& info, FileProblems& p, const PairVisit& pair) {
   const int before = p.count();
   Shape s = CheckCommon(bytes, kKindIndexFile, 3, p);
-  sound = false;
-  if (!s.usable) return {};
+  if (!s.usable) return false;
   IndexHeader h;
-  h.Decode(bytes.data());
+  h.Decode(bytes.At(0, kPage));
   const std::int32_t nodes = s.first_bitmap - 1;  // node pages 1..nodes
-  if (!CheckIndexHeader(h, info, nodes, p)) return {};
+  if (!CheckIndexHeader(h, info, nodes, p)) return false;
   TreeCheck tree(bytes, info, nodes, p);
-  tree.Walk(h.root);
+  tree.Walk(h.root, pair);
   tree.CheckLevels(h);
   tree.CheckBitmap(s.bitmap);
   CheckLowestFree(s, p, "node");
-  sound = p.count() == before;
-  return tree.TakePairs();
+  return p.count() == before;
 }
+
+// The pairs of an index as a sum that does not depend on their order: equal sums (and
+// counts) of the cards' keys and of the index's pairs mean one key per card, each the card's
+// own. A key counts by what KeyOrder compares: a string's characters, a number's bytes
+// without the zeros that end it.
+struct PairSum {
+  std::uint64_t a = 0, b = 0;
+  std::int64_t count = 0;
+
+  static std::uint64_t Mix(std::uint64_t x) {
+    x ^= x >> 30;
+    x *= 0xbf58476d1ce4e5b9ull;
+    x ^= x >> 27;
+    x *= 0x94d049bb133111ebull;
+    return x ^ (x >> 31);
+  }
+  void Add(RecordNumber r, const std::uint8_t* key, std::size_t size, std::uint8_t type) {
+    std::string_view bytes;
+    if (type == kKeyString || type == kKeyString2) {
+      bytes = KeyText(key, size);
+    } else {
+      while (size > 0 && key[size - 1] == 0) --size;
+      bytes = {reinterpret_cast<const char*>(key), size};
+    }
+    const std::uint64_t h = std::hash<std::string_view>{}(bytes);
+    a += Mix(h ^ (std::uint64_t(std::uint32_t(r)) << 32));
+    b += Mix(h + 0x9e3779b97f4a7c15ull * std::uint64_t(std::uint32_t(r)) + 1);
+    ++count;
+  }
+  bool operator==(const PairSum&) const = default;
+};
 
 // True when the bytes hold a card that looks whole: lengths within capacity, a tag mark of 0
 // or 1, and not all zero.
@@ -442,107 +526,123 @@ CardFileCheckResult CardFileCheck::Run(const Progress& progress) const {
 
   // card.dat and its cards.
   DataFile data;
-  std::optional<std::vector<std::uint8_t>> card_bytes = ReadAll(dir / kCardDataFile);
+  FileBytes card_bytes(kReadInOrder);
+  const bool have_cards = card_bytes.Open(dir / kCardDataFile);
   {
     FileProblems p(problems, std::string(kCardDataFile));
-    if (!card_bytes) {
+    if (!have_cards) {
       p.Add("is missing");
     } else {
-      data = CheckDataFile(*card_bytes, kCardRecordSize, p);
+      data = CheckDataFile(card_bytes, kCardRecordSize, p);
       if (data.usable) {
-        result.cards = std::int32_t(data.in_use.size());
-        for (RecordNumber r : data.in_use) {
-          const std::uint8_t* rec = data.Record(r);
+        result.cards = data.count;
+        data.ForEachInUse([&](RecordNumber r) {
+          const std::uint8_t* rec = data.Record(card_bytes, r);
           for (const MemberSpan& m : kMembers)
             if (rec[m.offset] > m.capacity)
               p.Add("card " + std::to_string(r) + ": the " + m.name + "'s length is " + std::to_string(rec[m.offset]) +
                     ", more than its " + std::to_string(m.capacity) + " characters");
           if (rec[kTagOffset] > 1)
             p.Add("card " + std::to_string(r) + ": the tag mark is " + std::to_string(rec[kTagOffset]) + ", not 0 or 1");
-        }
+        });
       }
     }
     result.data_file_sound = p.count() == 0;
   }
   {
     FileProblems p(problems, std::string(kNotePadFile));
-    std::optional<std::vector<std::uint8_t>> pad = ReadAll(dir / kNotePadFile);
-    if (!pad) {
+    FileBytes pad(kReadInOrder);
+    if (!pad.Open(dir / kNotePadFile)) {
       p.Add("is missing");
     } else {
-      CheckDataFile(*pad, kNotePadRecordLength, p);
+      CheckDataFile(pad, kNotePadRecordLength, p);
     }
     result.notepad_sound = p.count() == 0;
   }
 
-  // Each index, then its keys against the cards.
-  result.indexes_sound = true;
-  std::vector<CardRecord> cards;
+  // The cards' keys, summed by index in one reading of card.dat.
+  std::array<PairSum, kCardIndexes.size()> card_sums;
   if (data.usable) {
-    cards.resize(std::size_t(data.capacity + 1));
-    for (RecordNumber r : data.in_use) cards[std::size_t(r)] = CardRecord::FromBytes(data.Record(r));
+    data.ForEachInUse([&](RecordNumber r) {
+      const CardRecord card = CardRecord::FromBytes(data.Record(card_bytes, r));
+      for (std::size_t i = 0; i < kCardIndexes.size(); ++i) {
+        const std::span<const std::uint8_t> key = KeyOf(card, kCardIndexes[i].index);
+        card_sums[i].Add(r, key.data(), key.size(), kCardIndexes[i].key_type);
+      }
+    });
   }
+
+  // Each index, then its keys against the cards: when the sums differ, pair by pair.
+  result.indexes_sound = true;
+  FileBytes card_here_and_there{std::size_t(kCardRecordSize)};
+  if (have_cards) card_here_and_there.Open(dir / kCardDataFile);
+  auto card_at = [&](RecordNumber r) { return CardRecord::FromBytes(data.Record(card_here_and_there, r)); };
   const std::int64_t total = std::int64_t(kCardIndexes.size());
   std::int64_t done = 0;
-  for (const CardIndexInfo& info : kCardIndexes) {
+  for (std::size_t i = 0; i < kCardIndexes.size(); ++i) {
+    const CardIndexInfo& info = kCardIndexes[i];
     if (progress) progress(done++, total);
     FileProblems p(problems, std::string(info.file));
-    std::optional<std::vector<std::uint8_t>> bytes = ReadAll(dir / info.file);
-    if (!bytes) {
+    FileBytes bytes(std::size_t{kPage});
+    if (!bytes.Open(dir / info.file)) {
       p.Add("is missing");
       result.indexes_sound = false;
       continue;
     }
-    bool sound = false;
-    std::vector<Pair> pairs = CheckIndex(*bytes, info, p, sound);
+    PairSum sum;
+    const bool sound =
+        CheckIndex(bytes, info, p, [&](RecordNumber r, const std::uint8_t* key) { sum.Add(r, key, info.key_length, info.key_type); });
     if (!sound) result.indexes_sound = false;
-    if (!data.usable || !sound) continue;
+    if (!data.usable || !sound || sum == card_sums[i]) continue;
     const int before = p.count();
-    std::vector<std::int32_t> keys(std::size_t(data.capacity + 1), 0);
-    for (const Pair& pair : pairs) {
-      const std::string shown = ShowKey(pair.key, info.key_length, info.key_type);
-      if (pair.record < 1 || pair.record > data.capacity || !data.used[std::size_t(pair.record)]) {
-        p.Add("key " + shown + " for record " + std::to_string(pair.record) + ", which holds no card");
-        continue;
+    std::vector<std::uint16_t> keys(std::size_t(data.capacity + 1), 0);
+    std::vector<CardFileProblem> again;
+    FileProblems walked(again, "");
+    CheckIndex(bytes, info, walked, [&](RecordNumber record, const std::uint8_t* key) {
+      const std::string shown = ShowKey(key, info.key_length, info.key_type);
+      if (record < 1 || record > data.capacity || !data.used[std::size_t(record)]) {
+        p.Add("key " + shown + " for record " + std::to_string(record) + ", which holds no card");
+        return;
       }
-      ++keys[std::size_t(pair.record)];
-      const CardRecord& card = cards[std::size_t(pair.record)];
+      std::uint16_t& n = keys[std::size_t(record)];
+      if (n < UINT16_MAX) ++n;
+      const CardRecord card = card_at(record);
       std::span<const std::uint8_t> want = KeyOf(card, info.index);
-      if (KeyOrder(pair.key, info.key_length, want.data(), want.size(), info.key_type) != 0)
-        p.Add("key " + shown + " for card " + std::to_string(pair.record) + " (" + NameOf(card) + "), which holds " +
+      if (KeyOrder(key, info.key_length, want.data(), want.size(), info.key_type) != 0)
+        p.Add("key " + shown + " for card " + std::to_string(record) + " (" + NameOf(card) + "), which holds " +
               ShowKey(want.data(), want.size(), info.key_type));
-    }
-    for (RecordNumber r : data.in_use) {
+    });
+    data.ForEachInUse([&](RecordNumber r) {
       const std::int32_t n = keys[std::size_t(r)];
-      if (n == 0) p.Add("no key for card " + std::to_string(r) + " (" + NameOf(cards[std::size_t(r)]) + ")");
-      if (n > 1) p.Add(std::to_string(n) + " keys for card " + std::to_string(r) + " (" + NameOf(cards[std::size_t(r)]) + ")");
-    }
+      if (n == 0) p.Add("no key for card " + std::to_string(r) + " (" + NameOf(card_at(r)) + ")");
+      if (n > 1) p.Add(std::to_string(n) + " keys for card " + std::to_string(r) + " (" + NameOf(card_at(r)) + ")");
+    });
     if (p.count() != before) result.indexes_sound = false;
   }
   if (progress) progress(total, total);
   return result;
 }
 
-RecoveredCards CardFileCheck::RecoverCards() const {
+RecoveredCards CardFileCheck::RecoverCards(const std::function<void(const CardRecord&)>& each) const {
   RecoveredCards out;
-  std::optional<std::vector<std::uint8_t>> bytes = ReadAll(fs::path(folder_) / kCardDataFile);
-  if (!bytes) return out;
+  FileBytes bytes(kReadInOrder);
+  if (!bytes.Open(fs::path(folder_) / kCardDataFile)) return out;
   std::vector<CardFileProblem> ignored;
   DataFile data;
   {
     FileProblems p(ignored, "");
-    data = CheckDataFile(*bytes, kCardRecordSize, p);
+    data = CheckDataFile(bytes, kCardRecordSize, p);
   }
-  const std::int64_t pages = std::int64_t(bytes->size()) / kPage;
   auto take = [&](const std::uint8_t* rec) {
     if (LooksLikeCard(rec)) {
-      out.cards.push_back(CardRecord::FromBytes(rec));
+      ++out.cards;
+      each(CardRecord::FromBytes(rec));
     } else {
       ++out.slots_unreadable;
     }
   };
   if (data.usable) {
-    for (RecordNumber r : data.in_use) take(data.Record(r));
+    data.ForEachInUse([&](RecordNumber r) { take(data.Record(bytes, r)); });
     return out;
   }
   // Header or bitmap not to be trusted: one card per page from page 1 (a record of 357
@@ -550,26 +650,30 @@ RecoveredCards CardFileCheck::RecoverCards() const {
   // it is used when every number it marks is a page holding a whole card and it marks nothing
   // past them. Without one, every page holding a whole card is taken (cards deleted earlier
   // may then come back: nothing readable is lost).
-  const std::uint8_t* b = bytes->data();
+  const std::int64_t pages = bytes.size() / kPage;
+  auto page = [&](std::int64_t n) { return bytes.At(n * kPage, kPage); };
+  auto bitmap_at = [&](std::int64_t first, std::int64_t last) {
+    return Bitmap(bytes.At(first * kPage, std::size_t((last - first + 1) * kPage)), (last - first + 1) * kBitsPerBitmapPage);
+  };
   auto bitmap_fits = [&](std::int64_t first, std::int64_t last) {
     if (first < 1 || last < first || last >= pages) return false;
-    Bitmap bm{b + first * kPage, (last - first + 1) * kBitsPerBitmapPage};
+    const Bitmap bm = bitmap_at(first, last);
     for (std::int64_t n = 1; n <= bm.numbers; ++n)
-      if (bm.Get(n) && (n >= first || !LooksLikeCard(b + n * kPage))) return false;
+      if (bm.Get(n) && (n >= first || !LooksLikeCard(page(n)))) return false;
     return true;
   };
-  std::int64_t first = pages > 0 ? GetI32(b + kHeaderFirstBitmapOffset) : 0;
-  std::int64_t last = pages > 0 ? GetI32(b + kHeaderLastBitmapOffset) : 0;
+  std::int64_t first = pages > 0 ? GetI32(page(0) + kHeaderFirstBitmapOffset) : 0;
+  std::int64_t last = pages > 0 ? GetI32(page(0) + kHeaderLastBitmapOffset) : 0;
   if (!bitmap_fits(first, last)) first = last = pages - 1;
   if (pages >= 2 && bitmap_fits(first, last)) {
-    Bitmap bm{b + first * kPage, (last - first + 1) * kBitsPerBitmapPage};
+    const Bitmap bm = bitmap_at(first, last);
     for (std::int64_t n = 1; n < first; ++n)
-      if (bm.Get(n)) take(b + n * kPage);
+      if (bm.Get(n)) take(page(n));
     return out;
   }
   out.bitmap_lost = true;
-  for (std::int64_t page = 1; page < pages; ++page) {
-    const std::uint8_t* rec = b + page * kPage;
+  for (std::int64_t n = 1; n < pages; ++n) {
+    const std::uint8_t* rec = page(n);
     if (std::any_of(rec, rec + kCardRecordSize, [](std::uint8_t x) { return x != 0; })) take(rec);
   }
   return out;

@@ -54,7 +54,7 @@ struct CardFileCheckResult {
 // when none can be trusted, every record slot holding a card that looks whole (lengths within
 // capacity, a tag mark of 0 or 1, not all zero). In record order.
 struct RecoveredCards {
-  std::vector<CardRecord> cards;
+  std::int64_t cards = 0;             // the cards handed on
   std::int32_t slots_unreadable = 0;  // slots skipped because they hold no whole card
   bool bitmap_lost = false;  // no bitmap could be trusted: every whole card was taken
 };
@@ -72,8 +72,8 @@ class CardFileCheck {
 
   CardFileCheckResult Run(const Progress& progress = {}) const;
 
-  // The readable cards of card.dat (see RecoveredCards).
-  RecoveredCards RecoverCards() const;
+  // The readable cards of card.dat (see RecoveredCards), each handed to `each` as it is read.
+  RecoveredCards RecoverCards(const std::function<void(const CardRecord&)>& each) const;
 
  private:
   std::string folder_;

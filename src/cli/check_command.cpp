@@ -91,10 +91,14 @@ Status Repair(CommandContext& ctx, CardFolder& folder, const CardFileCheckResult
   if (Status kept = CopyAside(kCardDataFile, kCardCopy, recorder); !kept.ok()) return kept;
   did("kept a copy of card.dat as " + std::string(kCardCopy));
   if (!found.data_file_sound) {
-    RecoveredCards recovered = CardFileCheck(".").RecoverCards();
-    Progress progress(ctx.err, "recover", static_cast<std::int64_t>(recovered.cards.size()));
-    cards.ReplaceCardData(recovered.cards, [&](std::int64_t done) { progress.Show(done); });
-    did("recovered " + Cards(std::int64_t(recovered.cards.size())) + " into a new card.dat" +
+    // The cards go from the old card.dat to the new one as they are read.
+    std::error_code ec;
+    const auto size = fs::file_size(kCardDataFile, ec);
+    Progress progress(ctx.err, "recover", ec ? 0 : std::int64_t(size / 512));  // one card per page at most
+    RecoveredCards recovered;
+    cards.ReplaceCardData([&](const auto& sink) { recovered = CardFileCheck(".").RecoverCards(sink); },
+                          [&](std::int64_t done) { progress.Show(done); });
+    did("recovered " + Cards(recovered.cards) + " into a new card.dat" +
         (recovered.slots_unreadable ? " (" + std::to_string(recovered.slots_unreadable) + " unreadable records left out)" : ""));
     if (recovered.bitmap_lost)
       did("card.dat's record of which cards are in use was lost: every whole card was taken, and cards deleted earlier may be back");

@@ -74,26 +74,42 @@ Result<int> NumberOption(const Arguments& args, std::string_view name, int fallb
   return value;
 }
 
-// The cards to print, in order, as printed output shows them.
-Result<std::vector<PrintedCard>> SelectedCards(const CommandContext& ctx, const Arguments& args) {
-  const std::string field = args.ValueOr("--order", "last-name");
-  const std::optional<CardIndex> index = IndexOfField(field);
-  if (!index) return Status::Usage("unknown field " + field + " for --order");
-  CardFolder folder(ctx);
-  if (Status opened = folder.Open(CardFolder::Access::Read); !opened.ok()) return opened;
-  CardFile& cards = folder.cards();
-  CardList ordered = cards.NewList(), tagged = cards.NewList();
-  cards.ListInOrder(*index, ordered);
-  CardList* selection = &ordered;
-  if (args.Has("--tagged")) {
-    cards.IntersectWithTagged(ordered, tagged);
-    selection = &tagged;
+// The cards to print, in order, as printed output shows them: the card file opened and the
+// list made by Open, then the cards read one at a time, as often as the output needs them.
+class Selection {
+ public:
+  explicit Selection(const CommandContext& ctx) : folder_(ctx) {}
+
+  Status Open(const Arguments& args) {
+    const std::string field = args.ValueOr("--order", "last-name");
+    const std::optional<CardIndex> index = IndexOfField(field);
+    if (!index) return Status::Usage("unknown field " + field + " for --order");
+    if (Status opened = folder_.Open(CardFolder::Access::Read); !opened.ok()) return opened;
+    CardFile& cards = folder_.cards();
+    ordered_.emplace(cards.NewList());
+    cards.ListInOrder(*index, *ordered_);
+    if (args.Has("--tagged")) {
+      tagged_.emplace(cards.NewList());
+      cards.IntersectWithTagged(*ordered_, *tagged_);
+    }
+    return {};
   }
-  std::vector<PrintedCard> printed;
-  for (RecordNumber r : *selection) printed.push_back(PrintedCardOf(cards.GetCard(r)));
-  folder.Finish();
-  return printed;
-}
+
+  void ForEach(const std::function<void(const PrintedCard&)>& visit) {
+    CardFile& cards = folder_.cards();
+    for (RecordNumber r : tagged_ ? *tagged_ : *ordered_) visit(PrintedCardOf(cards.GetCard(r)));
+  }
+
+  void Finish() {
+    tagged_.reset();
+    ordered_.reset();
+    folder_.Finish();
+  }
+
+ private:
+  CardFolder folder_;
+  std::optional<CardList> ordered_, tagged_;
+};
 
 // Where the PDF goes: standard output for "-", else the file, written whole, so a failed run
 // leaves no half-written file.
@@ -152,11 +168,16 @@ Status OnlyOptions(const Arguments& args, std::initializer_list<std::string_view
   return {};
 }
 
-// The document written by `write` to the output named `name`.
-Status WritePdf(const CommandContext& ctx, const std::string& name, const std::function<bool(PdfSink)>& write) {
+// The document written by `write` from the selected cards to the output named `name`.
+Status WritePdf(const CommandContext& ctx, const Arguments& args, const std::string& name,
+                const std::function<bool(Selection&, PdfSink)>& write) {
+  Selection cards(ctx);
+  if (Status opened = cards.Open(args); !opened.ok()) return opened;
   PdfOutput out;
   if (Status opened = out.Open(ctx, name); !opened.ok()) return opened;
-  return out.Close(write(out.Sink()));
+  const bool written = write(cards, out.Sink());
+  cards.Finish();
+  return out.Close(written);
 }
 
 Status ListTemplates(CommandContext& ctx, const Arguments& args) {
@@ -186,12 +207,14 @@ Status Labels(CommandContext& ctx, const Arguments& args) {
   if (!skip.ok()) return skip.status();
   const Result<std::string> output = RequiredOutput(args);
   if (!output.ok()) return output.status();
-  const Result<std::vector<PrintedCard>> cards = SelectedCards(ctx, args);
-  if (!cards.ok()) return cards.status();
-  std::vector<std::vector<std::string>> labels;
-  for (const PrintedCard& card : *cards)
-    for (int i = 0; i < *copies; ++i) labels.push_back(AddressLinesOf(card));
-  return WritePdf(ctx, *output, [&](PdfSink sink) { return WriteLabelSheets(*sheet, labels, *skip, sink); });
+  return WritePdf(ctx, args, *output, [&](Selection& cards, PdfSink sink) {
+    LabelSheetWriter labels(*sheet, *skip, std::move(sink));
+    cards.ForEach([&](const PrintedCard& card) {
+      const std::vector<std::string> lines = AddressLinesOf(card);
+      for (int i = 0; i < *copies; ++i) labels.Add(lines);
+    });
+    return labels.Finish();
+  });
 }
 
 // Up to four lines of a text file (UTF-8), without their line ends.
@@ -224,11 +247,11 @@ Status Envelopes(CommandContext& ctx, const Arguments& args) {
   }
   const Result<std::string> output = RequiredOutput(args);
   if (!output.ok()) return output.status();
-  const Result<std::vector<PrintedCard>> cards = SelectedCards(ctx, args);
-  if (!cards.ok()) return cards.status();
-  std::vector<std::vector<std::string>> addresses;
-  for (const PrintedCard& card : *cards) addresses.push_back(AddressLinesOf(card));
-  return WritePdf(ctx, *output, [&](PdfSink sink) { return WriteEnvelopes(*size, from, addresses, sink); });
+  return WritePdf(ctx, args, *output, [&](Selection& cards, PdfSink sink) {
+    EnvelopeWriter envelopes(*size, from, std::move(sink));
+    cards.ForEach([&](const PrintedCard& card) { envelopes.Add(AddressLinesOf(card)); });
+    return envelopes.Finish();
+  });
 }
 
 Status Report(CommandContext& ctx, const Arguments& args) {
@@ -238,10 +261,13 @@ Status Report(CommandContext& ctx, const Arguments& args) {
   const PdfReportKind kind = args.Has("--detailed") ? PdfReportKind::kDetailed : PdfReportKind::kCompressed;
   const Result<std::string> output = RequiredOutput(args);
   if (!output.ok()) return output.status();
-  const Result<std::vector<PrintedCard>> cards = SelectedCards(ctx, args);
-  if (!cards.ok()) return cards.status();
-  const std::string title = args.ValueOr("--title", "");
-  return WritePdf(ctx, *output, [&](PdfSink sink) { return WriteReport(kind, title, *cards, sink); });
+  return WritePdf(ctx, args, *output, [&](Selection& cards, PdfSink sink) {
+    PdfReportWriter report(kind, args.ValueOr("--title", ""), std::move(sink));
+    // The compressed report reads the cards twice: once for its font size, once to write.
+    if (kind == PdfReportKind::kCompressed) cards.ForEach([&](const PrintedCard& card) { report.Fit(card); });
+    cards.ForEach([&](const PrintedCard& card) { report.Add(card); });
+    return report.Finish();
+  });
 }
 
 Status RunPrint(CommandContext& ctx, const Arguments& args) {

@@ -18,28 +18,39 @@ std::optional<EnvelopeSize> EnvelopeSizeNamed(std::string_view name) {
   return std::nullopt;
 }
 
+namespace {
+
+constexpr double kEdge = 0.4 * 72;  // kept clear all round, as printers cannot print to the edge
+
+}  // namespace
+
+EnvelopeWriter::EnvelopeWriter(const EnvelopeSize& size, const std::vector<std::string>& from, PdfSink sink)
+    : size_(size), doc_(std::move(sink), size.width, size.height) {
+  for (const std::string& line : from)
+    if (line.find_first_not_of(' ') != std::string::npos) sender_.push_back(line);
+  if (!sender_.empty())
+    sender_size_ = FitFontSize(doc_, sender_, size_.width * 0.4 - kEdge, size_.height * 0.48 - kEdge * 1.5, 9.0);
+}
+
+void EnvelopeWriter::Add(const std::vector<std::string>& to) {
+  if (!first_) doc_.NextPage(size_.width, size_.height);
+  first_ = false;
+  const double to_x = size_.width * 0.45, to_y = size_.height * 0.48;
+  if (!sender_.empty()) WriteLines(doc_, kEdge, kEdge, sender_, sender_size_);
+  const double s = FitFontSize(doc_, to, size_.width - kEdge - to_x, size_.height - kEdge - to_y, 12.0);
+  WriteLines(doc_, to_x, to_y, to, s);
+}
+
+bool EnvelopeWriter::Finish() {
+  if (first_) Add({});
+  return doc_.Finish();
+}
+
 bool WriteEnvelopes(const EnvelopeSize& size, const std::vector<std::string>& from,
                     const std::vector<std::vector<std::string>>& addresses, PdfSink sink) {
-  PdfDocument doc(std::move(sink), size.width, size.height);
-  const double edge = 0.4 * 72;  // kept clear all round, as printers cannot print to the edge
-  std::vector<std::string> sender;
-  for (const std::string& line : from)
-    if (line.find_first_not_of(' ') != std::string::npos) sender.push_back(line);
-  const double to_x = size.width * 0.45, to_y = size.height * 0.48;
-  bool first = true;
-  auto envelope = [&](const std::vector<std::string>& to) {
-    if (!first) doc.NextPage(size.width, size.height);
-    first = false;
-    if (!sender.empty()) {
-      const double s = FitFontSize(doc, sender, size.width * 0.4 - edge, to_y - edge * 1.5, 9.0);
-      WriteLines(doc, edge, edge, sender, s);
-    }
-    const double s = FitFontSize(doc, to, size.width - edge - to_x, size.height - edge - to_y, 12.0);
-    WriteLines(doc, to_x, to_y, to, s);
-  };
-  for (const std::vector<std::string>& to : addresses) envelope(to);
-  if (addresses.empty()) envelope({});
-  return doc.Finish();
+  EnvelopeWriter writer(size, from, std::move(sink));
+  for (const std::vector<std::string>& to : addresses) writer.Add(to);
+  return writer.Finish();
 }
 
 }  // namespace qb

@@ -27,6 +27,24 @@ struct EnvelopeSize {
 // The size of a name as the command line takes it (case does not count); nullopt otherwise.
 std::optional<EnvelopeSize> EnvelopeSizeNamed(std::string_view name);
 
+// Envelopes written one at a time, each page handed to the sink when the next begins.
+class EnvelopeWriter {
+ public:
+  // `from` (the return address) may be empty.
+  EnvelopeWriter(const EnvelopeSize& size, const std::vector<std::string>& from, PdfSink sink);
+  // One envelope to the address (lines top to bottom).
+  void Add(const std::vector<std::string>& to);
+  // Ends the file, with one empty envelope when none was added; false when the sink failed.
+  bool Finish();
+
+ private:
+  EnvelopeSize size_;
+  PdfDocument doc_;
+  std::vector<std::string> sender_;
+  double sender_size_ = 0;
+  bool first_ = true;
+};
+
 // One envelope per address (lines top to bottom); `from` may be empty. At least one page.
 bool WriteEnvelopes(const EnvelopeSize& size, const std::vector<std::string>& from,
                     const std::vector<std::vector<std::string>>& addresses, PdfSink sink);

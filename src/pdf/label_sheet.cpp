@@ -40,25 +40,31 @@ void WriteLines(PdfDocument& doc, double x, double y, const std::vector<std::str
   }
 }
 
+LabelSheetWriter::LabelSheetWriter(const LabelTemplate& t, int skip, PdfSink sink)
+    : t_(t),
+      doc_(std::move(sink), t.page_width, t.page_height),
+      per_(std::max(1, t.PerSheet())),
+      slot_(std::clamp(skip, 0, per_ - 1)),
+      inner_w_(std::max(1.0, t.label_width - 2 * t.margin)),
+      inner_h_(std::max(1.0, t.label_height - 2 * t.margin)) {}
+
+void LabelSheetWriter::Add(const std::vector<std::string>& lines) {
+  if (slot_ == per_) {
+    doc_.NextPage(t_.page_width, t_.page_height);
+    slot_ = 0;
+  }
+  const LabelOrigin& o = t_.origins[static_cast<std::size_t>(slot_++)];
+  const double size = FitFontSize(doc_, lines, inner_w_, inner_h_, kLargestLabelFont);
+  const double block = kLineSpacing * size * static_cast<double>(lines.size());
+  // Left aligned inside the margin, the block centred from top to bottom.
+  WriteLines(doc_, o.x + t_.margin, o.y + t_.margin + (inner_h_ - block) / 2, lines, size);
+}
+
 bool WriteLabelSheets(const LabelTemplate& t, const std::vector<std::vector<std::string>>& labels,
                       int skip, PdfSink sink) {
-  PdfDocument doc(std::move(sink), t.page_width, t.page_height);
-  const int per = std::max(1, t.PerSheet());
-  int slot = std::clamp(skip, 0, per - 1);
-  const double inner_w = std::max(1.0, t.label_width - 2 * t.margin);
-  const double inner_h = std::max(1.0, t.label_height - 2 * t.margin);
-  for (const std::vector<std::string>& lines : labels) {
-    if (slot == per) {
-      doc.NextPage(t.page_width, t.page_height);
-      slot = 0;
-    }
-    const LabelOrigin& o = t.origins[static_cast<std::size_t>(slot++)];
-    const double size = FitFontSize(doc, lines, inner_w, inner_h, kLargestLabelFont);
-    const double block = kLineSpacing * size * static_cast<double>(lines.size());
-    // Left aligned inside the margin, the block centred from top to bottom.
-    WriteLines(doc, o.x + t.margin, o.y + t.margin + (inner_h - block) / 2, lines, size);
-  }
-  return doc.Finish();
+  LabelSheetWriter writer(t, skip, std::move(sink));
+  for (const std::vector<std::string>& lines : labels) writer.Add(lines);
+  return writer.Finish();
 }
 
 }  // namespace qb

@@ -17,8 +17,24 @@ inline constexpr double kLargestLabelFont = 11.0;
 // Sheets needed for `count` labels after `skip` used ones; at least one.
 int LabelSheetCount(const LabelTemplate& t, int count, int skip);
 
-// Writes the labels (lines top to bottom, UTF-8). REQUIRES 0 <= skip < t.PerSheet().
-// False when the sink failed.
+// Labels written one at a time (lines top to bottom, UTF-8), each sheet handed to the sink
+// when the next one begins: memory does not grow with the number of labels.
+class LabelSheetWriter {
+ public:
+  // REQUIRES 0 <= skip < t.PerSheet().
+  LabelSheetWriter(const LabelTemplate& t, int skip, PdfSink sink);
+  void Add(const std::vector<std::string>& lines);
+  // Ends the file; false when the sink failed.
+  bool Finish() { return doc_.Finish(); }
+
+ private:
+  const LabelTemplate& t_;
+  PdfDocument doc_;
+  int per_, slot_;
+  double inner_w_, inner_h_;
+};
+
+// Writes the labels with a LabelSheetWriter. False when the sink failed.
 bool WriteLabelSheets(const LabelTemplate& t, const std::vector<std::vector<std::string>>& labels,
                       int skip, PdfSink sink);
 

@@ -1,12 +1,17 @@
 // PdfDocument: a PDF written page by page with cairo, text laid out by pango in DejaVu Sans (a
 // font embedded in the file, as a subset, so every accent prints anywhere). Lengths are points
 // from the top left corner of the page; text is UTF-8. The bytes go to the sink as they are
-// made; Finish says whether the sink took them all.
+// made, each page when it ends; Finish says whether the sink took them all.
+//
+// A line of one script and one font is put together from its words, each shaped once per font
+// size and kept (a bounded cache): the same glyphs at the same positions as a layout of the
+// whole line, for a fraction of the work. Any other line is laid out whole.
 #pragma once
 
 #include <functional>
 #include <memory>
 #include <string_view>
+#include <utility>
 
 namespace qb {
 
@@ -19,8 +24,13 @@ struct TextSize {
 
 class PdfDocument {
  public:
+  struct Settings {
+    bool word_cache = true;  // false: every line laid out whole, as a check of the cache
+  };
+
   // The first page is width x height.
-  PdfDocument(PdfSink sink, double width, double height);
+  PdfDocument(PdfSink sink, double width, double height) : PdfDocument(std::move(sink), width, height, Settings{}) {}
+  PdfDocument(PdfSink sink, double width, double height, Settings settings);
   ~PdfDocument();
   PdfDocument(const PdfDocument&) = delete;
   PdfDocument& operator=(const PdfDocument&) = delete;

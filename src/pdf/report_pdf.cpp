@@ -1,6 +1,7 @@
 #include "pdf/report_pdf.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "pdf/label_sheet.h"
 
@@ -10,6 +11,9 @@ namespace {
 constexpr double kPageWidth = 612, kPageHeight = 792, kEdge = 54;
 constexpr double kHeaderHeight = 72;
 constexpr double kFootHeight = 30;
+// Where the first block or line of a page begins, and the foot below which none may reach.
+constexpr double kTop = kEdge + kHeaderHeight - 18;
+constexpr double kBottom = kPageHeight - kEdge - kFootHeight + 20;
 
 std::string NameHeading(const PrintedCard& c) {
   if (!c.last.empty() || !c.first.empty()) return c.last + ", " + c.first;
@@ -36,68 +40,64 @@ std::string CompressedLine(const PrintedCard& c) {
          ", " + c.state + "  " + c.zip;
 }
 
+PdfReportWriter::PdfReportWriter(PdfReportKind kind, std::string title, PdfSink sink)
+    : kind_(kind), title_(std::move(title)), doc_(std::move(sink), kPageWidth, kPageHeight), y_(kTop) {
+  Header();
+}
+
+void PdfReportWriter::Header() {
+  auto centred = [&](double y, const std::string& text, double size, PdfDocument::Face face) {
+    if (text.empty()) return;
+    const double w = doc_.Measure(text, size, face).width;
+    doc_.Text((kPageWidth - w) / 2, y, text, size, face);
+  };
+  centred(kEdge - 18, "Quillonderbrook", 16, PdfDocument::Face::kSansBold);
+  centred(kEdge + 2, "Report", 12, PdfDocument::Face::kSans);
+  centred(kEdge + 20, title_, 12, PdfDocument::Face::kSans);
+  const std::string number = "Page " + std::to_string(page_);
+  doc_.Text(kPageWidth - kEdge - doc_.Measure(number, 8).width, kPageHeight - kEdge + 10, number, 8);
+}
+
+void PdfReportWriter::NextPage() {
+  doc_.NextPage(kPageWidth, kPageHeight);
+  ++page_;
+  Header();
+  y_ = kTop;
+}
+
+void PdfReportWriter::Fit(const PrintedCard& card) {
+  if (kind_ != PdfReportKind::kCompressed) return;
+  const double w = doc_.Measure(CompressedLine(card), 10, PdfDocument::Face::kMono).width;
+  if (w > 0) compressed_size_ = std::min(compressed_size_, 10 * (kPageWidth - 2 * kEdge) / w * 0.995);
+}
+
+void PdfReportWriter::Add(const PrintedCard& card) {
+  if (kind_ == PdfReportKind::kDetailed) {
+    constexpr double size = 10, step = size * 1.3;
+    const std::vector<std::string> lines = DetailedBlock(card);
+    const double block = step * static_cast<double>(lines.size() + 1);
+    if (y_ + block > kBottom && y_ > kEdge + kHeaderHeight) NextPage();
+    doc_.Rule(kEdge, kPageWidth - kEdge, y_);
+    y_ += step * 0.4;
+    doc_.Text(kEdge, y_, lines[0], size, PdfDocument::Face::kSansBold);
+    y_ += step * 1.2;
+    for (std::size_t i = 1; i < lines.size(); ++i, y_ += step)
+      doc_.Text(kEdge + 36, y_, lines[i], size, PdfDocument::Face::kSans);
+    y_ += step * 0.4;
+    return;
+  }
+  const double step = compressed_size_ * 1.35;
+  if (y_ + step > kBottom) NextPage();
+  doc_.Text(kEdge, y_, CompressedLine(card), compressed_size_, PdfDocument::Face::kMono);
+  y_ += step;
+}
+
 bool WriteReport(PdfReportKind kind, const std::string& title, const std::vector<PrintedCard>& cards,
                  PdfSink sink) {
-  PdfDocument doc(std::move(sink), kPageWidth, kPageHeight);
-  const double width = kPageWidth - 2 * kEdge;
-  int page = 1;
-  auto header = [&] {
-    auto centred = [&](double y, const std::string& text, double size, PdfDocument::Face face) {
-      if (text.empty()) return;
-      const double w = doc.Measure(text, size, face).width;
-      doc.Text((kPageWidth - w) / 2, y, text, size, face);
-    };
-    centred(kEdge - 18, "Quillonderbrook", 16, PdfDocument::Face::kSansBold);
-    centred(kEdge + 2, "Report", 12, PdfDocument::Face::kSans);
-    centred(kEdge + 20, title, 12, PdfDocument::Face::kSans);
-    const std::string number = "Page " + std::to_string(page);
-    doc.Text(kPageWidth - kEdge - doc.Measure(number, 8).width, kPageHeight - kEdge + 10, number, 8);
-  };
-  auto next_page = [&] {
-    doc.NextPage(kPageWidth, kPageHeight);
-    ++page;
-    header();
-  };
-  header();
-  double y = kEdge + kHeaderHeight - 18;
-  const double bottom = kPageHeight - kEdge - kFootHeight + 20;
-  if (kind == PdfReportKind::kDetailed) {
-    constexpr double size = 10, step = size * 1.3;
-    for (const PrintedCard& card : cards) {
-      const std::vector<std::string> lines = DetailedBlock(card);
-      const double block = step * static_cast<double>(lines.size() + 1);
-      if (y + block > bottom && y > kEdge + kHeaderHeight) {
-        next_page();
-        y = kEdge + kHeaderHeight - 18;
-      }
-      doc.Rule(kEdge, kPageWidth - kEdge, y);
-      y += step * 0.4;
-      doc.Text(kEdge, y, lines[0], size, PdfDocument::Face::kSansBold);
-      y += step * 1.2;
-      for (std::size_t i = 1; i < lines.size(); ++i, y += step)
-        doc.Text(kEdge + 36, y, lines[i], size, PdfDocument::Face::kSans);
-      y += step * 0.4;
-    }
-  } else {
-    // One size for the whole report: the largest up to 9 points at which the longest line fits.
-    std::vector<std::string> lines;
-    for (const PrintedCard& card : cards) lines.push_back(CompressedLine(card));
-    double size = 9;
-    for (const std::string& line : lines) {
-      const double w = doc.Measure(line, 10, PdfDocument::Face::kMono).width;
-      if (w > 0) size = std::min(size, 10 * width / w * 0.995);
-    }
-    const double step = size * 1.35;
-    for (const std::string& line : lines) {
-      if (y + step > bottom) {
-        next_page();
-        y = kEdge + kHeaderHeight - 18;
-      }
-      doc.Text(kEdge, y, line, size, PdfDocument::Face::kMono);
-      y += step;
-    }
-  }
-  return doc.Finish();
+  PdfReportWriter writer(kind, title, std::move(sink));
+  for (const PrintedCard& card : cards) writer.Fit(card);
+  for (const PrintedCard& card : cards) writer.Add(card);
+  return writer.Finish();
 }
 
 }  // namespace qb
