@@ -66,7 +66,9 @@ void CardMaintenance::AddCards() {
     app_.details.BeforeFormSaved(0, CardRecord{}, st.CurrentCard);
     st.CurrentRecord = app_.cardfile.AddCard(st.CurrentCard);
     app_.details.FormEnded();
-    app_.files.ReloadBrowseList();
+    // The browse list takes the new card in place where it can: the list it then holds is
+    // the one made again from the last-name index.
+    if (!app_.cardfile.FollowAdd(CardIndex::LName, st.BrowseList)) app_.files.ReloadBrowseList();
     CloseEditLine();
   }
 }
@@ -117,7 +119,7 @@ void CardMaintenance::DeleteOnDisplay() {
   if (st.BrowseList.Current() != st.CurrentRecord) app_.browse.RepositionBrowseList();
   // Only an entry that is the card may go: a card missing from the list (the walk ran to its
   // end) leaves the list as it is.
-  if (st.BrowseList.Current() == st.CurrentRecord) st.BrowseList.DeleteCurrent();
+  if (st.BrowseList.Current() == st.CurrentRecord) app_.cardfile.FollowDelete(CardIndex::LName, st.BrowseList);
   st.CurrentRecord = st.BrowseList.Current();
   if (st.CurrentRecord == 0) st.CurrentRecord = st.BrowseList.First();
 }
@@ -200,7 +202,9 @@ void CardMaintenance::DeleteByName() {
   std::optional<Notice> deleting;
   DeletingNotice(deleting);
   DeleteCard(st.SavedRecord);
-  app_.files.ReloadBrowseList();
+  // The browse list loses the card in place where it can (the list it then holds is the one
+  // made again from the last-name index); it is shown from its first card either way.
+  if (!app_.cardfile.FollowDeleteAnywhere(CardIndex::LName, st.BrowseList)) app_.files.ReloadBrowseList();
   st.CurrentCard.Clear();
   st.CurrentRecord = st.BrowseList.First();
 }
