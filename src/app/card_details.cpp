@@ -34,7 +34,7 @@ Contact CardDetails::ContactOf(RecordNumber r, const CardRecord& card) {
 
 bool CardDetails::Edit(Contact& contact, const CardRecord& card) {
   DetailsWindow window(app_.dialogue, app_.pick);
-  if (!window.Run(contact, TitleOf(card))) return false;
+  if (!window.Run(contact, TitleOf(card), &card)) return false;
   ReadPhones(contact);
   return true;
 }

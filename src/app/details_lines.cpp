@@ -1,6 +1,11 @@
 #include "app/details_lines.h"
 
 #include <algorithm>
+#include <optional>
+
+#include "contacts/text_fold.h"
+#include "formats/card_members.h"
+#include "formats/member_text.h"
 
 namespace qb {
 
@@ -65,16 +70,16 @@ std::string AddressText(const ContactAddress& a) {
   return out;
 }
 
-// "Last name (original)" for the CSV name of a member.
+// "Original last name" for the CSV name of a member.
 std::string OriginalLabel(std::string_view member) {
   static const std::pair<std::string_view, std::string_view> kNames[] = {
-      {"FirstName", "First name"}, {"LastName", "Last name"}, {"Company", "Company"},   {"Address1", "Address"},
-      {"Address2", "Address 2"},   {"City", "City"},           {"State", "State"},       {"ZipCode", "Zip code"},
-      {"Phone", "Phone"},          {"Note1", "Note"},          {"Note2", "Note 2"},      {"Note3", "Note 3"},
-      {"Code", "Code"}};
+      {"FirstName", "first name"}, {"LastName", "last name"}, {"Company", "company"},   {"Address1", "address"},
+      {"Address2", "address 2"},   {"City", "city"},           {"State", "state"},       {"ZipCode", "zip code"},
+      {"Phone", "phone"},          {"Note1", "notes"},         {"Note2", "note 2"},      {"Note3", "note 3"},
+      {"Code", "code"}};
   for (const auto& [csv, name] : kNames)
-    if (csv == member) return std::string(name) + " (original)";
-  return std::string(member) + " (original)";
+    if (csv == member) return "Original " + std::string(name);
+  return "Original " + std::string(member);
 }
 
 std::vector<std::string> SplitFields(std::string_view text) {
@@ -120,7 +125,7 @@ void Erase(std::vector<T>& v, std::size_t i) {
 
 }  // namespace
 
-std::vector<DetailLine> DetailLinesOf(const Contact& c) {
+std::vector<DetailLine> DetailLinesOf(const Contact& c, const CardRecord* card) {
   std::vector<DetailLine> lines;
   for (std::size_t i = 0; i < c.emails.size(); ++i)
     lines.push_back({DetailKind::kEmail, i, EmailLabel(c.emails[i]), c.emails[i].address, c.emails[i].pref == 1});
@@ -135,7 +140,13 @@ std::vector<DetailLine> DetailLinesOf(const Contact& c) {
   for (std::size_t i = 0; i < c.categories.size(); ++i)
     lines.push_back({DetailKind::kCategory, i, "Category", c.categories[i]});
   std::size_t i = 0;
-  for (const auto& [member, text] : c.originals) lines.push_back({DetailKind::kOriginal, i++, OriginalLabel(member), text});
+  for (const auto& [member, text] : c.originals) {
+    const std::size_t at = i++;
+    if (card != nullptr)
+      if (const std::optional<CardMember> m = MemberNamed(member); m && FoldText(text) == FoldText(MemberToUtf8(*card, *m)))
+        continue;
+    lines.push_back({DetailKind::kOriginal, at, OriginalLabel(member), text});
+  }
   return lines;
 }
 

@@ -130,7 +130,7 @@ bool DetailsWindow::Add(Contact& contact) {
   std::string text;
   if (!ReadText(kind.name, text)) return false;
   if (!AddDetail(contact, kind, text)) return false;
-  lines_ = DetailLinesOf(contact);
+  lines_ = DetailLinesOf(contact, card_);
   // The new line becomes the current one: the last of its kind.
   for (int i = static_cast<int>(lines_.size()) - 1; i >= 0; --i)
     if (lines_[static_cast<std::size_t>(i)].kind == kind.kind) {
@@ -149,23 +149,24 @@ bool DetailsWindow::Change(Contact& contact) {
   std::string text = EditText(contact, line);
   if (!ReadText(line.label, text)) return false;
   if (!ChangeDetail(contact, line, text)) return false;
-  lines_ = DetailLinesOf(contact);
+  lines_ = DetailLinesOf(contact, card_);
   return true;
 }
 
 bool DetailsWindow::Delete(Contact& contact) {
   if (AskYesNo(d_, {20, 10, 60, 14, 24, 12}, "Delete this line? ") != YesNo::kYes) return false;
   DeleteDetail(contact, lines_[static_cast<std::size_t>(current_)]);
-  lines_ = DetailLinesOf(contact);
+  lines_ = DetailLinesOf(contact, card_);
   return true;
 }
 
-bool DetailsWindow::Run(Contact& contact, std::string_view title) {
+bool DetailsWindow::Run(Contact& contact, std::string_view title, const CardRecord* card) {
+  card_ = card;
   ScreenKit& kit = d_.kit;
   const ColourScheme& s = d_.scheme();
   Contact edited = contact;
   bool changed = false;
-  lines_ = DetailLinesOf(edited);
+  lines_ = DetailLinesOf(edited, card_);
   current_ = first_ = 0;
   WindowGuard window(kit, kLeft, kTop, kRight, kBottom, s.ListingText, s.ListingBack, 1);
   kit.CursorHidden();
@@ -203,7 +204,7 @@ bool DetailsWindow::Run(Contact& contact, std::string_view title) {
       changed |= Change(edited);
     } else if ((key == 'P' || key == 'p') && count > 0) {
       if (MarkPreferred(edited, lines_[static_cast<std::size_t>(current_)])) {
-        lines_ = DetailLinesOf(edited);
+        lines_ = DetailLinesOf(edited, card_);
         changed = true;
       } else {
         d_.util.Beep();

@@ -18,16 +18,18 @@ namespace qb {
 class DetailsWindow {
  public:
   // The window's place: its frame, and the lines inside it that list the details.
-  static constexpr int kLeft = 5, kTop = 4, kRight = 75, kBottom = 21;
+  static constexpr int kLeft = 3, kTop = 4, kRight = 78, kBottom = 21;
   static constexpr int kFirstRow = 5, kRows = 15;  // rows 5..19; row 20 holds the key line
-  static constexpr int kLabelColumn = 7, kMarkColumn = 23, kTextColumn = 25;
+  static constexpr int kLabelColumn = 5, kMarkColumn = 25, kTextColumn = 27;
   static constexpr int kTextWidth = kRight - 1 - kTextColumn;
 
   DetailsWindow(Dialogue& dialogue, PickList& pick) : d_(dialogue), pick_(pick) {}
 
-  // Runs the window over `contact`, titled `title` (PC text, e.g. "LEE, ANN"). True when F10
-  // ended it with changes made (they are in `contact`); false, `contact` as it was, otherwise.
-  bool Run(Contact& contact, std::string_view title);
+  // Runs the window over `contact`, titled `title` (PC text, e.g. "LEE, ANN"), the contact of
+  // `card` (null: none yet), whose originals it lists where the card shows them otherwise. True
+  // when F10 ended it with changes made (they are in `contact`); false, `contact` as it was,
+  // otherwise.
+  bool Run(Contact& contact, std::string_view title, const CardRecord* card = nullptr);
 
  private:
   void Draw(std::string_view title);
@@ -44,6 +46,7 @@ class DetailsWindow {
   CardTextConverter text_;
   CardTextConverter imported_{TextSource::kImported};
   std::vector<DetailLine> lines_;
+  const CardRecord* card_ = nullptr;
   int current_ = 0;  // the highlighted line
   int first_ = 0;    // the line on the first row
 };

@@ -65,10 +65,10 @@ TEST(DetailsInTheProgram, F6ShowsTheEmailsAndEscReturnsToTheSameCard) {
   EXPECT_EQ(test::RunApp(term), 0);
   ASSERT_EQ(window.size(), 18u);
   EXPECT_NE(window[0].find(" Details: LEE, ANN "), std::string::npos);
-  EXPECT_EQ(window[1].substr(6, 13), "E-mail (work)");
-  EXPECT_EQ(window[1].substr(24, 19), "ann.lee@example.com");
-  EXPECT_EQ(window[2].substr(24, 16), "ann@home.example");
-  EXPECT_NE(window[3].find("Home address      10 Downing Street, London SW1A 2AA, United"), std::string::npos) << window[3] << "\n" << window[4];
+  EXPECT_EQ(window[1].substr(4, 13), "E-mail (work)");
+  EXPECT_EQ(window[1].substr(26, 19), "ann.lee@example.com");
+  EXPECT_EQ(window[2].substr(26, 16), "ann@home.example");
+  EXPECT_NE(window[3].find("Home address          10 Downing Street, London SW1A 2AA, United Kingdom"), std::string::npos) << window[3] << "\n" << window[4];
   // Back in Browse Mode on the same card, the window gone.
   std::string screen;
   for (const std::string& line : after) screen += line + "\n";
@@ -103,7 +103,7 @@ TEST(DetailsInTheProgram, F6InSearchMode) {
   term.Ext(kAltS).Key('A').Text("ANN").Key(kEnter).Text("LEE").Key(kEnter).Key('n');
   term.Ext(kF6).Then([&] { line5 = HeadlessTerminal::LineOf(term.cells(), 5); }).Key(kEsc).Key(kEsc).Key(kQuit);
   EXPECT_EQ(test::RunApp(term), 0);
-  EXPECT_EQ(line5.substr(24, 19), "ann.lee@example.com") << line5;
+  EXPECT_EQ(line5.substr(26, 19), "ann.lee@example.com") << line5;
 }
 
 TEST(DetailsInTheProgram, DetailsFromTheAddFormGoWithTheCardOrAreDropped) {

@@ -71,9 +71,21 @@ TEST(DetailsLines, OneLinePerDetailWithItsKind) {
                      {"Work", "(212) 555-0100"},
                      {"Home address", "10 Downing Street, London SW1A 2AA, United Kingdom"},
                      {"Birthday", "1980-04-01"},
-                     {"Last name (original)", "Παπαδόπουλος"}}));
+                     {"Original last name", "Παπαδόπουλος"}}));
   EXPECT_TRUE(lines[2].preferred);
   EXPECT_TRUE(DetailLinesOf(Contact{}).empty());
+
+  // With the card: an original the card shows but for case and accents is not listed; one it
+  // spells otherwise is, its place among the originals kept for the edits.
+  Contact c = Ann();
+  c.originals = {{"Company", "Acme Ltd"}, {"LastName", "Παπαδόπουλος"}};
+  CardRecord card;
+  card.Company = "ACME LTD";
+  card.LastName = "PAPADOPOULOS";
+  const std::vector<DetailLine> with_card = DetailLinesOf(c, &card);
+  ASSERT_EQ(with_card.back().label, "Original last name");
+  EXPECT_EQ(with_card.back().index, 1u);
+  EXPECT_EQ(with_card.size(), DetailLinesOf(c).size() - 1);
 }
 
 TEST(DetailsLines, Edits) {
@@ -103,11 +115,11 @@ TEST(DetailsWindow, ShowsTheLinesAndEscLeavesAllAsItWas) {
   EXPECT_EQ(c, Ann());
   EXPECT_EQ(run.After(), run.before);
   EXPECT_NE(run.Shown(4).find(" Details: LEE, ANN "), std::string::npos);
-  EXPECT_EQ(run.Shown(5).substr(6, 13), "E-mail (work)");
-  EXPECT_EQ(run.Shown(5).substr(24, 16), "ann@work.example");
-  EXPECT_EQ(run.Shown(7).substr(22, 1), "*");  // the preferred phone
+  EXPECT_EQ(run.Shown(5).substr(4, 13), "E-mail (work)");
+  EXPECT_EQ(run.Shown(5).substr(26, 16), "ann@work.example");
+  EXPECT_EQ(run.Shown(7).substr(24, 1), "*");  // the preferred phone
   // The Greek original shown as the card would store it, not as raw bytes.
-  EXPECT_EQ(run.Shown(11).substr(24, 13), "Papadopoulos ");
+  EXPECT_EQ(run.Shown(11).substr(26, 13), "Papadopoulos ");
   // The second line is highlighted, the first not.
   const Cell high = run.last.at(30, 6), plain = run.last.at(30, 5);
   EXPECT_EQ(high.attr, (4 << 4) | 15);
@@ -148,9 +160,9 @@ TEST(DetailsWindow, ScrollsALongList) {
   for (int i = 0; i < 30; ++i) c.emails.push_back({"a" + std::to_string(i) + "@example.com", "", 0});
   run.term.Ext(kEnd).Key(kEsc);
   run.Go(c);
-  EXPECT_EQ(run.Shown(19).substr(24, 15), "a29@example.com");
-  EXPECT_EQ(run.Shown(5).substr(24, 15), "a15@example.com");
-  EXPECT_EQ(run.Shown(5).substr(74, 1), "\x18");
+  EXPECT_EQ(run.Shown(19).substr(26, 15), "a29@example.com");
+  EXPECT_EQ(run.Shown(5).substr(26, 15), "a15@example.com");
+  EXPECT_EQ(run.Shown(5).substr(77, 1), "\x18");
 }
 
 TEST(DetailsWindow, AnEmptyContactAndTheHelp) {
