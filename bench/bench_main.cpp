@@ -133,6 +133,13 @@ int Main(int argc, char** argv) {
     std::fprintf(stderr, "quillonderbrook-bench: the record store failed: %s\n", abort.reason.c_str());
     return 1;
   }
+  {
+    // The application's steps begin with the files on the disk, as a card file at rest is:
+    // its first commit would otherwise wait for everything the phases above left to write.
+    CardFile at_rest;
+    at_rest.Sync();
+    at_rest.CloseAll();
+  }
   AppPhaseResult app = RunAppPhases();
   ImportPhaseResult import;
   {

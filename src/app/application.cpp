@@ -28,6 +28,7 @@ Application::Application(ScreenKit& screen_kit)
       files(*this),
       browse(*this),
       cards(*this),
+      details(*this),
       tags(*this),
       searches(*this),
       maintenance(*this),

@@ -19,6 +19,7 @@
 #include "app/tagging.h"
 #include "exchange/card_exchange.h"
 #include "exchange/exchange_context.h"
+#include "app/card_details.h"
 #include "contacts/contact_store.h"
 #include "formats/contact_keeper.h"
 #include "notepad/note_pad.h"
@@ -98,6 +99,7 @@ class Application {
   CardFiles files;
   BrowseMode browse;
   CardMaintenance cards;
+  CardDetails details;  // F6: the Details window over a card
   Tagging tags;
   Searches searches;
   Maintenance maintenance;

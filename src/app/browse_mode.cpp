@@ -57,6 +57,8 @@ std::span<const BrowseMode::Binding> BrowseMode::Bindings() {
       {.key = Plain(kCtrlS), .note = {12, "Ctrl + S .... Save new or changed cards to disk"},
        .action = [](M& m) { m.Save(); }},
       {.key = Extended(kF5), .note = {16, "F5=Note Pad", 51}, .action = [](M& m) { m.app_.notepad.OpenNotePad(); }},
+      // The Details window: a key of its own, in no help text and no menu.
+      {.key = Extended(kF6), .action = [](M& m) { m.app_.details.OnDisplay(); }},
 
       // The menu, in the order of the bar. A title's Alt key opens the menu on it.
       {.key = Extended(kAltU), .title = "Utilities   ", .opens_on = "Quit        "},

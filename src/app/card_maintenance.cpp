@@ -31,8 +31,16 @@ void CardMaintenance::OpenEditLine() {
 
 void CardMaintenance::CloseEditLine() { app_.kit.CloseWindow(); }
 
-void CardMaintenance::RunCardForm() {
-  AssignInputHelpHook(app_);
+void CardMaintenance::RunCardForm(RecordNumber editing) {
+  // The input screen's help and note pad, and F6: the details of the card on the form.
+  app_.forms.Assign_Key_Hook([this, editing](std::uint8_t& key, int& field, int& redisplay) {
+    if (key == kF6 && app_.kit.LastKeyExtended()) {
+      key = 0;
+      app_.details.FromForm(editing);
+      return;
+    }
+    InputHelpHook(app_, key, field, redisplay);
+  });
   app_.forms.Process_Input(1);
 }
 
@@ -48,14 +56,19 @@ void CardMaintenance::AddCards() {
     OpenEditLine();
     app_.screen.ModeTitle("Add Mode");
     app_.forms.Display_All_Fields();
-    RunCardForm();
+    RunCardForm(0);
     if (Abandoned()) {
+      app_.details.FormEnded();
       CloseEditLine();
       return;
     }
     st.CurrentCard.TagMark = 0;
+    app_.details.BeforeFormSaved(0, CardRecord{}, st.CurrentCard);
     st.CurrentRecord = app_.cardfile.AddCard(st.CurrentCard);
-    app_.files.ReloadBrowseList();
+    app_.details.FormEnded();
+    // The browse list takes the new card in place where it can: the list it then holds is
+    // the one made again from the last-name index.
+    if (!app_.cardfile.FollowAdd(CardIndex::LName, st.BrowseList)) app_.files.ReloadBrowseList();
     CloseEditLine();
   }
 }
@@ -75,8 +88,12 @@ void CardMaintenance::EditOnDisplay() {
   OpenEditLine();
   app_.cardfile.GetCard(st.CurrentRecord, st.CurrentCard);
   CardRecord old_card = st.CurrentCard;
-  RunCardForm();
-  if (!Abandoned()) ReplaceCardKeys(old_card, st.CurrentRecord);
+  RunCardForm(st.CurrentRecord);
+  if (!Abandoned()) {
+    app_.details.BeforeFormSaved(st.CurrentRecord, old_card, st.CurrentCard);
+    ReplaceCardKeys(old_card, st.CurrentRecord);
+  }
+  app_.details.FormEnded();
   CloseEditLine();
 }
 
@@ -102,7 +119,7 @@ void CardMaintenance::DeleteOnDisplay() {
   if (st.BrowseList.Current() != st.CurrentRecord) app_.browse.RepositionBrowseList();
   // Only an entry that is the card may go: a card missing from the list (the walk ran to its
   // end) leaves the list as it is.
-  if (st.BrowseList.Current() == st.CurrentRecord) st.BrowseList.DeleteCurrent();
+  if (st.BrowseList.Current() == st.CurrentRecord) app_.cardfile.FollowDelete(CardIndex::LName, st.BrowseList);
   st.CurrentRecord = st.BrowseList.Current();
   if (st.CurrentRecord == 0) st.CurrentRecord = st.BrowseList.First();
 }
@@ -161,8 +178,12 @@ void CardMaintenance::EditByName() {
   CardRecord old_card = st.CurrentCard;
   app_.screen.ShowTagMark();
   app_.forms.Display_All_Fields();
-  RunCardForm();
-  if (!Abandoned()) ReplaceCardKeys(old_card, st.CurrentRecord);
+  RunCardForm(st.CurrentRecord);
+  if (!Abandoned()) {
+    app_.details.BeforeFormSaved(st.CurrentRecord, old_card, st.CurrentCard);
+    ReplaceCardKeys(old_card, st.CurrentRecord);
+  }
+  app_.details.FormEnded();
   CloseEditLine();
 }
 
@@ -181,7 +202,9 @@ void CardMaintenance::DeleteByName() {
   std::optional<Notice> deleting;
   DeletingNotice(deleting);
   DeleteCard(st.SavedRecord);
-  app_.files.ReloadBrowseList();
+  // The browse list loses the card in place where it can (the list it then holds is the one
+  // made again from the last-name index); it is shown from its first card either way.
+  if (!app_.cardfile.FollowDeleteAnywhere(CardIndex::LName, st.BrowseList)) app_.files.ReloadBrowseList();
   st.CurrentCard.Clear();
   st.CurrentRecord = st.BrowseList.First();
 }

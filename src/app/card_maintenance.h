@@ -37,7 +37,8 @@ class CardMaintenance {
  private:
   void OpenEditLine();
   void CloseEditLine();
-  void RunCardForm();
+  // The card form on CurrentCard; `editing` is the record it edits (0: a card being added).
+  void RunCardForm(RecordNumber editing);
   bool Abandoned() const;
   // Reads the two names over the card form; false when the user left with Esc.
   bool ReadNames(const std::string& prompt, CountedString<25>& first, CountedString<25>& last);

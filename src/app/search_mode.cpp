@@ -64,6 +64,7 @@ std::span<const SearchMode::Binding> SearchMode::Bindings() {
          m.Notice(10, 70, "You are already in Search Mode!", "To perform another Search, first return to Browse Mode");
        }},
       {.key = Extended(kF5), .action = [](M& m) { m.app_.notepad.OpenNotePad(); }},
+      {.key = Extended(kF6), .action = [](M& m) { m.app_.details.OnDisplay(); }},
   };
   static_assert(WellFormed(std::span<const Binding>(kBindings)));
   return kBindings;

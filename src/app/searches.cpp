@@ -138,8 +138,14 @@ void Searches::SearchByName() {
   {
     CardList firsts = cards.NewList(), lasts = cards.NewList(), both = cards.NewList();
     cards.FindText(CardIndex::FName, first, kMatchInside, kFromFirst, firsts);
-    cards.FindText(CardIndex::LName, last, kMatchInside, kFromFirst, lasts);
-    cards.Intersect(firsts, lasts, both);
+    if (last.empty()) {
+      // No last name: every card of the last-name index is a match, so the cards kept are
+      // those of `firsts` that have a key there.
+      cards.KeepIndexed(firsts, CardIndex::LName, both);
+    } else {
+      cards.FindText(CardIndex::LName, last, kMatchInside, kFromFirst, lasts);
+      cards.Intersect(firsts, lasts, both);
+    }
     bool tagged_only = false;
     if (!AskTaggedOnly(tagged_only)) return;
     // Kept in first-name order.

@@ -347,7 +347,18 @@ void CardFile::SetSyncMode(SyncMode mode) { store_.SetSynchronous(mode == SyncMo
 
 SyncMode CardFile::sync_mode() const { return store_.synchronous() ? SyncMode::kFull : SyncMode::kNormal; }
 
+void CardFile::IndexesChanged() {
+  for (std::uint64_t& n : index_changes_) ++n;
+  last_change_.kind = LastChange::Kind::kNone;
+}
+
+void CardFile::IndexChanged(CardIndex index) {
+  ++index_changes_[static_cast<std::size_t>(index)];
+  last_change_.kind = LastChange::Kind::kNone;
+}
+
 CardFile::RunStart CardFile::BeginRun(std::string_view journal) {
+  IndexesChanged();
   RemoveLeftoverLists();
   RunStart start;
   start.unclean = store_.BeginJournal(journal, kCardDataFile);
@@ -454,6 +465,7 @@ void CardFile::CommitNow() {
 }
 
 bool CardFile::CreateMissingFiles() {
+  IndexesChanged();
   // Each made whole under its temporary, then all renamed into place.
   std::vector<std::string> temps;
   temps.reserve(kCardFileNames.size());
@@ -501,6 +513,7 @@ void CardFile::LearnIndexes() {
 }
 
 void CardFile::ReplaceCardData(const CardSource& cards, const std::function<void(std::int64_t)>& progress) {
+  IndexesChanged();
   // What is pending of the old card.dat goes first: the new one replaces it whole.
   CommitPending();
   store_.CloseAllFiles();
@@ -524,15 +537,19 @@ void CardFile::EraseNotePad() {
 }
 
 RecordNumber CardFile::AddCard(const CardRecord& card) {
+  const std::array<std::uint64_t, kIndexCount> before = index_changes_;
+  IndexesChanged();
   Change change(*this);
   const RecordNumber r = store_.AddDataRecord(kCardDataFile, card);
   for (CardIndex idx : kAddOrder) store_.InsertKey(FileOf(idx), r, KeyOf(card, idx));
   if (observer_) observer_->CardAdded(r, card);
   change.Commit();
+  last_change_ = {LastChange::Kind::kAdd, r, before, {}};
   return r;
 }
 
 RecordNumber CardFile::AddCardWithoutKeys(const CardRecord& card) {
+  last_change_.kind = LastChange::Kind::kNone;
   Change change(*this);
   const RecordNumber r = store_.AddDataRecord(kCardDataFile, card);
   if (observer_) observer_->CardAdded(r, card);
@@ -541,6 +558,7 @@ RecordNumber CardFile::AddCardWithoutKeys(const CardRecord& card) {
 }
 
 void CardFile::ReplaceCard(RecordNumber r, const CardRecord& before, const CardRecord& after) {
+  IndexesChanged();
   Change change(*this);
   for (CardIndex idx : kTextOrder) store_.DeleteKey(FileOf(idx), r, KeyOf(before, idx));
   for (CardIndex idx : kTextOrder) store_.InsertKey(FileOf(idx), r, KeyOf(after, idx));
@@ -550,14 +568,21 @@ void CardFile::ReplaceCard(RecordNumber r, const CardRecord& before, const CardR
 }
 
 void CardFile::DeleteCard(RecordNumber r, const CardRecord& card) {
+  const std::array<std::uint64_t, kIndexCount> before = index_changes_;
+  std::array<bool, kIndexCount> one_pair{};
+  for (const CardIndexInfo& info : kCardIndexes)
+    one_pair[static_cast<std::size_t>(info.index)] = store_.PairsKnown(info.file, r) == 1;
+  IndexesChanged();
   Change change(*this);
   store_.DeleteDataRecord(kCardDataFile, r);
   for (CardIndex idx : kDeleteOrder) store_.DeleteKey(FileOf(idx), r, KeyOf(card, idx));
   if (observer_) observer_->CardDeleted(r, card);
   change.Commit();
+  last_change_ = {LastChange::Kind::kDelete, r, before, one_pair};
 }
 
 void CardFile::SetTag(RecordNumber r, CardRecord& card, std::uint8_t mark) {
+  IndexChanged(CardIndex::Tag);
   Change change(*this);
   const std::string_view tag = FileOf(CardIndex::Tag);
   store_.DeleteKey(tag, r, {&card.TagMark, 1});
@@ -621,6 +646,54 @@ void CardFile::ListInOrder(CardIndex index, CardList& list) {
   list.Clear();
   // Condition kScanAll takes every key in key order; the key given is not used.
   store_.ScanIndex(FileOf(index), std::span<const std::uint8_t>{}, kScanAll, list.list_);
+  list.in_step_index_ = static_cast<int>(index);
+  list.in_step_changes_ = index_changes_[static_cast<std::size_t>(index)];
+}
+
+bool CardFile::FollowAdd(CardIndex index, CardList& list) {
+  const std::size_t i = static_cast<std::size_t>(index);
+  const LastChange& c = last_change_;
+  if (c.kind != LastChange::Kind::kAdd || list.in_step_index_ != static_cast<int>(index) ||
+      list.in_step_changes_ != c.before[i] || index_changes_[i] != c.before[i] + 1)
+    return false;
+  // The list is the index's pairs in order without the new one: the new card goes in just
+  // before the one card whose pair follows its pair (at the end when none follows).
+  const RecordNumber after = store_.PairAfter(FileOf(index), c.r);
+  if (after < 0) return false;
+  std::int32_t place = list.Size() + 1;
+  if (after != 0) {
+    place = store_.PlaceInList(list.list_, after);
+    if (place == 0) return false;
+  }
+  store_.InsertIntoList(c.r, place, list.list_);
+  list.in_step_changes_ = index_changes_[i];
+  return true;
+}
+
+bool CardFile::FollowDeleteAnywhere(CardIndex index, CardList& list) {
+  const std::size_t i = static_cast<std::size_t>(index);
+  const LastChange& c = last_change_;
+  if (c.kind != LastChange::Kind::kDelete || !c.one_pair[i] || list.in_step_index_ != static_cast<int>(index) ||
+      list.in_step_changes_ != c.before[i] || index_changes_[i] != c.before[i] + 1)
+    return false;
+  if (store_.PlaceInList(list.list_, c.r) == 0) return false;
+  list.Find(c.r);
+  FollowDelete(index, list);
+  return true;
+}
+
+void CardFile::FollowDelete(CardIndex index, CardList& list) {
+  const std::size_t i = static_cast<std::size_t>(index);
+  const LastChange& c = last_change_;
+  // With one pair of the card in the index, the list held the card once: at its position.
+  const bool in_step = c.kind == LastChange::Kind::kDelete && c.one_pair[i] &&
+                       list.in_step_index_ == static_cast<int>(index) && list.in_step_changes_ == c.before[i] &&
+                       index_changes_[i] == c.before[i] + 1 && list.Current() == c.r;
+  list.DeleteCurrent();
+  if (in_step) {
+    list.in_step_index_ = static_cast<int>(index);
+    list.in_step_changes_ = index_changes_[i];
+  }
 }
 
 void CardFile::ListTagged(CardList& list) {
@@ -649,6 +722,31 @@ void CardFile::IntersectWithTagged(const CardList& cards, CardList& out) {
 void CardFile::Intersect(const CardList& a, const CardList& b, CardList& out) {
   out.Clear();
   store_.IntersectLists(a.list_, b.list_, out.list_);
+  // Two lists holding the same pairs of an index give every entry of the first: the index's.
+  if (a.in_step_index_ != CardList::kNoIndex && a.in_step_index_ == b.in_step_index_ &&
+      a.in_step_changes_ == b.in_step_changes_) {
+    out.in_step_index_ = a.in_step_index_;
+    out.in_step_changes_ = a.in_step_changes_;
+  }
+}
+
+void CardFile::KeepIndexed(const CardList& a, CardIndex index, CardList& out) {
+  out.Clear();
+  const std::string_view file = FileOf(index);
+  std::vector<RecordNumber> kept;
+  store_.EntriesOfList(a.list_, kept);
+  std::size_t n = 0;
+  for (RecordNumber r : kept) {
+    const int pairs = store_.PairsKnown(file, r);
+    if (pairs < 0) {
+      CardList every = NewList();
+      ListInOrder(index, every);
+      Intersect(a, every, out);
+      return;
+    }
+    if (pairs == 1) kept[n++] = r;
+  }
+  store_.AppendToList(std::span<const RecordNumber>(kept.data(), n), out.list_);
 }
 
 void CardFile::Copy(const CardList& from, CardList& to) {
@@ -672,6 +770,7 @@ void CardFile::CheckFileOperation(std::string_view routine, std::string_view fil
 }
 
 std::int32_t CardFile::RebuildIndexes(CardList& all, CardRecord& card, const PassCallback& on_pass) {
+  IndexesChanged();
   // What is pending goes first: card.dat as it stands is what the indexes are built from.
   CommitPending();
   std::int32_t deleted = 0;
@@ -698,6 +797,7 @@ std::int32_t CardFile::RebuildIndexes(CardList& all, CardRecord& card, const Pas
 
 void CardFile::BuildIndexes(CardList& all, CardRecord& card, const PassCallback& on_pass,
                             std::vector<RecordNumber>& not_cards) {
+  IndexesChanged();
   ListRecords(all);
   const NewFileNames files;
   for (CardIndex idx : kRebuildCreateOrder) {

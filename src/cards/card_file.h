@@ -23,6 +23,7 @@
 // temporary name and renamed into place complete.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -306,6 +307,28 @@ class CardFile {
                 CardList& list) {
     FindText(index, text.view(), kind, position, list);
   }
+  // ---- Lists kept in step with an index ----
+  // `list` takes the card AddCard has just added, in place, when it held every card of
+  // `index` in key order as the index stood before that add (filled by ListInOrder, or an
+  // Intersect of two such lists, and kept in step since): it then holds exactly what
+  // ListInOrder would fill it with now, and stands on its last entry as that leaves it. True
+  // then; false, with the list untouched, when that cannot be told (the list was filled or
+  // changed otherwise, another change came after the add, or the index's pairs are not known
+  // well enough): the caller fills it again.
+  bool FollowAdd(CardIndex index, CardList& list);
+  // `list` stands on the card DeleteCard has just deleted: its entry is removed
+  // (CardList::DeleteCurrent), and a list in step with `index` before the delete stays so.
+  void FollowDelete(CardIndex index, CardList& list);
+  // The card DeleteCard has just deleted taken out of `list` wherever it stands, when the
+  // list was in step with `index` before the delete: it then holds what ListInOrder would
+  // fill it with now (its position is the caller's to set), and true is returned. False,
+  // with the list untouched, when that cannot be told: the caller fills it again.
+  bool FollowDeleteAnywhere(CardIndex index, CardList& list);
+
+  // `out` := every entry of `a`, in a's order, whose card has a key in `index`: what Intersect
+  // with the list of every card of the index gives, told from where the index's pairs are
+  // known to lie instead of listing them all (listing them when that is not known).
+  void KeepIndexed(const CardList& a, CardIndex index, CardList& out);
   // `out` := the cards of `cards` that are tagged, in the order of `cards`.
   void IntersectWithTagged(const CardList& cards, CardList& out);
   // `out` := every entry of `a`, in a's order, that also occurs in `b` (RecordStore::
@@ -354,6 +377,20 @@ class CardFile {
   // The rebuild once; the records whose bytes are no card, found on the way, in `not_cards`
   // (the new indexes are then not put in place).
   void BuildIndexes(CardList& all, CardRecord& card, const PassCallback& on_pass, std::vector<RecordNumber>& not_cards);
+
+  // Every change that may touch the indexes counts in each index it may touch; the last add
+  // or delete is remembered with the counts before it, for the lists kept in step.
+  void IndexesChanged();
+  void IndexChanged(CardIndex index);
+  static constexpr std::size_t kIndexCount = kCardIndexes.size();
+  std::array<std::uint64_t, kIndexCount> index_changes_{};
+  struct LastChange {
+    enum class Kind { kNone, kAdd, kDelete } kind = Kind::kNone;
+    RecordNumber r = 0;
+    std::array<std::uint64_t, kIndexCount> before{};
+    std::array<bool, kIndexCount> one_pair{};  // a delete's card had one pair in the index
+  };
+  LastChange last_change_;
 
   std::unique_ptr<RecordStore> own_store_;
   RecordStore& store_;

@@ -14,8 +14,13 @@ CardList::~CardList() {
   }
 }
 
-CardList::CardList(CardList&& other) noexcept : store_(other.store_), list_(other.list_) {
+CardList::CardList(CardList&& other) noexcept
+    : store_(other.store_),
+      list_(other.list_),
+      in_step_index_(other.in_step_index_),
+      in_step_changes_(other.in_step_changes_) {
   CreateList(other.list_);
+  other.Forget();
 }
 
 CardList& CardList::operator=(CardList&& other) noexcept {
@@ -26,7 +31,10 @@ CardList& CardList::operator=(CardList&& other) noexcept {
   }
   store_ = other.store_;
   list_ = other.list_;
+  in_step_index_ = other.in_step_index_;
+  in_step_changes_ = other.in_step_changes_;
   CreateList(other.list_);
+  other.Forget();
   return *this;
 }
 
@@ -41,9 +49,18 @@ RecordNumber CardList::Find(RecordNumber r) {
   return at;
 }
 
-void CardList::Add(RecordNumber r) { store_->AddToList(r, list_); }
-void CardList::DeleteCurrent() { store_->DeleteCurrentFromList(list_); }
-void CardList::Clear() { store_->DestroyList(list_); }
+void CardList::Add(RecordNumber r) {
+  Forget();
+  store_->AddToList(r, list_);
+}
+void CardList::DeleteCurrent() {
+  Forget();
+  store_->DeleteCurrentFromList(list_);
+}
+void CardList::Clear() {
+  Forget();
+  store_->DestroyList(list_);
+}
 
 std::vector<RecordNumber> CardList::Numbers() {
   std::vector<RecordNumber> out;

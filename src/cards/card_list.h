@@ -4,6 +4,11 @@
 // deleted when the list is destroyed, emptied (Clear) or assigned another list. Lists move,
 // they are not copied (CardFile::Copy makes an independent copy with a file of its own).
 //
+// A list filled with every card of an index in key order (CardFile::ListInOrder) remembers
+// which state of the index it holds, so that the card file can keep it in step with an add or
+// a delete instead of filling it again (CardFile::FollowAdd). Any change made to the list
+// itself (Add, DeleteCurrent, Clear, another list assigned) makes it forget.
+//
 // Walking: First, Next, Prev, Last return 0 for "no entry" and move the position, as the
 // store's list operations do; a range-for walks from First to the last entry with them, so
 // that `for (RecordNumber r : list)` leaves the list past its end, as such a walk always has.
@@ -78,8 +83,14 @@ class CardList {
  private:
   friend class CardFile;
   friend struct RecordStoreParts;  // the tests' view of the list's descriptor
+  // The index (kNoIndex: none) and its change count whose every pair, in key order, the
+  // list holds.
+  static constexpr int kNoIndex = -1;
+  void Forget() { in_step_index_ = kNoIndex; }
   RecordStore* store_;
   RecordList list_;
+  int in_step_index_ = kNoIndex;
+  std::uint64_t in_step_changes_ = 0;
 };
 
 // Empties a list held elsewhere (one of the application state's) when the scope ends, however

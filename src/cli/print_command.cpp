@@ -12,6 +12,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -24,6 +25,7 @@
 #include "cli/card_fields.h"
 #include "cli/card_folder.h"
 #include "cli/command.h"
+#include "contacts/contact_store.h"
 #include "pdf/card_texts.h"
 #include "pdf/envelope_pdf.h"
 #include "pdf/label_sheet.h"
@@ -95,9 +97,20 @@ class Selection {
     return {};
   }
 
+  // Each card with what its contact adds: the postal address the card cannot hold (the
+  // country line left out for QB_COUNTRY, default US), the e-mails and the phones.
   void ForEach(const std::function<void(const PrintedCard&)>& visit) {
     CardFile& cards = folder_.cards();
-    for (RecordNumber r : tagged_ ? *tagged_ : *ordered_) visit(PrintedCardOf(cards.GetCard(r)));
+    ContactStore& contacts = folder_.contacts();
+    const bool any = contacts.is_open() && contacts.Count() > 0;
+    const char* country = std::getenv("QB_COUNTRY");
+    const std::string home = country != nullptr && *country != '\0' ? country : "US";
+    for (RecordNumber r : tagged_ ? *tagged_ : *ordered_) {
+      PrintedCard printed = PrintedCardOf(cards.GetCard(r));
+      if (any)
+        if (const std::optional<StoredContact> sc = contacts.ForRecord(r)) AddContactTexts(printed, sc->contact, home);
+      visit(printed);
+    }
   }
 
   void Finish() {

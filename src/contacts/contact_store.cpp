@@ -824,11 +824,11 @@ class ContactStore::Impl : public CardCommitParticipant {
     put_list("extra", c.extra);
     put_list("member", c.members);
     put_list("url", c.urls);
-    for (const auto& [member, text] : c.originals)
+    for (const auto& original : c.originals)
       Run(kInsertOriginal, [&](sqlite3_stmt* s) {
         sqlite3_bind_int64(s, 1, id);
-        BindText(s, 2, member);
-        BindText(s, 3, text);
+        BindText(s, 2, original.first);
+        BindText(s, 3, original.second);
       });
     if (stored.record != 0) {
       Run(kPutSearch, [&](sqlite3_stmt* s) {

@@ -130,7 +130,10 @@ void TakeNames(const Contact& c, bool imported, Given& g) {
   g[M::LastName] = Trim(c.family_name);
   g[M::Company] = Trim(c.organization);
   if (!g[M::FirstName].empty() || !g[M::LastName].empty()) return;
-  const std::string fn = Trim(c.formatted_name);
+  std::string fn = Trim(c.formatted_name);
+  // A display name that is only an e-mail address (a phone's export names such contacts so)
+  // gives the address's local part, as a contact with no name at all does.
+  if (fn.find('@') != std::string::npos && fn.find(' ') == std::string::npos) fn.clear();
   if (!fn.empty()) {
     const bool company = c.kind == "org" || c.kind == "group" || Lower(fn) == Lower(g[M::Company]) ||
                          (imported && g[M::Company].empty() && NamesACompany(fn));

@@ -8,9 +8,11 @@
 #include <unordered_map>
 
 #include "formats/card_members.h"
+#include "formats/contact_card.h"
 #include "formats/csv_cards.h"
 #include "formats/csv_writer.h"
 #include "formats/member_text.h"
+#include "formats/phone_number.h"
 
 namespace qb {
 namespace {
@@ -752,7 +754,8 @@ Contact ContactColumns::ContactOf(const std::vector<std::string>& fields) const 
         case Kind::kPhone: {
           std::string text = part(F::kPhone);
           if (text.empty()) break;
-          c.phones.push_back(ContactPhone{text, "", type, pref});
+          std::string international = ReadPhone(text).international;
+          c.phones.push_back(ContactPhone{std::move(text), std::move(international), type, pref});
           break;
         }
         case Kind::kAddress: {
@@ -970,32 +973,6 @@ std::vector<ContactEmail> EmailsInPreference(const Contact& c) {
     return (a.pref == 0 ? 1000 : a.pref) < (b.pref == 0 ? 1000 : b.pref);
   });
   return out;
-}
-
-// The card as a contact, for a card that has none: its members as UTF-8.
-Contact CardContact(const CardRecord& card) {
-  Contact c;
-  auto member = [&](CardMember m) { return Trim(MemberToUtf8(card, m)); };
-  c.given_name = member(CardMember::FirstName);
-  c.family_name = member(CardMember::LastName);
-  c.organization = member(CardMember::Company);
-  ContactAddress a;
-  std::vector<std::string> lines;
-  for (CardMember m : {CardMember::Address1, CardMember::Address2})
-    if (!member(m).empty()) lines.push_back(member(m));
-  a.street = Joined(lines, "\n");
-  a.locality = member(CardMember::City);
-  a.region = member(CardMember::State);
-  a.postcode = member(CardMember::ZipCode);
-  if (!a.street.empty() || !a.locality.empty() || !a.region.empty() || !a.postcode.empty())
-    c.addresses.push_back(a);
-  if (std::string phone = member(CardMember::Phone); phone.find_first_of("0123456789") != std::string::npos)
-    c.phones.push_back(ContactPhone{phone, "", "", 0});
-  std::vector<std::string> notes;
-  for (CardMember m : {CardMember::Note1, CardMember::Note2, CardMember::Note3}) notes.push_back(member(m));
-  while (!notes.empty() && notes.back().empty()) notes.pop_back();
-  c.notes = Joined(notes, "\n");
-  return c;
 }
 
 void WriteOwn(Row& row, const Contact& c) {
@@ -1288,9 +1265,9 @@ std::string ContactCsvLine(CsvLayout layout, const Contact& contact, const CardR
       line.resize(line.size() - 2);  // its CR LF
       return line + "," + CsvLine(row.fields());
     }
-    case CsvLayout::kGoogle: WriteGoogle(row, HasContactData(contact) ? contact : CardContact(card)); break;
-    case CsvLayout::kOutlook: WriteOutlook(row, HasContactData(contact) ? contact : CardContact(card)); break;
-    case CsvLayout::kThunderbird: WriteThunderbird(row, HasContactData(contact) ? contact : CardContact(card)); break;
+    case CsvLayout::kGoogle: WriteGoogle(row, HasContactData(contact) ? contact : ContactOfCard(card)); break;
+    case CsvLayout::kOutlook: WriteOutlook(row, HasContactData(contact) ? contact : ContactOfCard(card)); break;
+    case CsvLayout::kThunderbird: WriteThunderbird(row, HasContactData(contact) ? contact : ContactOfCard(card)); break;
   }
   return CsvLine(row.fields());
 }

@@ -39,7 +39,8 @@
 // they count only when the contact's own columns give none, and a record with a UID takes the
 // contact from the further columns alone, as this program wrote them.
 // Dates are kept as given, but for Outlook's M/D/YYYY and Thunderbird's parts, which become
-// YYYY-MM-DD (--MMDD without a year).
+// YYYY-MM-DD (--MMDD without a year). A phone keeps its text, with its international form when
+// it reads as one (formats/phone_number.h).
 //
 // This program's layout: the card's thirteen members as formats/csv_cards.h writes them, then
 //   UID,FullName,GivenName,MiddleName,FamilyName,NamePrefix,NameSuffix,Nickname,Organization,

@@ -1,6 +1,9 @@
 #include "pdf/card_texts.h"
 
+#include <optional>
+
 #include "formats/member_text.h"
+#include "formats/postal_address.h"
 #include "formats/printed_forms.h"
 
 namespace qb {
@@ -18,6 +21,16 @@ PrintedCard PrintedCardOf(const CardRecord& c) {
   p.phone = PcToUtf8(PrintedPhone(c.Phone.view()));
   p.notes = {PcToUtf8(c.Note1.view()), PcToUtf8(c.Note2.view()), PcToUtf8(c.Note3.view())};
   return p;
+}
+
+void AddContactTexts(PrintedCard& printed, const Contact& contact, std::string_view home_country) {
+  if (const std::optional<ContactAddress> address = PrintedAddress(contact))
+    printed.postal = PostalLines(*address, home_country);
+  auto typed = [](std::string_view kind, const std::string& type) {
+    return type.empty() ? std::string(kind) : std::string(kind) + " (" + type + ")";
+  };
+  for (const ContactEmail& e : contact.emails) printed.details.push_back(typed("E-mail", e.type) + ": " + e.address);
+  for (const ContactPhone& p : contact.phones) printed.details.push_back(typed("Phone", p.type) + ": " + p.text);
 }
 
 }  // namespace qb

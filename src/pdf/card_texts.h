@@ -4,10 +4,15 @@
 #pragma once
 
 #include "cards/card_record.h"
+#include "contacts/contact.h"
 #include "pdf/printed_card.h"
 
 namespace qb {
 
 PrintedCard PrintedCardOf(const CardRecord& card);
+
+// The card's contact added: the postal address when the card cannot hold it (the country line
+// left out for `home_country`, a country's code or name), and the e-mails and phones.
+void AddContactTexts(PrintedCard& printed, const Contact& contact, std::string_view home_country);
 
 }  // namespace qb

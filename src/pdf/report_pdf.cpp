@@ -32,6 +32,7 @@ std::vector<std::string> DetailedBlock(const PrintedCard& c) {
   lines.push_back(c.city + ", " + c.state + "  " + c.zip);
   for (const std::string& note : c.notes)
     if (IsPresent(note)) lines.push_back("Notes: " + note);
+  lines.insert(lines.end(), c.details.begin(), c.details.end());
   return lines;
 }
 

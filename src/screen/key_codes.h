@@ -11,7 +11,7 @@ inline constexpr std::uint8_t kBackspace = 8, kTab = 9, kEnter = 13, kEsc = 27, 
 inline constexpr std::uint8_t kMouseUp = 128, kMouseDown = 129, kMouseLeft = 130, kMouseRight = 131;
 inline constexpr std::uint8_t kRightButton = 132, kLeftButton = 133, kShiftTab = 143;
 inline constexpr std::uint8_t kAltE = 146, kAltU = 150, kAltP = 153, kAltA = 158, kAltS = 159, kAltD = 160;
-inline constexpr std::uint8_t kF1 = 187, kF2 = 188, kF3 = 189, kF5 = 191, kF10 = 196;
+inline constexpr std::uint8_t kF1 = 187, kF2 = 188, kF3 = 189, kF5 = 191, kF6 = 192, kF10 = 196;
 inline constexpr std::uint8_t kHome = 199, kUp = 200, kPgUp = 201, kLeft = 203, kRight = 205, kEnd = 207;
 inline constexpr std::uint8_t kDown = 208, kPgDn = 209, kIns = 210, kDel = 211;
 inline constexpr std::uint8_t kCtrlLeft = 243, kCtrlRight = 244, kCtrlEnd = 245, kCtrlHome = 247;

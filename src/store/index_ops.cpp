@@ -102,6 +102,38 @@ std::unique_ptr<IndexEngine::Known> IndexEngine::TakeKnown(std::string_view name
 
 void IndexEngine::Forget(std::string_view name) { TakeKnown(name); }
 
+int IndexEngine::PairsKnown(std::string_view name, RecordNumber r) {
+  if (!locate_pairs) return -1;
+  const Known& known = KnownFor(name);
+  if (!known.leaves_known) return -1;
+  const std::int32_t leaf = known.LeafOf(r);
+  return leaf == Known::kMany ? -1 : leaf == 0 ? 0 : 1;
+}
+
+RecordNumber IndexEngine::PairAfter(std::string_view name, RecordNumber r) {
+  if (PairsKnown(name, r) != 1) return -1;
+  Known& known = KnownFor(name);
+  LoadKey({});
+  Open(name, "ScanIndex", known);
+  const std::int32_t leaf = known.LeafOf(r);
+  if (leaf < 1 || leaf > file_.node_pages()) return -1;
+  IndexNode node = file_.Node(ViewLeaf(leaf));
+  const int c = node.count();
+  int i = 1;
+  while (i <= c && node.pointer(i) != r) ++i;
+  if (i > c) return -1;
+  RecordNumber after = 0;
+  if (i < c) {
+    after = node.pointer(i + 1);
+  } else if (const std::int32_t next = node.next(); next != 0) {
+    IndexNode following = file_.Node(ViewLeaf(next));
+    if (following.count() == 0) return -1;
+    after = following.pointer(1);
+  }
+  if (after != 0 && PairsKnown(name, after) != 1) return -1;
+  return after;
+}
+
 void IndexEngine::LearnFile(std::string_view name) {
   if (!skip_absent_pairs && !locate_pairs) return;
   Known& known = KnownFor(name);
@@ -780,6 +812,24 @@ void IndexEngine::ScanIndexRange(std::string_view name, std::string_view text, s
     case kMatchInside:
       if (position == 0) {
         every_entry([&](std::string_view key) { return KeyContains(key, text); });
+      } else if (position == 1 && !text.empty() && descend_to_text &&
+                 (type == kKeyString || type == kKeyString2)) {
+        // The keys whose characters begin with the text lie together in key order: from the
+        // first key not below the text up to the first key past them. A descent finds the
+        // first, and the walk from there takes what the walk of every leaf would take.
+        text_key_[0] = std::uint8_t(text.size());
+        std::memcpy(text_key_ + 1, text.data(), text.size());
+        const std::size_t size = text.size() + 1;
+        const std::uint8_t* page = nullptr;
+        std::int32_t leaf = file_.FindLeaf(file_.header().root, text_key_, size, &page);
+        IndexNode node = file_.Node(page);
+        if (node.count() == 0) return;
+        int i = node.LowerBound(text_key_, size, type);
+        if (i == 0) i = 1;
+        Walk(leaf, page, i, &list, [&](const std::uint8_t* e, std::int32_t) {
+          if (StringKeyOrder(e, k, text_key_, size) < 0) return Step::kSkip;
+          return KeyBeginsWith(KeyText(e, k), text) ? Step::kTake : Step::kStop;
+        });
       } else {
         every_entry([&](std::string_view key) { return KeyMatchesAt(key, text, position); });
       }

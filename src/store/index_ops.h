@@ -85,6 +85,16 @@ class IndexEngine {
   void ScanIndexRange(std::string_view name, std::string_view text, std::uint8_t kind,
                       std::uint8_t position, RecordList& list);
 
+  // What the engine knows of r's pairs in the file from the leaves it placed them in: 1 for
+  // exactly one, 0 for none, -1 when it does not know (r may have several, or the file's
+  // leaves are not known). The file is not read.
+  int PairsKnown(std::string_view name, RecordNumber r);
+  // The record number of the pair after r's one pair in the leaves' order: 0 when r's pair is
+  // the last; -1 when that cannot be told from where the engine placed the pairs (r has not
+  // exactly one pair as far as it knows, the pair is not in its leaf, an empty leaf follows,
+  // or the number after may have several pairs). The file is read, not changed.
+  RecordNumber PairAfter(std::string_view name, RecordNumber r);
+
   // Forgets what the engine remembers of the file (see above).
   void Forget(std::string_view name);
   // Learns now what the first change of a file it does not know yet would learn (the walk of
@@ -102,6 +112,9 @@ class IndexEngine {
   bool locate_pairs = true;
   // Off: FillNewIndex always inserts the pairs one by one.
   bool build_in_memory = true;
+  // Off: a scan for keys whose text begins at character 1 with a text walks every leaf
+  // instead of descending to the first such key (for tests comparing the two).
+  bool descend_to_text = true;
 
  private:
   struct Known;

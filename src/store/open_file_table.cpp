@@ -378,6 +378,8 @@ void OpenFileTable::AddEntry(OpenFileEntry* e, std::string_view name) {
   e->table = this;
   e->identified = false;  // an entry is used again for other files
   e->write_error = 0;
+  e->ahead_count = 0;
+  e->last_read = -2;
   e->prev = head_;
   e->next = head_->next;
   head_->next->prev = e;
@@ -575,7 +577,7 @@ void OpenFileTable::CloseAllFiles() {
   while (!parked_.empty()) CloseOldestParked();
 }
 
-void OpenFileTable::Park(const OpenFileEntry& e) {
+void OpenFileTable::Park(OpenFileEntry& e) {
   ForgetParked(e.name);
   std::uint64_t device = e.device, inode = e.inode;
   if (!e.identified) {
@@ -588,7 +590,7 @@ void OpenFileTable::Park(const OpenFileEntry& e) {
     inode = id->inode;
   }
   if (parked_.size() >= kParkedFiles) CloseOldestParked();
-  parked_.push_back({e.name, e.fd, device, inode, e.write_error});
+  parked_.push_back({e.name, e.fd, device, inode, e.write_error, std::move(e.ahead), e.last_read});
 }
 
 int OpenFileTable::Unpark(std::string_view name, OpenFileEntry& e) {
@@ -605,6 +607,9 @@ int OpenFileTable::Unpark(std::string_view name, OpenFileEntry& e) {
   e.device = p->device;
   e.inode = p->inode;
   e.write_error = p->write_error;
+  e.ahead = std::move(p->ahead);
+  e.ahead_count = 0;
+  e.last_read = p->last_read;
   return p->fd;
 }
 

@@ -180,6 +180,12 @@ class OpenFileTable {
     int fd = -1;
     std::uint64_t device = 0, inode = 0;
     int write_error = 0;
+    // The record the entry read last (OpenFileEntry), so that a file read in sequence while
+    // others take its place now and then goes on reading ahead when it is taken up again;
+    // what was read ahead is not kept (it is read again), nor is anything of the file
+    // trusted that another program may have changed meanwhile. Its buffer is kept for reuse.
+    std::unique_ptr<std::uint8_t[]> ahead;
+    std::int64_t last_read = -2;
   };
   // The bits a file created now takes (those of `like`, else set_bits_like's), or -1 for the
   // umask's default.
@@ -187,7 +193,7 @@ class OpenFileTable {
   // The descriptor of a new file given its bits (a failure to set them is not one to report:
   // a file that is not ours keeps its own).
   static void SetBits(int fd, int bits);
-  void Park(const OpenFileEntry& e);
+  void Park(OpenFileEntry& e);
   // The fd, or -1; the file's size and identity into the entry.
   int Unpark(std::string_view name, OpenFileEntry& e);
   // The parked descriptor of that name, no longer parked; nullopt when there is none.

@@ -206,6 +206,59 @@ void DeleteCurrentFromList(PagePool& pool, RecordList& list) {
   if (!list.overflow_name.empty()) LoadPage(pool, list, list.current_page);
 }
 
+void EntriesOfList(PagePool& pool, const RecordList& list, std::vector<RecordNumber>& out) {
+  out.clear();
+  out.reserve(std::size_t(std::max<std::int32_t>(list.count, 0)));
+  ForEachPage(pool, list, [&](std::span<const RecordNumber> entries) { out.insert(out.end(), entries.begin(), entries.end()); });
+}
+
+std::int32_t PlaceInList(PagePool& pool, const RecordList& list, RecordNumber r) {
+  std::int32_t place = 0, seen = 0;
+  ForEachPage(pool, list, [&](std::span<const RecordNumber> entries) {
+    if (place != 0) return;
+    for (std::size_t i = 0; i < entries.size(); ++i)
+      if (entries[i] == r) {
+        place = seen + std::int32_t(i) + 1;
+        return;
+      }
+    seen += std::int32_t(entries.size());
+  });
+  return place;
+}
+
+void InsertIntoList(PagePool& pool, RecordNumber r, std::int32_t place, RecordList& list) {
+  const std::int32_t count = list.count;
+  if (place < 1 || place > count + 1) place = count + 1;
+  RecordNumber carry = r;  // the entry that moves into the next slot
+  if (place <= count) {
+    if (list.overflow_name.empty()) {
+      carry = list.Slot(count);
+      for (std::int32_t i = count; i > place; --i) list.SetSlot(i, list.Slot(i - 1));
+      list.SetSlot(place, r);
+    } else {
+      // Page by page from the one holding `place` to the last: each takes the entry the page
+      // before pushed out at its front and pushes its own last entry on.
+      const std::string_view name = list.overflow_name.view();
+      const std::int32_t last_page = PageOfEntry(count);
+      std::uint8_t buffer[kPageSize];
+      for (std::int32_t page = PageOfEntry(place); page <= last_page; ++page) {
+        pool.ReadPage(name, page, buffer);
+        const std::int32_t from = page == PageOfEntry(place) ? SlotOfEntry(place) : 1;
+        const std::int32_t to = page == last_page ? SlotOfEntry(count) : kListPageEntries;
+        const RecordNumber out = GetI32(buffer + 4 * (to - 1));
+        std::memmove(buffer + 4 * from, buffer + 4 * (from - 1), std::size_t(4 * (to - from)));
+        PutI32(buffer + 4 * (from - 1), carry);
+        carry = out;
+        pool.WritePage(name, page, buffer);
+      }
+      LoadPage(pool, list, last_page);
+    }
+  }
+  // The last entry goes on at the end, as AddToList puts it there.
+  AppendToList(pool, std::span<const RecordNumber>(&carry, 1), list);
+  list.position = list.count;
+}
+
 void CopyList(PagePool& pool, const RecordList& source, RecordList& destination) {
   if (&source == &destination) return;
   destination = source;

@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <span>
 #include <string_view>
+#include <vector>
 
 #include "platform/counted_string.h"
 #include "store/byte_order.h"
@@ -72,6 +73,15 @@ inline RecordNumber CurrentInList(const RecordList& list) {
   return list.Slot((list.position - 1) % kListPageEntries + 1);
 }
 inline std::int32_t ListSize(const RecordList& list) { return list.count; }
+// `out` := the list's entries, first to last; the list's position is not moved.
+void EntriesOfList(PagePool& pool, const RecordList& list, std::vector<RecordNumber>& out);
+// The place (1..count) of r's first entry; 0 when the list holds none. The list's position is
+// not moved.
+std::int32_t PlaceInList(PagePool& pool, const RecordList& list, RecordNumber r);
+// r becomes entry `place` (1..count + 1) and the entries from there on move one place on;
+// the list then stands on its last entry, holding the pages and the overflow file that
+// AddToList of its entries in their order would have left.
+void InsertIntoList(PagePool& pool, RecordNumber r, std::int32_t place, RecordList& list);
 // The destination becomes an independent copy (its own overflow file), position included.
 // An overflow file the destination named before is not deleted.
 void CopyList(PagePool& pool, const RecordList& source, RecordList& destination);

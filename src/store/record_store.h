@@ -158,6 +158,12 @@ class RecordStore {
   RecordNumber LastInList(RecordList& list) { return qb::LastInList(pool_, list); }
   RecordNumber NextInList(RecordList& list) { return qb::NextInList(pool_, list); }
   RecordNumber PrevInList(RecordList& list) { return qb::PrevInList(pool_, list); }
+  void AppendToList(std::span<const RecordNumber> entries, RecordList& list) { qb::AppendToList(pool_, entries, list); }
+  void EntriesOfList(const RecordList& list, std::vector<RecordNumber>& out) { qb::EntriesOfList(pool_, list, out); }
+  std::int32_t PlaceInList(const RecordList& list, RecordNumber r) { return qb::PlaceInList(pool_, list, r); }
+  void InsertIntoList(RecordNumber r, std::int32_t place, RecordList& list) {
+    qb::InsertIntoList(pool_, r, place, list);
+  }
   void CopyList(const RecordList& source, RecordList& destination) {
     qb::CopyList(pool_, source, destination);
   }
@@ -254,6 +260,9 @@ class RecordStore {
                       std::uint8_t position, RecordList& list) {
     EngineFor(name).ScanIndexRange(name, text, kind, position, list);
   }
+  // IndexEngine::PairsKnown and IndexEngine::PairAfter.
+  int PairsKnown(std::string_view name, RecordNumber r) { return EngineFor(name).PairsKnown(name, r); }
+  RecordNumber PairAfter(std::string_view name, RecordNumber r) { return EngineFor(name).PairAfter(name, r); }
   // What the first change of the index would learn of it, learnt now (IndexEngine::LearnFile).
   void LearnIndex(std::string_view name) { EngineFor(name).LearnFile(name); }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -180,6 +181,43 @@ TEST(PrintTemplates, ListedByTextAndBuiltInWithoutTemplateFiles) {
     EXPECT_NE(r.out.find("Avery L7163\t"), std::string::npos) << r.out;
   }
   EXPECT_TRUE(FilesIn(dir.path().string()).empty());
+}
+
+
+// A London contact imported from vCard: its label prints the postcode and country the card
+// cannot hold, in the British layout, and the detailed report lists its e-mail and phones.
+TEST(PrintContacts, ANonUsLabelAndTheDetailedReportPrintTheContact) {
+  QB_NEED_POPPLER();
+  TempDir dir;
+  {
+    std::ofstream vcf(dir.path() / "ann.vcf", std::ios::binary);
+    vcf << "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Lee;Ann;;;\r\nFN:Ann Lee\r\nEMAIL;TYPE=work:ann.lee@example.com\r\n"
+           "TEL;TYPE=cell:+44 20 7946 0958\r\nADR;TYPE=home:;;10 Downing Street;London;;SW1A 2AA;United Kingdom\r\n"
+           "END:VCARD\r\n";
+  }
+  ASSERT_EQ(RunProgram({"import", "ann.vcf"}, dir.path().string()).code, 0);
+  ASSERT_EQ(RunProgram({"print", "labels", "--template", "Avery 5160", "--output", "l.pdf"}, dir.path().string()).code, 0);
+  const LabelTemplate avery = *TemplateCatalog::Load("").Find("Avery 5160");
+  const std::vector<PdfWord> words = WordsOf((dir.path() / "l.pdf").string());
+  EXPECT_EQ(WordsInSlot(words, avery, 0), "ANN LEE 10 Downing Street LONDON SW1A 2AA UNITED KINGDOM ");
+  // Line by line, top to bottom: the postcode on a line of its own below the town.
+  double town = 0, postcode = 0;
+  for (const PdfWord& w : words) {
+    if (w.text == "LONDON") town = w.y_min;
+    if (w.text == "SW1A") postcode = w.y_min;
+  }
+  EXPECT_GT(postcode, town);
+  // At home in Britain the country line is left out.
+  ASSERT_EQ(RunProgram({"print", "labels", "--template", "Avery 5160", "--output", "gb.pdf"}, dir.path().string(), "",
+                       {"QB_COUNTRY=GB"}).code, 0);
+  EXPECT_EQ(WordsInSlot(WordsOf((dir.path() / "gb.pdf").string()), avery, 0),
+            "ANN LEE 10 Downing Street LONDON SW1A 2AA ");
+
+  ASSERT_EQ(RunProgram({"print", "report", "--detailed", "--output", "r.pdf"}, dir.path().string()).code, 0);
+  std::string text;
+  for (const PdfWord& w : WordsOf((dir.path() / "r.pdf").string())) text += w.text + " ";
+  EXPECT_NE(text.find("E-mail (work): ann.lee@example.com"), std::string::npos) << text;
+  EXPECT_NE(text.find("Phone (cell): +44 20 7946 0958"), std::string::npos) << text;
 }
 
 }  // namespace

@@ -148,6 +148,12 @@ INSTANTIATE_TEST_SUITE_P(
         CardCase{"an e-mail-only contact without a name by the address's local part",
                  [](Contact& c) { c.emails.push_back({"ann.lee@example.com", "", 0}); },
                  "|ANN.LEE||||||||||", {{"LastName", "ann.lee"}}},
+        CardCase{"a display name that is only the e-mail address gives its local part",
+                 [](Contact& c) {
+                   c.formatted_name = "ann.lee@example.com";
+                   c.emails.push_back({"ann.lee@example.com", "", 0});
+                 },
+                 "|ANN.LEE||||||||||", {{"LastName", "ann.lee"}}},
         CardCase{"a display name written last name first",
                  [](Contact& c) { c.formatted_name = "LEE, ANN"; },
                  "ANN|LEE||||||||||", {}},

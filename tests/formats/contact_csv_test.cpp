@@ -7,6 +7,7 @@
 #include "formats/csv_cards.h"
 #include "formats/csv_import.h"
 #include "formats/csv_reader.h"
+#include "formats/phone_number.h"
 
 namespace qb {
 
@@ -33,6 +34,12 @@ std::vector<std::string> Fields(std::string_view line) {
   std::vector<CsvRecord> records;
   EXPECT_TRUE(ParseCsv(line, records).ok());
   return records.empty() ? std::vector<std::string>{} : records[0].fields;
+}
+
+// The contact with the international form of each phone that reads as one, as reading gives it.
+Contact Dialled(Contact c) {
+  for (ContactPhone& p : c.phones) p.international = ReadPhone(p.text).international;
+  return c;
 }
 
 // The contact of one record of `header` with the named columns set.
@@ -112,7 +119,7 @@ class ContactHeaders : public testing::TestWithParam<HeaderCase> {};
 
 TEST_P(ContactHeaders, GiveTheContactEveryColumnItHolds) {
   const HeaderCase& c = GetParam();
-  EXPECT_EQ(Read(Fields(c.header), c.values), c.contact);
+  EXPECT_EQ(Read(Fields(c.header), c.values), Dialled(c.contact));
 }
 
 Contact Expected(std::function<void(Contact&)> fill) {
@@ -332,7 +339,7 @@ Contact Plain() {
   c.urls = {"https://taverna.gr"};
   c.birthday = "1975-03-25";
   c.notes = "Line one,\nline \"two\"";
-  return c;
+  return Dialled(c);
 }
 
 TEST(ContactLayouts, ARoundTripThroughEachPresetKeepsWhatItHolds) {
@@ -388,6 +395,7 @@ TEST(ContactLayouts, OursKeepsEveryEmailPhoneAndAddress) {
   c.addresses.push_back(b);
   c.addresses.push_back(d);
   c.urls.push_back("https://zoe.example");
+  c = Dialled(c);
   EXPECT_EQ(RoundTrip(CsvLayout::kOwn, c), c);
 }
 
@@ -440,6 +448,7 @@ TEST(ContactLayouts, ARowWithoutUidTakesTheCardColumnsAsTheContact) {
   a.region = "MA";
   expected.addresses = {a};
   expected.notes = "HELLO";
+  expected = Dialled(expected);
   EXPECT_EQ(RoundTrip(CsvLayout::kOwn, Contact{}, card), expected);
   // The presets write a card without a contact from its members.
   EXPECT_EQ(RoundTrip(CsvLayout::kGoogle, Contact{}, card), expected);
@@ -447,7 +456,7 @@ TEST(ContactLayouts, ARowWithoutUidTakesTheCardColumnsAsTheContact) {
   Contact c;
   c.uid = "u2";
   c.given_name = "Ann";
-  c.phones = {{"+1 212 555 0000", "", "cell", 0}};
+  c.phones = {{"+1 212 555 0000", "+12125550000", "cell", 0}};
   EXPECT_EQ(RoundTrip(CsvLayout::kOwn, c, card), c);
 }
 
@@ -584,7 +593,7 @@ TEST(ContactColumnsMap, NamesContactFieldsAndCardMembers) {
   ContactAddress a;
   a.country = "Deutschland";
   expected.addresses = {a};
-  EXPECT_EQ(got, expected);
+  EXPECT_EQ(got, Dialled(expected));
   // A map naming a column the header lacks.
   auto missing = ContactColumns::FromHeader(header, {{"email", "E-Mail", 4}});
   EXPECT_EQ(missing.status().message(), "map line 4: the header has no column \"E-Mail\"");
@@ -602,7 +611,9 @@ TEST(CsvImportContacts, EveryRecordGivesItsContactAndNothingHeldIsReportedNotImp
   const CsvImport& r = *imported;
   ASSERT_EQ(r.cards.size(), 3u);
   EXPECT_EQ(r.cards[0].contact.emails, (std::vector<ContactEmail>{{"ann@example.org", "", 0}}));
-  EXPECT_EQ(r.cards[0].contact.phones.size(), 2u);
+  ASSERT_EQ(r.cards[0].contact.phones.size(), 2u);
+  EXPECT_EQ(r.cards[0].contact.phones[0].international, "+12125550000");
+  EXPECT_EQ(r.cards[0].contact.phones[1], (ContactPhone{"+44 20 7946 0958", "+442079460958", "", 0}));
   EXPECT_EQ(r.cards[0].contact.nickname, "Annie");
   EXPECT_TRUE(r.cards[0].has_card);
   // An e-mail alone is a contact, its card named by the address's local part.

@@ -316,6 +316,27 @@ TEST_F(OpenFileTableTest, AFileGrownAfterItsCloseShowsItsNewSize) {
   EXPECT_EQ(handle.SizeInRecords(), 3);
 }
 
+TEST_F(OpenFileTableTest, AFileReadInSequenceAmongOthersReadsWhatTheFileHolds) {
+  // Read page by page while another file takes its place after every page; halfway it is
+  // rewritten in place by someone else while it waits: every read gives the file's bytes.
+  std::vector<std::uint8_t> bytes(300 * 512);
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = std::uint8_t(i / 512);
+  PutFileBytes("a", bytes);
+  Touch("b");
+  std::uint8_t page[512];
+  for (int r = 0; r < 300; ++r) {
+    if (r == 150) {
+      for (std::size_t i = 150 * 512; i < bytes.size(); ++i) bytes[i] = std::uint8_t(255 - i / 512);
+      PutFileBytes("a", bytes);
+    }
+    Open("a");
+    ASSERT_EQ(handle.Seek(r), 0);
+    ASSERT_EQ(handle.ReadRecord(page), 0);
+    EXPECT_EQ(page[0], bytes[std::size_t(r) * 512]) << "record " << r;
+    Open("b");
+  }
+}
+
 TEST_F(OpenFileTableTest, CloseAllFilesLeavesNoDescriptorOpen) {
   int before = OpenDescriptors();
   for (const char* n : {"a", "b", "c", "d", "e", "f"}) {

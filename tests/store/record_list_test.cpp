@@ -3,6 +3,7 @@
 #include <random>
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -209,6 +210,37 @@ TEST_F(RecordListTest, AppendingABatchEqualsAddingEachEntry) {
   }
   EXPECT_EQ(Forward(a), Range(1, next - 1));
   other.DestroyList(one_by_one);
+}
+
+TEST_F(RecordListTest, InsertingAnEntryLeavesWhatAddingTheEntriesInTheirOrderLeaves) {
+  for (int count : {0, 1, 127, 128, 129, 255, 256, 257, 300}) {
+    for (int place : {1, 2, 64, 128, 129, 130, 256, 257, count, count + 1}) {
+      if (place < 1 || place > count + 1) continue;
+      std::vector<RecordNumber> expected = Range(1, count);
+      expected.insert(expected.begin() + (place - 1), 9999);
+      Fill(a, Range(1, count));
+      store.FirstInList(a);  // standing anywhere before
+      EXPECT_EQ(store.PlaceInList(a, count), count) << count;
+      store.InsertIntoList(9999, place, a);
+      Fill(b, expected);
+      const std::string at = std::to_string(count) + " entries, place " + std::to_string(place);
+      ASSERT_EQ(a.count, b.count) << at;
+      EXPECT_EQ(a.position, b.position) << at;
+      EXPECT_EQ(a.current_page, b.current_page) << at;
+      EXPECT_TRUE(a.page == b.page) << at;
+      ASSERT_EQ(a.overflow_name.empty(), b.overflow_name.empty()) << at;
+      if (!a.overflow_name.empty())
+        for (std::int32_t page = 1; page <= (a.count - 1) / 128 + 1; ++page) {
+          std::uint8_t pa[512], pb[512];
+          PoolOf(store).ReadPage(a.overflow_name.view(), page, pa);
+          PoolOf(store).ReadPage(b.overflow_name.view(), page, pb);
+          EXPECT_EQ(0, std::memcmp(pa, pb, 512)) << at << ", overflow page " << page;
+        }
+      EXPECT_EQ(store.PlaceInList(a, 9999), place) << at;
+      EXPECT_EQ(Forward(a), expected) << at;
+    }
+  }
+  EXPECT_EQ(store.PlaceInList(a, 123456), 0);
 }
 
 TEST_F(RecordListTest, DeletingFromAListOf129LeavesItInMemoryAndDeletesTheFile) {
