@@ -1,6 +1,7 @@
 #include "app/details_lines.h"
 
 #include <algorithm>
+#include <cctype>
 #include <optional>
 
 #include "contacts/text_fold.h"
@@ -82,6 +83,15 @@ std::string OriginalLabel(std::string_view member) {
   return "Original " + std::string(member);
 }
 
+// A text folded (contacts/text_fold.h) with blanks and ASCII punctuation left out: what a card
+// shows of it once its case, accents and the pictures' brackets and dashes are set aside.
+std::string Bare(std::string_view text) {
+  std::string out;
+  for (char c : FoldText(text))
+    if (static_cast<unsigned char>(c) >= 0x80 || std::isalnum(static_cast<unsigned char>(c))) out += c;
+  return out;
+}
+
 std::vector<std::string> SplitFields(std::string_view text) {
   std::vector<std::string> out;
   std::size_t start = 0;
@@ -143,7 +153,7 @@ std::vector<DetailLine> DetailLinesOf(const Contact& c, const CardRecord* card) 
   for (const auto& [member, text] : c.originals) {
     const std::size_t at = i++;
     if (card != nullptr)
-      if (const std::optional<CardMember> m = MemberNamed(member); m && FoldText(text) == FoldText(MemberToUtf8(*card, *m)))
+      if (const std::optional<CardMember> m = MemberNamed(member); m && Bare(text) == Bare(MemberToUtf8(*card, *m)))
         continue;
     lines.push_back({DetailKind::kOriginal, at, OriginalLabel(member), text});
   }

@@ -78,14 +78,15 @@ TEST(DetailsLines, OneLinePerDetailWithItsKind) {
   // With the card: an original the card shows but for case and accents is not listed; one it
   // spells otherwise is, its place among the originals kept for the edits.
   Contact c = Ann();
-  c.originals = {{"Company", "Acme Ltd"}, {"LastName", "Παπαδόπουλος"}};
+  c.originals = {{"Company", "Acme Ltd"}, {"LastName", "Παπαδόπουλος"}, {"Phone", "(212) 555-0100"}};
   CardRecord card;
   card.Company = "ACME LTD";
+  card.Phone = "2125550100";
   card.LastName = "PAPADOPOULOS";
   const std::vector<DetailLine> with_card = DetailLinesOf(c, &card);
   ASSERT_EQ(with_card.back().label, "Original last name");
   EXPECT_EQ(with_card.back().index, 1u);
-  EXPECT_EQ(with_card.size(), DetailLinesOf(c).size() - 1);
+  EXPECT_EQ(with_card.size(), DetailLinesOf(c).size() - 2);
 }
 
 TEST(DetailsLines, Edits) {
