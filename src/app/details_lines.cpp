@@ -7,6 +7,7 @@
 #include "contacts/text_fold.h"
 #include "formats/card_members.h"
 #include "formats/member_text.h"
+#include "formats/postal_address.h"
 
 namespace qb {
 
@@ -45,30 +46,6 @@ std::string AddressLabel(const ContactAddress& a) {
   if (HasType(a.type, "work")) return "Work address";
   if (HasType(a.type, "home")) return "Home address";
   return "Address";
-}
-
-void Join(std::string& out, std::string_view part, std::string_view separator) {
-  if (part.empty()) return;
-  if (!out.empty()) out += separator;
-  out += part;
-}
-
-// The address on one line: "street, extended, PO box, city region postcode, country".
-std::string AddressText(const ContactAddress& a) {
-  std::string out;
-  std::string street = a.street;
-  std::replace(street.begin(), street.end(), '\n', ',');
-  Join(out, street, ", ");
-  Join(out, a.extended, ", ");
-  Join(out, a.po_box, ", ");
-  std::string place;
-  Join(place, a.locality, " ");
-  Join(place, a.region, " ");
-  Join(place, a.postcode, " ");
-  Join(out, place, ", ");
-  Join(out, a.country, ", ");
-  if (out.empty()) out = a.label;
-  return out;
 }
 
 // "Original last name" for the CSV name of a member.
@@ -142,7 +119,7 @@ std::vector<DetailLine> DetailLinesOf(const Contact& c, const CardRecord* card) 
   for (std::size_t i = 0; i < c.phones.size(); ++i)
     lines.push_back({DetailKind::kPhone, i, PhoneLabel(c.phones[i]), c.phones[i].text, c.phones[i].pref == 1});
   for (std::size_t i = 0; i < c.addresses.size(); ++i)
-    lines.push_back({DetailKind::kAddress, i, AddressLabel(c.addresses[i]), AddressText(c.addresses[i]), c.addresses[i].pref == 1});
+    lines.push_back({DetailKind::kAddress, i, AddressLabel(c.addresses[i]), AddressOnOneLine(c.addresses[i]), c.addresses[i].pref == 1});
   if (!c.birthday.empty()) lines.push_back({DetailKind::kBirthday, 0, "Birthday", c.birthday});
   if (!c.anniversary.empty()) lines.push_back({DetailKind::kAnniversary, 0, "Anniversary", c.anniversary});
   if (!c.nickname.empty()) lines.push_back({DetailKind::kNickname, 0, "Nickname", c.nickname});
