@@ -1,11 +1,13 @@
 #include "app/details_lines.h"
 
 #include <algorithm>
+#include <cctype>
 #include <optional>
 
 #include "contacts/text_fold.h"
 #include "formats/card_members.h"
 #include "formats/member_text.h"
+#include "formats/postal_address.h"
 
 namespace qb {
 
@@ -46,30 +48,6 @@ std::string AddressLabel(const ContactAddress& a) {
   return "Address";
 }
 
-void Join(std::string& out, std::string_view part, std::string_view separator) {
-  if (part.empty()) return;
-  if (!out.empty()) out += separator;
-  out += part;
-}
-
-// The address on one line: "street, extended, PO box, city region postcode, country".
-std::string AddressText(const ContactAddress& a) {
-  std::string out;
-  std::string street = a.street;
-  std::replace(street.begin(), street.end(), '\n', ',');
-  Join(out, street, ", ");
-  Join(out, a.extended, ", ");
-  Join(out, a.po_box, ", ");
-  std::string place;
-  Join(place, a.locality, " ");
-  Join(place, a.region, " ");
-  Join(place, a.postcode, " ");
-  Join(out, place, ", ");
-  Join(out, a.country, ", ");
-  if (out.empty()) out = a.label;
-  return out;
-}
-
 // "Original last name" for the CSV name of a member.
 std::string OriginalLabel(std::string_view member) {
   static const std::pair<std::string_view, std::string_view> kNames[] = {
@@ -80,6 +58,15 @@ std::string OriginalLabel(std::string_view member) {
   for (const auto& [csv, name] : kNames)
     if (csv == member) return "Original " + std::string(name);
   return "Original " + std::string(member);
+}
+
+// A text folded (contacts/text_fold.h) with blanks and ASCII punctuation left out: what a card
+// shows of it once its case, accents and the pictures' brackets and dashes are set aside.
+std::string Bare(std::string_view text) {
+  std::string out;
+  for (char c : FoldText(text))
+    if (static_cast<unsigned char>(c) >= 0x80 || std::isalnum(static_cast<unsigned char>(c))) out += c;
+  return out;
 }
 
 std::vector<std::string> SplitFields(std::string_view text) {
@@ -132,7 +119,7 @@ std::vector<DetailLine> DetailLinesOf(const Contact& c, const CardRecord* card) 
   for (std::size_t i = 0; i < c.phones.size(); ++i)
     lines.push_back({DetailKind::kPhone, i, PhoneLabel(c.phones[i]), c.phones[i].text, c.phones[i].pref == 1});
   for (std::size_t i = 0; i < c.addresses.size(); ++i)
-    lines.push_back({DetailKind::kAddress, i, AddressLabel(c.addresses[i]), AddressText(c.addresses[i]), c.addresses[i].pref == 1});
+    lines.push_back({DetailKind::kAddress, i, AddressLabel(c.addresses[i]), AddressOnOneLine(c.addresses[i]), c.addresses[i].pref == 1});
   if (!c.birthday.empty()) lines.push_back({DetailKind::kBirthday, 0, "Birthday", c.birthday});
   if (!c.anniversary.empty()) lines.push_back({DetailKind::kAnniversary, 0, "Anniversary", c.anniversary});
   if (!c.nickname.empty()) lines.push_back({DetailKind::kNickname, 0, "Nickname", c.nickname});
@@ -143,7 +130,7 @@ std::vector<DetailLine> DetailLinesOf(const Contact& c, const CardRecord* card) 
   for (const auto& [member, text] : c.originals) {
     const std::size_t at = i++;
     if (card != nullptr)
-      if (const std::optional<CardMember> m = MemberNamed(member); m && FoldText(text) == FoldText(MemberToUtf8(*card, *m)))
+      if (const std::optional<CardMember> m = MemberNamed(member); m && Bare(text) == Bare(MemberToUtf8(*card, *m)))
         continue;
     lines.push_back({DetailKind::kOriginal, at, OriginalLabel(member), text});
   }

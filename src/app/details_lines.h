@@ -26,7 +26,8 @@ struct DetailLine {
 
 // The contact's lines in a fixed order: e-mails, phones, addresses, birthday, anniversary,
 // nickname, URLs, categories, originals. With the contact's card, an original that the card
-// shows but for letter case and accents is left out: only what the card could not hold is listed.
+// shows but for letter case, accents, blanks and punctuation is left out: only what the card
+// could not hold is listed.
 std::vector<DetailLine> DetailLinesOf(const Contact& contact, const CardRecord* card = nullptr);
 
 // A kind of line the user can add, as offered in the window's list.

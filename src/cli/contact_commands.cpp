@@ -19,6 +19,7 @@
 #include "formats/contact_card.h"
 #include "formats/member_text.h"
 #include "formats/contact_keeper.h"
+#include "formats/postal_address.h"
 
 namespace qb::cli {
 
@@ -62,24 +63,6 @@ std::string Kind(const std::string& type, int pref) {
   return k.empty() ? "" : " (" + k + ")";
 }
 
-std::string AddressText(const ContactAddress& a) {
-  std::string text;
-  const auto add = [&](std::string_view part, std::string_view before) {
-    if (part.empty()) return;
-    if (!text.empty()) text += before;
-    text += Flat(part);
-  };
-  add(a.po_box, ", ");
-  add(a.extended, ", ");
-  add(a.street, ", ");
-  add(a.locality, ", ");
-  add(a.region, " ");
-  add(a.postcode, " ");
-  add(a.country, ", ");
-  if (text.empty()) text = Flat(a.label);
-  return text;
-}
-
 // What show prints.
 std::string ShowText(RecordNumber r, const CardRecord& card, const Contact& c) {
   std::string text = "record: " + std::to_string(r) + "\n";
@@ -104,7 +87,7 @@ std::string ShowText(RecordNumber r, const CardRecord& card, const Contact& c) {
   for (const ContactPhone& p : c.phones)
     line("phone-number", p.text + (p.international.empty() || p.international == p.text ? "" : " = " + p.international) +
                              Kind(p.type, p.pref));
-  for (const ContactAddress& a : c.addresses) line("postal-address", AddressText(a) + Kind(a.type, a.pref));
+  for (const ContactAddress& a : c.addresses) line("postal-address", AddressOnOneLine(a) + Kind(a.type, a.pref));
   line("birthday", c.birthday);
   line("anniversary", c.anniversary);
   for (const std::string& u : c.urls) line("url", u);

@@ -83,7 +83,8 @@ struct ExportFormat {
   // The cards chosen and the output open (or `vdir` set); an error when the format cannot
   // write them (the job's own failed writes are the job's, from Commit).
   Status (*write)(ExportJob&);
-  // The format records what it exported beside the card file (the vCard side store), which
+  // The format records what it exported beside the card file (UIDs and vdir states in the
+  // contact store), which
   // needs the folder to itself: it is held for the run when no other copy holds it.
   bool records_exports = false;
 };

@@ -98,9 +98,6 @@ class LdifReader {
   ProblemSink sink_;
   bool started_ = false;
   int taken_ = 0;  // physical lines read so far
-  bool has_pending_ = false;  // a line read ahead (the one after a folded line)
-  std::string pending_;
-  bool pending_cut_ = false;
   int entry_line_ = 0;
   int skipped_ = 0;
   std::vector<LdifProblem> problems_;

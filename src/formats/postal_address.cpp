@@ -90,6 +90,34 @@ std::string CountryCode(std::string_view country) {
   return {};
 }
 
+std::string AddressOnOneLine(const ContactAddress& a) {
+  std::string out;
+  auto add = [&](std::string_view part, std::string_view separator) {
+    const std::string t = Trim(part);
+    if (t.empty()) return;
+    if (!out.empty()) out += separator;
+    out += t;
+  };
+  std::size_t start = 0;
+  while (start <= a.street.size()) {
+    std::size_t end = a.street.find('\n', start);
+    if (end == std::string::npos) end = a.street.size();
+    add(std::string_view(a.street).substr(start, end - start), ", ");
+    start = end + 1;
+  }
+  add(a.extended, ", ");
+  add(a.po_box, ", ");
+  std::string place;
+  for (const std::string* part : {&a.locality, &a.region, &a.postcode})
+    if (std::string t = Trim(*part); !t.empty()) place += (place.empty() ? "" : " ") + t;
+  add(place, ", ");
+  add(a.country, ", ");
+  if (out.empty()) out = Trim(a.label);
+  for (char& c : out)
+    if (c == '\n' || c == '\r' || c == '\t') c = ' ';
+  return out;
+}
+
 std::vector<std::string> PostalLines(const ContactAddress& a, std::string_view home_country) {
   std::vector<std::string> lines;
   std::string street = a.street;

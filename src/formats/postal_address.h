@@ -24,6 +24,10 @@ namespace qb {
 // empty text (the card's own country).
 std::string CountryCode(std::string_view country);
 
+// The address on one line, for lists: "street, extended, PO box, locality region postcode,
+// country" (the street's lines joined by ", "), or its label when it has no parts.
+std::string AddressOnOneLine(const ContactAddress& address);
+
 // The lines of the address, street lines first, place and country last (UTF-8).
 std::vector<std::string> PostalLines(const ContactAddress& address, std::string_view home_country);
 

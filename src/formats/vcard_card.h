@@ -1,7 +1,7 @@
 // A card as a vCard and a vCard as a card. The card holds what its form can hold; what it
-// cannot is kept with the vCard it came from (formats/vcard_side_store.h), and writing a card
-// out merges the two, so that a vCard read in and written out again differs only in the
-// members the user changed.
+// cannot is kept with the card's contact in the contact store (contacts/contact_store.h,
+// formats/contact_vcard.h), and writing a card out merges the two, so that a vCard read in and
+// written out again differs only in the members the user changed.
 //
 //   card member             vCard property (3.0)
 //   FirstName, LastName     N (given; family), FN ("given family", or the company when unnamed)

@@ -17,7 +17,7 @@ namespace qb {
 namespace {
 
 constexpr std::uint8_t kEnter = 13, kEsc = 27;
-constexpr std::uint8_t kF1 = 187, kF10 = 196, kUp = 200, kDown = 208, kEnd = 207, kIns = 210, kDel = 211;
+constexpr std::uint8_t kF1 = 187, kF10 = 196, kHome = 199, kDown = 208, kEnd = 207, kIns = 210, kDel = 211;
 
 Contact Ann() {
   Contact c;
@@ -78,14 +78,15 @@ TEST(DetailsLines, OneLinePerDetailWithItsKind) {
   // With the card: an original the card shows but for case and accents is not listed; one it
   // spells otherwise is, its place among the originals kept for the edits.
   Contact c = Ann();
-  c.originals = {{"Company", "Acme Ltd"}, {"LastName", "Παπαδόπουλος"}};
+  c.originals = {{"Company", "Acme Ltd"}, {"LastName", "Παπαδόπουλος"}, {"Phone", "(212) 555-0100"}};
   CardRecord card;
   card.Company = "ACME LTD";
+  card.Phone = "2125550100";
   card.LastName = "PAPADOPOULOS";
   const std::vector<DetailLine> with_card = DetailLinesOf(c, &card);
   ASSERT_EQ(with_card.back().label, "Original last name");
   EXPECT_EQ(with_card.back().index, 1u);
-  EXPECT_EQ(with_card.size(), DetailLinesOf(c).size() - 1);
+  EXPECT_EQ(with_card.size(), DetailLinesOf(c).size() - 2);
 }
 
 TEST(DetailsLines, Edits) {
@@ -132,7 +133,7 @@ TEST(DetailsWindow, AddChangeDeleteKeptByF10) {
   // Add an e-mail (work): the third kind in the list.
   run.term.Ext(kIns).Ext(kDown).Ext(kDown).Key(kEnter).Text("new@example.com").Key(kEnter);
   // Change the first line.
-  run.term.Ext(199).Key(kEnter).Text("X").Key(kEnter);
+  run.term.Ext(kHome).Key(kEnter).Text("X").Key(kEnter);
   // Delete the last line (the original), answering yes.
   run.term.Ext(kEnd).Ext(kDel).Key('y');
   run.term.Ext(kF10);

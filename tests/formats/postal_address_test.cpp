@@ -38,6 +38,13 @@ TEST(PostalAddress, LinesInTheLayoutOfTheCountry) {
   for (const Case& c : cases) EXPECT_EQ(PostalLines(c.address, c.home), c.lines) << c.address.street;
 }
 
+TEST(PostalAddress, OnOneLine) {
+  EXPECT_EQ(AddressOnOneLine({.extended = "Suite 5", .street = "1 Main St\nBuilding C", .locality = "Austin",
+                              .region = "TX", .postcode = "78701", .country = "USA"}),
+            "1 Main St, Building C, Suite 5, Austin TX 78701, USA");
+  EXPECT_EQ(AddressOnOneLine({.label = "1 Main St\nAustin"}), "1 Main St Austin");
+}
+
 TEST(PostalAddress, PrintedOnlyWhenTheCardCannotHoldIt) {
   Contact us;
   us.addresses = {{.street = "1 Main St", .locality = "Austin", .region = "TX", .postcode = "78701"}};
