@@ -43,6 +43,10 @@ bool CardMembersOnly(std::istream& in, const CsvImporter& importer, const std::v
   CsvReader reader(in, CsvReadOptions{importer.separator(), importer.windows1252(), limits});
   CsvRecord header;
   if (!reader.Next(header)) return true;
+  // This program's own layout: the member columns hold the card, the further ones the contact.
+  const bool own_layout = map.empty() && std::all_of(kCardMembers.begin(), kCardMembers.end(), [&](const CardMemberInfo& m) {
+    return std::find(header.fields.begin(), header.fields.end(), std::string(m.name)) != header.fields.end();
+  });
   for (const std::string& field : header.fields) {
     std::string_view name = field;
     while (!name.empty() && name.front() == ' ') name.remove_prefix(1);
@@ -50,6 +54,7 @@ bool CardMembersOnly(std::istream& in, const CsvImporter& importer, const std::v
     bool member = false;
     for (const CardMemberInfo& m : kCardMembers) member = member || Lower(m.name) == Lower(name);
     for (const ColumnMapEntry& e : map) member = member || Lower(e.column) == Lower(name);
+    if (!member && own_layout && IsOwnContactColumn(name)) continue;
     if (!member && IsContactColumn(name)) return false;
   }
   return true;

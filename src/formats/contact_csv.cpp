@@ -10,6 +10,7 @@
 #include "formats/card_members.h"
 #include "formats/contact_card.h"
 #include "formats/csv_cards.h"
+#include "formats/csv_reader.h"
 #include "formats/csv_writer.h"
 #include "formats/member_text.h"
 #include "formats/phone_number.h"
@@ -550,6 +551,17 @@ std::string ContactMapNames() {
   std::string out;
   for (const MapName& m : MapNames()) out += (out.empty() ? "" : ", ") + std::string(m.name);
   return out;
+}
+
+bool IsOwnContactColumn(std::string_view header) {
+  static const std::vector<std::string> kColumns = [] {
+    std::vector<std::string> names;
+    std::vector<CsvRecord> records;
+    if (ParseCsv(ContactCsvHeader(CsvLayout::kOwn), records).ok() && !records.empty())
+      for (std::size_t i = kCardMembers.size(); i < records[0].fields.size(); ++i) names.push_back(records[0].fields[i]);
+    return names;
+  }();
+  return std::find(kColumns.begin(), kColumns.end(), header) != kColumns.end();
 }
 
 bool IsContactColumn(std::string_view header) { return Classify(header) && !MemberNamed(Normal(header)); }

@@ -143,6 +143,9 @@ class ContactColumns {
 // Whether a column of that header gives a contact a field; a card member's name (FirstName,
 // zip, ...) is none.
 bool IsContactColumn(std::string_view header);
+// Whether the header is one of the contact's columns of this program's own layout ("UID",
+// "Email1", "Notes"; not the thirteen member columns), as ContactCsvHeader(kOwn) writes them.
+bool IsOwnContactColumn(std::string_view header);
 
 // What the contact's record held past the card: whether it has anything at all.
 bool HasContactData(const Contact& contact);

@@ -271,8 +271,18 @@ Result<CsvColumns> CsvColumns::FromHeader(const std::vector<std::string>& header
 
   bool known = false;
   c.card_data_ = map.empty();
+  // This program's own layout (the thirteen member columns, then the contact's): its card is in
+  // the member columns alone, stored as typed, so that an export read back gives the same
+  // cards; the contact's columns are the contact's only.
+  const bool own_layout = map.empty() && std::all_of(kCardMembers.begin(), kCardMembers.end(), [&](const CardMemberInfo& m) {
+    return std::any_of(header.begin(), header.end(), [&](const std::string& h) { return Trim(h) == m.name; });
+  });
   for (std::size_t i = 0; i < header.size(); ++i) {
     const int col = static_cast<int>(i);
+    if (own_layout && !MemberNamed(Trim(header[i])) && IsOwnContactColumn(Trim(header[i]))) {
+      known = true;
+      continue;
+    }
     Role r = Classify(header[i]);
     if (r.kind != Role::Kind::None && r.kind != Role::Kind::Email) c.card_data_ = c.card_data_ && r.own;
     switch (r.kind) {

@@ -89,6 +89,21 @@ TEST(Exchange, CsvRoundTripThroughAFreshFolderGivesTheSameCardDat) {
   EXPECT_EQ(RunProgram({"--dir", "b", "check"}, dir.path()).code, 0);
 }
 
+// Cards typed in the program (lower-case accented letters the form keeps, a phone of one digit)
+// come back from the program's own CSV, contact columns and all, byte for byte.
+TEST(Exchange, TypedCardsRoundTripThroughTheProgramsOwnLayout) {
+  TempDir dir;
+  WriteFile(dir.path() / "in.csv", "FirstName,LastName,Phone\nJOS\xC3\xA9,M\xC3\xBCLLER,6\n");
+  fs::create_directory(dir.path() / "a");
+  fs::create_directory(dir.path() / "b");
+  ASSERT_EQ(RunProgram({"--dir", "a", "import", "in.csv"}, dir.path()).code, 0);
+  ASSERT_EQ(RunProgram({"--dir", "a", "export", "--output", "out.csv"}, dir.path()).code, 0);
+  const ProgramResult r = RunProgram({"--dir", "b", "import", "out.csv"}, dir.path());
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(Records(dir.path() / "a"), Records(dir.path() / "b"));
+  EXPECT_NE(ReadFile(dir.path() / "out.csv").find("\nJOSé,MüLLER,,,,,,,(6)-,"), std::string::npos);
+}
+
 TEST(Exchange, CardsInAnyOrderComeBackAsTheSameRecords) {
   TempDir dir;
   test::WriteCardFile(dir.path() / "a", test::ManyCards(40), kSeventhsDeleted);
