@@ -179,13 +179,7 @@ bool IsEncoding(const Head& head, std::string_view encoding) {
   return false;
 }
 
-bool HasQuotedPrintable(std::string_view line) {
-  // Cheap test before parsing: the word must be there.
-  std::string up = Upper(line.substr(0, std::min<std::size_t>(line.find(':'), line.size())));
-  return up.find("QUOTED-PRINTABLE") != std::string::npos;
-}
 
-bool IsBlankPrefix(std::string_view line) { return !line.empty() && (line[0] == ' ' || line[0] == '\t'); }
 
 // The parameters a property keeps once its value is decoded: CHARSET goes, ENCODING stays as
 // "b" for base64 and goes when the value was decoded.
@@ -278,6 +272,12 @@ bool VCardReader::Read(Physical& line) {
     ++line.length;
     line.last = static_cast<char>(c);
     line.blank = line.blank && (c == ' ' || c == '\t');
+    if (!line.colon && c != ':' && !line.quoted_printable) {
+      constexpr std::string_view kWord = "QUOTED-PRINTABLE";
+      line.head_tail += static_cast<char>(std::toupper(c));
+      if (line.head_tail.size() > kWord.size()) line.head_tail.erase(0, 1);
+      line.quoted_printable = line.head_tail == kWord;
+    }
     line.colon = line.colon || c == ':';
     if (line.text.size() < limits_.longest) line.text += static_cast<char>(c);
     else line.cut = true;
@@ -354,7 +354,7 @@ void VCardReader::Unfold(const Physical& physical, Logical& line) {
     if (!line.over && !cut && line.text.size() + piece.size() <= limits_.longest) line.text += piece;
     else line.over = true;
   };
-  const bool qp = HasQuotedPrintable(line.text);
+  const bool qp = physical.quoted_printable;
   for (;;) {
     if (qp && last == '=' && (line.over || !line.text.empty()) && HasNext()) {
       if (!line.over) line.text.pop_back();

@@ -107,6 +107,10 @@ class VCardReader {
     bool blank = true;    // only blanks and tabs, or nothing
     bool colon = false;   // holds a ':'
     char last = 0;        // its last byte (0 for an empty line)
+    // Its head (what comes before the first ':', or all of it) names QUOTED-PRINTABLE, however
+    // long the line: a line cut at the limit is joined at its soft breaks as it would be whole.
+    bool quoted_printable = false;
+    std::string head_tail;  // the last letters of the head read, upper case, for that test
   };
   int Get();
   int Peek();
