@@ -179,7 +179,7 @@ bool IsEncoding(const Head& head, std::string_view encoding) {
   return false;
 }
 
-
+bool IsBlankPrefix(std::string_view line) { return !line.empty() && (line[0] == ' ' || line[0] == '\t'); }
 
 // The parameters a property keeps once its value is decoded: CHARSET goes, ENCODING stays as
 // "b" for base64 and goes when the value was decoded.
